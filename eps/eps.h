@@ -1,0 +1,24 @@
+// Simulations and periods, change records between simulations, and the
+// variable-level tanks of an extended period simulation.
+#pragma once
+
+#include "network/model.h"
+#include "records/record.h"
+#include "solver/solver.h"
+
+namespace hydran {
+
+// The analysis phase of one data set. Returns when the next data set
+// follows; the completion and error exits unwind (RunEnd).
+void run_simulations(Model& m, Units& io, SolverWork& w);
+
+void apply_change_set(Model& m, Units& io);
+
+// Tanks: initial state after the tank records, the rule for full and
+// empty tanks inside the trials, and the status report with the level
+// update after each solution.
+void set_initial_tank_state(Model& m, Units& io);
+void apply_tank_limits_in_trial(Model& m);
+void report_tanks_and_step(Model& m, Units& io);
+
+}  // namespace hydran

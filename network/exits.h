@@ -1,0 +1,27 @@
+// The two run-ending exits, and the capacity guard that leads to the
+// error exit. Both unwind to main, which closes the files.
+#pragma once
+
+#include "records/record.h"
+
+namespace hydran {
+
+// The report line of the error exit.
+inline constexpr const char* ERROR_EXIT_LAYOUT =
+    "(/' *** INAPPROPIATE INPUT DATA HAS PRODUCED A CONDITION WHICH IS UNACCEPTABLE ***')";
+
+[[noreturn]] inline void completion_exit() { throw RunEnd{RunEnd::Completion}; }
+// main writes the error line to the report, then completes.
+[[noreturn]] inline void error_exit() { throw RunEnd{RunEnd::Error}; }
+
+// A data set that goes beyond a table's capacity: a report line naming
+// the capacity and the value, then the error exit. `what` is upper case,
+// for example "PIPES" or "PUMPS".
+[[noreturn]] void capacity_exit(Units& io, const char* what, int capacity, int value);
+
+// Throws the capacity exit when value > capacity.
+inline void check_capacity(Units& io, const char* what, int capacity, int value) {
+    if (value > capacity) capacity_exit(io, what, capacity, value);
+}
+
+}  // namespace hydran

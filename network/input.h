@@ -1,0 +1,29 @@
+// Reading one data set: control record, PRVs, pipes with their pumps,
+// junctions, and the option, selection, EPS, tank, fixed-demand, switch
+// and simulation records. Data errors are reported and set stop_flag;
+// conditions that leave the tables unusable take the error exit.
+#pragma once
+
+#include "network/model.h"
+#include "records/record.h"
+
+namespace hydran {
+
+// Control record and title, unit headings and constants, the PRV records.
+// A control record with zero pipes takes the completion exit.
+void read_control_record(Model& m, Units& io);
+void read_prv_records(Model& m, Units& io);
+
+void read_pipe_records(Model& m, Units& io);
+// Pump of pipe i (pump field `field`, pipe number `number`).
+void read_pump(Model& m, Units& io, int i, float field, int number);
+
+void number_junctions(Model& m, Units& io);
+void apply_prv_grades(Model& m);
+void read_junction_records(Model& m, Units& io);
+
+void read_option_records(Model& m, Units& io);
+// The simulation record (also the last record of every change set).
+void read_simulation_record(Model& m, Units& io);
+
+}  // namespace hydran

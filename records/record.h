@@ -1,0 +1,166 @@
+// The record engine: every line the program reads or writes goes through
+// a record layout (a list of edit descriptors such as "(2X,I4,F10.2)")
+// applied to a unit and a list of items.
+//
+//   io.read(UNIT_INPUT, "(I1,I4,7I5,2F10.6,F10.7,2I5)", {m.eps_flag, ...});
+//   io.write(UNIT_REPORT, "(' LINE',I5,' IS CLOSED')", {number});
+//
+// Layouts are parsed once and cached by the address of their text, so the
+// layout texts are string literals that stay put for the whole run.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace hydran {
+
+// Unit numbers.
+constexpr int UNIT_CONSOLE = 0;
+constexpr int UNIT_INPUT = 5;
+constexpr int UNIT_REPORT = 6;
+constexpr int UNIT_RESULTS = 8;
+constexpr int UNIT_GEOMETRY = 9;
+constexpr int UNIT_EQUS = 10;
+constexpr int UNIT_LIMIT = 11;  // unit numbers are 0..UNIT_LIMIT-1
+
+// Thrown to leave the run sequence for main. Only the two run-ending
+// exits (and the file layer's fatal errors, which end the run the same
+// way) use it.
+struct RunEnd {
+    enum Kind {
+        Completion,  // normal end
+        Error,       // error exit: the report gets the error message first
+        FileFault,   // the file layer has already said what went wrong
+    };
+    Kind kind;
+};
+
+// An item of a read list: a variable, or a run of table elements.
+class In {
+public:
+    enum class Kind : uint8_t { I16, I32, F32, Chars };
+    In(int16_t& v) : kind_(Kind::I16), ptr_(&v) {}
+    In(int32_t& v) : kind_(Kind::I32), ptr_(&v) {}
+    In(float& v) : kind_(Kind::F32), ptr_(&v) {}
+    In(std::span<int16_t> s) : kind_(Kind::I16), ptr_(s.data()), count_(int(s.size())) {}
+    In(std::span<int32_t> s) : kind_(Kind::I32), ptr_(s.data()), count_(int(s.size())) {}
+    In(std::span<float> s) : kind_(Kind::F32), ptr_(s.data()), count_(int(s.size())) {}
+    // `count` character items of `width` characters each, stored one after
+    // the other from `text` (a title of sixty 4-character words, a name).
+    static In chars(char* text, int width, int count = 1) {
+        In i(Kind::Chars, text, count);
+        i.width_ = width;
+        return i;
+    }
+    Kind kind() const { return kind_; }
+    void* ptr() const { return ptr_; }
+    int count() const { return count_; }
+    int width() const { return width_; }
+
+private:
+    In(Kind k, void* p, int n) : kind_(k), ptr_(p), count_(n) {}
+    Kind kind_;
+    void* ptr_;
+    int count_ = 1;
+    int width_ = 0;
+};
+
+// An item of a write list: a value, or a run of table elements.
+class Out {
+public:
+    enum class Kind : uint8_t { Int, Real, Chars, I16Run, I32Run, F32Run };
+    Out(int v) : kind_(Kind::Int), i_(v) {}
+    Out(float v) : kind_(Kind::Real), f_(v) {}
+    Out(double v) : kind_(Kind::Real), f_(static_cast<float>(v)) {}
+    Out(std::span<const int16_t> s) : kind_(Kind::I16Run), p_(s.data()), count_(int(s.size())) {}
+    Out(std::span<const int32_t> s) : kind_(Kind::I32Run), p_(s.data()), count_(int(s.size())) {}
+    Out(std::span<const float> s) : kind_(Kind::F32Run), p_(s.data()), count_(int(s.size())) {}
+    // `count` character items of `width` characters each.
+    static Out chars(const char* text, int width, int count = 1) {
+        Out o(Kind::Chars);
+        o.p_ = text;
+        o.width_ = width;
+        o.count_ = count;
+        return o;
+    }
+    Kind kind() const { return kind_; }
+    int count() const { return count_; }
+    int width() const { return width_; }
+    int int_value() const { return i_; }
+    float real_value() const { return f_; }
+    const void* ptr() const { return p_; }
+
+private:
+    explicit Out(Kind k) : kind_(k) {}
+    Kind kind_;
+    int i_ = 0;
+    float f_ = 0;
+    const void* p_ = nullptr;
+    int count_ = 1;
+    int width_ = 0;
+};
+
+class RecordEngine;  // layout cache and conversion, records/record.cpp
+
+// The file units of a run. Unit 0 is the console (standard input and
+// output); the others are opened by name. A unit opened on the name
+// "LPT1" for writing is the printer.
+class Units {
+public:
+    Units();
+    ~Units();
+    Units(const Units&) = delete;
+    Units& operator=(const Units&) = delete;
+
+    // Console streams; tests and the batch mode replace them.
+    void set_console(std::FILE* in, std::FILE* out);
+
+    // Opening. Each returns false (and opens nothing) when the file cannot
+    // be opened; the caller reports it.
+    bool open_input(int unit, const std::string& name);
+    bool open_output(int unit, const std::string& name);
+    void close(int unit);
+    void close_all();
+    bool is_open(int unit) const;
+    const std::string& name(int unit) const;
+
+    // Reads one or more records of `unit` by `layout` into the items.
+    // A field that cannot be converted, or the end of the file, ends the
+    // run with a message naming the unit, record and text (RunEnd).
+    void read(int unit, const char* layout, std::initializer_list<In> items = {});
+    // Writes one or more records of `unit` by `layout`. A write error ends
+    // the run with a console message (RunEnd).
+    void write(int unit, const char* layout, std::initializer_list<Out> items = {});
+
+    // Reads one raw line of the console (end of file reads as an empty line).
+    std::string read_console_line();
+    // Writes a message line to the console as it stands (no layout).
+    void console_message(std::string_view text);
+
+    // Last-resort flush of every open output unit.
+    void flush_all();
+
+private:
+    struct UnitState;
+    std::unique_ptr<UnitState[]> units_;
+    std::unique_ptr<RecordEngine> engine_;
+    std::FILE* console_in_;
+    std::FILE* console_out_;
+};
+
+// Pure conversion helpers, exposed for tests and for callers that need
+// the engine's text without a unit.
+// Formats one record (or several, separated by '\n') as written by layout.
+std::string format_records(const char* layout, std::initializer_list<Out> items);
+// Parses records (separated by '\n') by layout into items; returns false
+// with a message in *error when a field cannot be converted or the lines
+// run out.
+bool parse_records(std::string_view lines, const char* layout,
+                   std::initializer_list<In> items, std::string* error);
+
+}  // namespace hydran

@@ -1,0 +1,25 @@
+// Hydraulic solution of one network state: element laws, assembly of the
+// linear system of each trial, and the trial iteration.
+#pragma once
+
+#include <memory>
+
+#include "network/model.h"
+#include "records/record.h"
+
+namespace hydran {
+
+// Work storage of the trials (assembled matrix, factor store, vectors).
+// Allocated once per run; the trial loop allocates nothing.
+struct SolverWork;
+std::unique_ptr<SolverWork, void (*)(SolverWork*)> make_solver_work();
+
+// Recomputes the pseudo-loop constants from the current fixed grades;
+// called before the first trial of every solution.
+void update_pseudo_loop_constants(Model& m, SolverWork& w);
+
+// One solution: trials until the accuracy limit, all flows practically
+// zero, or max_trials. Writes the results line to the report.
+void run_trials(Model& m, Units& io, SolverWork& w);
+
+}  // namespace hydran

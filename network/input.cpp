@@ -9,6 +9,8 @@ void read_pump(Model&, Units&, int, float, int) {}
 void number_junctions(Model&, Units&) {}
 void apply_prv_grades(Model&) {}
 void read_junction_records(Model&, Units&) {}
+int32_t read_pump_into_slot(Model&, Units&, int, float, int, int32_t t, bool) { return t; }
 void read_option_records(Model&, Units&) {}
+void set_initial_tank_state(Model&, Units&) {}
 void read_simulation_record(Model&, Units&) {}
 }  // namespace hydran

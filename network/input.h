@@ -22,7 +22,18 @@ void number_junctions(Model& m, Units& io);
 void apply_prv_grades(Model& m);
 void read_junction_records(Model& m, Units& io);
 
+// Pump of a pipe in pump slot `slot`: a power pump of power `field`, or,
+// for a negative field, the pump data record read from the input and
+// turned into a power or a fitted curve. Writes the pump lines when `echo`
+// (data that do not suit set stop_flag). Returns the pipe's type code as
+// changed by the pump (a curve pump line acts as a check valve).
+int32_t read_pump_into_slot(Model& m, Units& io, int slot, float field, int number,
+                            int32_t type_code, bool echo);
+
 void read_option_records(Model& m, Units& io);
+// Initial state of every tank after the tank records: full or empty tanks
+// start with their pipe closed.
+void set_initial_tank_state(Model& m, Units& io);
 // The simulation record (also the last record of every change set).
 void read_simulation_record(Model& m, Units& io);
 

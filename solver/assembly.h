@@ -1,0 +1,55 @@
+// The linear system of one trial: junction continuity rows, then the
+// pseudo-loop and loop rows with the Newton tangent of every pipe, in the
+// compressed-row form that the sparse solver takes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "network/model.h"
+
+namespace hydran {
+
+// Leading dimension of the solver's line table: one more than the largest
+// system, so that the sentinel entry N+1 of every column has its own slot.
+constexpr int LINE_TABLE_LINES = MAXPIPE + 1;
+constexpr int LINE_TABLE_COLUMNS = 13;
+
+struct SolverWork {
+    // AssembledMatrix: row i occupies entries row_start[i] .. row_start[i+1]-1.
+    std::array<int16_t, MAXPIPE + 2> row_start{};
+    std::array<int16_t, MAXINCIDENCE + 1> column{};
+    std::array<float, MAXINCIDENCE + 1> value{};
+    // Right-hand side parts. Junction rows take the demands straight from
+    // JunctionTable.demand; equation_constant holds the pseudo-loop grade
+    // differences (and 0 for the loop rows).
+    std::array<float, MAXPIPE + 1> equation_constant{};
+    std::array<float, MAXPIPE + 1> rhs_accumulator{};
+    // b before the solve (by row), x after it (by pipe).
+    std::array<float, MAXPIPE + 1> solve_vector{};
+
+    // FactorStore of the sparse solver and its work vector.
+    std::array<float, MATRIX_SPACE + 1> factor_value{};
+    std::array<int16_t, 2 * MATRIX_SPACE + 1> factor_link{};
+    std::array<int16_t, LINE_TABLE_COLUMNS * LINE_TABLE_LINES + 1> line_table{};
+    std::array<float, MAXPIPE + 2> solver_scratch{};
+};
+
+// Builds the matrix and the linearisation constants of the current flows.
+// Returns 0, or the first pipe whose tangent is not a finite number (its
+// element data are outside the formulas' domain).
+int assemble_trial(Model& m, SolverWork& w);
+
+// Copies the assembled matrix into the solver's store (values, column
+// indices, row starts in line-table column 1). Returns 0, or the first row
+// that has no entry, which stops the copy.
+int load_factor_store(const Model& m, SolverWork& w);
+
+// b := equation constants + linearisation constants.
+void form_right_hand_side(const Model& m, SolverWork& w);
+
+// Row provider of the solver's refill: W[column] := value for row i.
+void matx_get_row(const SolverWork& w, int n, float* wv, int i);
+
+
+}  // namespace hydran

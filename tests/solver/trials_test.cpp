@@ -243,6 +243,13 @@ std::vector<Net> network_table() {
     return nets;
 }
 
+Net network_named(const std::string& name) {
+    for (const Net& net : network_table())
+        if (net.name == name) return net;
+    ADD_FAILURE() << "no network " << name;
+    return {};
+}
+
 TEST(Trials, NetworksAgreeWithAnIndependentNodeGradeSolution) {
     for (const Net& net : network_table()) {
         SCOPED_TRACE(net.name);
@@ -319,6 +326,143 @@ TEST(Trials, TreeConvergesInTheSecondTrialWithAccuracyZero) {
     EXPECT_EQ(count_lines_starting(s.console, "  TRIAL NUMBER =  1    ACCURACY ="), 1) << s.console;
     EXPECT_FLOAT_EQ(s.flow(2), 2.1f);
     EXPECT_FLOAT_EQ(s.flow(1), 2.1f);
+}
+
+// ---------------------------------------------------------------------
+// States, endings and messages.
+
+// The check valve of pipe 5 joins a second reservoir to junction 3.
+Net valve_net(float r2_grade) {
+    Net net{"valve"};
+    net.pipes = {{0, 1, 1000, 1.0f, 120, 0, 200}, {1, 2, 800, 0.8f, 110},
+                 {2, 3, 800, 0.8f, 110},          {1, 3, 1000, 0.6f, 110},
+                 {0, 3, 500, 0.5f, 120, 0, r2_grade, 0, 1}};
+    net.withdrawals = {{2, 1.0f}, {3, 1.5f}};
+    return net;
+}
+
+TEST(Trials, CheckValveClosesWithItsMessageAndAnUnnormalisedTrialLine) {
+    Solution s(valve_net(150.0f));
+    s.solve();
+    ASSERT_FALSE(s.ending.has_value());
+    EXPECT_EQ(s.m->PipeTable.closed[5], 1);
+    std::istringstream con(s.console);
+    std::string first, second;
+    std::getline(con, first);
+    std::getline(con, second);
+    EXPECT_EQ(first, " *** CHECK VALVE IN PIPE NO.     5 HAS CLOSED ");
+    EXPECT_EQ(second.rfind("  TRIAL NUMBER =  1    ACCURACY =", 0), 0u) << s.console;
+    expect_grades_consistent(s, 0.05);
+}
+
+TEST(Trials, ClosedCheckValveOpensWhenTheGradesDriveItForward) {
+    Solution s(valve_net(250.0f));
+    s.m->PipeTable.closed[5] = 1;
+    s.solve();
+    ASSERT_FALSE(s.ending.has_value());
+    EXPECT_EQ(s.m->PipeTable.closed[5], 0);
+    EXPECT_TRUE(has_line(s.console, " *** CHECK VALVE IN PIPE NO.     5 HAS OPENED ")) << s.console;
+    EXPECT_GT(s.flow(5), 0.0f);
+    expect_grades_consistent(s, 0.05);
+}
+
+// A curve pump line closed at the start reopens when its shutoff head beats
+// the head the network holds against it.
+TEST(Trials, ClosedCurvePumpReopensWhenItCanLift) {
+    Net net = network_named("curve pump lifting to a tank, SI");
+    net.pipes[0].type = 1;
+    Solution s(net);
+    s.m->PipeTable.closed[1] = 1;
+    s.solve();
+    ASSERT_FALSE(s.ending.has_value());
+    EXPECT_EQ(s.m->PipeTable.closed[1], 0);
+    EXPECT_TRUE(has_line(s.console, " *** CHECK VALVE IN PIPE NO.     1 HAS OPENED ")) << s.console;
+    expect_grades_consistent(s, 0.05);
+}
+
+TEST(Trials, MaximumTrialsGiveTheWarningThenTheResultsLine) {
+    struct Case {
+        int max_trials;
+        const char* results;
+    } cases[] = {
+        {2, " THE RESULTS ARE OBTAINED AFTER  2 TRIALS WITH AN ACCURACY ="},
+        {0, " THE RESULTS ARE OBTAINED AFTER  1 TRIALS WITH AN ACCURACY ="},  // one trial at least
+        {-3, " THE RESULTS ARE OBTAINED AFTER  1 TRIALS WITH AN ACCURACY ="},
+    };
+    for (const auto& c : cases) {
+        Net net = network_named("grid, two reservoirs, US Hazen-Williams");
+        net.max_trials = c.max_trials;
+        net.accuracy = 1.0e-7f;
+        Solution s(net);
+        s.solve();
+        ASSERT_FALSE(s.ending.has_value());
+        EXPECT_TRUE(has_line(s.report,
+                             " ***WARNING*** THE MAXIMUM NUMBER OF TRIALS WERE RUN - ACCURACY NOT ATTAINED"))
+            << s.report;
+        EXPECT_EQ(count_lines_starting(s.report, c.results), 1) << s.report;
+        EXPECT_EQ(s.report.find("NaN"), std::string::npos);
+    }
+}
+
+// No demands and equal grades: every trial shrinks the flows, and once
+// their sum falls below 1.0E-6 the iteration ends without a results line.
+TEST(Trials, AllFlowsPracticallyZeroEndWithoutAResultsLine) {
+    Net net = network_named("grid, two reservoirs, US Hazen-Williams");
+    net.withdrawals.clear();
+    for (auto& p : net.pipes) p.grade = 100.0f;
+    net.max_trials = 200;
+    Solution s(net);
+    s.solve();
+    ASSERT_FALSE(s.ending.has_value());
+    EXPECT_EQ(s.report.find("RESULTS"), std::string::npos) << s.report;
+    EXPECT_EQ(s.report.find("WARNING"), std::string::npos) << s.report;
+    float sum = 0.0f;
+    for (int p = 1; p <= s.m->pipe_count; ++p) sum += std::fabs(s.flow(p));
+    EXPECT_LT(sum, 1.0e-5f);
+}
+
+TEST(Trials, JunctionWithAllPipesClosedStopsTheRun) {
+    Net net = network_named("grid, two reservoirs, US Hazen-Williams");
+    for (auto& p : net.pipes)
+        if (p.n1 == 5 || p.n2 == 5) p.type = 2;
+    Solution s(net);
+    s.solve();
+    ASSERT_TRUE(s.ending.has_value());
+    EXPECT_EQ(*s.ending, RunEnd::Completion);
+    EXPECT_TRUE(has_line(s.report,
+                         " *** ALL PIPES CONNECTING JUNCTION   5 ARE CLOSED  -    INPUT DATA MUST BE CORRECTED ***"))
+        << s.report;
+}
+
+// Data that give no finite head loss are named and end the run before a
+// NaN can reach the flows.
+TEST(Trials, PipeWithoutFiniteHeadLossIsADataError) {
+    struct Case {
+        const char* what;
+        float length, diameter, roughness;
+        Law law;
+    } cases[] = {
+        {"zero length", 0.0f, 0.5f, 110, Law::HazenWilliams},
+        {"zero diameter", 800.0f, 0.0f, 110, Law::HazenWilliams},
+        {"zero C", 800.0f, 0.5f, 0, Law::HazenWilliams},
+        {"negative roughness height", 800.0f, 0.5f, -5.0f, Law::DarcyWeisbach},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Net net = network_named("tree, US Hazen-Williams");
+        net.law = c.law;
+        if (c.law == Law::DarcyWeisbach)
+            for (auto& p : net.pipes) p.roughness = 0.5f;
+        net.pipes[2].length = c.length;
+        net.pipes[2].diameter = c.diameter;
+        net.pipes[2].roughness = c.roughness;
+        Solution s(net);
+        s.solve();
+        ASSERT_TRUE(s.ending.has_value());
+        EXPECT_EQ(*s.ending, RunEnd::Error);
+        EXPECT_NE(s.report.find(" *** PIPE   3 HAS DATA THAT GIVE NO FINITE HEAD LOSS"), std::string::npos)
+            << s.report;
+    }
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ struct SolverWork {
     std::array<int16_t, 2 * MATRIX_SPACE + 1> factor_link{};
     std::array<int16_t, LINE_TABLE_COLUMNS * LINE_TABLE_LINES + 1> line_table{};
     std::array<float, MAXPIPE + 2> solver_scratch{};
+
+    // The trial that ran last in the current solution (1..max_trials).
+    int trial_number = 0;
 };
 
 // Builds the matrix and the linearisation constants of the current flows.

@@ -155,6 +155,7 @@ void run_trials(Model& m, Units& io, SolverWork& w) {
     const int limit = std::max(m.max_trials, 1);
     float accuracy = 0.0f;
     for (int trial = 1; trial <= limit; ++trial) {
+        w.trial_number = trial;
         run_one_trial_solve(m, io, w);
         FlowSums sums = update_flows(m, io, w);
         apply_tank_limits_in_trial(m);

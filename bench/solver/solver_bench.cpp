@@ -1,7 +1,9 @@
 // One solution of a looped grid network of about 100, 500 and 1000 pipes:
-// N x N junctions, a reservoir at each of two opposite corners, every cell
+// R x C junctions, a reservoir at both ends of one short side, every cell
 // of the grid a loop row. Reports the time of one solution (all its
-// trials) and the trials it took.
+// trials) and the trials it took. The grids are five junctions wide: the
+// factor of a square grid of 1000 pipes needs more than the solver's
+// 10000 stored entries.
 #include <cstdio>
 #include <memory>
 
@@ -18,7 +20,7 @@ namespace {
 
 class Grid {
 public:
-    Grid(Model& m, int n) : m_(m), n_(n) {}
+    Grid(Model& m, int rows, int cols) : m_(m), rows_(rows), cols_(cols) {}
 
     void build() {
         m_.clear_for_data_set();
@@ -27,16 +29,16 @@ public:
         m_.viscosity = 0.0f;
         m_.headloss_exponent = 1.85f;
         add_pipe(0, 1, 250.0f);  // reservoir at junction 1
-        for (int r = 0; r < n_; ++r)
-            for (int c = 0; c < n_; ++c) {
-                if (c + 1 < n_) horizontal_[r][c] = add_pipe(node(r, c), node(r, c + 1), 0.0f);
-                if (r + 1 < n_) vertical_[r][c] = add_pipe(node(r, c), node(r + 1, c), 0.0f);
+        for (int r = 0; r < rows_; ++r)
+            for (int c = 0; c < cols_; ++c) {
+                if (c + 1 < cols_) horizontal_[r][c] = add_pipe(node(r, c), node(r, c + 1), 0.0f);
+                if (r + 1 < rows_) vertical_[r][c] = add_pipe(node(r, c), node(r + 1, c), 0.0f);
             }
-        last_ = add_pipe(node(n_ - 1, n_ - 1), 0, 240.0f);  // reservoir at the far corner
+        last_ = add_pipe(node(rows_ - 1, 0), 0, 240.0f);  // reservoir at the next corner
         m_.pipe_count = count_;
         junction_rows();
         loop_rows();
-        for (int j = 2; j < n_ * n_; ++j) m_.JunctionTable.demand[j] = -0.05f * float(1 + j % 5);
+        for (int j = 2; j < rows_ * cols_; ++j) m_.JunctionTable.demand[j] = -0.05f * float(1 + j % 5);
     }
 
     void reset_flows() {
@@ -45,7 +47,7 @@ public:
     }
 
 private:
-    int node(int r, int c) const { return r * n_ + c + 1; }
+    int node(int r, int c) const { return r * cols_ + c + 1; }
 
     int add_pipe(int a, int b, float grade) {
         int p = ++count_;
@@ -63,7 +65,7 @@ private:
     }
 
     void junction_rows() {
-        m_.junction_count = n_ * n_;
+        m_.junction_count = rows_ * cols_;
         m_.incidence_count = 0;
         for (int j = 1; j <= m_.junction_count; ++j) {
             m_.JunctionTable.number[j] = int16_t(j);
@@ -78,7 +80,7 @@ private:
         m_.fgn_count = 2;
         m_.first_fgn_pipe = 1;
         m_.FgnTable.pipe[1] = 1, m_.FgnTable.junction[1] = 1;
-        m_.FgnTable.pipe[2] = last_, m_.FgnTable.junction[2] = n_ * n_;
+        m_.FgnTable.pipe[2] = last_, m_.FgnTable.junction[2] = node(rows_ - 1, 0);
     }
 
     void append_row(std::initializer_list<int> entries) {
@@ -87,13 +89,12 @@ private:
     }
 
     void loop_rows() {
-        // Pseudo-loop: along the first row, down the last column.
+        // Pseudo-loop: down the first column.
         m_.JunctionTable.first_link[++m_.equation_count] = int16_t(m_.incidence_count + 1);
         m_.IncidenceList[++m_.incidence_count] = 1;
         for (int p = 2; p < last_; ++p) {
             bool on_path = false;
-            for (int c = 0; c + 1 < n_; ++c) on_path |= horizontal_[0][c] == p;
-            for (int r = 0; r + 1 < n_; ++r) on_path |= vertical_[r][n_ - 1] == p;
+            for (int r = 0; r + 1 < rows_; ++r) on_path |= vertical_[r][0] == p;
             if (on_path) m_.IncidenceList[++m_.incidence_count] = int16_t(p);
         }
         m_.IncidenceList[++m_.incidence_count] = int16_t(last_);
@@ -101,22 +102,22 @@ private:
         m_.PseudoLoopTable.fgn_pipe[1] = last_;
         // One loop per cell, clockwise; the pipe indices of a cell ascend
         // as top, left, right, bottom.
-        for (int r = 0; r + 1 < n_; ++r)
-            for (int c = 0; c + 1 < n_; ++c)
+        for (int r = 0; r + 1 < rows_; ++r)
+            for (int c = 0; c + 1 < cols_; ++c)
                 append_row({horizontal_[r][c], -vertical_[r][c], vertical_[r][c + 1], -horizontal_[r + 1][c]});
         m_.JunctionTable.first_link[m_.equation_count + 1] = int16_t(m_.incidence_count + 1);
     }
 
     Model& m_;
-    int n_;
+    int rows_, cols_;
     int count_ = 0, last_ = 0;
-    int horizontal_[32][32] = {}, vertical_[32][32] = {};
+    int horizontal_[8][128] = {}, vertical_[8][128] = {};
 };
 
 void BM_Solution(benchmark::State& state) {
     auto m = std::make_unique<Model>();
     auto w = make_solver_work();
-    Grid grid(*m, int(state.range(0)));
+    Grid grid(*m, 5, int(state.range(0)));
     grid.build();
     Units io;
     std::FILE* null_console = std::fopen("/dev/null", "w");
@@ -138,5 +139,5 @@ void BM_Solution(benchmark::State& state) {
 
 }  // namespace
 
-// 7 x 7 grid: 86 pipes; 16 x 16: 482 pipes; 22 x 22: 926 pipes.
-BENCHMARK(BM_Solution)->Arg(7)->Arg(16)->Arg(22)->Unit(benchmark::kMillisecond);
+// 5 x 12 junctions: 105 pipes; 5 x 56: 501 pipes; 5 x 111: 996 pipes.
+BENCHMARK(BM_Solution)->Arg(12)->Arg(56)->Arg(111)->Unit(benchmark::kMillisecond);

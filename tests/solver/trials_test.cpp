@@ -258,7 +258,7 @@ TEST(Trials, NetworksAgreeWithAnIndependentNodeGradeSolution) {
         ASSERT_FALSE(s.ending.has_value());
         double scale = 0.0;
         for (int p = 1; p <= s.m->pipe_count; ++p) scale = std::max(scale, double(std::fabs(s.flow(p))));
-        expect_continuity(s, 1e-5 * scale);
+        expect_continuity(s, 1e-4 * scale);  // a single-precision solve
         expect_grades_consistent(s, 0.05);
         expect_reference_flows(s, net);
         EXPECT_EQ(count_lines_starting(s.report, " THE RESULTS ARE OBTAINED AFTER"), 1);

@@ -3,7 +3,8 @@
 // across every open pipe (which closes every loop and pseudo-loop), valve
 // states that agree with the grades, and the flows of an independent
 // Newton iteration on the junction grades in double precision. Report and
-// console lines are compared with the layouts as printed.
+// console lines are compared with the layouts as printed (the console
+// takes the first character of a line as carriage control).
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -323,7 +324,7 @@ TEST(Trials, TreeConvergesInTheSecondTrialWithAccuracyZero) {
     ASSERT_FALSE(s.ending.has_value());
     EXPECT_TRUE(has_line(s.report, " THE RESULTS ARE OBTAINED AFTER  2 TRIALS WITH AN ACCURACY =  .00000"))
         << s.report;
-    EXPECT_EQ(count_lines_starting(s.console, "  TRIAL NUMBER =  1    ACCURACY ="), 1) << s.console;
+    EXPECT_EQ(count_lines_starting(s.console, " TRIAL NUMBER =  1    ACCURACY ="), 1) << s.console;
     EXPECT_FLOAT_EQ(s.flow(2), 2.1f);
     EXPECT_FLOAT_EQ(s.flow(1), 2.1f);
 }
@@ -350,8 +351,8 @@ TEST(Trials, CheckValveClosesWithItsMessageAndAnUnnormalisedTrialLine) {
     std::string first, second;
     std::getline(con, first);
     std::getline(con, second);
-    EXPECT_EQ(first, " *** CHECK VALVE IN PIPE NO.     5 HAS CLOSED ");
-    EXPECT_EQ(second.rfind("  TRIAL NUMBER =  1    ACCURACY =", 0), 0u) << s.console;
+    EXPECT_EQ(first, "*** CHECK VALVE IN PIPE NO.     5 HAS CLOSED ");
+    EXPECT_EQ(second.rfind(" TRIAL NUMBER =  1    ACCURACY =", 0), 0u) << s.console;
     expect_grades_consistent(s, 0.05);
 }
 
@@ -361,7 +362,7 @@ TEST(Trials, ClosedCheckValveOpensWhenTheGradesDriveItForward) {
     s.solve();
     ASSERT_FALSE(s.ending.has_value());
     EXPECT_EQ(s.m->PipeTable.closed[5], 0);
-    EXPECT_TRUE(has_line(s.console, " *** CHECK VALVE IN PIPE NO.     5 HAS OPENED ")) << s.console;
+    EXPECT_TRUE(has_line(s.console, "*** CHECK VALVE IN PIPE NO.     5 HAS OPENED ")) << s.console;
     EXPECT_GT(s.flow(5), 0.0f);
     expect_grades_consistent(s, 0.05);
 }
@@ -376,7 +377,7 @@ TEST(Trials, ClosedCurvePumpReopensWhenItCanLift) {
     s.solve();
     ASSERT_FALSE(s.ending.has_value());
     EXPECT_EQ(s.m->PipeTable.closed[1], 0);
-    EXPECT_TRUE(has_line(s.console, " *** CHECK VALVE IN PIPE NO.     1 HAS OPENED ")) << s.console;
+    EXPECT_TRUE(has_line(s.console, "*** CHECK VALVE IN PIPE NO.     1 HAS OPENED ")) << s.console;
     expect_grades_consistent(s, 0.05);
 }
 

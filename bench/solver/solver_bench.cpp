@@ -5,7 +5,9 @@
 // factor of a square grid of 1000 pipes needs more than the solver's
 // 10000 stored entries.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,23 @@
 #include "solver/solver.h"
 
 using namespace hydran;
+
+// Every allocation of the process is counted, so that the benchmark shows
+// whether a solution allocates anything.
+namespace {
+long allocation_count = 0;
+}
+void* operator new(std::size_t size) {
+    ++allocation_count;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+// The replaced new takes its memory from malloc, so free is the match.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -124,6 +143,7 @@ void BM_Solution(benchmark::State& state) {
     io.set_console(stdin, null_console);
     io.open_output(UNIT_REPORT, "/dev/null");
     long trials = 0, solutions = 0;
+    const long allocations_before = allocation_count;
     for (auto _ : state) {
         grid.reset_flows();
         update_pseudo_loop_constants(*m, *w);
@@ -131,10 +151,12 @@ void BM_Solution(benchmark::State& state) {
         trials += w->trial_number;
         ++solutions;
     }
+    const long allocations = allocation_count - allocations_before;
     io.close_all();
     std::fclose(null_console);
     state.counters["pipes"] = m->pipe_count;
     state.counters["trials_per_solution"] = double(trials) / double(solutions);
+    state.counters["allocations_per_solution"] = double(allocations) / double(solutions);
 }
 
 }  // namespace

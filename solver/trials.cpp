@@ -58,6 +58,9 @@ bool equation_rows_usable(const Model& m) {
             if (p < 1 || p > np) return false;
         }
     }
+    for (int k = 1; k < m.fgn_count && k <= MAXFGN && nj + k <= np; ++k)
+        for (int p : {m.PseudoLoopTable.root_pipe[k], m.PseudoLoopTable.fgn_pipe[k]})
+            if (p < 1 || p > np) return false;
     return true;
 }
 

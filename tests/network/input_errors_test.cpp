@@ -53,7 +53,9 @@ int count_of(const std::string& text, const std::string& what) {
     return n;
 }
 
-const std::string kTail = "\n\n" + card({{10, "-2."}});  // terminator? option, simulation
+// After the junction records: the terminator, a blank option record and a
+// simulation record that ends the run.
+const std::string kTail = "\n\n" + card({{10, "-2."}});
 
 // A tree 0-1-2-3 of three pipes, numbers by position.
 std::string tree(const Control& c, const std::string& prv_cards = "") {
@@ -88,7 +90,7 @@ TEST(ControlRecord, UnitSystemsAndLaws) {
         {{.pipes = 3, .junctions = 3, .viscosity = "-1."}, "", 1.0f, 12.0f, 8.814f, 1.85f},
     };
     for (const auto& k : cases) {
-        auto run = run_input(tree(k.c) + "\n" + junction(1) + junction(2) + junction(3) + kTail);
+        auto run = run_input(tree(k.c) + junction(1) + junction(2) + junction(3) + kTail);
         const Model& m = run->m();
         ASSERT_FALSE(run->ended) << run->report;
         if (*k.line) {
@@ -112,7 +114,7 @@ TEST(PrvRecords, FivePrvsTakeTwoRecords) {
     std::string data = control(c) + prvs + pipe(0, 0, 1, "100.");
     for (int i = 2; i <= 5; ++i) data += pipe(0, i - 1, i);
     // Pipe 6 does not exist: that PRV is reported after the pipe records.
-    auto run = run_input(data + "\n" + kTail, Phases::Junctions);
+    auto run = run_input(data + kTail, Phases::Junctions);
     const Model& m = run->m();
     for (int k = 1; k <= 5; ++k) {
         EXPECT_EQ(m.PrvTable.line[k], k + 1);
@@ -215,11 +217,10 @@ TEST(Capacities, FourteenPipesAtOneJunction) {
 }
 
 TEST(JunctionRecords, NoticesAndVerificationFailures) {
-    // Junction 2 lists its pipes in another order; junction 3 lists a
-    // fourth pipe that is not there; node 9 is no node of the pipes.
+    // Node 9 is no node of the pipes; junction 2 lists its pipes in another
+    // order; junction 3 lists a second pipe that is not there.
     Control c{.pipes = 3, .junctions = 2, .echo = 1, .verify = 1};
-    std::string data = tree(c) + junction(1, {1, 2}) + junction(2, {3, 2}) +
-                       junction(3, {3, 4}) + junction(9) + "\n" + kTail;
+    std::string data = tree(c) + junction(9) + junction(2, {3, 2}) + junction(3, {3, 4}) + kTail;
     auto run = run_input(data);
     const Model& m = run->m();
     EXPECT_TRUE(has_line(*run, " THE NUMBER OF JUNCTION NODES =   3 WHICH DOES NOT AGREE WITH INPUT DATA"));
@@ -249,9 +250,8 @@ TEST(JunctionRecords, MoreThanEightPipesContinueUnderTheFirstEight) {
     Control c{.pipes = 10, .junctions = 11, .echo = -1};
     std::string data = control(c);
     for (int i = 1; i <= 10; ++i) data += pipe(0, 1, i + 1);
-    data += pipe(0, 0, 0).substr(0, 0);  // nothing: keep the ten pipes
     auto run = run_input(data + "\n", Phases::Junctions);
-    std::string first = "         1" + std::string(13, ' ') + ".00" + std::string(13, ' ') +
+    std::string first = "         1" + std::string(13, ' ') + ".00" + std::string(10, ' ') +
                         ".00    " + "    1    2    3    4    5    6    7    8";
     std::string second = std::string(43, ' ') + "    9   10";
     EXPECT_NE(run->report.find("\n" + first + "\n" + second + "\n"), std::string::npos)

@@ -10,10 +10,20 @@
 namespace hydran::testing {
 
 inline void expect_model_invariants(const Model& m) {
-    for (int i = 1; i <= m.pipe_count; ++i)
-        if (m.PipeTable.number[i] > 0) {
-            EXPECT_EQ(m.PipeNumberMap[m.PipeTable.number[i]], i) << "pipe " << i;
-        }
+    // A pipe whose numbers were rejected keeps no ends and no map entry; a
+    // repeated number maps to the last pipe that has it.
+    auto excluded = [&](int i) {
+        bool prv = m.PrvInputMark[m.PipeTable.number[i]] == 101;
+        return m.PipeTable.node1[i] == 0 && m.PipeTable.node2[i] == 0 && !prv;
+    };
+    for (int i = 1; i <= m.pipe_count; ++i) {
+        int number = m.PipeTable.number[i];
+        if (number <= 0 || excluded(i)) continue;
+        int last = i;
+        for (int k = i + 1; k <= m.pipe_count; ++k)
+            if (m.PipeTable.number[k] == number && !excluded(k)) last = k;
+        EXPECT_EQ(m.PipeNumberMap[number], last) << "pipe " << i;
+    }
     for (int j = 1; j <= m.junction_count; ++j) {
         EXPECT_EQ(m.NodeNumberMap[m.JunctionTable.number[j]], j) << "junction " << j;
         if (j > 1) {
@@ -43,6 +53,11 @@ inline void expect_model_invariants(const Model& m) {
     for (int i = 1; i <= m.pipe_count; ++i) {
         bool prv = m.PrvInputMark[m.PipeTable.number[i]] == 101;
         bool fixed = m.PipeTable.node1[i] == 0 || m.PipeTable.node2[i] == 0;
+        if (excluded(i)) {
+            EXPECT_EQ(seen[i], 0) << "pipe " << i;
+            EXPECT_NE(m.PipeNumberMap[m.PipeTable.number[i]], i) << "pipe " << i;
+            continue;
+        }
         int expected = prv ? 2 : fixed ? 1 : 2;
         EXPECT_EQ(seen[i], expected) << "pipe " << i << " in the incidence list";
         EXPECT_EQ(m.PipeTable.topo_mark[i] == 2, prv || fixed) << "pipe " << i;

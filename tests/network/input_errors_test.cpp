@@ -207,6 +207,37 @@ TEST(Capacities, OverCapacityEndsWithTheCapacityLine) {
     }
 }
 
+// Tables filled by the pipe records: pumps, fixed grade nodes, and the
+// junctions found in the pipes.
+TEST(Capacities, PipeRecordsBeyondTheTables) {
+    struct Case {
+        int pipes;
+        std::string (*record)(int i);
+        const char* what;
+        int found;
+    } cases[] = {
+        {51,
+         [](int i) {
+             return card({{1, "0"}, {4, std::to_string(i)}, {5, std::to_string(i + 1)},
+                          {10, "1."}, {10, "1."}, {10, "1."}, {10, ""}, {10, "1."}});
+         },
+         "NUMBER OF PUMPS", 51},
+        {81, [](int i) { return pipe(0, 0, i, "1."); }, "NUMBER OF FIXED GRADE NODES", 81},
+        {501, [](int i) { return pipe(0, 2 * i - 1, 2 * i); }, "NUMBER OF JUNCTIONS", 1002},
+    };
+    for (const auto& k : cases) {
+        std::string data = control({.pipes = k.pipes, .echo = 1});
+        for (int i = 1; i <= k.pipes; ++i) data += k.record(i);
+        auto run = run_input(data + "\n\n\n", Phases::Junctions);
+        EXPECT_EQ(run->end_kind, RunEnd::Error) << k.what;
+        EXPECT_NE(run->report.find(k.what), std::string::npos) << run->report;
+        EXPECT_NE(run->report.find("FOUND =" + card({{6, std::to_string(k.found)}}).substr(0, 6)),
+                  std::string::npos)
+            << run->report;
+        EXPECT_TRUE(run->report.ends_with(kErrorLine));
+    }
+}
+
 TEST(Capacities, FourteenPipesAtOneJunction) {
     Control c{.pipes = 14, .echo = 1};
     std::string data = control(c);

@@ -625,10 +625,11 @@ bool Units::open_output(int unit, const std::string& name) {
         f = ::popen("lpr", "w");
         pipe = f != nullptr;
     }
-    if (!f) f = std::fopen(path.c_str(), "w");
+    // Without a spooler the printer is a spool file under the fixed name.
+    if (!f) f = std::fopen(printer ? "LPT1" : path.c_str(), "w");
     if (!f) return false;
     u.file = f;
-    u.name = path;
+    u.name = printer ? "LPT1" : path;
     u.input = false;
     u.printer = printer;
     u.pipe = pipe;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iomanip>
+#include <random>
 #include <limits>
 #include <string>
 
@@ -198,6 +200,11 @@ TEST(RecordWrite, RealFieldsRoundTheExactFloatHalfAwayFromZero) {
         {-1.5f, "(F4.0)", " -2."},
         {0.0005f, "(F6.3)", "  .001"},       // 0.000500000024
         {0.1234567f, "(F10.7)", "  .1234567"},
+        {0.1f, "(F20.15)", "    .100000001490116"},    // 0.1000000014901161193...
+        {2.5f, "(F20.14)", "    2.50000000000000"},
+        {-0.5f, "(F20.14)", "    -.50000000000000"},
+        {9.5e15f, "(F20.1)", "  9499999507316736.0"},     // the exact float value
+        {1e30f, "(F34.1)", " 1000000015047466219876688855040.0"},
         {-999.5f, "(F6.0)", "-1000."},
         {1e10f, "(F13.2)", "*************"},
         {1e10f, "(F15.2)", " 10000000000.00"},
@@ -411,6 +418,73 @@ TEST(RecordRead, WrittenValuesReadBack) {
         std::string error;
         ASSERT_TRUE(parse_records(text, "(F12.4)", {back}, &error)) << error;
         EXPECT_NEAR(back, v, 5e-5f * std::max(1.0f, std::fabs(v))) << text;
+    }
+}
+
+}  // namespace
+}  // namespace hydran
+
+namespace hydran {
+namespace {
+
+// Independent check of the F editing against the C library: away from
+// exact halves both must give the same digits; at exact halves the
+// magnitude goes up. Random floats of every magnitude the report shows.
+TEST(RecordConversion, RealEditingAgreesWithTheCLibrary) {
+    std::mt19937 random(12345);
+    std::uniform_real_distribution<float> mantissa(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-12, 16);
+    std::uniform_int_distribution<int> decimals(0, 14);
+    int ties_down = 0;
+    for (int n = 0; n < 200000; ++n) {
+        float v = std::ldexp(mantissa(random), exponent(random) * 2);
+        if (n % 10 == 0) v = std::round(v * 1000.0f) / 1000.0f + 0.0005f;  // near halves
+        int d = decimals(random);
+        char layout[16];
+        std::snprintf(layout, sizeof layout, "(F40.%d)", d);
+        std::string ours = format_records(layout, {v});
+
+        char exact[256];
+        std::snprintf(exact, sizeof exact, "%.160f", std::fabs(double(v)));
+        const char* point = std::strchr(exact, '.');
+        bool tie = point[1 + d] == '5' && std::strspn(point + 2 + d, "0") == std::strlen(point + 2 + d);
+        char lib[128];
+        std::snprintf(lib, sizeof lib, "%.*f", d, std::fabs(double(v)));
+        std::string expected = lib;
+        if (d == 0) expected += ".";
+        if (tie && std::fmod(std::floor(std::fabs(double(v)) * std::pow(10.0, d)), 2.0) == 0.0) {
+            // The library rounds this half down to even, where away from
+            // zero goes up: the table of fixed cases covers those.
+            ++ties_down;
+            continue;
+        }
+        if (expected.rfind("0.", 0) == 0) expected.erase(0, 1);
+        bool zero = expected.find_first_not_of("0.") == std::string::npos;
+        if (v < 0 && !zero) expected.insert(0, "-");
+        expected.insert(0, 40 - expected.size(), ' ');
+        ASSERT_EQ(ours, expected) << std::setprecision(9) << v << " by " << layout;
+    }
+    EXPECT_GT(ties_down, 0);  // the halves were reached
+}
+
+// Reading agrees with strtof, the correctly rounded value of the digits.
+TEST(RecordConversion, RealReadingAgreesWithTheCLibrary) {
+    std::mt19937 random(54321);
+    std::uniform_int_distribution<long> digits(0, 99999999);
+    std::uniform_int_distribution<int> places(0, 9);
+    for (int n = 0; n < 100000; ++n) {
+        char text[40];
+        long m = digits(random) >> places(random);
+        int p = places(random);
+        std::snprintf(text, sizeof text, "%ld", m);
+        std::string field = text;
+        if (int(field.size()) > p) field.insert(field.size() - size_t(p), ".");
+        else field = "." + std::string(size_t(p) - field.size(), '0') + field;
+        if (n % 3 == 0) field = "-" + field;
+        float ours = 0;
+        std::string error;
+        ASSERT_TRUE(parse_records(field, "(F20.3)", {ours}, &error)) << field;
+        EXPECT_EQ(ours, std::strtof(field.c_str(), nullptr)) << field;
     }
 }
 

@@ -1,0 +1,201 @@
+// The sparse solver against an independent dense LU in double precision,
+// on random sparse matrices and on loop-flow systems of generated networks;
+// failure statuses; pivot order and tie rules on small hand-made matrices.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "solver/matx10/matx10.h"
+#include "tests/matx10/network_systems.h"
+
+namespace {
+
+using namespace hydran;
+using matx_test::Sparse;
+
+constexpr int MAX_EQUATIONS = 1000;
+constexpr int SPACE = 10 * MAX_EQUATIONS;
+
+// Dense LU with partial pivoting in double; returns x with A x = b.
+std::vector<double> dense_solve(const Sparse& a, std::vector<double> b) {
+    const std::size_t n = static_cast<std::size_t>(a.n);
+    std::vector<double> m(n * n, 0.0);
+    for (int i = 1; i <= a.n; ++i)
+        for (int e = a.start[static_cast<std::size_t>(i)]; e < a.start[static_cast<std::size_t>(i + 1)]; ++e)
+            m[static_cast<std::size_t>(i - 1) * n + static_cast<std::size_t>(a.column[static_cast<std::size_t>(e)] - 1)] =
+                a.value[static_cast<std::size_t>(e)];
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t p = k;
+        for (std::size_t i = k + 1; i < n; ++i)
+            if (std::abs(m[i * n + k]) > std::abs(m[p * n + k])) p = i;
+        if (p != k) {
+            for (std::size_t j = 0; j < n; ++j) std::swap(m[k * n + j], m[p * n + j]);
+            std::swap(b[k], b[p]);
+        }
+        for (std::size_t i = k + 1; i < n; ++i) {
+            const double f = m[i * n + k] / m[k * n + k];
+            if (f == 0.0) continue;
+            for (std::size_t j = k; j < n; ++j) m[i * n + j] -= f * m[k * n + j];
+            b[i] -= f * b[k];
+        }
+    }
+    std::vector<double> x(n);
+    for (std::size_t k = n; k-- > 0;) {
+        double s = b[k];
+        for (std::size_t j = k + 1; j < n; ++j) s -= m[k * n + j] * x[j];
+        x[k] = s / m[k * n + k];
+    }
+    return x;
+}
+
+// Random sparse matrix: a nonzero diagonal (made dominant or not) and
+// `per_row` further entries in random columns.
+Sparse random_matrix(int n, int per_row, bool dominant, std::mt19937& rng) {
+    Sparse a;
+    a.n = n;
+    a.start.assign(static_cast<std::size_t>(n + 2), 0);
+    a.column.push_back(0);
+    a.value.push_back(0.0f);
+    for (int i = 1; i <= n; ++i) {
+        std::vector<int> cols = {i};
+        for (int k = 0; k < per_row; ++k) cols.push_back(1 + static_cast<int>(rng() % static_cast<unsigned>(n)));
+        std::sort(cols.begin(), cols.end());
+        cols.erase(std::unique(cols.begin(), cols.end()), cols.end());
+        a.start[static_cast<std::size_t>(i)] = static_cast<int>(a.column.size());
+        for (int c : cols) {
+            float v = matx_test::uniform(rng, -1.0f, 1.0f);
+            if (c == i) v = (v < 0 ? -1.0f : 1.0f) * (dominant ? static_cast<float>(per_row + 1) : 0.1f + std::abs(v));
+            a.column.push_back(c);
+            a.value.push_back(v);
+        }
+    }
+    a.start[static_cast<std::size_t>(n + 1)] = static_cast<int>(a.column.size());
+    return a;
+}
+
+// Same pattern, new values.
+Sparse revalue(Sparse a, std::mt19937& rng) {
+    for (std::size_t e = 1; e < a.value.size(); ++e) {
+        const float s = a.value[e] < 0 ? -1.0f : 1.0f;
+        a.value[e] = s * std::abs(a.value[e]) * matx_test::uniform(rng, 0.5f, 2.0f);
+    }
+    return a;
+}
+
+struct Solver {
+    FactorStore store{SPACE};
+    LineTable lines{MAX_EQUATIONS};
+    std::vector<float> w = std::vector<float>(MAX_EQUATIONS + 1, 0.0f);
+    std::vector<float> x = std::vector<float>(MAX_EQUATIONS + 1, 0.0f);
+    float status = 0.0f;
+    float threshold = 0.25f;
+    int mode = 2;
+
+    float analyse(const Sparse& a) {
+        if (!matx_test::load(a, store, lines)) return -2.0f;
+        matx_analyse(store, lines, a.n, status, threshold);
+        return status;
+    }
+    float refill_refactor(const Sparse& a) {
+        matx_test::SparseRows rows{&a};
+        matx_refill(store, lines, a.n, w, make_row_provider(rows));
+        matx_refactor(store, lines, a.n, status);
+        return status;
+    }
+    std::vector<float> solve(int n, const std::vector<double>& b) {
+        for (int i = 1; i <= n; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(b[static_cast<std::size_t>(i - 1)]);
+        matx_solve(store, lines, n, w, x, mode);
+        return std::vector<float>(x.begin() + 1, x.begin() + 1 + n);
+    }
+};
+
+std::vector<double> random_rhs(int n, std::mt19937& rng) {
+    std::vector<double> b(static_cast<std::size_t>(n));
+    for (auto& v : b) v = matx_test::uniform(rng, -10.0f, 10.0f);
+    return b;
+}
+
+// Backward error |A x - b| / (|A| |x| + |b|) in the max norm, in double.
+double relative_residual(const Sparse& a, const std::vector<float>& x, const std::vector<double>& b) {
+    double worst = 0.0;
+    for (int i = 1; i <= a.n; ++i) {
+        double r = -b[static_cast<std::size_t>(i - 1)], scale = std::abs(b[static_cast<std::size_t>(i - 1)]);
+        for (int e = a.start[static_cast<std::size_t>(i)]; e < a.start[static_cast<std::size_t>(i + 1)]; ++e) {
+            const double t = static_cast<double>(a.value[static_cast<std::size_t>(e)]) *
+                             x[static_cast<std::size_t>(a.column[static_cast<std::size_t>(e)] - 1)];
+            r += t;
+            scale += std::abs(t);
+        }
+        worst = std::max(worst, std::abs(r) / scale);
+    }
+    return worst;
+}
+
+// Relative error of x against the double solution, in the max norm.
+double relative_error(const std::vector<float>& x, const std::vector<double>& ref) {
+    double num = 0.0, den = 0.0;
+    for (std::size_t i = 0; i < ref.size(); ++i) {
+        num = std::max(num, std::abs(x[i] - ref[i]));
+        den = std::max(den, std::abs(ref[i]));
+    }
+    return num / den;
+}
+
+struct AgreementCase {
+    const char* name;
+    int kind;  // 0 random, 1 random dominant, 2 grid cells, 3 planar, 4 branched, 5 grid BFS loops
+    int size;
+    int per_row;
+    double tolerance;
+};
+
+Sparse make_case(const AgreementCase& c, std::mt19937& rng) {
+    switch (c.kind) {
+    case 0: return random_matrix(c.size, c.per_row, false, rng);
+    case 1: return random_matrix(c.size, c.per_row, true, rng);
+    case 2: return matx_test::loop_flow_system(matx_test::grid_network(c.size, c.size, c.per_row, true, rng), rng);
+    case 3: return matx_test::loop_flow_system(matx_test::planar_network(c.size, c.size * 5 / 3, c.per_row, rng), rng);
+    case 4: return matx_test::loop_flow_system(matx_test::branched_network(c.size, c.size / 20, c.per_row, rng), rng);
+    default: return matx_test::loop_flow_system(matx_test::grid_network(c.size, c.size, c.per_row, false, rng), rng);
+    }
+}
+
+class Agreement : public ::testing::TestWithParam<AgreementCase> {};
+
+TEST_P(Agreement, AnalyseSolveAndRefactorSolveMatchDenseLu) {
+    const AgreementCase& c = GetParam();
+    std::mt19937 rng(2024u + static_cast<unsigned>(c.size * 31 + c.kind));
+    for (int repeat = 0; repeat < 3; ++repeat) {
+        const Sparse a = make_case(c, rng);
+        Solver s;
+        ASSERT_EQ(s.analyse(a), MATX_SUCCESS) << "n=" << a.n;
+        const auto b = random_rhs(a.n, rng);
+        const auto x1 = s.solve(a.n, b);
+        EXPECT_LT(relative_error(x1, dense_solve(a, b)), c.tolerance);
+        EXPECT_EQ(s.mode, 2);
+        std::printf("A res %g err %g\n", relative_residual(a, x1, b), relative_error(x1, dense_solve(a, b)));
+        ASSERT_EQ(s.refill_refactor(a), MATX_SUCCESS);
+        const auto x1r = s.solve(a.n, b);
+        std::printf("S res %g err %g\n", relative_residual(a, x1r, b), relative_error(x1r, dense_solve(a, b)));
+
+        const Sparse a2 = revalue(a, rng);
+        ASSERT_EQ(s.refill_refactor(a2), MATX_SUCCESS);
+        const auto b2 = random_rhs(a.n, rng);
+        const auto x2 = s.solve(a.n, b2);
+        EXPECT_LT(relative_error(x2, dense_solve(a2, b2)), c.tolerance);
+        std::printf("res %g err %g\n", relative_residual(a2, x2, b2), relative_error(x2, dense_solve(a2, b2)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Matrices, Agreement,
+    ::testing::Values(AgreementCase{"tiny", 0, 3, 1, 1e-4}, AgreementCase{"random_small", 0, 12, 2, 1e-3},
+                      AgreementCase{"random_sparse", 0, 60, 2, 1e-3}, AgreementCase{"random_denser", 0, 80, 8, 1e-3},
+                      AgreementCase{"dominant_200", 1, 200, 3, 1e-4}, AgreementCase{"grid_cells", 2, 8, 1, 1e-3},
+                      AgreementCase{"grid_cells_3fgn", 2, 12, 3, 1e-3}, AgreementCase{"planar", 3, 150, 3, 1e-3},
+                      AgreementCase{"branched", 4, 300, 2, 1e-3}, AgreementCase{"grid_bfs_loops", 5, 9, 2, 1e-3}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

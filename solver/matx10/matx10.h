@@ -21,8 +21,10 @@ namespace hydran {
 
 // Integer type of the link array and of the line table. Links hold entry
 // positions and end marks (matrix_space + line index), so matrix_space plus
-// the line table's leading dimension must fit.
-using MatxInt = int16_t;
+// the line table's leading dimension must fit. The systems of 1000-pipe
+// grid networks need about 21000 stored entries, beyond what 16-bit links
+// can address in a doubled link array, hence 32 bits.
+using MatxInt = int32_t;
 
 constexpr float MATX_FAILURE = -1.0f;
 constexpr float MATX_SUCCESS = 1.0E-6f;

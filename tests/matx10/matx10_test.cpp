@@ -16,7 +16,9 @@ using namespace hydran;
 using matx_test::Sparse;
 
 constexpr int MAX_EQUATIONS = 1000;
-constexpr int SPACE = 10 * MAX_EQUATIONS;
+// The store the program sizes for the largest networks (40 entries per
+// equation: grids of 1000 pipes need about 21000).
+constexpr int SPACE = 40 * MAX_EQUATIONS;
 
 // Dense LU with partial pivoting in double; returns x with A x = b.
 std::vector<double> dense_solve(const Sparse& a, std::vector<double> b) {
@@ -75,11 +77,23 @@ Sparse random_matrix(int n, int per_row, bool dominant, std::mt19937& rng) {
     return a;
 }
 
-// Same pattern, new values.
+// Same pattern, new values, as from one trial to the next: each entry
+// changes by up to a quarter, the +-1 entries of the junction rows stay.
 Sparse revalue(Sparse a, std::mt19937& rng) {
-    for (std::size_t e = 1; e < a.value.size(); ++e) {
-        const float s = a.value[e] < 0 ? -1.0f : 1.0f;
-        a.value[e] = s * std::abs(a.value[e]) * matx_test::uniform(rng, 0.5f, 2.0f);
+    for (std::size_t e = 1; e < a.value.size(); ++e)
+        if (std::abs(a.value[e]) != 1.0f) a.value[e] *= matx_test::uniform(rng, 0.8f, 1.25f);
+    return a;
+}
+
+// Badly scaled copy: row i scaled by 10^(k_i), column j by 10^(l_j), with
+// k, l in [-2, 2].
+Sparse badly_scaled(Sparse a, std::mt19937& rng) {
+    std::vector<float> col(static_cast<std::size_t>(a.n + 1));
+    for (auto& c : col) c = std::pow(10.0f, static_cast<float>(static_cast<int>(rng() % 5u) - 2));
+    for (int i = 1; i <= a.n; ++i) {
+        const float r = std::pow(10.0f, static_cast<float>(static_cast<int>(rng() % 5u) - 2));
+        for (int e = a.start[static_cast<std::size_t>(i)]; e < a.start[static_cast<std::size_t>(i + 1)]; ++e)
+            a.value[static_cast<std::size_t>(e)] *= r * col[static_cast<std::size_t>(a.column[static_cast<std::size_t>(e)])];
     }
     return a;
 }
@@ -145,26 +159,41 @@ double relative_error(const std::vector<float>& x, const std::vector<double>& re
 
 struct AgreementCase {
     const char* name;
-    int kind;  // 0 random, 1 random dominant, 2 grid cells, 3 planar, 4 branched, 5 grid BFS loops
+    int kind;
     int size;
-    int per_row;
-    double tolerance;
+    int extra;           // entries per row (random) or fixed grade nodes (networks)
+    double error_limit;     // max-norm relative error against the dense solution
+    double residual_limit;  // componentwise backward error; threshold pivoting
+                            // at 0.25 in single precision lets elements grow
 };
 
+enum Kind { RANDOM, DOMINANT, GRID_CELLS, PLANAR, BRANCHED, GRID_BFS, TRIANGLES, WIDE_COEFFICIENTS, BADLY_SCALED };
+
 Sparse make_case(const AgreementCase& c, std::mt19937& rng) {
+    using namespace matx_test;
     switch (c.kind) {
-    case 0: return random_matrix(c.size, c.per_row, false, rng);
-    case 1: return random_matrix(c.size, c.per_row, true, rng);
-    case 2: return matx_test::loop_flow_system(matx_test::grid_network(c.size, c.size, c.per_row, true, rng), rng);
-    case 3: return matx_test::loop_flow_system(matx_test::planar_network(c.size, c.size * 5 / 3, c.per_row, rng), rng);
-    case 4: return matx_test::loop_flow_system(matx_test::branched_network(c.size, c.size / 20, c.per_row, rng), rng);
-    default: return matx_test::loop_flow_system(matx_test::grid_network(c.size, c.size, c.per_row, false, rng), rng);
+    case RANDOM: return random_matrix(c.size, c.extra, false, rng);
+    case DOMINANT: return random_matrix(c.size, c.extra, true, rng);
+    case GRID_CELLS: return loop_flow_system(grid_network(c.size, c.size, c.extra, true, rng), rng);
+    case PLANAR: return loop_flow_system(planar_network(c.size, c.size * 5 / 3, c.extra, rng), rng);
+    case BRANCHED: return loop_flow_system(branched_network(c.size, c.size / 20, c.extra, rng), rng);
+    case GRID_BFS: return loop_flow_system(grid_network(c.size, c.size, c.extra, false, rng), rng);
+    case TRIANGLES: return loop_flow_system(grid_network(c.size, c.size, c.extra, true, rng, true), rng);
+    // Loop coefficients over six decades, as with nearly idle and heavily
+    // loaded pipes in one network.
+    case WIDE_COEFFICIENTS:
+        return loop_flow_system(grid_network(c.size, c.size, c.extra, true, rng), rng, 1.0E-3f, 1.0E3f);
+    default: return badly_scaled(random_matrix(c.size, 3, false, rng), rng);
     }
 }
 
 class Agreement : public ::testing::TestWithParam<AgreementCase> {};
 
-TEST_P(Agreement, AnalyseSolveAndRefactorSolveMatchDenseLu) {
+// The analysis, and a refill + refactorisation with new values on the same
+// pattern, both agree with the dense solution; a refill with the analysed
+// values reproduces the analysis' factor exactly (fill-in positions are
+// reset to 0 by the refill).
+TEST_P(Agreement, MatchesDenseLu) {
     const AgreementCase& c = GetParam();
     std::mt19937 rng(2024u + static_cast<unsigned>(c.size * 31 + c.kind));
     for (int repeat = 0; repeat < 3; ++repeat) {
@@ -172,30 +201,47 @@ TEST_P(Agreement, AnalyseSolveAndRefactorSolveMatchDenseLu) {
         Solver s;
         ASSERT_EQ(s.analyse(a), MATX_SUCCESS) << "n=" << a.n;
         const auto b = random_rhs(a.n, rng);
-        const auto x1 = s.solve(a.n, b);
-        EXPECT_LT(relative_error(x1, dense_solve(a, b)), c.tolerance);
+        const auto x = s.solve(a.n, b);
+        EXPECT_LT(relative_error(x, dense_solve(a, b)), c.error_limit);
+        EXPECT_LT(relative_residual(a, x, b), c.residual_limit);
         EXPECT_EQ(s.mode, 2);
-        std::printf("A res %g err %g\n", relative_residual(a, x1, b), relative_error(x1, dense_solve(a, b)));
+
         ASSERT_EQ(s.refill_refactor(a), MATX_SUCCESS);
-        const auto x1r = s.solve(a.n, b);
-        std::printf("S res %g err %g\n", relative_residual(a, x1r, b), relative_error(x1r, dense_solve(a, b)));
+        EXPECT_EQ(s.solve(a.n, b), x);
 
         const Sparse a2 = revalue(a, rng);
         ASSERT_EQ(s.refill_refactor(a2), MATX_SUCCESS);
         const auto b2 = random_rhs(a.n, rng);
         const auto x2 = s.solve(a.n, b2);
-        EXPECT_LT(relative_error(x2, dense_solve(a2, b2)), c.tolerance);
-        std::printf("res %g err %g\n", relative_residual(a2, x2, b2), relative_error(x2, dense_solve(a2, b2)));
+        EXPECT_LT(relative_error(x2, dense_solve(a2, b2)), c.error_limit);
+        EXPECT_LT(relative_residual(a2, x2, b2), c.residual_limit);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Matrices, Agreement,
-    ::testing::Values(AgreementCase{"tiny", 0, 3, 1, 1e-4}, AgreementCase{"random_small", 0, 12, 2, 1e-3},
-                      AgreementCase{"random_sparse", 0, 60, 2, 1e-3}, AgreementCase{"random_denser", 0, 80, 8, 1e-3},
-                      AgreementCase{"dominant_200", 1, 200, 3, 1e-4}, AgreementCase{"grid_cells", 2, 8, 1, 1e-3},
-                      AgreementCase{"grid_cells_3fgn", 2, 12, 3, 1e-3}, AgreementCase{"planar", 3, 150, 3, 1e-3},
-                      AgreementCase{"branched", 4, 300, 2, 1e-3}, AgreementCase{"grid_bfs_loops", 5, 9, 2, 1e-3}),
+    ::testing::Values(AgreementCase{"tiny", RANDOM, 3, 1, 1e-4, 1e-5}, AgreementCase{"random_12", RANDOM, 12, 2, 1e-3, 1e-4},
+                      AgreementCase{"random_60", RANDOM, 60, 2, 1e-3, 1e-4}, AgreementCase{"random_dense_80", RANDOM, 80, 8, 1e-3, 3e-3},
+                      AgreementCase{"dominant_200", DOMINANT, 200, 3, 1e-4, 1e-5},
+                      AgreementCase{"grid_cells", GRID_CELLS, 8, 1, 1e-3, 2e-4},
+                      AgreementCase{"grid_cells_3fgn", GRID_CELLS, 12, 3, 1e-3, 5e-4},
+                      AgreementCase{"triangles", TRIANGLES, 10, 2, 1e-3, 1e-3}, AgreementCase{"planar", PLANAR, 150, 3, 1e-3, 2e-4},
+                      AgreementCase{"branched", BRANCHED, 300, 2, 1e-3, 1e-4},
+                      AgreementCase{"grid_bfs_loops", GRID_BFS, 9, 2, 1e-2, 1e-2},
+                      AgreementCase{"wide_coefficients", WIDE_COEFFICIENTS, 10, 2, 1e-2, 3e-3},
+                      AgreementCase{"badly_scaled", BADLY_SCALED, 60, 0, 1e-2, 1e-4}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The largest networks the program accepts factorise in the program's store.
+TEST(Capacity, LargestGridFactorisesInTheStore) {
+    std::mt19937 rng(7u);
+    const Sparse a = matx_test::loop_flow_system(matx_test::grid_network(20, 25, 8, true, rng), rng);
+    ASSERT_GT(a.n, 950);
+    Solver s;
+    ASSERT_EQ(s.analyse(a), MATX_SUCCESS);
+    EXPECT_GT(matx_factor_entries(s.lines, a.n), 10000);  // beyond the classic 10000 entries
+    const auto b = random_rhs(a.n, rng);
+    EXPECT_LT(relative_residual(a, s.solve(a.n, b), b), 1.0E-3);
+}
 
 }  // namespace

@@ -53,7 +53,10 @@ inline int oriented(const Network& net, int p, int x) {
 // Square-ish grid of a x b junctions; reservoirs attached along the first
 // row. With face_loops the loop rows are the grid cells (the shortest
 // loops), otherwise a BFS cycle basis is used.
-inline Network grid_network(int a, int b, int reservoirs, bool face_loops, std::mt19937& rng) {
+// With triangles every cell also gets a diagonal pipe, and the cell loops
+// become its two triangles.
+inline Network grid_network(int a, int b, int reservoirs, bool face_loops, std::mt19937& rng,
+                            bool triangles = false) {
     Network net;
     net.junctions = a * b;
     net.reservoirs = reservoirs;
@@ -70,9 +73,28 @@ inline Network grid_network(int a, int b, int reservoirs, bool face_loops, std::
                 down[static_cast<std::size_t>(id(i, j))] = static_cast<int>(net.pipes.size());
             }
         }
+    std::vector<int> diagonal(right.size());
+    if (triangles)
+        for (int i = 0; i + 1 < a; ++i)
+            for (int j = 0; j + 1 < b; ++j) {
+                add_pipe(net, id(i, j), id(i + 1, j + 1), rng);
+                diagonal[static_cast<std::size_t>(id(i, j))] = static_cast<int>(net.pipes.size());
+            }
     for (int k = 0; k < reservoirs; ++k)
         add_pipe(net, net.junctions + k + 1, id(0, (k * (b - 1)) / std::max(1, reservoirs - 1)), rng);
-    if (face_loops) {
+    if (face_loops && triangles) {
+        for (int i = 0; i + 1 < a; ++i)
+            for (int j = 0; j + 1 < b; ++j) {
+                const int n00 = id(i, j), n01 = id(i, j + 1), n10 = id(i + 1, j), n11 = id(i + 1, j + 1);
+                const int d = diagonal[static_cast<std::size_t>(n00)];
+                net.loops.push_back({oriented(net, right[static_cast<std::size_t>(n00)], n00),
+                                     oriented(net, down[static_cast<std::size_t>(n01)], n01),
+                                     oriented(net, d, n11)});
+                net.loops.push_back({oriented(net, d, n00),
+                                     -oriented(net, right[static_cast<std::size_t>(n10)], n10),
+                                     -oriented(net, down[static_cast<std::size_t>(n00)], n00)});
+            }
+    } else if (face_loops) {
         for (int i = 0; i + 1 < a; ++i)
             for (int j = 0; j + 1 < b; ++j) {
                 const int n00 = id(i, j), n01 = id(i, j + 1), n10 = id(i + 1, j);

@@ -17,7 +17,7 @@ using matx_test::Network;
 using matx_test::Sparse;
 
 constexpr int MAX_EQUATIONS = 1000;
-constexpr int SPACE = 10 * MAX_EQUATIONS;
+constexpr int SPACE = 40 * MAX_EQUATIONS;  // the program's store (MATRIX_SPACE)
 
 // Networks of about `pipes` pipes: 0 grid (cell loops), 1 grid (BFS cycle
 // basis), 2 random planar, 3 long branched.

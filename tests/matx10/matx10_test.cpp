@@ -244,4 +244,243 @@ TEST(Capacity, LargestGridFactorisesInTheStore) {
     EXPECT_LT(relative_residual(a, s.solve(a.n, b), b), 1.0E-3);
 }
 
+// A matrix given row by row as (column, value) pairs, kept in the order
+// given (so that badly ordered rows can be built too).
+Sparse from_rows(const std::vector<std::vector<std::pair<int, float>>>& rows) {
+    Sparse a;
+    a.n = static_cast<int>(rows.size());
+    a.start.assign(static_cast<std::size_t>(a.n + 2), 0);
+    a.column.push_back(0);
+    a.value.push_back(0.0f);
+    for (int i = 1; i <= a.n; ++i) {
+        a.start[static_cast<std::size_t>(i)] = static_cast<int>(a.column.size());
+        for (const auto& [c, v] : rows[static_cast<std::size_t>(i - 1)]) {
+            a.column.push_back(c);
+            a.value.push_back(v);
+        }
+    }
+    a.start[static_cast<std::size_t>(a.n + 1)] = static_cast<int>(a.column.size());
+    return a;
+}
+
+std::vector<int> pivot_rows(const Solver& s, int n) {
+    std::vector<int> r;
+    for (int k = 1; k <= n; ++k) r.push_back(s.lines.at(2, k));
+    return r;
+}
+
+std::vector<int> pivot_columns(const Solver& s, int n) {
+    std::vector<int> c;
+    for (int k = 1; k <= n; ++k) c.push_back(s.lines.at(11, k));
+    return c;
+}
+
+struct PivotCase {
+    const char* name;
+    std::vector<std::vector<std::pair<int, float>>> rows;
+    float threshold;
+    std::vector<int> rows_expected, columns_expected;
+    int fill_in;
+};
+
+class PivotOrder : public ::testing::TestWithParam<PivotCase> {};
+
+TEST_P(PivotOrder, FollowsMarkowitzAndTieRules) {
+    const PivotCase& c = GetParam();
+    const Sparse a = from_rows(c.rows);
+    Solver s;
+    s.threshold = c.threshold;
+    ASSERT_EQ(s.analyse(a), MATX_SUCCESS);
+    EXPECT_EQ(pivot_rows(s, a.n), c.rows_expected);
+    EXPECT_EQ(pivot_columns(s, a.n), c.columns_expected);
+    EXPECT_EQ(matx_factor_entries(s.lines, a.n) - a.entries(), c.fill_in);
+    // The sentinels and the pivot step of each column.
+    EXPECT_EQ(s.lines.at(2, a.n + 1), a.n + 1);
+    EXPECT_EQ(s.lines.at(3, a.n + 1), 0);
+    for (int k = 1; k <= a.n; ++k) EXPECT_EQ(s.lines.at(5, c.columns_expected[static_cast<std::size_t>(k - 1)]), k);
+    const std::vector<double> b = {1.0, -2.0, 3.0, 0.5};
+    const std::vector<double> bn(b.begin(), b.begin() + a.n);
+    EXPECT_LT(relative_error(s.solve(a.n, bn), dense_solve(a, bn)), 1e-6);
+}
+
+// Case "ties" (u = 0.25):      | 2 1 . |   column counts 2 3 2, row counts 2 3 2
+//                               | 1 3 1 |   lists: columns 1 3 2, rows 1 3 2
+//                               | . 1 2 |
+//  step 1: first column 1 (count 2) and row 1 (count 2): bound 1*1 = 1; the
+//    column goes first on the tie; entry (1,1) costs (2-1)(2-1) = 1 <= bound,
+//    so it is taken at once.
+//  step 2: column 3 and row 3 both count 2 (bound 1): column 3 is searched;
+//    (2,3) and (3,3) both cost 1 and the lower row wins: (2,3). Had row 3
+//    been searched first, (3,2) would have been taken.
+//  step 3: (3,2).
+// Case "threshold" is the same with a(2,3) = 0.1 < 0.25 * 2: (2,3) does not
+//  qualify, (3,3) is taken in step 2 and (2,2) in step 3.
+// Case "threshold_one" passes u = 5, clamped to 1: only the largest entry of
+//  a line qualifies, so (3,3) (value 2 against 1) wins step 2 as well.
+// Case "row_first":            | 1 1 1 |   row 2 has count 1 < the smallest
+//                              | . 3 . |   column count 2, so row 2 is searched
+//                              | 1 . 2 |   first: (2,2) costs (2-1)(1-1) = 0.
+//  step 2: columns 1 and 3 (count 2), rows 1 (count 2 after the elimination)
+//    and 3 (count 2): column 1 first, (1,1) and (3,1) cost 1, row 1 wins.
+//  step 3: (3,3).
+// Case "arrow":  | 4 1 1 1 |  a full first row and column. Pivoting (1,1) first
+//                | 1 4 . . |  would fill the whole matrix; Markowitz takes
+//                | 1 . 4 . |  (2,2) (cost 1 against 3 for (1,2)), then (3,3).
+//                | 1 . . 4 |  Step 3: all four remaining lines have count 2;
+//  column 4 is searched and (1,4) = 1 qualifies against 0.25 * 4 with cost
+//  1, so it is taken before (4,4); (4,1) is the last pivot. No fill-in.
+// Case "fill": | 1 1 . |  all counts 2: step 1 takes (1,1) (cost 1), and the
+//              | 1 . 1 |  update of row 2 by row 1 creates (2,2) = -1: one
+//              | . 1 1 |  fill-in. Step 2: column 2 (count 2 again, first in
+//  the list) holds (2,2) and (3,2): the lower row wins, (2,2); then (3,3).
+INSTANTIATE_TEST_SUITE_P(
+    HandMade, PivotOrder,
+    ::testing::Values(
+        PivotCase{"ties", {{{1, 2}, {2, 1}}, {{1, 1}, {2, 3}, {3, 1}}, {{2, 1}, {3, 2}}}, 0.25f, {1, 2, 3}, {1, 3, 2}, 0},
+        PivotCase{"threshold", {{{1, 2}, {2, 1}}, {{1, 1}, {2, 3}, {3, 0.1f}}, {{2, 1}, {3, 2}}}, 0.25f, {1, 3, 2}, {1, 3, 2}, 0},
+        PivotCase{"threshold_one", {{{1, 2}, {2, 1}}, {{1, 1}, {2, 3}, {3, 1}}, {{2, 1}, {3, 2}}}, 5.0f, {1, 3, 2}, {1, 3, 2}, 0},
+        PivotCase{"row_first", {{{1, 1}, {2, 1}, {3, 1}}, {{2, 3}}, {{1, 1}, {3, 2}}}, 0.25f, {2, 1, 3}, {2, 1, 3}, 0},
+        PivotCase{"arrow",
+                  {{{1, 4}, {2, 1}, {3, 1}, {4, 1}}, {{1, 1}, {2, 4}}, {{1, 1}, {3, 4}}, {{1, 1}, {4, 4}}},
+                  0.25f, {2, 3, 1, 4}, {2, 3, 4, 1}, 0},
+        PivotCase{"fill", {{{1, 1}, {2, 1}}, {{1, 1}, {3, 1}}, {{2, 1}, {3, 1}}}, 0.25f, {1, 2, 3}, {1, 2, 3}, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Threshold, ClampedToRangeAndWrittenBack) {
+    const Sparse a = from_rows({{{1, 1}}});
+    const struct { float in, out; } cases[] = {{5.0f, 1.0f}, {1.0f, 1.0f}, {0.25f, 0.25f}, {1.0E-9f, 1.0E-6f}, {-3.0f, 1.0E-6f}};
+    for (const auto& c : cases) {
+        Solver s;
+        s.threshold = c.in;
+        EXPECT_EQ(s.analyse(a), MATX_SUCCESS);
+        EXPECT_EQ(s.threshold, c.out) << c.in;
+    }
+}
+
+// Every failure of the analysis gives status -1 and marks the factor
+// invalid; refill, refactor and solve then leave their outputs alone.
+struct FailureCase {
+    const char* name;
+    std::vector<std::vector<std::pair<int, float>>> rows;
+};
+
+class AnalysisFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(AnalysisFailure, ReportsFailureAndLaterCallsChangeNothing) {
+    const Sparse a = from_rows(GetParam().rows);
+    const Sparse good = from_rows({{{1, 2}}, {{2, 2}}, {{3, 2}}});
+    Solver s;
+    ASSERT_EQ(s.analyse(good), MATX_SUCCESS);  // a valid factor that must not survive
+    EXPECT_EQ(s.analyse(a), MATX_FAILURE);
+    EXPECT_EQ(s.lines.at(2, a.n + 1), 0);
+
+    const std::vector<float> values_before = s.store.value;
+    std::fill(s.w.begin(), s.w.end(), 7.0f);
+    const std::vector<float> w_before = s.w;
+    matx_test::SparseRows rows{&good};
+    matx_refill(s.store, s.lines, a.n, s.w, make_row_provider(rows));
+    EXPECT_EQ(s.store.value, values_before);
+    EXPECT_EQ(s.w, w_before);
+
+    s.status = 0.0f;
+    matx_refactor(s.store, s.lines, a.n, s.status);
+    EXPECT_EQ(s.status, MATX_FAILURE);
+
+    std::vector<float> x = {0.0f, 1.0f, 2.0f, 3.0f};
+    x.resize(s.x.size(), 9.0f);
+    s.x = x;
+    s.mode = 2;
+    matx_solve(s.store, s.lines, a.n, s.w, s.x, s.mode);
+    EXPECT_EQ(s.x, x);
+    EXPECT_EQ(s.w, w_before);
+    EXPECT_EQ(s.mode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnalysisFailure,
+    ::testing::Values(
+        FailureCase{"empty_row", {{{1, 1}, {2, 1}}, {}, {{2, 1}, {3, 1}}}},
+        FailureCase{"repeated_column", {{{1, 1}, {2, 1}}, {{2, 1}, {2, 1}}, {{3, 1}}}},
+        FailureCase{"decreasing_columns", {{{1, 1}, {2, 1}}, {{3, 1}, {2, 1}}, {{3, 1}}}},
+        FailureCase{"column_out_of_range", {{{1, 1}}, {{2, 1}, {4, 1}}, {{3, 1}}}},
+        // Column 3 has no entry at all.
+        FailureCase{"empty_column", {{{1, 1}, {2, 1}}, {{1, 1}, {2, 2}}, {{1, 1}, {2, 3}}}},
+        // Rows 1 and 2 only reach column 1: column 3 loses its only active
+        // entry when row 3 is pivoted, and the next search finds nothing.
+        FailureCase{"structurally_singular", {{{1, 1}}, {{1, 1}}, {{1, 1}, {2, 1}, {3, 1}}}},
+        // Rows 1 and 2 are equal: the last active entry becomes exactly 0.
+        FailureCase{"numerically_singular", {{{1, 1}, {2, 1}}, {{1, 1}, {2, 1}}, {{3, 1}}}},
+        FailureCase{"all_zero_row", {{{1, 1}}, {{2, 0}}, {{3, 1}}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AnalysisLimits, FillInBeyondTheStore) {
+    std::mt19937 rng(5u);
+    const Sparse a = random_matrix(40, 6, false, rng);
+    Solver big;
+    ASSERT_EQ(big.analyse(a), MATX_SUCCESS);
+    const int needed = matx_factor_entries(big.lines, a.n);
+    ASSERT_GT(needed, a.entries());
+
+    FactorStore exact(needed), short_one(needed - 1);
+    LineTable lines(a.n);
+    float status = 0.0f, u = 0.25f;
+    ASSERT_TRUE(matx_test::load(a, exact, lines));
+    matx_analyse(exact, lines, a.n, status, u);
+    EXPECT_EQ(status, MATX_SUCCESS);
+    ASSERT_TRUE(matx_test::load(a, short_one, lines));
+    matx_analyse(short_one, lines, a.n, status, u);
+    EXPECT_EQ(status, MATX_FAILURE);
+    EXPECT_EQ(lines.at(2, a.n + 1), 0);
+}
+
+TEST(AnalysisLimits, MoreEquationsThanTheLineTableHolds) {
+    const Sparse a = from_rows({{{1, 1}}, {{2, 1}}, {{3, 1}}});
+    FactorStore store(10);
+    LineTable lines(2);
+    float status = 0.0f, u = 0.25f;
+    for (int e = 1; e <= 3; ++e) {
+        store.val(e) = 1.0f;
+        store.column_link(e) = e;
+    }
+    matx_analyse(store, lines, a.n, status, u);
+    EXPECT_EQ(status, MATX_FAILURE);
+}
+
+// 2x2 system whose second pivot becomes exactly 0 with the new values.
+TEST(Refactor, ZeroPivotFailsAndSolveLeavesXAlone) {
+    const Sparse a = from_rows({{{1, 2}, {2, 1}}, {{1, 1}, {2, 2}}});
+    const Sparse flat = from_rows({{{1, 1}, {2, 1}}, {{1, 1}, {2, 1}}});
+    Solver s;
+    ASSERT_EQ(s.analyse(a), MATX_SUCCESS);
+    EXPECT_EQ(s.refill_refactor(flat), MATX_FAILURE);
+    s.x = {0.0f, 4.0f, 5.0f};
+    s.x.resize(MAX_EQUATIONS + 1, 0.0f);
+    const std::vector<float> x = s.x;
+    matx_solve(s.store, s.lines, a.n, s.w, s.x, s.mode);
+    EXPECT_EQ(s.x, x);
+    EXPECT_EQ(s.mode, 0);
+    // The pattern is still there: good values factorise again.
+    EXPECT_EQ(s.refill_refactor(a), MATX_SUCCESS);
+    s.mode = 2;
+    const auto sol = s.solve(2, {3.0, 3.0});
+    EXPECT_NEAR(sol[0], 1.0f, 1e-6f);
+    EXPECT_NEAR(sol[1], 1.0f, 1e-6f);
+    EXPECT_EQ(s.mode, 2);
+}
+
+// A damaged stored pattern is reported, never followed outside a row.
+TEST(Refactor, PatternMismatchFails) {
+    const Sparse a = from_rows({{{1, 4}, {2, 1}, {3, 1}, {4, 1}}, {{1, 1}, {2, 4}}, {{1, 1}, {3, 4}}, {{1, 1}, {4, 4}}});
+    Solver s;
+    ASSERT_EQ(s.analyse(a), MATX_SUCCESS);
+    // Pivot row of step 1 is row 2: (2,2) then (2,1). Point its U entry at
+    // column 2, which row 1 (step 4) does not hold after its entry (1,2).
+    const int start = s.lines.at(1, 2);
+    ASSERT_EQ(s.store.column_link(start + 1), 1);
+    s.store.column_link(start + 1) = 2;
+    s.status = 0.0f;
+    matx_refactor(s.store, s.lines, a.n, s.status);
+    EXPECT_EQ(s.status, MATX_FAILURE);
+}
+
 }  // namespace

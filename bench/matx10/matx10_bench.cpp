@@ -61,7 +61,9 @@ void set_counters(benchmark::State& state, Fixture& f) {
 
 void BM_Analyse(benchmark::State& state) {
     Fixture f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    for (auto _ : state) benchmark::DoNotOptimize(f.analyse());
+    float status = 0.0f;
+    for (auto _ : state) benchmark::DoNotOptimize(status = f.analyse());
+    if (status != MATX_SUCCESS) state.SkipWithError("analysis failed");
     set_counters(state, f);
 }
 
@@ -79,17 +81,22 @@ void BM_RefillRefactor(benchmark::State& state) {
     set_counters(state, f);
 }
 
-void BM_RefactorSolve(benchmark::State& state) {
+// One trial on an unchanged pattern: refill, refactor and solve.
+void BM_Trial(benchmark::State& state) {
     Fixture f(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     f.analyse();
+    matx_test::SparseRows rows{&f.a};
+    const MatxRowProvider provider = make_row_provider(rows);
     float status = 0.0f;
     int mode = 2;
     for (auto _ : state) {
+        matx_refill(f.store, f.lines, f.a.n, f.w, provider);
         matx_refactor(f.store, f.lines, f.a.n, status);
         for (int i = 1; i <= f.a.n; ++i) f.x[static_cast<std::size_t>(i)] = 1.0f;
         matx_solve(f.store, f.lines, f.a.n, f.w, f.x, mode);
         benchmark::DoNotOptimize(f.x.data());
     }
+    if (status != MATX_SUCCESS) state.SkipWithError("refactorisation failed");
     set_counters(state, f);
 }
 
@@ -108,12 +115,13 @@ void BM_Solve(benchmark::State& state) {
 void sizes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"kind", "pipes"});
     for (int kind = 0; kind < 4; ++kind)
-        for (int pipes : {100, 500, 1000}) b->Args({kind, pipes});
+        for (int pipes : {100, 500, 1000})
+            if (kind != 1 || pipes < 1000) b->Args({kind, pipes});  // kind 1 at 1000 pipes exceeds 7500 entries
 }
 
 BENCHMARK(BM_Analyse)->Apply(sizes);
 BENCHMARK(BM_RefillRefactor)->Apply(sizes);
-BENCHMARK(BM_RefactorSolve)->Apply(sizes);
+BENCHMARK(BM_Trial)->Apply(sizes);
 BENCHMARK(BM_Solve)->Apply(sizes);
 
 }  // namespace

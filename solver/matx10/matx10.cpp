@@ -399,30 +399,36 @@ void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_st
         lines.at(COL_TAIL, i) = 0;
         lines.at(ROW_TAIL, i) = 0;
     }
-    // Column 3 keeps the pivot position of each finished step; a failure
-    // marks the numeric factor unusable for matx_solve until the next
-    // successful refactorisation.
+    // Column 3 keeps the pivot position of each finished step; column 4
+    // maps each column of the row in hand to its position in the row, which
+    // finds the entry that an update meets in one step instead of a scan
+    // along the row (same entries, same arithmetic). A failure marks the
+    // numeric factor unusable for matx_solve until the next successful
+    // refactorisation.
     auto fail = [&] { lines.at(COL_TAIL, n + 1) = 1; };
     for (int k = 1; k <= n; ++k) {
         const int r = lines.at(PIVOT_ROW, k);
+        const int begin = lines.at(ROW_START, r);
         const int end = lines.at(ROW_START, lines.at(PIVOT_ROW, k + 1));
-        int e = lines.at(ROW_START, r);
-        for (; e < end; ++e) {
-            const int c = store.column_link(e);
+        if (begin < 1 || end <= begin || end - 1 > store.matrix_space) return fail();
+        for (int g = begin; g < end; ++g) {
+            const int c = store.column_link(g);
             if (c < 1 || c > n) return fail();
-            const int p = lines.at(COL_BUCKET, c);
+            lines.at(ROW_TAIL, c) = static_cast<MatxInt>(g);
+        }
+        int e = begin;
+        for (; e < end; ++e) {
+            const int p = lines.at(COL_BUCKET, store.column_link(e));
             if (p >= k) break;
             const float m = store.val(e);
             const int pend = lines.at(ROW_START, lines.at(PIVOT_ROW, p + 1));
-            int g = e + 1;
             for (int f = lines.at(COL_TAIL, p) + 1; f < pend; ++f) {
-                const MatxInt column = store.column_link(f);
-                while (g < end && store.column_link(g) != column) ++g;
-                if (g >= end) return fail();
+                const int g = lines.at(ROW_TAIL, store.column_link(f));
+                if (g <= e) return fail();  // not in this row after e: pattern changed
                 store.val(g) = store.val(g) - m * store.val(f);
-                ++g;
             }
         }
+        for (int g = begin; g < end; ++g) lines.at(ROW_TAIL, store.column_link(g)) = 0;
         if (e >= end || lines.at(COL_BUCKET, store.column_link(e)) != k) return fail();
         const float pivot = store.val(e);
         if (pivot == 0.0f) return fail();

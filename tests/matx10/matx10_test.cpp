@@ -4,11 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <random>
 #include <vector>
 
 #include "solver/matx10/matx10.h"
 #include "tests/matx10/network_systems.h"
+
+// Counts every allocation of the test program, so that a test can show
+// that the per-trial operations allocate nothing.
+static long allocations = 0;
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* p = std::malloc(size != 0 ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -481,6 +496,24 @@ TEST(Refactor, PatternMismatchFails) {
     s.status = 0.0f;
     matx_refactor(s.store, s.lines, a.n, s.status);
     EXPECT_EQ(s.status, MATX_FAILURE);
+}
+
+// The operations of a trial on an unchanged pattern allocate nothing.
+TEST(Trial, RefillRefactorSolveAllocateNothing) {
+    std::mt19937 rng(3u);
+    const Sparse a = matx_test::loop_flow_system(matx_test::grid_network(10, 10, 2, true, rng), rng);
+    const long at_start = allocations;
+    Solver s;
+    ASSERT_GT(allocations, at_start);  // the counter does see the store being built
+    ASSERT_EQ(s.analyse(a), MATX_SUCCESS);
+    matx_test::SparseRows rows{&a};
+    const MatxRowProvider provider = make_row_provider(rows);
+    const long before = allocations;
+    matx_refill(s.store, s.lines, a.n, s.w, provider);
+    matx_refactor(s.store, s.lines, a.n, s.status);
+    matx_solve(s.store, s.lines, a.n, s.w, s.x, s.mode);
+    EXPECT_EQ(allocations, before);
+    EXPECT_EQ(s.status, MATX_SUCCESS);
 }
 
 }  // namespace

@@ -516,4 +516,34 @@ TEST(Trial, RefillRefactorSolveAllocateNothing) {
     EXPECT_EQ(s.status, MATX_SUCCESS);
 }
 
+// Random patterns without a guaranteed diagonal, many of them structurally
+// singular: every analysis either fails cleanly or solves the system.
+TEST(RandomPatterns, FailCleanlyOrSolve) {
+    std::mt19937 rng(11u);
+    int solved = 0, failed = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const int n = 2 + static_cast<int>(rng() % 30u);
+        std::vector<std::vector<std::pair<int, float>>> rows(static_cast<std::size_t>(n));
+        for (auto& row : rows) {
+            const int count = 1 + static_cast<int>(rng() % 3u);
+            for (int k = 0; k < count; ++k)
+                row.emplace_back(1 + static_cast<int>(rng() % static_cast<unsigned>(n)), matx_test::uniform(rng, -1.0f, 1.0f));
+            std::sort(row.begin(), row.end());
+            row.erase(std::unique(row.begin(), row.end(), [](auto& p, auto& q) { return p.first == q.first; }), row.end());
+        }
+        const Sparse a = from_rows(rows);
+        Solver s;
+        if (s.analyse(a) == MATX_FAILURE) {
+            ++failed;
+            EXPECT_EQ(s.lines.at(2, n + 1), 0);
+            continue;
+        }
+        ++solved;
+        const auto b = random_rhs(n, rng);
+        EXPECT_LT(relative_residual(a, s.solve(n, b), b), 1.0E-3) << "trial " << trial;
+    }
+    EXPECT_GT(solved, 10);
+    EXPECT_GT(failed, 10);
+}
+
 }  // namespace

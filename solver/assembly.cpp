@@ -75,17 +75,19 @@ void form_right_hand_side(const Model& m, SolverWork& w) {
         w.solve_vector[i] = w.equation_constant[i] + w.rhs_accumulator[i];
 }
 
-void matx_get_row(const SolverWork& w, int, float* wv, int i) {
-    for (int e = w.row_start[i]; e < w.row_start[i + 1]; ++e) wv[w.column[e]] = w.value[e];
+void matx_get_row(const SolverWork& w, int, std::span<float> wv, int i) {
+    for (int e = w.row_start[i]; e < w.row_start[i + 1]; ++e) wv[std::size_t(w.column[e])] = w.value[e];
 }
 
 void update_pseudo_loop_constants(Model& m, SolverWork& w) {
     const int nj = m.junction_count, np = m.pipe_count;
     for (int i = nj + 1; i <= np; ++i) w.equation_constant[i] = 0.0f;
     const auto& pl = m.PseudoLoopTable;
-    for (int k = 1; k < m.fgn_count && k <= MAXFGN && nj + k <= np; ++k)
-        w.equation_constant[nj + k] =
-            m.PipeTable.fixed_grade[pl.root_pipe[k]] - m.PipeTable.fixed_grade[pl.fgn_pipe[k]];
+    for (int k = 1; k < m.fgn_count && k <= MAXFGN && nj + k <= np; ++k) {
+        int root = pl.root_pipe[k], end = pl.fgn_pipe[k];
+        if (root < 1 || root > np || end < 1 || end > np) continue;  // refused by the trials
+        w.equation_constant[nj + k] = m.PipeTable.fixed_grade[root] - m.PipeTable.fixed_grade[end];
+    }
 }
 
 }  // namespace hydran

@@ -5,15 +5,12 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "network/model.h"
+#include "solver/matx10/matx10.h"
 
 namespace hydran {
-
-// Leading dimension of the solver's line table: one more than the largest
-// system, so that the sentinel entry N+1 of every column has its own slot.
-constexpr int LINE_TABLE_LINES = MAXPIPE + 1;
-constexpr int LINE_TABLE_COLUMNS = 13;
 
 struct SolverWork {
     // AssembledMatrix: row i occupies entries row_start[i] .. row_start[i+1]-1.
@@ -28,11 +25,10 @@ struct SolverWork {
     // b before the solve (by row), x after it (by pipe).
     std::array<float, MAXPIPE + 1> solve_vector{};
 
-    // FactorStore of the sparse solver and its work vector.
-    std::array<float, MATRIX_SPACE + 1> factor_value{};
-    std::array<int16_t, 2 * MATRIX_SPACE + 1> factor_link{};
-    std::array<int16_t, LINE_TABLE_COLUMNS * LINE_TABLE_LINES + 1> line_table{};
-    std::array<float, MAXPIPE + 2> solver_scratch{};
+    // Store and line table of the sparse solver, and its work vector.
+    FactorStore factor_store{MATRIX_SPACE};
+    LineTable line_table{MAXPIPE};
+    std::array<float, MAXPIPE + 1> solver_scratch{};
 
     // The trial that ran last in the current solution (1..max_trials).
     int trial_number = 0;
@@ -52,7 +48,7 @@ int load_factor_store(const Model& m, SolverWork& w);
 void form_right_hand_side(const Model& m, SolverWork& w);
 
 // Row provider of the solver's refill: W[column] := value for row i.
-void matx_get_row(const SolverWork& w, int n, float* wv, int i);
+void matx_get_row(const SolverWork& w, int n, std::span<float> wv, int i);
 
 
 }  // namespace hydran

@@ -131,7 +131,7 @@ TEST(Assembly, RowProviderScattersOneRow) {
     Assembled a(small_net());
     assemble_trial(*a.m, *a.w);
     std::vector<float> row(MAXPIPE + 2, 0.0f);
-    matx_get_row(*a.w, a.m->pipe_count, row.data(), 2);
+    matx_get_row(*a.w, a.m->pipe_count, std::span<float>(row), 2);
     EXPECT_EQ(row[2], -1.0f);
     EXPECT_EQ(row[4], 1.0f);
     EXPECT_EQ(row[1] + row[3] + row[5], 0.0f);

@@ -479,10 +479,10 @@ TEST_F(SummaryTest, NoPrvsListsEveryOpenFixedGradePipe) {
     m.prv_count = 0;
     report_system_summaries(m, io);
     Lines got = report();
-    ASSERT_EQ(got.size(), 11u);
-    EXPECT_EQ(got[5], "     " "    1" "     " "       1.00");
-    EXPECT_EQ(got[6], "     " "    5" "     " "        .10");
-    EXPECT_EQ(got[7], "     " "    4" "     " "       -.25");
+    ASSERT_EQ(got.size(), 12u);
+    EXPECT_EQ(got[6], "     " "    1" "     " "       1.00");
+    EXPECT_EQ(got[7], "     " "    5" "     " "        .10");
+    EXPECT_EQ(got[8], "     " "    4" "     " "       -.25");
 }
 
 // ------------------------------------------------------------ switches

@@ -346,6 +346,31 @@ TEST_F(ReportTest, SelectedJunctionsOnlyButDemandOfAll) {
     EXPECT_FLOAT_EQ(m.net_system_demand, 0.5f);
 }
 
+TEST_F(ReportTest, GradesSpreadThroughSweepsWiderThanThreeHundredJunctions) {
+    // A tree below one reservoir: 1, 12, 144 and then 720 junctions on
+    // the last level, every pipe dropping the grade by exactly 1.
+    const int widths[] = {1, 12, 144, 720};
+    const int children[] = {12, 12, 5};
+    const int first_of_level[] = {1, 2, 14, 158, 878};
+    std::vector<int> depth_of(1, 0), parent_of(878, 0);
+    int next = 1;
+    for (int level = 0; level < 4; ++level)
+        for (int k = 0; k < widths[level]; ++k, ++next) depth_of.push_back(level);
+    // Level L+1 hangs from level L in order, `children` per parent.
+    for (int level = 1; level < 4; ++level)
+        for (int k = 0; k < widths[level]; ++k)
+            parent_of[first_of_level[level] + k] = first_of_level[level - 1] + k / children[level - 1];
+    for (int n = 1; n < next; ++n) add_junction(n, 0.0f);
+    add_pipe(1, 0, 1, 100.0f, 1.0f, 1.0f, 1.0f, 100.0f);
+    for (int n = 2; n < next; ++n) add_pipe(n, parent_of[n], n, 100.0f, 1.0f, 1.0f, 1.0f);
+    build_incidence();
+    ASSERT_EQ(m.junction_count, 877);
+    report_pipe_results(m, io);
+    report_junction_results(m, io);
+    for (int n = 1; n < next; ++n)
+        ASSERT_EQ(m.JunctionTable.grade[m.NodeNumberMap[n]], 99.0f - float(depth_of[n])) << n;
+}
+
 // Each junction hangs from its own reservoir through a pipe without flow,
 // so its grade is the reservoir's.
 class PressureTest : public ReportTest {

@@ -69,8 +69,8 @@ bool pipe_in_data_set(const Model& m, int p) { return p >= 1 && p <= m.pipe_coun
 
 }  // namespace
 
+// The option record has already announced the reading in the report.
 void read_equation_file(Model& m, Units& io) {
-    io.write(UNIT_REPORT, "(/'YOU HAVE SELECTED OPTION *13* TO READ FILE (EQUS) '/)");
     check_capacity(io, "PIPES", MAXPIPE, m.pipe_count);
     check_capacity(io, "FIXED GRADE NODES", MAXFGN, m.fgn_count);
     reopen_for_reading(io);

@@ -38,7 +38,10 @@ void finish_topology(Model& m, Units& io, TopologyEnd how);
 
 // EQUS file on unit 10; each use starts at the beginning of the file.
 // A missing file or values that do not fit the data set end the run
-// through the error exit after a report line.
+// through the error exit after a report line. The reading line "YOU HAVE
+// SELECTED OPTION *13* TO READ FILE (EQUS)" is the option record's to
+// write, before it calls read_equation_file; the writing line is written
+// here.
 void read_equation_file(Model& m, Units& io);
 void write_equation_file(Model& m, Units& io);
 

@@ -247,8 +247,7 @@ TEST_F(TopologyIo, WrittenFileReadBackGivesTheSameStructureAndSummary) {
             ASSERT_TRUE(io.open_output(UNIT_REPORT, "REPORT"));
             read_equation_file(*read, io);
             run_topology_phase(*read, io);
-            EXPECT_EQ(without_empty(report()),
-                      (Lines{"YOU HAVE SELECTED OPTION *13* TO READ FILE (EQUS) ", written_report[1]}));
+            EXPECT_EQ(without_empty(report()), Lines{written_report[1]});
             EXPECT_TRUE(structure_of(*read) == structure_of(*written));
             EXPECT_EQ(read->stop_flag, 0);
         }
@@ -278,8 +277,7 @@ TEST_F(TopologyIo, MissingFileIsReportedAndEndsTheRun) {
     } catch (const RunEnd& e) {
         EXPECT_EQ(e.kind, RunEnd::Error);
     }
-    EXPECT_EQ(without_empty(report()), (Lines{"YOU HAVE SELECTED OPTION *13* TO READ FILE (EQUS) ",
-                                              " *** THE FILE (EQUS) CANNOT BE OPENED FOR READING ***"}));
+    EXPECT_EQ(without_empty(report()), Lines{" *** THE FILE (EQUS) CANNOT BE OPENED FOR READING ***"});
 }
 
 TEST_F(TopologyIo, FileThatDoesNotFitIsReportedAndEndsTheRun) {

@@ -56,7 +56,7 @@ protected:
         fs::current_path(dir_);
         console_ = std::tmpfile();
         io.set_console(stdin, console_);
-        if (!io.open_output(UNIT_REPORT, "REPORT")) GTEST_SKIP() << "no record engine yet";
+        ASSERT_TRUE(io.open_output(UNIT_REPORT, "REPORT"));
     }
     void TearDown() override {
         io.close_all();

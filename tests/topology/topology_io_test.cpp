@@ -269,6 +269,17 @@ TEST_F(TopologyIo, FileLayoutSixteenToARecordEachPartOnItsOwn) {
                              "    1    4"}));
 }
 
+TEST_F(TopologyIo, NoFileWithoutACompleteSearch) {
+    auto disconnected = build_model(two_systems(3, false));
+    disconnected->equation_file_mode = 1;
+    run_topology_phase(*disconnected, io);
+    auto inconsistent = build_model({{0, 1}, {1, 2}, {0, 0}});
+    inconsistent->equation_file_mode = 1;
+    run_topology_phase(*inconsistent, io);
+    EXPECT_FALSE(fs::exists(dir_ / "EQUS"));
+    for (const auto& line : report()) EXPECT_EQ(line.find("EQUS"), std::string::npos) << line;
+}
+
 TEST_F(TopologyIo, MissingFileIsReportedAndEndsTheRun) {
     auto m = build_model({{0, 1}, {1, 2}});
     try {

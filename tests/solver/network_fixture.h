@@ -222,8 +222,9 @@ inline void set_pipe_data(Model& m, int i, const PipeSpec& s) {
 }
 
 // Fills the model for a solution of `net`: tables, junction rows, the
-// fixed grade nodes, pseudo-loop and loop rows, pumps and demands.
-inline void build(Model& m, const Net& net) {
+// fixed grade nodes, pumps and demands, and, with `loop_rows`, the
+// pseudo-loop and loop rows (else the topology marks for the loop search).
+inline void build(Model& m, const Net& net, bool loop_rows = true) {
     m.clear_for_data_set();
     set_units(m, net.units, net.law);
     m.pipe_count = int(net.pipes.size());
@@ -247,8 +248,12 @@ inline void build(Model& m, const Net& net) {
         if (m.first_fgn_pipe == 0) m.first_fgn_pipe = i;
     }
     m.fgn_count_less_one = m.fgn_count - 1;
-    LoopRows(m).build();
-    m.loop_count = m.equation_count - m.junction_count - m.fgn_count + 1;
+    for (int i = 1; i <= m.pipe_count; ++i)
+        m.PipeTable.topo_mark[i] = m.PipeTable.node1[i] == 0 || m.PipeTable.node2[i] == 0 ? 2 : 0;
+    if (loop_rows) {
+        LoopRows(m).build();
+        m.loop_count = m.equation_count - m.junction_count - m.fgn_count + 1;
+    }
     for (auto [node, q] : net.withdrawals) {
         int j = m.NodeNumberMap[node];
         m.JunctionTable.demand[j] = -q;

@@ -16,6 +16,7 @@
 
 #include "network_fixture.h"
 #include "solver/solver.h"
+#include "topology/topology.h"
 
 using namespace hydran;
 using fixture::Law;
@@ -53,7 +54,7 @@ struct Solution {
     std::optional<RunEnd::Kind> ending;
     std::string report, console;
 
-    explicit Solution(const Net& net) { fixture::build(*m, net); }
+    explicit Solution(const Net& net, bool loop_rows = true) { fixture::build(*m, net, loop_rows); }
 
     void solve() {
         static int serial = 0;
@@ -263,6 +264,23 @@ TEST(Trials, NetworksAgreeWithAnIndependentNodeGradeSolution) {
         expect_grades_consistent(s, 0.05);
         expect_reference_flows(s, net);
         EXPECT_EQ(count_lines_starting(s.report, " THE RESULTS ARE OBTAINED AFTER"), 1);
+    }
+}
+
+// The rows of the program's own loop search (shortest loops) describe the
+// same networks: the solutions agree as well.
+TEST(Trials, RowsOfTheLoopSearchGiveTheSameSolutions) {
+    for (const Net& net : network_table()) {
+        SCOPED_TRACE(net.name);
+        Solution s(net, false);
+        Units io;
+        ASSERT_TRUE(check_structure(*s.m, io));
+        ASSERT_TRUE(build_equation_structure(*s.m, io));
+        ASSERT_EQ(s.m->equation_count, s.m->pipe_count);
+        s.solve();
+        ASSERT_FALSE(s.ending.has_value());
+        expect_grades_consistent(s, 0.05);
+        expect_reference_flows(s, net);
     }
 }
 

@@ -12,6 +12,8 @@
 #include <optional>
 #include <sstream>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "network_fixture.h"
@@ -58,7 +60,10 @@ struct Solution {
 
     void solve() {
         static int serial = 0;
-        std::string base = ::testing::TempDir() + "solver_test_" + std::to_string(++serial);
+        // Tests run as separate processes side by side: the process id
+        // keeps their files apart.
+        std::string base = ::testing::TempDir() + "solver_test_" + std::to_string(getpid()) + "_" +
+                           std::to_string(++serial);
         Units io;
         std::FILE* con = std::fopen((base + ".con").c_str(), "w");
         io.set_console(stdin, con);

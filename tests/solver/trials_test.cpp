@@ -215,6 +215,14 @@ std::vector<Net> network_table() {
     power.withdrawals = {{2, 1.0f}, {3, 0.5f}};
     nets.push_back(power);
 
+    // The first trials push the pump backwards; it keeps running at half
+    // its previous flow until the iteration settles on its small flow.
+    Net weak{"weak power pump against a much higher reservoir"};
+    weak.pipes = {{0, 1, 100, 1.0f, 120, 0, 100, 1}, {1, 2, 1000, 0.8f, 110},
+                  {2, 0, 800, 0.8f, 120, 0, 200}};
+    weak.pumps = {{1.0f}};
+    nets.push_back(weak);
+
     Net curve{"curve pump lifting to a tank, SI"};
     curve.units = Units::SI;
     curve.pipes = {{0, 1, 50, 0.3f, 120, 0, 10, 1}, {1, 2, 400, 0.25f, 110},

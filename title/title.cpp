@@ -1,6 +1,61 @@
-// Placeholder until the title screen is built.
+// The title screen shown once at start-up: a framed banner, a pause for
+// RETURN, and the framed screen of the program's capacity limits.
 #include "title/title.h"
 
 namespace hydran {
-void titl10(Units&) {}
+
+namespace {
+
+// Four empty lines, the eighteen lines of the box (22 blanks and 35
+// columns each), four empty lines.
+constexpr const char* BANNER =
+    "(////"
+    "22X,'* * * * *   H Y D R A N   * * * * *'/"
+    "22X,'*                                 *'/"
+    "22X,'*         HYDRAN Project          *'/"
+    "22X,'*   Hydraulic Analysis Program    *'/"
+    "22X,'*            for  the             *'/"
+    "22X,'*          Distribution           *'/"
+    "22X,'*               of                *'/"
+    "22X,'*        Pressure and Flows       *'/"
+    "22X,'*               in                *'/"
+    "22X,'*      Pipe Network Systems       *'/"
+    "22X,'*               by                *'/"
+    "22X,'*      the HYDRAN developers      *'/"
+    "22X,'*                                 *'/"
+    "22X,'*         VERSION - 3.20          *'/"
+    "22X,'*          (1000 PIPES)           *'/"
+    "22X,'*           (04/05/88)            *'/"
+    "22X,'*                                 *'/"
+    "22X,'* * * * * * * * * * * * * * * * * *'"
+    "////)";
+
+// Eleven lines of 9 blanks and a 61-column box.
+constexpr const char* LIMITS =
+    "("
+    "9X,'* * * * * * * *  P R O G R A M   L I M I T S  * * * * * * * *'/"
+    "9X,'*                                                           *'/"
+    "9X,'*        The following limits apply to this version         *'/"
+    "9X,'*        __________________________________________         *'/"
+    "9X,'*                                                           *'/"
+    "9X,'*  no. of PIPES = 1000       no. of JUNCTION NODES = 1000   *'/"
+    "9X,'*  no. of PUMPS = 50      no. of PRESSURE SWITCHES = 40     *'/"
+    "9X,'*  no. of FGN s = 80   no. of VARIABLE LEVEL TANKS = 50     *'/"
+    "9X,'*  no. of PRV s = 80   assigned  PIPE/NODE  NUMBER = 2000   *'/"
+    "9X,'*                                                           *'/"
+    "9X,'* * * * * * * * * * * * * * * * * * * * * * * * * * * * * * *'"
+    ")";
+
+}  // namespace
+
+void titl10(Units& io) {
+    io.write(UNIT_CONSOLE, BANNER);
+    io.write(UNIT_CONSOLE, "(10X,'Press RETURN to continue')");
+    char answer[4];
+    io.read(UNIT_CONSOLE, "(A4)", {In::chars(answer, 4)});
+    io.write(UNIT_CONSOLE, "(//////)");
+    io.write(UNIT_CONSOLE, LIMITS);
+    io.write(UNIT_CONSOLE, "(//////)");
+}
+
 }  // namespace hydran

@@ -1,0 +1,59 @@
+// Run control: the start-up dialogue, the run sequence over the data sets
+// of the input file, and the two ends of a run.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "network/model.h"
+#include "records/record.h"
+#include "solver/solver.h"
+
+namespace hydran {
+
+// The answers of the start-up dialogue, blank-padded as typed.
+struct DialogueAnswers {
+    char input_file_name[14];
+    char report_file_name[14];
+    char lineplot_answer[4];
+    char results_file_name[14];
+};
+
+// The dialogue of a console run (title screen and the four prompts).
+// Returns false when no input file was named (the run ends at once).
+bool run_dialogue(Units& io, DialogueAnswers& answers);
+
+// The files of a run, as named in the dialogue or on the command line.
+// An empty report name sends the report to standard output (command line
+// only; the dialogue turns an empty answer into LPT1).
+struct RunFiles {
+    std::string input, report, results;
+    bool lineplot = false;
+};
+RunFiles files_from_answers(const DialogueAnswers& answers);
+
+// Opens units 5, 8, 6 and 9 in this order. On failure writes a console
+// message naming the file, closes what was opened and returns false.
+bool open_run_files(Units& io, const RunFiles& files);
+
+// The run sequence over every data set of the input file. Leaves only
+// through RunEnd (the completion exit, the error exit or a file fault).
+// `data_error` is set when a data error stopped the analysis of a data set.
+[[noreturn]] void ravarar(Model& m, Units& io, SolverWork& work, bool& data_error);
+
+// The completion exit: writes the error line first for the error exit,
+// closes every unit and writes the completion message to the console.
+void finish_run(Units& io, RunEnd::Kind end);
+
+// From the open files to the end: run sequence and termination. Returns
+// the exit status (0: completed without a data error, else 1).
+int run_analysis(Units& io, const RunFiles& files);
+
+// The whole program with its command line: no arguments runs the console
+// dialogue; otherwise the arguments answer it (see usage_text).
+int run_program(Units& io, int argc, const char* const* argv);
+
+const char* usage_text();
+const char* version_text();
+
+}  // namespace hydran

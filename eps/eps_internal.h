@@ -35,8 +35,8 @@ void publish_clock(Model& m, const StepClock& c);
 
 // Internal index of a pipe or junction number, 0 when the number names none
 // (also for numbers outside 1..MAXNUM-1).
-int pipe_index_of(const Model& m, int number);
-int junction_index_of(const Model& m, int number);
+int pipe_by_number(const Model& m, int number);
+int junction_by_number(const Model& m, int number);
 
 // Tanks. The connecting pipe of tank k (0 when the tank has no usable pipe:
 // no such pipe, or no fixed grade end), and the sign that turns the pipe

@@ -157,12 +157,12 @@ void publish_clock(Model& m, const StepClock& c) {
     m.time_step = static_cast<float>(c.step);
 }
 
-int pipe_index_of(const Model& m, int number) {
+int pipe_by_number(const Model& m, int number) {
     if (number <= 0 || number >= MAXNUM) return 0;
     return m.PipeNumberMap[number];
 }
 
-int junction_index_of(const Model& m, int number) {
+int junction_by_number(const Model& m, int number) {
     if (number <= 0 || number >= MAXNUM) return 0;
     return m.NodeNumberMap[number];
 }

@@ -86,6 +86,10 @@ struct ChangeNetwork {
         const int end = net.apply(records);                                        \
         if (end == -1) GTEST_SKIP() << "record engine cannot open the files";  \
         ASSERT_EQ(end, expected_end);                                          \
+        if (end == ENDED_NORMALLY) {                                           \
+            /* the simulation record that ends the set has been read */        \
+            EXPECT_FLOAT_EQ(net.m->next_change_code, -2.0f);                   \
+        }                                                                      \
     } while (0)
 
 TEST(ChangeSet, DemandFactorFixedDemandsAndSpecificChanges) {
@@ -210,6 +214,51 @@ TEST(ChangeSet, FullRecordOfZerosWarnsOnceForEachZeroValue) {
                                               " LINE    3 IS CLOSED"}));
     EXPECT_EQ(net.m->PipeTable.closed[3], 1);
     EXPECT_EQ(net.m->PipeTable.diameter[3], 0.0f) << "nothing is carried over from another pipe";
+}
+
+TEST(ChangeSet, FullRecordsBringPumpsOfEachKind) {
+    ChangeNetwork net;
+    net.m->pipe_change_count = 3;
+    APPLY_OR_SKIP((std::vector<std::string>{
+                      "    3     0.000",
+                      "1   20   30    500.00     6.00  120.0000     0.000     5.000",
+                      "    4     0.000",
+                      "0   10   30    800.00     6.00  120.0000     0.000    -1.000",
+                      "    100.00      0.00     90.00    500.00     70.00   1000.00",
+                      "    2     0.000",
+                      "2   10   20    500.00     6.00  120.0000     0.000    -1.600",
+                      "    100.00      0.00     90.00    500.00     70.00   1000.00",
+                  }),
+                  ENDED_NORMALLY);
+    const auto lines = net.report();
+    const std::vector<std::string> tail(lines.end() - 7, lines.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{
+                        "      3     20   30      500.0     6.0      120.0         .00          .00",
+                        " THERE IS A PUMP IN LINE   3 WITH USEFUL POWER =      5.00",
+                        "      4     10   30      800.0     6.0      120.0         .00          .00",
+                        " LINE   4 PUMP DATA (HEAD-FLOW): 100.0        .0  90.0     500.0  70.0    1000.0",
+                        "      2     10   20      500.0     6.0      120.0         .00          .00",
+                        " THERE IS A PUMP IN LINE   2 WITH USEFUL POWER =   4349.14",
+                        " LINE    2 IS CLOSED",
+                    }));
+    const PipeTableT& t = net.m->PipeTable;
+    // A power pump turns the check valve into an ordinary line.
+    EXPECT_EQ(t.type_code[3], 0);
+    EXPECT_EQ(t.pump_index[3], 2);
+    // The pump of pipe 4 keeps its slot and becomes a curve pump, which
+    // acts as a check valve; its closed line is open again.
+    EXPECT_EQ(t.pump_index[4], 1);
+    EXPECT_EQ(t.type_code[4], 1);
+    EXPECT_EQ(t.closed[4], 0);
+    EXPECT_NEAR(net.m->PumpTable.exponent[1], std::log(3.0) / std::log(2.0), 1e-4);
+    // A closed line keeps its type code with a power pump from data points.
+    EXPECT_EQ(t.type_code[2], 2);
+    EXPECT_EQ(t.closed[2], 1);
+    EXPECT_EQ(t.pump_index[2], 3);
+    EXPECT_EQ(net.m->pump_count, 3);
+    EXPECT_NEAR(net.m->PumpTable.power[3], 115000.0 / (8.814 * 3.0), 0.01);
+    EXPECT_EQ(net.m->PumpTable.exponent[3], 0.0f);
+    EXPECT_EQ(net.m->topology_changed, 1);
 }
 
 TEST(ChangeSet, NewTitlePeriodLengthAndTankFlows) {

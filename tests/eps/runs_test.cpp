@@ -265,5 +265,94 @@ TEST(WholeRun, EveryEndOfTheAnalysisPhase) {
     }
 }
 
+// A regular run of three simulations on a looped network with two
+// reservoirs; the change sets between them hold every kind of record.
+Lines regular_run(int stop, int skip, double last_code) {
+    Lines d = {control(0, 5, 3, stop), "FIRST TITLE", "", ""};
+    append(d, {pipe(0, 0, 10, 1000, 12, 120, 0, 150), pipe(0, 10, 20, 1000, 10, 120),
+               pipe(0, 20, 30, 1000, 8, 120), pipe(0, 10, 30, 1500, 8, 120),
+               pipe(0, 30, 0, 500, 8, 120, 0, 130)});
+    append(d, {junction(1.0, 50, 10), junction(0.5, 40, 20), junction(0.8, 45, 30), ""});
+    d.push_back(format("%5d%5d%5d%5d%5d%5d", 0, 0, 0, 0, 0, skip));
+    d.push_back(simulation(0, 1, 1, 3, 1, 1.5));
+    append(d, {"SECOND TITLE", "", "", "   20      2.00", "    4", "   -1     1.100", "    5   135.000",
+               "    3     0.000", "0   20   30   1000.00    10.00  110.0000     0.000     0.000"});
+    d.push_back(simulation(0, 0, 1));
+    d.push_back("    4");
+    d.push_back(simulation(last_code));
+    return d;
+}
+
+const Lines CHANGE_HEADING = {"", "", "", "", " A SUMMARY OF CONDITIONS SPECIFIED FOR THE NEXT SIMULATION FOLLOWS", ""};
+
+// Demands printed in the junction table of each solution, by junction.
+std::vector<std::vector<double>> printed_demands(const Lines& report) {
+    std::vector<std::vector<double>> all;
+    for (std::size_t at : positions_starting(report, "  JUNCTION NUMBER")) {
+        std::vector<double> one;
+        for (std::size_t i = at + 1; i < report.size() && one.size() < 3; ++i)
+            one.push_back(std::stod(report[i].substr(15, 15)));
+        all.push_back(one);
+    }
+    return all;
+}
+
+TEST(WholeRun, RegularRunThroughChangeSetsOfEveryKind) {
+    const RunResult r = run_program_on(regular_run(0, 0, -2));
+    SKIP_WITHOUT_CHAIN(r);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(positions_starting(r.console, "Regular Simulation - Case ="),
+              (std::vector<std::size_t>{
+                  positions_starting(r.console, "Regular Simulation - Case =   1")[0],
+                  positions_starting(r.console, "Regular Simulation - Case =   2")[0],
+                  positions_starting(r.console, "Regular Simulation - Case =   3")[0]}));
+    const auto results = positions_starting(r.report, RESULTS_LINE);
+    const auto sets = positions_starting(r.report, CHANGE_HEADING[4]);
+    ASSERT_EQ(results.size(), 3u);
+    ASSERT_EQ(sets.size(), 2u);
+    // Each change set is echoed after the report of the simulation before
+    // it, and the next solution follows its last line.
+    Lines first(r.report.begin() + long(sets[0]) - 4, r.report.begin() + long(results[1]) - 2);
+    Lines expected = CHANGE_HEADING;
+    append(expected, {"", " THE DEMANDS ARE CHANGED FROM ORIGINAL VALUES BY A FACTOR =   1.50", "",
+                      " THE FOLLOWING SPECIFIC DEMAND CHANGES ARE MADE :", " JUNCTION NUMBER       DEMAND",
+                      "        20              2.00", " LINE    4 IS CLOSED", "",
+                      " THE FOLLOWING CHANGES IN PIPE DATA ARE SPECIFIED", "",
+                      " ALL PIPE ROUGHNESS VALUES ARE CHANGED BY A FACTOR =   1.10", "",
+                      " FOR PIPE NUMBER   5 THE VALUE OF THE FIXED GRADE IS CHANGED TO  135.0", "", "",
+                      "    PIPE NO. NODE NOS. LENGTH  DIAMETER  ROUGHNESS  MINOR LOSS K  FIXED GRADE",
+                      "      3     20   30     1000.0    10.0      110.0         .00          .00"});
+    EXPECT_EQ(first, expected);
+    Lines second(r.report.begin() + long(sets[1]) - 4, r.report.begin() + long(results[2]) - 2);
+    expected = CHANGE_HEADING;
+    expected.push_back(" LINE    4 IS OPEN");
+    EXPECT_EQ(second, expected);
+    // The factor scales the base demands, the specific change overrides it
+    // for one simulation, and the next change set restores the base.
+    const auto demands = printed_demands(r.report);
+    ASSERT_EQ(demands.size(), 3u);
+    EXPECT_EQ(demands[0], (std::vector<double>{1.0, 0.5, 0.8}));
+    EXPECT_EQ(demands[1], (std::vector<double>{1.5, 2.0, 1.2}));
+    EXPECT_EQ(demands[2], (std::vector<double>{1.0, 0.5, 0.8}));
+    // The new title is printed with the next report.
+    EXPECT_EQ(count_starting(r.report, " SECOND TITLE"), 1);
+}
+
+TEST(WholeRun, StoppedDataSetAndSkippedSimulationsStillReadTheirChangeSets) {
+    Lines data = regular_run(1, 0, -1);
+    append(data, regular_run(0, 2, -2));
+    const RunResult r = run_program_on(data);
+    SKIP_WITHOUT_CHAIN(r);
+    EXPECT_EQ(count_starting(r.report, RESULTS_LINE), 1);
+    EXPECT_EQ(count_starting(r.report, CHANGE_HEADING[4]), 4);
+    EXPECT_EQ(count_starting(r.console, "Regular Simulation - Case ="), 1);
+    EXPECT_EQ(count_starting(r.console, "Regular Simulation - Case =   3"), 1);
+    EXPECT_EQ(r.console.back(), "***** HYDRAN COMPLETED *****");
+    // The one analysed simulation has the demands of the base again.
+    const auto demands = printed_demands(r.report);
+    ASSERT_EQ(demands.size(), 1u);
+    EXPECT_EQ(demands[0], (std::vector<double>{1.0, 0.5, 0.8}));
+}
+
 }  // namespace
 }  // namespace hydran

@@ -76,7 +76,7 @@ void rebuild_demands(Model& m, Units& io) {
     const int fixed = m.fixed_demand_count < MAXFIXED_DEMAND ? m.fixed_demand_count : MAXFIXED_DEMAND;
     for (int k = 1; k <= fixed; ++k) {
         // An entry that names no junction has nothing to keep fixed.
-        const int j = junction_by_number(m, m.FixedDemandList[k]);
+        const int j = junction_index_of(m, m.FixedDemandList[k]);
         if (j != 0) m.JunctionTable.demand[j] = m.JunctionTable.base_demand[j];
     }
 }
@@ -91,7 +91,7 @@ void apply_demand_changes(Model& m, Units& io) {
         io.read(UNIT_INPUT, NUMBER_AND_VALUE_RECORD, {number, demand});
         io.write(UNIT_REPORT, NUMBER_AND_VALUE_ECHO, {number, demand});
         if (number == 0) error_exit();
-        const int j = junction_by_number(m, number);
+        const int j = junction_index_of(m, number);
         if (j == 0) {
             io.write(UNIT_REPORT, NO_SUCH_JUNCTION, {number});
             error_exit();
@@ -102,7 +102,7 @@ void apply_demand_changes(Model& m, Units& io) {
 }
 
 void toggle_line(Model& m, Units& io, int number) {
-    const int p = pipe_by_number(m, number);
+    const int p = pipe_index_of(m, number);
     if (p == 0) error_exit();
     PipeTableT& t = m.PipeTable;
     if (t.closed[p] != 0) {
@@ -207,7 +207,7 @@ void apply_pipe_changes(Model& m, Units& io) {
             change_all_roughness(m, io, n, value);
             continue;
         }
-        const int p = pipe_by_number(m, n);
+        const int p = pipe_index_of(m, n);
         if (p == 0) error_exit();
         if (value != 0.0f) {
             io.write(UNIT_REPORT, FIXED_GRADE_LINE, {n, value});

@@ -2,6 +2,7 @@
 // loop, the change records and the tests share. Not used outside eps/.
 #pragma once
 
+#include "network/input_checks.h"
 #include "network/model.h"
 
 namespace hydran {
@@ -32,11 +33,6 @@ bool passed(double later, double limit);
 
 // Copies the clock into the model's time fields.
 void publish_clock(Model& m, const StepClock& c);
-
-// Internal index of a pipe or junction number, 0 when the number names none
-// (also for numbers outside 1..MAXNUM-1).
-int pipe_by_number(const Model& m, int number);
-int junction_by_number(const Model& m, int number);
 
 // Tanks. The connecting pipe of tank k (0 when the tank has no usable pipe:
 // no such pipe, or no fixed grade end), and the sign that turns the pipe

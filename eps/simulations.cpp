@@ -157,16 +157,6 @@ void publish_clock(Model& m, const StepClock& c) {
     m.time_step = static_cast<float>(c.step);
 }
 
-int pipe_by_number(const Model& m, int number) {
-    if (number <= 0 || number >= MAXNUM) return 0;
-    return m.PipeNumberMap[number];
-}
-
-int junction_by_number(const Model& m, int number) {
-    if (number <= 0 || number >= MAXNUM) return 0;
-    return m.NodeNumberMap[number];
-}
-
 void run_simulations(Model& m, Units& io, SolverWork& w) {
     io.write(UNIT_CONSOLE, ANALYSIS_START);
     StepClock clock;

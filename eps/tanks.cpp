@@ -66,7 +66,7 @@ void update_tank_level(Model& m, Units& io, int k, int p) {
 }  // namespace
 
 int tank_pipe(const Model& m, int k) {
-    const int p = pipe_by_number(m, m.TankTable.pipe[k]);
+    const int p = pipe_index_of(m, m.TankTable.pipe[k]);
     if (p == 0) return 0;
     // A tank sits at the fixed grade end of its pipe; a pipe between two
     // junctions cannot carry one.

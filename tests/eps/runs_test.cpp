@@ -104,11 +104,11 @@ const std::string ERROR_LINE =
     " *** INAPPROPIATE INPUT DATA HAS PRODUCED A CONDITION WHICH IS UNACCEPTABLE ***";
 const std::string FULL_MARK = "+                                                      - - FULL";
 
-// The whole chain (input, topology, solver, reports) is needed.
+// The whole chain (input, topology, solver, reports) is needed: a network
+// of one reservoir and one junction must give its results line.
+bool chain_built();
 #define SKIP_WITHOUT_CHAIN(result)                                                   \
-    if (count_starting((result).report, RESULTS_LINE) == 0 &&                         \
-        count_starting((result).report, " A SUMMARY OF CONDITIONS") == 0 &&          \
-        (result).report.size() < 3)                                                  \
+    if (!chain_built())                                                              \
     GTEST_SKIP() << "the input, topology, solver and report phases are not built here"
 
 // One line of the tank status report.
@@ -135,6 +135,15 @@ std::vector<std::vector<TankLine>> tank_reports(const Lines& report, int tanks) 
 }
 double header_time(const std::string& header) { return std::stod(header.substr(49, 9)); }
 int header_period(const std::string& header) { return std::stoi(header.substr(13, 3)); }
+
+bool chain_built() {
+    static const bool built = [] {
+        const Lines data = {control(0, 1, 1), "", "", "", pipe(0, 0, 1, 100, 6, 100, 0, 100),
+                            junction(0.1, 0, 1), "", "", simulation(-2)};
+        return count_starting(run_program_on(data).report, RESULTS_LINE) == 1;
+    }();
+    return built;
+}
 
 // Reservoir at 150 ft feeds junction 1; junction 2 lies between tank 1
 // (on pipe 3, at the pipe's second end) and tank 2 (on pipe 4, at its

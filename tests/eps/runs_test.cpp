@@ -274,6 +274,30 @@ TEST(WholeRun, EveryEndOfTheAnalysisPhase) {
     }
 }
 
+// Two reservoirs at 150 ft and 100 ft on either side of junction 1; a
+// switch closes the pipe to the lower one when the grade at junction 1
+// reaches 100 ft, and would reopen it only below 90 ft.
+TEST(WholeRun, SwitchAtTheFirstSolutionRepeatsThePeriodOnce) {
+    Lines d = {control(1, 2, 1), "SWITCH", "", ""};
+    append(d, {pipe(0, 0, 1, 1000, 12, 120, 0, 150), pipe(0, 1, 0, 1000, 12, 120, 0, 100)});
+    append(d, {junction(0.5, 50, 1), "", ""});
+    d.push_back(format("%10.4f%10.4f%5d%5d%5d", 2.0, 1.0, 0, 0, 1));
+    d.push_back(format("%5d%5d%5d%10.3f%10.3f", 2, 1, 1, 100.0, 90.0));
+    d.push_back(simulation(-2));
+    const RunResult r = run_program_on(d);
+    SKIP_WITHOUT_CHAIN(r);
+    EXPECT_EQ(r.status, 0);
+    const auto headers = positions_starting(r.report, PERIOD_HEADER);
+    ASSERT_EQ(headers.size(), 4u);
+    const int periods[] = {0, 0, 1, 2};
+    const double times[] = {0, 0, 1, 2};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(header_period(r.report[headers[k]]), periods[k]);
+        EXPECT_EQ(header_time(r.report[headers[k]]), times[k]);
+    }
+    EXPECT_EQ(count_starting(r.report, " GRADE ="), 1) << "one switch line, in the first solution";
+}
+
 // A regular run of three simulations on a looped network with two
 // reservoirs; the change sets between them hold every kind of record.
 Lines regular_run(int stop, int skip, double last_code) {

@@ -261,6 +261,10 @@ TEST(WholeRun, EveryEndOfTheAnalysisPhase) {
         {"101st period", with_records(two_tank_network(24, 0.2), {simulation(-1)}), 100, true},
         {"duration passed with changes still due", with_records(small, {simulation(50)}), 6, true},
         {"code -2 ends the run", small, 6, false},
+        {"regular run with code -2 solves once",
+         {control(0, 1, 1), "", "", "", pipe(0, 0, 1, 100, 6, 100, 0, 100), junction(0.1, 0, 1), "", "",
+          simulation(-2)},
+         1, false},
         {"code -1 and then the end record", with_records(small, {simulation(-1), control(0, 0, 0)}), 6, false},
     };
     for (const Case& c : cases) {

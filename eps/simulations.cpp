@@ -73,7 +73,8 @@ void solve_at_current_time(Model& m, Units& io, SolverWork& w, StepClock& c) {
     if (m.stop_flag != 0) return;
     // A repeat is asked for only at the first solution of a period, and
     // count_solution stops the period after eight in any case.
-    while (solve_and_report(m, io, w)) {
+    for (int solution = 1; solution <= MAXSOLVES_PER_PERIOD; ++solution) {
+        if (!solve_and_report(m, io, w)) break;
     }
     if (m.tank_count > 0) {
         report_tanks_and_step(m, io);

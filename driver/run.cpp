@@ -50,12 +50,7 @@ void run_data_set(Model& m, Units& io, SolverWork& work) {
     read_junction_records(m, io);
     read_option_records(m, io);  // ends with the first simulation record
 
-    bool searched = false;
-    if (check_structure(m, io) && m.equation_file_mode != 2) {
-        build_equation_structure(m, io);
-        searched = true;
-    }
-    finish_topology(m, io, searched);
+    run_topology_phase(m, io);  // connectivity, loops, summary line
     run_simulations(m, io, work);
 }
 

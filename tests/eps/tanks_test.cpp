@@ -7,6 +7,7 @@
 
 #include "eps/eps.h"
 #include "eps/eps_internal.h"
+#include "run_files.h"
 
 namespace hydran {
 namespace {
@@ -132,6 +133,28 @@ TEST(TankLevels, EmptyTankThatRefillsReopensItsLine) {
     EXPECT_EQ(net.m->TankTable.status[1], 0);
     EXPECT_EQ(net.m->PipeTable.closed[1], 0);
     EXPECT_EQ(net.m->topology_changed, 1);
+}
+
+TEST(TankLevels, StatusReportLinesWithFullAndEmptyMarks) {
+    TankNetwork net;
+    net.add_tank(110.0f, 110.0f, 90.0f, 20.0f, 0.0f);
+    net.add_tank(90.0f, 110.0f, 90.0f, 20.0f, 0.0f);
+    net.add_tank(100.0f, 110.0f, 90.0f, 20.0f, 0.0f);
+    test::RunFiles files;
+    if (!files.open(net.io, {})) GTEST_SKIP() << "record engine cannot open the files";
+    report_tanks_and_step(*net.m, net.io);
+    using test::sp;
+    auto line = [](const char* tank, const char* pipe, const char* level) {
+        return "  " + std::string(tank) + sp(4) + pipe + sp(4) + "        .00" + "    123.00" + sp(2) + sp(6) +
+               level + sp(10) + sp(4) + level;
+    };
+    EXPECT_EQ(files.report(net.io),
+              (std::vector<std::string>{
+                  "", " TANK STATUS REPORT", "",
+                  " TANK NO.  CONN. PIPE  NET FLOW   ADJ. HGL  WATER SURFACE ELE. PROJECTED W.S.E.",
+                  line("   1", "   11", "110.00"), "+" + sp(54) + "- - FULL",
+                  line("   2", "   12", " 90.00"), "+" + sp(54) + "- - EMPTY  ",
+                  line("   3", "   13", "100.00")}));
 }
 
 TEST(TankTrialRule, FullAndEmptyTanksFollowTheFlowDirection) {

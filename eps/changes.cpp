@@ -2,11 +2,13 @@
 // report under its own heading and applied to the network; it ends with
 // the simulation record that governs the next one.
 #include <array>
+#include <cstdint>
 
 #include "eps/eps.h"
 #include "eps/eps_internal.h"
 #include "network/exits.h"
 #include "network/input.h"
+#include "network/input_checks.h"
 #include "network/pipe_formulas.h"
 
 namespace hydran {
@@ -83,6 +85,7 @@ void rebuild_demands(Model& m, Units& io) {
 
 void apply_demand_changes(Model& m, Units& io) {
     if (m.demand_change_count == 0) return;
+    check_count(io, "SPECIFIC DEMAND CHANGES", INT32_MAX, m.demand_change_count);
     io.write(UNIT_REPORT, DEMAND_CHANGE_HEADING);
     io.write(UNIT_REPORT, DEMAND_CHANGE_COLUMNS);
     for (int r = 0; r < m.demand_change_count; ++r) {
@@ -120,8 +123,7 @@ void toggle_line(Model& m, Units& io, int number) {
 
 void apply_line_changes(Model& m, Units& io) {
     if (m.line_change_count == 0) return;
-    check_capacity(io, "LINES OPENED OR CLOSED", MAXLINE_CHANGES, m.line_change_count);
-    if (m.line_change_count < 0) return;
+    check_count(io, "LINES OPENED OR CLOSED", MAXLINE_CHANGES, m.line_change_count);
     std::array<int32_t, MAXLINE_CHANGES> list{};
     io.read(UNIT_INPUT, LINE_LIST,
             {std::span<int32_t>(list.data(), static_cast<std::size_t>(m.line_change_count))});
@@ -197,6 +199,7 @@ void replace_pipe(Model& m, Units& io, int p, int number) {
 
 void apply_pipe_changes(Model& m, Units& io) {
     if (m.pipe_change_count == 0) return;
+    check_count(io, "PIPE CHANGES", INT32_MAX, m.pipe_change_count);
     io.write(UNIT_REPORT, PIPE_CHANGE_HEADING);
     bool heading_written = false;
     for (int r = 0; r < m.pipe_change_count; ++r) {
@@ -222,6 +225,7 @@ void apply_pipe_changes(Model& m, Units& io) {
 
 void apply_tank_flow_changes(Model& m, Units& io) {
     if (m.tank_flow_change_count == 0) return;
+    check_count(io, "TANK FLOW CHANGES", INT32_MAX, m.tank_flow_change_count);
     io.write(UNIT_REPORT, TANK_FLOW_HEADING);
     for (int r = 0; r < m.tank_flow_change_count; ++r) {
         int32_t k = 0;

@@ -318,9 +318,10 @@ TEST(ChangeSet, RecordsNamingNothingEndTheRun) {
          " *** TANK EXTERNAL FLOW CHANGE FOR TANK     3 - THERE IS NO SUCH TANK ***", ""},
         {"no tank 0", [](Model& m) { m.tank_count = 2; m.tank_flow_change_count = 1; }, {"           1.00"},
          " *** TANK EXTERNAL FLOW CHANGE FOR TANK     0 - THERE IS NO SUCH TANK ***", ""},
-        {"701 lines", [](Model& m) { m.line_change_count = 701; }, {}, "", "LINES OPENED OR CLOSED"},
+        {"701 lines", [](Model& m) { m.line_change_count = 701; }, {}, "", "CAPACITY EXCEEDED - NUMBER OF LINES OPENED OR CLOSED"},
+        {"negative count", [](Model& m) { m.pipe_change_count = -1; }, {}, "", "NEGATIVE NUMBER OF PIPE CHANGES"},
         {"51st pump", [](Model& m) { m.pump_count = 50; m.pipe_change_count = 1; },
-         {"    3     0.000", "0   20   30    500.00     6.00  120.0000     0.000     5.000"}, "", "PUMPS"},
+         {"    3     0.000", "0   20   30    500.00     6.00  120.0000     0.000     5.000"}, "", "CAPACITY EXCEEDED - NUMBER OF PUMPS"},
     };
     for (const Case& c : cases) {
         ChangeNetwork f;
@@ -334,8 +335,7 @@ TEST(ChangeSet, RecordsNamingNothingEndTheRun) {
             EXPECT_EQ(lines.back(), c.last_line) << c.what;
         }
         if (*c.contains != '\0') {
-            EXPECT_NE(lines.back().find("CAPACITY"), std::string::npos) << c.what;
-            EXPECT_NE(lines.back().find(c.contains), std::string::npos) << c.what;
+            EXPECT_NE(lines.back().find(c.contains), std::string::npos) << c.what << ": " << lines.back();
         }
     }
 }

@@ -132,6 +132,9 @@ int run_analysis(Units& io, const RunFiles& files) {
         ravarar(*model, io, *work, data_error);
     } catch (const RunEnd& e) {
         end = e.kind;
+        // The run can end inside a data set (its last simulation record);
+        // a control record of zero pipes ends it between data sets.
+        if (model->pipe_count != 0 && model->stop_flag != 0) data_error = true;
     }
     finish_run(io, end);
     return (end == RunEnd::Completion && !data_error) ? 0 : 1;

@@ -137,7 +137,9 @@ int run_analysis(Units& io, const RunFiles& files) {
         if (model->pipe_count != 0 && model->stop_flag != 0) data_error = true;
     }
     finish_run(io, end);
-    return (end == RunEnd::Completion && !data_error) ? 0 : 1;
+    // A file that could not be completed (often seen only at its close,
+    // when the last buffer goes out) makes the run a failed one.
+    return (end == RunEnd::Completion && !data_error && !io.output_lost()) ? 0 : 1;
 }
 
 void finish_run(Units& io, RunEnd::Kind end) {

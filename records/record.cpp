@@ -674,6 +674,7 @@ void Units::close(int unit) {
     int err = close_unit(u);
     // At the close there is nothing left to end; the loss is only told.
     if (was_output && err != 0) {
+        output_lost_ = true;
         console_message(" *** CANNOT WRITE UNIT " + std::to_string(unit) + " (" + u.name +
                         "): " + std::strerror(err));
     }
@@ -737,6 +738,7 @@ void Units::input_fault(int unit, const std::string& message) {
         sink.put(message);
         if (std::fflush(report.file) != 0 || std::ferror(report.file)) {
             int err = errno ? errno : EIO;
+            output_lost_ = true;
             console_message(" *** CANNOT WRITE UNIT 6 (" + report.name + "): " + std::strerror(err));
             close_unit(report);
         }
@@ -759,6 +761,7 @@ void Units::write(int unit, const char* layout, std::initializer_list<Out> items
 }
 
 void Units::write_fault(int unit, int error_number) {
+    output_lost_ = true;
     UnitState& u = units_[unit];
     std::string message = " *** CANNOT WRITE UNIT " + std::to_string(unit) + " (" + u.name +
                           "): " + std::strerror(error_number);

@@ -145,6 +145,11 @@ public:
     // Last-resort flush of every open output unit.
     void flush_all();
 
+    // True once a file written by the run could not be completed (a write
+    // or the final flush at its close failed): the run must not end with
+    // the status of a good run, even when the loss shows only at the close.
+    bool output_lost() const { return output_lost_; }
+
     // The printer (a unit opened on "LPT1") goes to the print spooler `lpr`
     // when one is on PATH, else to a file named LPT1 in the current
     // directory. Passing false (or setting the environment variable
@@ -165,6 +170,7 @@ private:
     std::FILE* console_in_;
     std::FILE* console_out_;
     bool use_spooler_ = true;
+    bool output_lost_ = false;
 };
 
 // Pure conversion helpers, exposed for tests and for callers that need

@@ -17,8 +17,14 @@ cmake --build build-fuzz -j"$(nproc)" --target hydran_fuzz
 corpus="$(pwd)/build-fuzz/corpus"
 rm -rf "$corpus" && mkdir -p "$corpus"
 cp examples/*.dat "$corpus"/ 2>/dev/null || true
+cp tests/fuzz/seeds/* "$corpus"/ 2>/dev/null || true
 cp tests/fuzz/regressions/* "$corpus"/ 2>/dev/null || true
 cd build-fuzz
+# The target works in a scratch folder of its own (the program writes
+# GEOMETRY and EQUS into the current folder), so every path given to the
+# fuzzer is absolute; findings land here in build-fuzz.
+rm -f crash-* timeout-* leak-* oom-* slow-unit-*
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  ./tests/fuzz/hydran_fuzz "$corpus" -max_total_time="$seconds" -timeout=10 \
+  ./tests/fuzz/hydran_fuzz "$corpus" -artifact_prefix="$(pwd)/" \
+  -max_total_time="$seconds" -timeout=10 \
   -rss_limit_mb=2048 -max_len=20000 -print_final_stats=1

@@ -8,23 +8,40 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "driver/run.h"
 
 namespace {
 
+std::string& scratch_folder() {
+    static std::string path;
+    return path;
+}
+
+void remove_scratch_folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(scratch_folder(), ec);
+}
+
+// The program writes GEOMETRY and EQUS into the current folder, so the
+// target works in a folder of its own, removed when the fuzzer ends.
 void enter_scratch_folder() {
-    static bool entered = false;
-    if (entered) return;
+    if (!scratch_folder().empty()) return;
     std::string templ = (std::filesystem::temp_directory_path() / "hydran-fuzz-XXXXXX").string();
     if (!mkdtemp(templ.data()) || chdir(templ.c_str()) != 0) std::abort();
-    entered = true;
+    scratch_folder() = templ;
+    std::atexit(remove_scratch_folder);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     enter_scratch_folder();
+    // Nothing of an earlier input may steer this one (an EQUS file left
+    // behind would be read by a data set asking for it): every finding
+    // must reproduce from its input alone.
+    for (const char* name : {"EQUS", "GEOMETRY", "fuzz.rpt", "fuzz.res"}) std::remove(name);
     std::FILE* f = std::fopen("fuzz.dat", "wb");
     if (!f) std::abort();
     if (size > 0) std::fwrite(data, 1, size, f);

@@ -1,0 +1,206 @@
+// Networks at exactly each table capacity are read and solved; one beyond
+// each ends with its clear message. The data files are generated here
+// from the record layouts, not stored.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "program_runner.h"
+
+namespace hydran::testing {
+namespace {
+
+const std::string RESULTS_LINE = " THE RESULTS ARE OBTAINED AFTER";
+const std::string ERROR_LINE =
+    " *** INAPPROPIATE INPUT DATA HAS PRODUCED A CONDITION WHICH IS UNACCEPTABLE ***";
+const std::string COMPLETED = "***** HYDRAN COMPLETED *****";
+
+// Control record "(I1,I4,7I5,2F10.6,F10.7,2I5)", CFS and Hazen-Williams.
+std::string control(int eps, int pipes, int junctions, int numbering) {
+    char s[96];
+    std::snprintf(s, sizeof s, "%1d%4d%5d%5d%5d%5d%5d%5d%5d%10.6f%10.6f%10.7f%5d%5d\n", eps, 0,
+                  pipes, junctions, 0, 0, 1, 0, 0, 0.0, 0.0, 0.0, 0, numbering);
+    return std::string(s) + "CAPACITY EDGE\n\n\n";
+}
+
+// Long pipe layout "(I1,I4,I5,2F10.2,F10.4,3F10.3,I10)".
+std::string pipe(int node1, int node2, float pump = 0.0f, float grade = 0.0f, int number = 0) {
+    char s[96];
+    std::snprintf(s, sizeof s, "%1d%4d%5d%10.2f%10.2f%10.4f%10.3f%10.3f%10.3f%10d\n", 0, node1,
+                  node2, 100.0, 12.0, 100.0, 0.0, double(pump), double(grade), number);
+    return s;
+}
+
+// Junction record "(2F10.3,12I5)" without the pipe list.
+std::string junction(int node, float demand) {
+    char s[64];
+    std::snprintf(s, sizeof s, "%10.3f%10.3f%5d\n", double(demand), 10.0, node);
+    return s;
+}
+
+// EPS record "(2F10.4,3I5)".
+std::string eps_record(int tanks, int switches) {
+    char s[64];
+    std::snprintf(s, sizeof s, "%10.4f%10.4f%5d%5d%5d\n", 2.0, 1.0, tanks, 0, switches);
+    return s;
+}
+
+// Tank record "(I5,4F10.2)".
+std::string tank(int pipe_number) {
+    char s[64];
+    std::snprintf(s, sizeof s, "%5d%10.2f%10.2f%10.2f%10.2f\n", pipe_number, 120.0, 80.0, 50.0,
+                  0.0);
+    return s;
+}
+
+// Pressure-switch record "(3I5,2F10.3)": closed at or above a grade that
+// is never reached, so that it never acts.
+std::string pressure_switch(int pipe_number, int node) {
+    char s[64];
+    std::snprintf(s, sizeof s, "%5d%5d%5d%10.3f%10.3f\n", pipe_number, node, 1, 9999.0, 0.0);
+    return s;
+}
+
+const std::string OPTION_RECORD = "\n";
+const std::string LAST_SIMULATION = "   -2.0000\n";
+
+// A reservoir (grade 100) feeding junction 1, then a chain of junctions
+// 1..n, each drawing a little; `pump` puts a power pump into every chain
+// pipe.
+std::string chain(int n, float pump = 0.0f) {
+    std::string pipes = pipe(0, 1, 0.0f, 100.0f), junctions = junction(1, 0.001f);
+    for (int k = 2; k <= n; ++k) {
+        pipes += pipe(k - 1, k, pump);
+        junctions += junction(k, 0.001f);
+    }
+    return control(0, n, n, 0) + pipes + junctions + "\n" + OPTION_RECORD + LAST_SIMULATION;
+}
+
+// Junction 1 fed by a reservoir and feeding `branches` dead ends.
+std::string star(int branches) {
+    std::string pipes = pipe(0, 1, 0.0f, 100.0f), junctions = junction(1, 0.0f);
+    for (int k = 2; k <= branches + 1; ++k) {
+        pipes += pipe(1, k);
+        junctions += junction(k, 0.01f);
+    }
+    return control(0, branches + 1, branches + 1, 0) + pipes + junctions + "\n" + OPTION_RECORD +
+           LAST_SIMULATION;
+}
+
+// A chain of n junctions with a fixed grade node at every junction; as
+// tanks (EPS) when `tanks` is set.
+std::string fixed_grades(int n, bool tanks) {
+    std::string pipes, junctions;
+    for (int k = 1; k <= n; ++k) {
+        pipes += pipe(0, k, 0.0f, 100.0f + 0.01f * float(k));
+        junctions += junction(k, 0.01f);
+    }
+    for (int k = 2; k <= n; ++k) pipes += pipe(k - 1, k);
+    std::string data = control(tanks ? 1 : 0, 2 * n - 1, n, 0) + pipes + junctions + "\n" +
+                       OPTION_RECORD;
+    if (tanks) {
+        data += eps_record(n, 0);
+        for (int k = 1; k <= n; ++k) data += tank(k);
+    }
+    return data + LAST_SIMULATION;
+}
+
+// An EPS of the chain with a pressure switch on each of `switches` chain
+// pipes.
+std::string switched_chain(int switches) {
+    const int n = switches + 1;
+    std::string pipes = pipe(0, 1, 0.0f, 100.0f), junctions = junction(1, 0.001f);
+    for (int k = 2; k <= n; ++k) {
+        pipes += pipe(k - 1, k);
+        junctions += junction(k, 0.001f);
+    }
+    std::string data = control(1, n, n, 0) + pipes + junctions + "\n" + OPTION_RECORD +
+                       eps_record(0, switches);
+    for (int k = 2; k <= n; ++k) data += pressure_switch(k, k);
+    return data + LAST_SIMULATION;
+}
+
+// Pipe numbers and node numbers read from the records: a reservoir pipe
+// numbered `top` feeding node `top`, and pipe 5 from there to node 1.
+std::string top_numbers(int pipe_number, int node) {
+    return control(0, 2, 2, 1) + pipe(0, node, 0.0f, 100.0f, pipe_number) +
+           pipe(node, 1, 0.0f, 0.0f, 5) + junction(1, 0.1f) + junction(node, 0.1f) + "\n" +
+           OPTION_RECORD + LAST_SIMULATION;
+}
+
+// 1001 junctions from 501 pipes with two ends each (the numbering counts
+// the junctions before anything else looks at the network).
+std::string too_many_junctions() {
+    std::string pipes;
+    for (int k = 1; k <= 500; ++k) pipes += pipe(2 * k - 1, 2 * k);
+    pipes += pipe(0, 1001, 0.0f, 100.0f);
+    return control(0, 501, 1001, 0) + pipes + "\n" + OPTION_RECORD + LAST_SIMULATION;
+}
+
+struct EdgeCase {
+    const char* name;
+    std::function<std::string()> at_capacity;
+    std::function<std::string()> beyond;
+    const char* beyond_line;  // the report line of the case beyond, or the error line
+};
+
+const EdgeCase CASES[] = {
+    {"1000 pipes and junctions", [] { return chain(1000); }, [] { return chain(1001); },
+     " *** CAPACITY EXCEEDED - NUMBER OF PIPES                    LIMIT =  1000  FOUND =  1001 ***"},
+    {"1000 junctions", [] { return chain(1000); }, too_many_junctions,
+     " *** CAPACITY EXCEEDED - NUMBER OF JUNCTIONS                LIMIT =  1000  FOUND =  1001 ***"},
+    {"13 pipes at a junction", [] { return star(12); }, [] { return star(13); },
+     " *** CAPACITY EXCEEDED - NUMBER OF PIPES AT A JUNCTION      LIMIT =    13  FOUND =    14 ***"},
+    {"80 fixed grade nodes", [] { return fixed_grades(80, false); },
+     [] { return fixed_grades(81, false); },
+     " *** CAPACITY EXCEEDED - NUMBER OF FIXED GRADE NODES        LIMIT =    80  FOUND =    81 ***"},
+    {"50 pumps", [] { return chain(51, 0.001f); }, [] { return chain(52, 0.001f); },
+     " *** CAPACITY EXCEEDED - NUMBER OF PUMPS                    LIMIT =    50  FOUND =    51 ***"},
+    {"50 tanks", [] { return fixed_grades(50, true); }, [] { return fixed_grades(51, true); },
+     " *** CAPACITY EXCEEDED - NUMBER OF TANKS                    LIMIT =    50  FOUND =    51 ***"},
+    {"40 switches", [] { return switched_chain(40); }, [] { return switched_chain(41); },
+     " *** CAPACITY EXCEEDED - NUMBER OF SWITCHES                 LIMIT =    40  FOUND =    41 ***"},
+    {"pipe number 1999", [] { return top_numbers(1999, 7); }, [] { return top_numbers(2000, 7); },
+     ERROR_LINE.c_str()},
+    {"node number 1999", [] { return top_numbers(3, 1999); }, [] { return top_numbers(3, 2000); },
+     ERROR_LINE.c_str()},
+};
+
+bool has_line(const std::string& text, const std::string& line) {
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
+TEST(CapacityEdges, AtEachCapacityTheNetworkIsReadAndSolved) {
+    for (const EdgeCase& c : CASES) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        dir.write("in.dat", c.at_capacity());
+        ProgramRun r = dir.run("", {"in.dat", "rep.txt"});
+        const std::string report = dir.read("rep.txt");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(report.find(RESULTS_LINE), std::string::npos);
+        EXPECT_EQ(report.find("CAPACITY EXCEEDED"), std::string::npos);
+        EXPECT_EQ(report.find(ERROR_LINE), std::string::npos);
+        EXPECT_NE(r.err.find(COMPLETED), std::string::npos);
+    }
+}
+
+TEST(CapacityEdges, OneBeyondEachCapacityEndsWithItsMessage) {
+    for (const EdgeCase& c : CASES) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        dir.write("in.dat", c.beyond());
+        ProgramRun r = dir.run("", {"in.dat", "rep.txt"});
+        const std::string report = dir.read("rep.txt");
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_TRUE(has_line(report, c.beyond_line)) << report.substr(report.size() > 600 ? report.size() - 600 : 0);
+        EXPECT_TRUE(has_line(report, ERROR_LINE));
+        EXPECT_EQ(report.find(RESULTS_LINE), std::string::npos);
+        EXPECT_NE(r.err.find(COMPLETED), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace hydran::testing

@@ -124,6 +124,7 @@ void ravarar(Model& m, Units& io, SolverWork& work, bool& data_error) {
 int run_analysis(Units& io, const RunFiles& files) {
     auto model = std::make_unique<Model>();
     model->lineplot = files.lineplot;
+    model->trial_work_left = files.trial_work_limit;
     if (!open_run_files(io, files)) return 1;
     auto work = make_solver_work();
     bool data_error = false;

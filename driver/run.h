@@ -29,6 +29,9 @@ bool run_dialogue(Units& io, DialogueAnswers& answers);
 struct RunFiles {
     std::string input, report, results;
     bool lineplot = false;
+    // Work limit of the run in pipe-trials (Model::trial_work_left);
+    // negative: none. Set by the fuzz target only.
+    int64_t trial_work_limit = -1;
 };
 RunFiles files_from_answers(const DialogueAnswers& answers);
 

@@ -101,6 +101,12 @@ struct TopologyWork {
 struct Model {
     // ---- answers of the start-up dialogue
     bool lineplot = false;  // the LINEPLOT answer was Y
+    // Work left for the whole run in pipe-trials (one trial of an NP-pipe
+    // network costs NP); negative: no limit. Only a harness that must end
+    // every input quickly (the fuzz target) sets it: the document's limits
+    // bound a run, but 99999 trials by 8 solutions by 100 simulations of
+    // many data sets is still hours.
+    int64_t trial_work_left = -1;
 
     // ---- control record
     int32_t eps_flag = 0, unit_code = 0, pipe_count = 0, junction_count = 0,

@@ -26,5 +26,6 @@ cd build-fuzz
 rm -f crash-* timeout-* leak-* oom-* slow-unit-*
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ./tests/fuzz/hydran_fuzz "$corpus" -artifact_prefix="$(pwd)/" \
+  -dict="$(pwd)/../tests/fuzz/hydran.dict" \
   -max_total_time="$seconds" -timeout=10 \
   -rss_limit_mb=2048 -max_len=20000 -print_final_stats=1

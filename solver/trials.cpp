@@ -146,6 +146,17 @@ void run_one_trial_solve(Model& m, Units& io, SolverWork& w) {
     if (!solve_trial_system(m, w, pattern_changed) || !solution_finite(m, w)) not_solved_exit(io);
 }
 
+// The work limit of a harness run (see Model::trial_work_left): a run
+// that has used it up ends on the error exit with a console line.
+void spend_trial_work(Model& m, Units& io) {
+    if (m.trial_work_left < 0) return;
+    m.trial_work_left -= std::max(m.pipe_count, 1);
+    if (m.trial_work_left < 0) {
+        io.console_message(" *** THE TRIAL WORK LIMIT OF THIS RUN IS USED UP");
+        error_exit();
+    }
+}
+
 void write_results_line(Units& io, int trials, float accuracy) {
     io.write(UNIT_REPORT, RESULTS_LAYOUT, {trials, accuracy});
 }
@@ -159,6 +170,7 @@ void run_trials(Model& m, Units& io, SolverWork& w) {
     float accuracy = 0.0f;
     for (int trial = 1; trial <= limit; ++trial) {
         w.trial_number = trial;
+        spend_trial_work(m, io);
         run_one_trial_solve(m, io, w);
         FlowSums sums = update_flows(m, io, w);
         apply_tank_limits_in_trial(m);

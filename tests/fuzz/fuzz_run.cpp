@@ -57,6 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         files.report = "fuzz.rpt";
         files.lineplot = true;
         files.results = "fuzz.res";
+        // Every input must end within the fuzzer's time limit; a data set
+        // may ask for 99999 trials per solution, which the program grants.
+        // About a second of trials of a small network under the sanitizers.
+        files.trial_work_limit = 200000;
         hydran::run_analysis(io, files);
     }
     std::fclose(console_in);

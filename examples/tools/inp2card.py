@@ -74,6 +74,23 @@ class ConversionError(Exception):
     pass
 
 
+def time_hours(words):
+    """EPANET time value: decimal hours or H:MM[:SS], with an optional unit."""
+    text = words[0] if words else "0"
+    unit = words[1].upper() if len(words) > 1 else "HOURS"
+    if ":" in text:
+        parts = text.split(":")
+        return sum(to_float(p, "time") / (60.0 ** i) for i, p in enumerate(parts))
+    value = to_float(text, "time")
+    if unit.startswith("SEC"):
+        return value / 3600.0
+    if unit.startswith("MIN"):
+        return value / 60.0
+    if unit.startswith("DAY"):
+        return value * 24.0
+    return value
+
+
 # ---------------------------------------------------------------------------
 # Fixed-column fields
 
@@ -235,9 +252,15 @@ class Network:
 
 
 class Converter:
-    def __init__(self, net, eps_hours=None):
+    def __init__(self, net, eps_hours=None, patterns=False, controls=True):
         self.net = net
         self.eps_hours = eps_hours
+        self.use_patterns = patterns
+        self.use_controls = controls
+        self.switch_entries = []  # (pipe, junction, type, value1, value2)
+        self.fixed_demands = []   # junction numbers kept off the demand factor
+        self.factor_changes = []  # (time, demand factor) of the change sets
+        self.initial_multiplier = 1.0
         self.set_units()
         self.node_number = {}    # INP node id -> HYDRAN node number
         self.pipe_number = {}    # INP link id -> HYDRAN pipe number
@@ -348,6 +371,9 @@ class Converter:
     def convert(self):
         net = self.net
         self.number_nodes()
+        self.patterned = set()
+        if self.eps_hours and self.use_patterns:
+            self.plan_demand_pattern()
         length = SHORT_LENGTH[self.system]
         rough = self.short_roughness()
         number = 0
@@ -407,6 +433,8 @@ class Converter:
                 if j[1] == 0.0:
                     zero_elevation.append(j[0])
                 demand = self.flow(j[2] * net.options["DEMAND MULTIPLIER"])
+                if j[0] in self.patterned:
+                    demand *= self.initial_multiplier
                 self.junction_rows.append((self.node_number[j[0]], demand, elevation))
         if zero_elevation:
             net.warnings.append(f"{len(zero_elevation)} junctions of elevation 0 written "
@@ -414,6 +442,8 @@ class Converter:
                                 + " ".join(zero_elevation[:10])
                                 + (" ..." if len(zero_elevation) > 10 else ""))
         self.junction_rows.sort()
+        if self.eps_hours and self.use_controls:
+            self.convert_controls()
         self.check_capacities()
 
     def add_link(self, inp_id, number, record, kind):
@@ -467,6 +497,111 @@ class Converter:
             if r[0] == node:
                 return r[1]
         raise ConversionError(f"node {node} not found")
+
+    # -- EPS extras: demand pattern and level controls --------------------
+    def pattern_of(self, junction_id, row_pattern):
+        if row_pattern:
+            return row_pattern
+        for row in self.net.sections.get("OPTIONS", []):
+            if row[0].upper() == "PATTERN" and len(row) > 1:
+                return row[1]
+        return "1"
+
+    def plan_demand_pattern(self):
+        """The demands of the junctions that share one pattern follow it
+        through the demand factor of a change set at every hour where the
+        multiplier changes; junctions with another pattern keep their base
+        demand (the fixed-demand list)."""
+        net = self.net
+        multipliers = {}
+        for row in net.sections.get("PATTERNS", []):
+            multipliers.setdefault(row[0], []).extend(
+                to_float(x, "pattern multiplier") for x in row[1:])
+        if net.sections.get("DEMANDS"):
+            raise ConversionError("--patterns does not handle [DEMANDS] categories")
+        rows = {r[0]: (r[3] if len(r) > 3 else "") for r in net.sections.get("JUNCTIONS", [])}
+        users = {}
+        for j in net.junctions:
+            if j[2] != 0.0 and j[0] in self.node_number:
+                users.setdefault(self.pattern_of(j[0], rows.get(j[0], "")), []).append(j[0])
+        shared = [p for p in users if p in multipliers]
+        if not shared:
+            raise ConversionError("--patterns: no junction demand has a pattern")
+        pattern = max(shared, key=lambda p: len(users[p]))
+        self.patterned = set(users[pattern])
+        for p, ids in users.items():
+            if p != pattern:
+                self.fixed_demands.extend(self.node_number[i] for i in ids)
+        self.fixed_demands.sort()
+        if len(self.fixed_demands) > 50:
+            raise ConversionError("--patterns: more than 50 junctions use another pattern")
+        step, start = 1.0, 0.0
+        for row in net.sections.get("TIMES", []):
+            key = " ".join(row[:2]).upper()
+            if key == "PATTERN TIMESTEP":
+                step = time_hours(row[2:])
+            elif key == "PATTERN START":
+                start = time_hours(row[2:])
+        mult = multipliers[pattern]
+
+        def at(t):
+            return mult[int((t + start) / step + 1e-9) % len(mult)]
+        self.initial_multiplier = at(0.0)
+        if self.initial_multiplier <= 0.0:
+            raise ConversionError("--patterns: the pattern starts at 0")
+        previous = self.initial_multiplier
+        for hour in range(1, int(self.eps_hours) + 1):
+            m = at(float(hour))
+            if m != previous:
+                # a factor of 0 would read as 1: a tiny factor stands for it
+                factor = max(m / self.initial_multiplier, 0.0001)
+                self.factor_changes.append((float(hour), factor))
+                previous = m
+        if len(self.factor_changes) > 99:
+            raise ConversionError("--patterns: more than 99 change sets")
+
+    def control_grade(self, node, level):
+        for t in self.net.tanks:
+            if t[0] == node:
+                return t[1] + level
+        for j in self.net.junctions:
+            if j[0] == node:
+                if self.system == "US":
+                    return j[1] + level * FT_PER_PSI / self.net.options["SPECIFIC GRAVITY"]
+                return j[1] + level
+        raise ConversionError(f"control names node {node}, neither a junction nor a tank")
+
+    def convert_controls(self):
+        """A link opened below one level and closed above another (or the
+        reverse) at the same node becomes a pressure switch on the link's
+        pipe, tested at the node's junction."""
+        rules = {}
+        for row in self.net.sections.get("CONTROLS", []):
+            words = [w.upper() for w in row]
+            if (len(row) == 8 and words[0] == "LINK" and words[3] == "IF"
+                    and words[4] == "NODE" and words[2] in ("OPEN", "CLOSED")
+                    and words[6] in ("ABOVE", "BELOW")):
+                link, node = row[1], row[5]
+                grade = self.control_grade(node, to_float(row[7], "control level"))
+                rules.setdefault((link, node), {})[(words[2], words[6])] = grade
+            else:
+                self.net.warnings.append("control left out: " + " ".join(row))
+        for (link, node), r in rules.items():
+            pipe = self.pipe_number.get(link)
+            if pipe is None:
+                raise ConversionError(f"control names link {link}, not a link")
+            if ("CLOSED", "ABOVE") in r and ("OPEN", "BELOW") in r:
+                kind, close, reopen = 1, r[("CLOSED", "ABOVE")], r[("OPEN", "BELOW")]
+            elif ("CLOSED", "BELOW") in r and ("OPEN", "ABOVE") in r:
+                kind, close, reopen = 2, r[("CLOSED", "BELOW")], r[("OPEN", "ABOVE")]
+            else:
+                self.net.warnings.append(f"control of link {link} at node {node} "
+                                         "is not an open/close pair and is left out")
+                continue
+            # the first switching grade must fit the pipe's starting state
+            starts_closed = self.records[pipe - 1][0][0] == "2"
+            first, second = (reopen, close) if starts_closed else (close, reopen)
+            self.switch_entries.append((pipe, self.node_number[node], kind, first, second))
 
     def check_capacities(self):
         counts = {"pipes": len(self.records), "junctions": len(self.junction_rows),
@@ -522,13 +657,24 @@ class Converter:
         if self.eps_hours:
             # "(2F10.4,3I5)"
             out.append(real_field(self.eps_hours, 10, 4) + real_field(1.0, 10, 4)
-                       + int_field(len(self.tank_entries), 5) + int_field(0, 5)
-                       + int_field(0, 5))
+                       + int_field(len(self.tank_entries), 5)
+                       + int_field(len(self.fixed_demands), 5)
+                       + int_field(len(self.switch_entries), 5))
             # "(I5,4F10.2)"
             for pipe, tmax, tmin, diam in self.tank_entries:
                 out.append(int_field(pipe, 5) + real_field(tmax, 10, 2)
                            + real_field(tmin, 10, 2) + real_field(diam, 10, 2))
-        # "(F10.4,4I5,2F10.3,I5)": -2 ends the run
+            # "(16I5)"
+            for k in range(0, len(self.fixed_demands), 16):
+                out.append("".join(int_field(n, 5) for n in self.fixed_demands[k:k + 16]))
+            # "(3I5,2F10.3)"
+            for pipe, junction, kind, v1, v2 in self.switch_entries:
+                out.append(int_field(pipe, 5) + int_field(junction, 5) + int_field(kind, 5)
+                           + real_field(v1, 10, 3) + real_field(v2, 10, 3))
+        # "(F10.4,4I5,2F10.3,I5)": a change set of the demand factor at each
+        # pattern change, then -2, which ends the run
+        for time, factor in self.factor_changes:
+            out.append(real_field(time, 10, 4) + " " * 20 + real_field(factor, 10, 5))
         out.append(real_field(-2.0, 10, 4))
         return out
 
@@ -544,6 +690,11 @@ def main(argv=None):
     mode.add_argument("--eps", type=float, metavar="HOURS",
                       help="an extended period simulation of HOURS hours, 1-hour periods, "
                       "every tank a variable-level tank")
+    parser.add_argument("--patterns", action="store_true",
+                        help="with --eps: follow the demand pattern shared by the junctions "
+                        "through demand factors of hourly change sets")
+    parser.add_argument("--no-controls", action="store_true",
+                        help="with --eps: do not turn level controls into pressure switches")
     parser.add_argument("--map", metavar="FILE",
                         help="write the numbering table 'kind INP-id number'")
     args = parser.parse_args(argv)
@@ -552,7 +703,10 @@ def main(argv=None):
     name = args.inp.replace("\\", "/").rsplit("/", 1)[-1]
     try:
         net = Network(read_sections(args.inp), name)
-        conv = Converter(net, args.eps)
+        if (args.patterns or args.no_controls) and args.eps is None:
+            parser.error("--patterns and --no-controls need --eps")
+        conv = Converter(net, args.eps, patterns=args.patterns,
+                         controls=not args.no_controls)
         conv.convert()
         lines = conv.lines()
     except (ConversionError, OSError) as err:

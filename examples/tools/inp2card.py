@@ -423,8 +423,10 @@ class Converter:
             if has_curve:
                 net.warnings.append(f"tank {tid}: volume curve ignored, diameter used")
             self.tank_entries.append((number, elev + tmax, elev + tmin, diam))
+        number = self.add_prv_bypasses(number, length, rough)
         if number >= MAXNUM:
             raise ConversionError(f"{number} pipes: pipe numbers must stay below {MAXNUM}")
+        self.check_links_per_junction()
         zero_elevation = []
         for j in net.junctions:
             if j[0] in self.node_number:
@@ -445,6 +447,46 @@ class Converter:
         if self.eps_hours and self.use_controls:
             self.convert_controls()
         self.check_capacities()
+
+    def add_prv_bypasses(self, number, length, rough):
+        """A PRV does not join its two junctions for the structure of the
+        equations: it feeds its downstream junction as a fixed grade node.
+        A zone reached only through a PRV gets a closed line parallel to
+        the valve, so that the network stays connected."""
+        parent = {}
+
+        def find(x):
+            while parent.setdefault(x, x) != x:
+                parent[x] = parent[parent[x]]
+                x = parent[x]
+            return x
+        prv_lines = {line for _, line, _ in self.prv_entries}
+        for rec in self.records:
+            fields = rec[0]
+            n1, n2, pipe = int(fields[1:5]), int(fields[5:10]), int(fields[70:80])
+            if n1 and n2 and pipe not in prv_lines:
+                parent[find(n1)] = find(n2)
+        for up, line, _ in self.prv_entries:
+            down = int(self.records[line - 1][0][5:10])
+            if find(up) == find(down):
+                continue
+            number += 1
+            diameter = float(self.records[line - 1][0][20:30])
+            self.add_link(f"bypass of PRV line {line}", number, self.pipe_record(
+                2, up, down, length, diameter, rough, 0.0, 0.0, 0.0, number), "prv-bypass")
+            parent[find(up)] = find(down)
+        return number
+
+    def check_links_per_junction(self):
+        count = {}
+        for rec in self.records:
+            for node in (int(rec[0][1:5]), int(rec[0][5:10])):
+                if node:
+                    count[node] = count.get(node, 0) + 1
+        crowded = sorted(n for n, c in count.items() if c > 13)
+        if crowded:
+            self.net.warnings.append("more than 13 pipes meet at junctions "
+                                     + " ".join(map(str, crowded)))
 
     def add_link(self, inp_id, number, record, kind):
         self.pipe_number[inp_id] = number

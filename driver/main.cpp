@@ -1,6 +1,6 @@
 #include "driver/run.h"
 
-int main() {
+int main(int argc, char** argv) {
     hydran::Units io;
-    return hydran::run_program(io);
+    return hydran::run_program(io, argc, argv);
 }

@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "eps/eps.h"
@@ -85,25 +86,34 @@ bool run_dialogue(Units& io, DialogueAnswers& a) {
     return true;
 }
 
-bool open_run_files(Units& io, const DialogueAnswers& a, Model& m) {
-    m.lineplot = std::memcmp(a.lineplot_answer, "Y   ", 4) == 0;
-    std::string input = file_name(a.input_file_name);
-    if (!open_or_say(io, io.open_input(UNIT_INPUT, input), "INPUT DATA FILE", input))
+RunFiles files_from_answers(const DialogueAnswers& a) {
+    RunFiles f;
+    f.input = file_name(a.input_file_name);
+    f.report = file_name(a.report_file_name);
+    f.lineplot = std::memcmp(a.lineplot_answer, "Y   ", 4) == 0;
+    if (f.lineplot) f.results = file_name(a.results_file_name);
+    return f;
+}
+
+bool open_run_files(Units& io, const RunFiles& f) {
+    if (!open_or_say(io, io.open_input(UNIT_INPUT, f.input), "INPUT DATA FILE", f.input))
         return false;
-    if (m.lineplot) {
-        std::string results = file_name(a.results_file_name);
-        if (results.empty()) {
+    if (f.lineplot) {
+        if (f.results.empty()) {
             io.console_message(" *** HYDRAN CANNOT OPEN THE RESULTS DATA FILE: NO NAME WAS GIVEN");
             io.close_all();
             return false;
         }
-        if (!open_or_say(io, io.open_output(UNIT_RESULTS, results), "RESULTS DATA FILE", results))
+        if (!open_or_say(io, io.open_output(UNIT_RESULTS, f.results), "RESULTS DATA FILE",
+                         f.results))
             return false;
     }
-    std::string report = file_name(a.report_file_name);
+    // Without a report name (command line only) the report goes to
+    // standard output, so that it can be piped.
+    const std::string report = f.report.empty() ? "/dev/stdout" : f.report;
     if (!open_or_say(io, io.open_output(UNIT_REPORT, report), "REPORT FILE", report))
         return false;
-    if (m.lineplot &&
+    if (f.lineplot &&
         !open_or_say(io, io.open_output(UNIT_GEOMETRY, "GEOMETRY"), "GEOMETRY FILE", "GEOMETRY"))
         return false;
     return true;
@@ -116,11 +126,10 @@ void ravarar(Model& m, Units& io, SolverWork& work, bool& data_error) {
     }
 }
 
-int run_program(Units& io) {
-    DialogueAnswers answers;
-    if (!run_dialogue(io, answers)) return 1;
+int run_analysis(Units& io, const RunFiles& files) {
     auto model = std::make_unique<Model>();
-    if (!open_run_files(io, answers, *model)) return 1;
+    model->lineplot = files.lineplot;
+    if (!open_run_files(io, files)) return 1;
     auto work = make_solver_work();
     bool data_error = false;
     RunEnd::Kind end = RunEnd::Completion;
@@ -141,8 +150,92 @@ void finish_run(Units& io, RunEnd::Kind end) {
             // The file layer has said why the report cannot be written.
         }
     }
-    io.close_all();
+    try {
+        io.close_all();
+    } catch (const RunEnd&) {
+        // Already reported by the file layer; the run ends all the same.
+    }
     io.write(UNIT_CONSOLE, "(' ***** HYDRAN COMPLETED *****')");
+}
+
+const char* usage_text() {
+    return "usage: hydran [options] INPUT [REPORT]\n"
+           "       hydran            (no arguments: the console dialogue)\n"
+           "\n"
+           "Analyses the pipe network data file INPUT and writes the report to\n"
+           "REPORT (LPT1 for the printer; standard output when omitted). Progress\n"
+           "and trial lines go to standard error.\n"
+           "\n"
+           "options:\n"
+           "  --lineplot RESULTS  write the files for LINEPLOT: the results data\n"
+           "                      file RESULTS and GEOMETRY in the current folder\n"
+           "  --help              show this text\n"
+           "  --version           show the version\n"
+           "\n"
+           "exit status: 0 completed without data errors; 1 a data error stopped a\n"
+           "data set, the run ended on an error or a file could not be opened;\n"
+           "2 wrong arguments.\n";
+}
+
+const char* version_text() {
+    return "HYDRAN VERSION - 3.20 (build " HYDRAN_BUILD_VERSION ")\n";
+}
+
+namespace {
+
+enum class ArgsResult { Run, Help, Version, Wrong };
+
+ArgsResult parse_arguments(int argc, const char* const* argv, RunFiles& files) {
+    const char* positional[2] = {nullptr, nullptr};
+    int positional_count = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help") return ArgsResult::Help;
+        if (arg == "--version") return ArgsResult::Version;
+        if (arg == "--lineplot") {
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) return ArgsResult::Wrong;
+            files.lineplot = true;
+            files.results = argv[++i];
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return ArgsResult::Wrong;
+        } else if (arg.empty()) {
+            return ArgsResult::Wrong;
+        } else {
+            if (positional_count == 2) return ArgsResult::Wrong;
+            positional[positional_count++] = argv[i];
+        }
+    }
+    if (positional_count == 0) return ArgsResult::Wrong;
+    files.input = positional[0];
+    if (positional_count == 2) files.report = positional[1];
+    return ArgsResult::Run;
+}
+
+}  // namespace
+
+int run_program(Units& io, int argc, const char* const* argv) {
+    if (argc <= 1) {
+        DialogueAnswers answers;
+        if (!run_dialogue(io, answers)) return 1;
+        return run_analysis(io, files_from_answers(answers));
+    }
+    RunFiles files;
+    switch (parse_arguments(argc, argv, files)) {
+        case ArgsResult::Help:
+            std::fputs(usage_text(), stdout);
+            return 0;
+        case ArgsResult::Version:
+            std::fputs(version_text(), stdout);
+            return 0;
+        case ArgsResult::Wrong:
+            std::fputs(usage_text(), stderr);
+            return 2;
+        case ArgsResult::Run:
+            break;
+    }
+    // The console lines go to standard error so that the report can be piped.
+    io.set_console(stdin, stderr);
+    return run_analysis(io, files);
 }
 
 }  // namespace hydran

@@ -23,9 +23,18 @@ struct DialogueAnswers {
 // Returns false when no input file was named (the run ends at once).
 bool run_dialogue(Units& io, DialogueAnswers& answers);
 
+// The files of a run, as named in the dialogue or on the command line.
+// An empty report name sends the report to standard output (command line
+// only; the dialogue turns an empty answer into LPT1).
+struct RunFiles {
+    std::string input, report, results;
+    bool lineplot = false;
+};
+RunFiles files_from_answers(const DialogueAnswers& answers);
+
 // Opens units 5, 8, 6 and 9 in this order. On failure writes a console
 // message naming the file, closes what was opened and returns false.
-bool open_run_files(Units& io, const DialogueAnswers& answers, Model& m);
+bool open_run_files(Units& io, const RunFiles& files);
 
 // The run sequence over every data set of the input file. Leaves only
 // through RunEnd (the completion exit, the error exit or a file fault).
@@ -36,8 +45,15 @@ bool open_run_files(Units& io, const DialogueAnswers& answers, Model& m);
 // closes every unit and writes the completion message to the console.
 void finish_run(Units& io, RunEnd::Kind end);
 
-// The whole program: dialogue, files, run sequence, termination.
-// Returns the exit status (0: completed without a data error).
-int run_program(Units& io);
+// From the open files to the end: run sequence and termination. Returns
+// the exit status (0: completed without a data error, else 1).
+int run_analysis(Units& io, const RunFiles& files);
+
+// The whole program with its command line: no arguments runs the console
+// dialogue; otherwise the arguments answer it (see usage_text).
+int run_program(Units& io, int argc, const char* const* argv);
+
+const char* usage_text();
+const char* version_text();
 
 }  // namespace hydran

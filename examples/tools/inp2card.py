@@ -343,8 +343,15 @@ class Converter:
                 + int_field(number, 10))
 
     def pump_record(self, points):
-        # "(8F10.2)": H1 Q1 H2 Q2 H3 Q3
-        return "".join(real_field(h, 10, 2) + real_field(q, 10, 2) for q, h in points)
+        # "(8F10.2)": H1 Q1 H2 Q2 H3 Q3.  The decimal point decides the
+        # value, so a nearly flat curve gets the decimals that keep its
+        # heads falling (two equal heads could not be fitted).
+        for d in range(2, 7):
+            fields = [real_field(v, 10, d) for q, h in points for v in (h, q)]
+            h1, h2, h3 = (float(fields[k]) for k in (0, 2, 4))
+            if h1 > h2 >= h3:
+                break
+        return "".join(fields)
 
     def short_roughness(self):
         return DW_CONNECTING_ROUGHNESS if self.viscosity > 0 else HW_CONNECTING_C
@@ -427,6 +434,7 @@ class Converter:
         if number >= MAXNUM:
             raise ConversionError(f"{number} pipes: pipe numbers must stay below {MAXNUM}")
         self.check_links_per_junction()
+        self.check_open_paths()
         zero_elevation = []
         for j in net.junctions:
             if j[0] in self.node_number:
@@ -476,6 +484,38 @@ class Converter:
                 2, up, down, length, diameter, rough, 0.0, 0.0, 0.0, number), "prv-bypass")
             parent[find(up)] = find(down)
         return number
+
+    def check_open_paths(self):
+        """HYDRAN needs every junction fed from a fixed grade node through
+        open pipes at the start of a run; name those that are not."""
+        prv_lines = {line for _, line, _ in self.prv_entries}
+        links, frontier = {}, []
+        for rec in self.records:
+            f = rec[0]
+            kind, n1, n2, pipe = int(f[0]), int(f[1:5]), int(f[5:10]), int(f[70:80])
+            if kind >= 2:
+                continue
+            if pipe in prv_lines:
+                n1 = 0
+            if n1 == 0 or n2 == 0:
+                frontier.append(n1 or n2)
+            else:
+                links.setdefault(n1, []).append(n2)
+                links.setdefault(n2, []).append(n1)
+        reached = set(frontier)
+        while frontier:
+            node = frontier.pop()
+            for other in links.get(node, []):
+                if other not in reached:
+                    reached.add(other)
+                    frontier.append(other)
+        ends = {int(r[0][1:5]) for r in self.records} | {int(r[0][5:10]) for r in self.records}
+        cut_off = sorted(ends - reached - {0})
+        if cut_off:
+            self.net.warnings.append(
+                f"{len(cut_off)} junctions have no open path to a reservoir or tank at the "
+                "start (the run will stop): " + " ".join(map(str, cut_off[:20]))
+                + (" ..." if len(cut_off) > 20 else ""))
 
     def check_links_per_junction(self):
         count = {}

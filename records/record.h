@@ -145,12 +145,26 @@ public:
     // Last-resort flush of every open output unit.
     void flush_all();
 
-private:
+    // The printer (a unit opened on "LPT1") goes to the print spooler `lpr`
+    // when one is on PATH, else to a file named LPT1 in the current
+    // directory. Passing false (or setting the environment variable
+    // HYDRAN_NO_SPOOLER before the Units are made) always uses the file.
+    void set_printer_spooler(bool use);
+
     struct UnitState;
+
+private:
+    UnitState& unit_state(int unit) const;
+    int close_unit(UnitState& u);
+    void end_console_line();
+    [[noreturn]] void input_fault(int unit, const std::string& message);
+    [[noreturn]] void write_fault(int unit, int error_number);
+
     std::unique_ptr<UnitState[]> units_;
     std::unique_ptr<RecordEngine> engine_;
     std::FILE* console_in_;
     std::FILE* console_out_;
+    bool use_spooler_ = true;
 };
 
 // Pure conversion helpers, exposed for tests and for callers that need
@@ -162,5 +176,9 @@ std::string format_records(const char* layout, std::initializer_list<Out> items)
 // run out.
 bool parse_records(std::string_view lines, const char* layout,
                    std::initializer_list<In> items, std::string* error);
+// Empty when `layout` is a layout the engine understands, else the reason.
+// (The engine itself stops the program on a malformed layout: a layout is
+// part of the program's text, not of its data.)
+std::string layout_error(const char* layout);
 
 }  // namespace hydran

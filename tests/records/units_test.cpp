@@ -1,0 +1,217 @@
+// File units: reading data files, carriage control on the console and the
+// printer, and the messages of the file layer when a run cannot go on.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "records/record.h"
+
+namespace hydran {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string contents_of(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string contents_of(std::FILE* f) {
+    std::fflush(f);
+    std::rewind(f);
+    std::string text;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+    return text;
+}
+
+// Runs each test in a fresh directory, with the console on two temporary
+// files so that what the program shows can be checked.
+class UnitsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        old_dir_ = fs::current_path();
+        char tmpl[] = "/tmp/hydran_units_XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        fs::current_path(dir_);
+        console_in_ = std::tmpfile();
+        console_out_ = std::tmpfile();
+        io_.set_console(console_in_, console_out_);
+        io_.set_printer_spooler(false);
+    }
+    void TearDown() override {
+        io_.close_all();
+        std::fclose(console_in_);
+        std::fclose(console_out_);
+        fs::current_path(old_dir_);
+        fs::remove_all(dir_);
+    }
+    void write_file(const std::string& name, const std::string& text) {
+        std::ofstream(name, std::ios::binary) << text;
+    }
+    void type_on_console(const std::string& text) {
+        std::fputs(text.c_str(), console_in_);
+        std::rewind(console_in_);
+    }
+    std::string console_text() { return contents_of(console_out_); }
+
+    fs::path old_dir_, dir_;
+    std::FILE* console_in_ = nullptr;
+    std::FILE* console_out_ = nullptr;
+    Units io_;
+};
+
+TEST_F(UnitsTest, ReadsRecordsInTurnIgnoringTheRestOfEachRecord) {
+    // CR-LF line ends, a tab, and a last line without a line end.
+    write_file("net.dat", "   12   34   56\r\n\t  7\n" + std::string(100, ' ') + "   99\n  1.5");
+    ASSERT_TRUE(io_.open_input(UNIT_INPUT, "net.dat       "));
+    EXPECT_EQ(io_.name(UNIT_INPUT), "net.dat");
+    int32_t a = 0, b = 0, far = 0;
+    float r = 0;
+    io_.read(UNIT_INPUT, "(3I5)", {a});  // rule: the rest of the record is ignored
+    io_.read(UNIT_INPUT, "(I5)", {b});
+    io_.read(UNIT_INPUT, "(100X,I5)", {far});
+    io_.read(UNIT_INPUT, "(F5.1)", {r});
+    EXPECT_EQ(a, 12);
+    EXPECT_EQ(b, 7);
+    EXPECT_EQ(far, 99);
+    EXPECT_EQ(r, 1.5f);
+}
+
+TEST_F(UnitsTest, ConversionErrorIsToldOnConsoleAndReportAndEndsTheRun) {
+    write_file("net.dat", "    1\n  ABC\n");
+    ASSERT_TRUE(io_.open_input(UNIT_INPUT, "net.dat"));
+    ASSERT_TRUE(io_.open_output(UNIT_REPORT, "report.txt"));
+    io_.write(UNIT_REPORT, "(' FIRST LINE')");
+    int32_t v = 0;
+    io_.read(UNIT_INPUT, "(I5)", {v});
+    try {
+        io_.read(UNIT_INPUT, "(I5)", {v});
+        FAIL() << "no RunEnd";
+    } catch (const RunEnd& e) {
+        EXPECT_EQ(e.kind, RunEnd::FileFault);
+    }
+    const std::string message = " *** INPUT ERROR ON UNIT 5 (net.dat), RECORD 2: 'ABC' IS NOT A NUMBER";
+    EXPECT_EQ(console_text(), message + "\n");
+    // The report holds what was written so far and the message, before any close.
+    EXPECT_EQ(contents_of("report.txt"), " FIRST LINE\n" + message + "\n");
+}
+
+TEST_F(UnitsTest, EndOfFileDuringAReadEndsTheRun) {
+    write_file("net.dat", "    1\n    2");
+    ASSERT_TRUE(io_.open_input(UNIT_INPUT, "net.dat"));
+    int32_t v[3] = {};
+    EXPECT_THROW(io_.read(UNIT_INPUT, "(I5/I5/I5)", {std::span<int32_t>(v)}), RunEnd);
+    EXPECT_EQ(console_text(), " *** END OF FILE ON UNIT 5 (net.dat) AFTER RECORD 2\n");
+}
+
+TEST_F(UnitsTest, ConsoleEndOfInputReadsAsAnEmptyLine) {
+    type_on_console("net.dat\r\n");
+    char name[14], answer[4];
+    io_.read(UNIT_CONSOLE, "(A14)", {In::chars(name, 14)});
+    io_.read(UNIT_CONSOLE, "(A4)", {In::chars(answer, 4)});
+    EXPECT_EQ(std::string(name, 14), "net.dat       ");
+    EXPECT_EQ(std::string(answer, 4), "    ");
+    EXPECT_EQ(io_.read_console_line(), "");
+}
+
+TEST_F(UnitsTest, ReadConsoleLineStripsTheLineEnd) {
+    type_on_console("first\r\nsecond");
+    EXPECT_EQ(io_.read_console_line(), "first");
+    EXPECT_EQ(io_.read_console_line(), "second");
+    EXPECT_EQ(io_.read_console_line(), "");
+}
+
+// The same records on the console, the printer and a disk file.
+const char* const kControlLayout = "(' A'/'0B'/'1C'/'+D'/'XE')";
+const char* const kPrinterForm = "A\n\nB\n\fC\rD\nE\n";
+const char* const kDiskForm = " A\n0B\n1C\n+D\nXE\n";
+
+TEST_F(UnitsTest, CarriageControlOnConsoleAndPrinterButNotOnDisk) {
+    ASSERT_TRUE(io_.open_output(UNIT_REPORT, "LPT1          "));
+    ASSERT_TRUE(io_.open_output(UNIT_RESULTS, "results.dat"));
+    io_.write(UNIT_CONSOLE, kControlLayout);
+    io_.write(UNIT_REPORT, kControlLayout);
+    io_.write(UNIT_RESULTS, kControlLayout);
+    io_.close_all();
+    EXPECT_EQ(console_text(), kPrinterForm);
+    EXPECT_EQ(contents_of("LPT1"), kPrinterForm);
+    EXPECT_EQ(contents_of("results.dat"), kDiskForm);
+}
+
+TEST_F(UnitsTest, PromptOnTheConsoleAndMessagesBetween) {
+    io_.write(UNIT_CONSOLE, "(1X/1X,37(1H*)/1X'Enter the name of the input data file')");
+    io_.console_message(" ***** HYDRAN COMPLETED *****");
+    io_.write(UNIT_CONSOLE, "('0NEXT')");
+    io_.close_all();
+    EXPECT_EQ(console_text(), "\n" + std::string(37, '*') +
+                                  "\nEnter the name of the input data file\n"
+                                  " ***** HYDRAN COMPLETED *****\n\nNEXT\n");
+}
+
+TEST_F(UnitsTest, FirstRecordOnThePrinterWithControlCharacters) {
+    ASSERT_TRUE(io_.open_output(UNIT_REPORT, "lpt1"));
+    io_.write(UNIT_REPORT, "('1PAGE')");
+    io_.write(UNIT_REPORT, "('+OVER')");
+    io_.close(UNIT_REPORT);
+    EXPECT_EQ(contents_of("LPT1").substr(0, 5), "\fPAGE");  // the name is matched without case
+    EXPECT_EQ(contents_of("LPT1"), "\fPAGE\rOVER\n");
+}
+
+TEST_F(UnitsTest, OutputFilesAreReplacedAndUnopenedUnitsIgnoreWrites) {
+    write_file("report.txt", "old contents\n");
+    io_.write(UNIT_REPORT, "(' NOT OPEN')");  // nothing happens
+    ASSERT_TRUE(io_.open_output(UNIT_REPORT, "report.txt"));
+    EXPECT_TRUE(io_.is_open(UNIT_REPORT));
+    io_.write(UNIT_REPORT, "(' NEW',I3)", {5});
+    io_.close(UNIT_REPORT);
+    EXPECT_FALSE(io_.is_open(UNIT_REPORT));
+    EXPECT_EQ(contents_of("report.txt"), " NEW  5\n");
+    EXPECT_FALSE(io_.open_input(UNIT_INPUT, "missing.dat"));
+    EXPECT_FALSE(io_.is_open(UNIT_INPUT));
+}
+
+TEST_F(UnitsTest, WriteErrorIsToldOnTheConsoleAndEndsTheRun) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(io_.open_output(UNIT_REPORT, "/dev/full"));
+    try {
+        io_.write(UNIT_REPORT, "(' LINE',I5)", {1});
+        FAIL() << "no RunEnd";
+    } catch (const RunEnd& e) {
+        EXPECT_EQ(e.kind, RunEnd::FileFault);
+    }
+    EXPECT_EQ(console_text(), " *** CANNOT WRITE UNIT 6 (/dev/full): No space left on device\n");
+    EXPECT_FALSE(io_.is_open(UNIT_REPORT));
+}
+
+TEST_F(UnitsTest, ResultsFileWriteErrorShowsAtTheLatestWhenTheUnitCloses) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    ASSERT_TRUE(io_.open_output(UNIT_RESULTS, "/dev/full"));
+    io_.write(UNIT_RESULTS, "(I5)", {1});  // still in the stream's buffer
+    io_.close_all();
+    EXPECT_EQ(console_text(), " *** CANNOT WRITE UNIT 8 (/dev/full): No space left on device\n");
+}
+
+TEST_F(UnitsTest, LayoutCacheServesEveryAddressWithItsOwnText) {
+    ASSERT_TRUE(io_.open_output(UNIT_RESULTS, "results.dat"));
+    char layout[16] = "(I3)";
+    io_.write(UNIT_RESULTS, layout, {1});
+    io_.write(UNIT_RESULTS, "(I3)", {2});
+    io_.write(UNIT_RESULTS, "(I5)", {3});
+    for (int i = 0; i < 3; ++i) io_.write(UNIT_RESULTS, "(2I4)", {i, i});
+    io_.close(UNIT_RESULTS);
+    EXPECT_EQ(contents_of("results.dat"), "  1\n  2\n    3\n   0   0\n   1   1\n   2   2\n");
+}
+
+}  // namespace
+}  // namespace hydran

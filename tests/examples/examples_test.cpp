@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -199,6 +200,134 @@ TEST_P(ExampleRun, LineplotFilesHoldOneRecordPerElementAndSolution) {
             const double t = std::stod(time);
             EXPECT_GE(t, previous) << "block " << s;
             previous = t;
+        }
+    }
+}
+
+// One solution as the report shows it.
+struct PipeRow {
+    int number = 0, node1 = 0, node2 = 0;
+    double flow = 0, head_loss = 0, pump_head = 0, minor_loss = 0;
+};
+struct JunctionRow {
+    int number = 0;
+    double demand = 0, grade = 0, elevation = 0, pressure = 0;
+    bool has_pressure = false;
+};
+struct Solution {
+    std::vector<PipeRow> pipes;
+    std::vector<JunctionRow> junctions;
+    std::vector<double> fgn_flows;
+    double net_demand = 0, fgn_in = 0, fgn_out = 0;
+};
+
+bool starts_with(const std::string& line, const std::string& text) { return line.rfind(text, 0) == 0; }
+
+double value_after(const std::string& line, const std::string& text) {
+    return std::stod(line.substr(line.find(text) + text.size()));
+}
+
+// Splits the report into its solutions and reads the rows of each table
+// by their columns.
+std::vector<Solution> read_solutions(const std::string& report) {
+    enum class Part { none, pipes, junctions, fgn } part = Part::none;
+    std::vector<Solution> solutions;
+    for (const std::string& line : split_lines(report)) {
+        if (starts_with(line, "  PIPE NO. NODE NOS.   FLOWRATE")) {
+            solutions.emplace_back();
+            part = Part::pipes;
+        } else if (solutions.empty()) {
+            continue;
+        } else if (starts_with(line, "  JUNCTION NUMBER     DEMAND    GRADE LINE")) {
+            part = Part::junctions;
+        } else if (line.find("MAXIMUM PRESSURES") != std::string::npos) {
+            part = Part::none;
+        } else if (starts_with(line, " THE NET SYSTEM DEMAND =")) {
+            solutions.back().net_demand = value_after(line, "=");
+            part = Part::none;
+        } else if (starts_with(line, "    PIPE NUMBER    FLOWRATE")) {
+            part = Part::fgn;
+        } else if (starts_with(line, " THE NET FLOW INTO THE SYSTEM FROM FIXED GRADE NODES =")) {
+            solutions.back().fgn_in = value_after(line, "=");
+            part = Part::none;
+        } else if (starts_with(line, " THE NET FLOW OUT OF THE SYSTEM INTO FIXED GRADE NODES =")) {
+            solutions.back().fgn_out = value_after(line, "=");
+        } else if (part == Part::pipes && line.size() >= 79 && starts_with(line, "  ") &&
+                   line.substr(2, 4).find_first_not_of(' ') != std::string::npos && line[28] == '.') {
+            // (2X,I4,2X,I5,1X,I5,1X,F11.2,F9.2,3F10.2,F9.4)
+            solutions.back().pipes.push_back({int_field(line, 3, 4), int_field(line, 9, 5), int_field(line, 15, 5),
+                                              real_field(line, 21, 11), real_field(line, 32, 9),
+                                              real_field(line, 41, 10), real_field(line, 51, 10)});
+        } else if (part == Part::junctions && line.size() >= 40 && line[25] == '.') {
+            // (5X,I5,6X,4F12.2); the elevation and pressure are absent for
+            // a junction of elevation zero
+            JunctionRow row{int_field(line, 6, 5), real_field(line, 17, 12), real_field(line, 29, 12),
+                            real_field(line, 41, 12), real_field(line, 53, 12), line.size() >= 64};
+            solutions.back().junctions.push_back(row);
+        } else if (part == Part::fgn && line.size() >= 26 && line[23] == '.') {
+            solutions.back().fgn_flows.push_back(real_field(line, 16, 11));
+        }
+    }
+    return solutions;
+}
+
+// Mass balance at every junction and head balance along every pipe between
+// two junctions, from the printed values alone. Only for reports that print
+// every pipe and junction (no output selection).
+TEST_P(ExampleRun, EverySolutionBalancesFlowsAndHeads) {
+    const std::string name = GetParam();
+    const auto data = split_lines(read_text(fs::path(HYDRAN_EXAMPLES_DIR) / (name + ".dat")));
+    const DataFileCounts c = count_data_file(data);
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    ASSERT_EQ(scratch.run(name, "\n" + name + ".dat\nreport.txt\nN\n"), 0);
+    const auto solutions = read_solutions(read_text(scratch.path() / "report.txt"));
+    ASSERT_FALSE(solutions.empty());
+    const double psi_per_head = c.unit_code == 3 ? 0.1 : 62.4 / 144.0;
+    const bool has_prv = int_field(data.front(), 16, 5) != 0;
+    for (std::size_t s = 0; s < solutions.size(); ++s) {
+        const Solution& sol = solutions[s];
+        SCOPED_TRACE("solution " + std::to_string(s + 1));
+        const bool complete = static_cast<int>(sol.junctions.size()) == c.junctions;
+        double demand_sum = 0.0;
+        for (const JunctionRow& j : sol.junctions) {
+            demand_sum += j.demand;
+            if (j.has_pressure) {
+                EXPECT_NEAR(j.pressure, (j.grade - j.elevation) * psi_per_head, 0.011) << "junction " << j.number;
+            }
+            if (!complete) continue;
+            double inflow = 0.0, scale = j.demand < 0 ? -j.demand : j.demand;
+            for (const PipeRow& p : sol.pipes) {
+                if (p.node2 == j.number) inflow += p.flow;
+                if (p.node1 == j.number) inflow -= p.flow;
+                if (p.node1 == j.number || p.node2 == j.number) scale += p.flow < 0 ? -p.flow : p.flow;
+            }
+            EXPECT_NEAR(inflow, j.demand, 0.02 + 2e-5 * scale) << "junction " << j.number;
+        }
+        if (complete) {
+            EXPECT_NEAR(sol.net_demand, demand_sum, 0.01 * c.junctions + 1e-5 * std::abs(demand_sum));
+        }
+        double listed = 0.0;
+        for (double f : sol.fgn_flows) listed += f;
+        EXPECT_NEAR(sol.fgn_in + sol.fgn_out, listed, 0.01 * sol.fgn_flows.size() + 1e-5 * std::abs(listed));
+        // Without PRVs (which feed their zone as fixed grade nodes) the fixed
+        // grade nodes deliver the net demand.
+        if (!has_prv) {
+            EXPECT_NEAR(sol.fgn_in + sol.fgn_out, sol.net_demand, 0.05 + 1e-4 * std::abs(sol.net_demand));
+        }
+        for (const PipeRow& p : sol.pipes) {
+            if (p.node1 == 0 || p.node2 == 0) continue;
+            const JunctionRow* a = nullptr;
+            const JunctionRow* b = nullptr;
+            for (const JunctionRow& j : sol.junctions) {
+                if (j.number == p.node1) a = &j;
+                if (j.number == p.node2) b = &j;
+            }
+            if (a == nullptr || b == nullptr) continue;
+            // Loop pipes close their loops only to the accuracy of the trials.
+            const double drop = p.head_loss - p.pump_head + p.minor_loss;
+            const double size = std::abs(p.head_loss) + std::abs(p.pump_head) + std::abs(p.minor_loss);
+            EXPECT_NEAR(a->grade - b->grade, drop, 0.03 + 0.01 * size) << "pipe " << p.number;
         }
     }
 }

@@ -2,7 +2,8 @@
 """inp2card - convert an EPANET INP network file into a HYDRAN card-image data file.
 
 Usage:
-    inp2card.py NETWORK.inp OUTPUT.dat [--regular | --eps HOURS] [--map FILE]
+    inp2card.py NETWORK.inp OUTPUT.dat [--regular | --eps HOURS [--patterns]
+                [--no-controls]] [--map FILE]
 
 Standard library only.  The output is one data set in the long pipe record
 layout with pipe numbers in columns 71-80, followed by the option record and
@@ -18,7 +19,9 @@ Numbering (deterministic, documented in examples/README.md):
          then            the valves of [VALVES], each a short pipe;
          then            one connecting pipe per reservoir, then per tank,
                          from node 0 (the fixed grade node) to the new
-                         junction.
+                         junction;
+         then            a closed bypass for each PRV whose downstream zone
+                         is joined to the rest by nothing else.
 Pipe records are written in increasing pipe number; --map writes the
 table "kind INP-id number" of every node and link.
 
@@ -49,6 +52,10 @@ Conversions:
   * Hazen-Williams C is kept; with Darcy-Weisbach the viscosity field is
     0.0000121 ft2/s or 1.0e-6 m2/s (times the INP relative viscosity) and
     the roughness stays in millifeet or mm.  Chezy-Manning is refused.
+  * --eps: tank records for every tank; each pair of level controls of a
+    link at one node becomes a pressure switch (unless --no-controls);
+    --patterns makes the demands follow the most used demand pattern
+    through the demand factors of change sets at whole hours.
 """
 
 import argparse

@@ -1,9 +1,31 @@
-// Placeholder until the geometry file is built.
+// The GEOMETRY file for the display program. Each data set writes its pipe
+// count, one record per pipe record, one per junction record and an end
+// mark, as the input is read; nothing is written without the LINEPLOT
+// answer Y.
 #include "network/geometry.h"
 
 namespace hydran {
-void write_geometry_count(Model&, Units&) {}
-void write_geometry_pipe(Model&, Units&, int, int, int, float, float, float) {}
-void write_geometry_junction(Model&, Units&, int, float) {}
-void write_geometry_end(Model&, Units&) {}
+
+void write_geometry_count(Model& m, Units& io) {
+    if (!m.lineplot) return;
+    io.write(UNIT_GEOMETRY, "(16I5)", {m.pipe_count});
+}
+
+void write_geometry_pipe(Model& m, Units& io, int number, int node1, int node2,
+                         float pump_field, float diameter_in, float roughness) {
+    if (!m.lineplot) return;
+    io.write(UNIT_GEOMETRY, "(2X,I4,2X,I5,1X,I5,1X,F11.2,F9.2,3F10.2,F9.4)",
+             {number, node1, node2, pump_field, diameter_in, roughness});
+}
+
+void write_geometry_junction(Model& m, Units& io, int number, float elevation) {
+    if (!m.lineplot) return;
+    io.write(UNIT_GEOMETRY, "(I5,F10.3,3I5)", {number, elevation});
+}
+
+void write_geometry_end(Model& m, Units& io) {
+    if (!m.lineplot) return;
+    io.write(UNIT_GEOMETRY, "(8F10.2)", {-1.0f});
+}
+
 }  // namespace hydran

@@ -1,0 +1,199 @@
+// Junction numbering, the pipe lists of the junctions, the junction records
+// with the geometric verification, and the junction table of the summary.
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "network/geometry.h"
+#include "network/input.h"
+#include "network/input_checks.h"
+
+namespace hydran {
+
+namespace {
+
+// Junctions in increasing node number.
+void number_nodes(Model& m, Units& io) {
+    int count = 0;
+    for (int n = 1; n < MAXNUM; ++n)
+        if (m.NodePresent[n] != 0) ++count;
+    check_capacity(io, "JUNCTIONS", MAXJUNC, count);
+    count = 0;
+    for (int n = 1; n < MAXNUM; ++n) {
+        if (m.NodePresent[n] == 0) continue;
+        ++count;
+        m.JunctionTable.number[count] = static_cast<int16_t>(n);
+        m.NodeNumberMap[n] = static_cast<int16_t>(count);
+        m.highest_node_number = n;
+    }
+    if (count != m.junction_count)
+        io.write(UNIT_REPORT,
+                 "(/' THE NUMBER OF JUNCTION NODES =',I4,' WHICH DOES NOT AGREE WITH INPUT DATA')",
+                 {count});
+    m.junction_count = count;
+}
+
+// A PRV whose line is no pipe of the data set has nothing to act on.
+void check_prv_lines(Model& m, Units& io) {
+    for (int k = 1; k <= m.prv_count; ++k) {
+        int line = m.PrvTable.line[k];
+        if (pipe_index_of(m, line) != 0) continue;
+        io.write(UNIT_REPORT,
+                 "(/' *** THE PRV AT JUNCTION',I5,' IS ON LINE',I5,' WHICH IS NOT IN THE PIPE DATA ***')",
+                 {m.PrvTable.junction[k], line});
+        m.stop_flag = 1;
+    }
+}
+
+// The pipes of every junction into IncidenceList, junction after junction,
+// each run in increasing pipe index: +i at node1 of pipe i, -i at node2.
+// first_link first counts the pipes of each junction, then holds the row
+// starts.
+void build_junction_lists(Model& m, Units& io) {
+    auto& p = m.PipeTable;
+    auto& first = m.JunctionTable.first_link;
+    for (int i = 1; i <= m.pipe_count; ++i) {
+        int j1 = junction_index_of(m, p.node1[i]);
+        int j2 = junction_index_of(m, p.node2[i]);
+        if (j1 != 0) ++first[j1];
+        if (j2 != 0) ++first[j2];
+    }
+    int most = 0, total = 0;
+    for (int j = 1; j <= m.junction_count; ++j) {
+        most = std::max(most, static_cast<int>(first[j]));
+        total += first[j];
+    }
+    check_capacity(io, "PIPES AT A JUNCTION", MAXPIPES_AT_JUNCTION, most);
+    check_capacity(io, "INCIDENCE ENTRIES", MAXINCIDENCE, total);
+    int start = 1;
+    for (int j = 1; j <= m.junction_count; ++j) {
+        int c = first[j];
+        first[j] = static_cast<int16_t>(start);
+        start += c;
+    }
+    first[m.junction_count + 1] = static_cast<int16_t>(start);
+    // Fill, using the next free position of each run.
+    std::array<int16_t, MAXJUNC + 1> next{};
+    for (int j = 1; j <= m.junction_count; ++j) next[static_cast<std::size_t>(j)] = first[j];
+    for (int i = 1; i <= m.pipe_count; ++i) {
+        int j1 = junction_index_of(m, p.node1[i]);
+        int j2 = junction_index_of(m, p.node2[i]);
+        if (j1 != 0) m.IncidenceList[next[static_cast<std::size_t>(j1)]++] = static_cast<int16_t>(i);
+        if (j2 != 0) m.IncidenceList[next[static_cast<std::size_t>(j2)]++] = static_cast<int16_t>(-i);
+        // From now on a PRV line runs from a fixed grade node of the PRV's
+        // grade to its second junction.
+        if (is_prv_line(m, p.number[i])) p.node1[i] = 0;
+    }
+    m.incidence_count = total;
+}
+
+void convert_pipe_ends(Model& m) {
+    auto& p = m.PipeTable;
+    for (int i = 1; i <= m.pipe_count; ++i) {
+        p.node1[i] = static_cast<int16_t>(junction_index_of(m, p.node1[i]));
+        p.node2[i] = static_cast<int16_t>(junction_index_of(m, p.node2[i]));
+    }
+}
+
+int pipes_at(const Model& m, int j) {
+    return m.JunctionTable.first_link[j + 1] - m.JunctionTable.first_link[j];
+}
+
+// External numbers of the pipes of junction j, in list order.
+int pipe_numbers_at(const Model& m, int j, std::array<int32_t, MAXPIPES_AT_JUNCTION>& out) {
+    int c = pipes_at(m, j);
+    int s = m.JunctionTable.first_link[j];
+    for (int k = 0; k < c; ++k) {
+        int i = m.IncidenceList[s + k];
+        out[static_cast<std::size_t>(k)] = m.PipeTable.number[i < 0 ? -i : i];
+    }
+    return c;
+}
+
+// The connecting pipes of the record against the pipe data, position by
+// position; returns false when any position differs.
+bool verify_connecting_pipes(const Model& m, Units& io, int j, int number,
+                             const std::array<int32_t, 10>& listed) {
+    std::array<int32_t, MAXPIPES_AT_JUNCTION> actual{};
+    int c = pipe_numbers_at(m, j, actual);
+    bool ok = true;
+    for (int k = 0; k < 10; ++k) {
+        int expected = k < c ? actual[static_cast<std::size_t>(k)] : 0;
+        if (listed[static_cast<std::size_t>(k)] == expected) continue;
+        io.write(UNIT_REPORT,
+                 "(' *** THE DATA INPUT FOR PIPES CONNECTING JUNCTION',I4,' DOES NOT CHECK ***'/)",
+                 {number});
+        ok = false;
+    }
+    return ok;
+}
+
+void write_junction_table(const Model& m, Units& io) {
+    if (m.echo_level == 0)
+        io.write(UNIT_REPORT, "(//' JUNCTION NUMBER   DEMAND     ELEVATION   CONNECTING PIPES' )");
+    if (m.echo_level > 0) return;
+    for (int j = 1; j <= m.junction_count; ++j) {
+        std::array<int32_t, MAXPIPES_AT_JUNCTION> pipes{};
+        std::size_t c = static_cast<std::size_t>(pipe_numbers_at(m, j, pipes));
+        float stored = m.JunctionTable.demand[j];
+        float demand = stored == 0.0f ? 0.0f : -m.flow_factor * stored;
+        std::span<const int32_t> all(pipes.data(), c);
+        io.write(UNIT_REPORT, "(5X,I5,5X,F11.2,3X,F10.2,4X,8I5)",
+                 {static_cast<int>(m.JunctionTable.number[j]), demand,
+                  m.JunctionTable.elevation[j], all.first(std::min<std::size_t>(c, 8))});
+        // Further pipes go on lines of their own, under the first eight.
+        if (c > 8) io.write(UNIT_REPORT, "(43X,8I5)", {all.subspan(8)});
+    }
+}
+
+}  // namespace
+
+void number_junctions(Model& m, Units& io) {
+    number_nodes(m, io);
+    check_prv_lines(m, io);
+    build_junction_lists(m, io);
+    apply_prv_grades(m);
+    convert_pipe_ends(m);
+}
+
+void apply_prv_grades(Model& m) {
+    for (int k = 1; k <= m.prv_count; ++k) {
+        int i = pipe_index_of(m, m.PrvTable.line[k]);
+        if (i != 0) m.PipeTable.fixed_grade[i] = m.PrvTable.grade[k];
+    }
+}
+
+void read_junction_records(Model& m, Units& io) {
+    bool verify_failed = false;
+    for (int r = 1; r <= m.junction_count + 1; ++r) {
+        float demand = 0, elevation = 0;
+        int32_t number = 0;
+        std::array<int32_t, 10> listed{};
+        io.read(UNIT_INPUT, "(2F10.3,12I5)",
+                {demand, elevation, number, std::span<int32_t>(listed)});
+        if (r == m.junction_count + 1) break;
+        if (m.layout_code == 1) number = r;
+        if (number == 0) break;
+        write_geometry_junction(m, io, number, elevation);
+        int j = junction_index_of(m, number);
+        if (j == 0) {
+            io.write(UNIT_REPORT,
+                     "(/' *** DATA IS INPUT FOR JUN. NODE',I4,' WHICH IS NOT IN THE PIPE DATA ***')",
+                     {number});
+            m.stop_flag = 1;
+            continue;
+        }
+        m.JunctionTable.demand[j] = -(demand / m.flow_factor);
+        m.JunctionTable.base_demand[j] = m.JunctionTable.demand[j];
+        if (m.verify_flag != 0 && !verify_connecting_pipes(m, io, j, number, listed))
+            verify_failed = true;
+        m.JunctionTable.elevation[j] = elevation;
+    }
+    if (m.verify_flag != 0 && !verify_failed)
+        io.write(UNIT_REPORT, "(/' A SUCCESSFUL GEOMETRIC VERIFICATION HAS BEEN COMPLETED')");
+    write_geometry_end(m, io);
+    if (verify_failed) m.stop_flag = 1;
+    write_junction_table(m, io);
+}
+
+}  // namespace hydran

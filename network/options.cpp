@@ -1,0 +1,181 @@
+// The option record and what it announces: output selection, the EPS
+// record with its tanks, fixed demands and pressure switches, and the
+// simulation record that opens the first simulation.
+#include <span>
+
+#include "network/input.h"
+#include "network/input_checks.h"
+#include "topology/topology.h"
+
+namespace hydran {
+
+namespace {
+
+std::span<int16_t> list_of(Table<int16_t, MAXSELECTED>& t, int n) {
+    return {t.data1(), static_cast<std::size_t>(n)};
+}
+
+void read_output_selection(Model& m, Units& io) {
+    if (m.output_selection == 0) {
+        io.write(UNIT_REPORT, "(//' OUTPUT SELECTION:  ALL RESULTS ARE OUTPUT EACH PERIOD')");
+        return;
+    }
+    io.write(UNIT_REPORT, "(/' OUTPUT SELECTION:  THE FOLLOWING RESULTS ARE OUTPUT')");
+    io.write(UNIT_REPORT,
+             "(' RESULTS ARE OUTPUT FOR ALL PIPES WITH PUMPS  -  CLOSED PIPES ARE NOTED')");
+    if (m.selected_pipe_count != 0) {
+        check_count(io, "SELECTED PIPES", MAXSELECTED, m.selected_pipe_count);
+        auto list = list_of(m.SelectedPipeList, m.selected_pipe_count);
+        io.read(UNIT_INPUT, "(16I5)", {list});
+        io.write(UNIT_REPORT, "(' RESULTS ARE OUTPUT FOR THE FOLLOWING PIPES :',20I4)",
+                 {std::span<const int16_t>(list)});
+    }
+    if (m.selected_junction_count != 0) {
+        check_count(io, "SELECTED JUNCTIONS", MAXSELECTED, m.selected_junction_count);
+        auto list = list_of(m.SelectedJunctionList, m.selected_junction_count);
+        io.read(UNIT_INPUT, "(16I5)", {list});
+        io.write(UNIT_REPORT, "(' RESULTS ARE OUTPUT FOR THE FOLLOWING JUNCTION NODES :',15I4)",
+                 {std::span<const int16_t>(list)});
+    }
+}
+
+void read_tank_records(Model& m, Units& io) {
+    check_count(io, "TANKS", MAXTANK, m.tank_count);
+    io.write(UNIT_REPORT,
+             "(/' THE SYSTEM CONTAINS',I3,' VARIABLE HEAD TANKS - TANK DATA IS SUMMARIZED BELOW')",
+             {m.tank_count});
+    io.write(UNIT_REPORT,
+             "(' TANK NO.  CONNECTING PIPE  MAXIMUM ELEVATION  MINIMUM ELEVATION  TANK DIAMETER')");
+    auto& t = m.TankTable;
+    for (int k = 1; k <= m.tank_count; ++k)
+        io.read(UNIT_INPUT, "(I5,4F10.2)",
+                {t.pipe[k], t.max_elevation[k], t.min_elevation[k], t.diameter[k],
+                 t.external_flow[k]});
+    for (int k = 1; k <= m.tank_count; ++k)
+        io.write(UNIT_REPORT, "(3X,I5,7X,I5,7X,F12.2,8X,F12.2,2X,F12.2)",
+                 {k, t.pipe[k], t.max_elevation[k], t.min_elevation[k], t.diameter[k]});
+    set_initial_tank_state(m, io);
+}
+
+void read_fixed_demands(Model& m, Units& io) {
+    check_count(io, "FIXED DEMANDS", MAXFIXED_DEMAND, m.fixed_demand_count);
+    std::span<int16_t> list(m.FixedDemandList.data1(),
+                            static_cast<std::size_t>(m.fixed_demand_count));
+    io.read(UNIT_INPUT, "(16I5)", {list});
+    io.write(UNIT_REPORT, "(/' DEMANDS AT THE FOLLOWING JUNCTION NODES ARE FIXED FOR THE EPS:',10I4)",
+             {std::span<const int16_t>(list)});
+    for (int16_t number : list) {
+        if (junction_index_of(m, number) != 0) continue;
+        io.write(UNIT_REPORT,
+                 "(/' *** FIXED DEMAND JUNCTION',I5,' IS NOT A JUNCTION OF THE PIPE DATA ***')",
+                 {static_cast<int>(number)});
+        m.stop_flag = 1;
+    }
+}
+
+// A switch must name a pipe to open and close and a junction whose grade
+// decides it.
+void check_switch(Model& m, Units& io, int k) {
+    int pipe = m.SwitchTable.pipe[k], node = m.SwitchTable.junction[k];
+    if (pipe_index_of(m, pipe) == 0) {
+        io.write(UNIT_REPORT, "(/' *** PRESSURE SWITCH',I3,' NAMES PIPE',I5,' WHICH IS NOT IN THE PIPE DATA ***')",
+                 {k, pipe});
+        m.stop_flag = 1;
+    }
+    if (junction_index_of(m, node) == 0) {
+        io.write(UNIT_REPORT, "(/' *** PRESSURE SWITCH',I3,' NAMES NODE',I5,' WHICH IS NOT A JUNCTION OF THE PIPE DATA ***')",
+                 {k, node});
+        m.stop_flag = 1;
+    }
+}
+
+void read_switch_records(Model& m, Units& io) {
+    check_count(io, "SWITCHES", MAXSWITCH, m.switch_count);
+    auto& s = m.SwitchTable;
+    for (int k = 1; k <= m.switch_count; ++k) {
+        io.read(UNIT_INPUT, "(3I5,2F10.3)",
+                {s.pipe[k], s.junction[k], s.type[k], s.value1[k], s.value2[k]});
+        if (s.value2[k] == 0.0f) s.value2[k] = s.value1[k];
+        s.current_value[k] = s.value1[k];
+    }
+    for (int k = 1; k <= m.switch_count; ++k)
+        io.write(UNIT_REPORT,
+                 "(/' - STATUS OF PIPE',I4,' IS CHANGED BY GRADES =',F7.1,'AND',F7.1,' AT NODE',I4)",
+                 {s.pipe[k], s.current_value[k], s.value2[k], s.junction[k]});
+    for (int k = 1; k <= m.switch_count; ++k) check_switch(m, io, k);
+}
+
+void read_eps_records(Model& m, Units& io) {
+    io.read(UNIT_INPUT, "(2F10.4,3I5)",
+            {m.eps_duration, m.eps_period_input, m.tank_count, m.fixed_demand_count,
+             m.switch_count});
+    io.write(UNIT_REPORT,
+             "(/' AN EPS WILL BE CARRIED OUT FOR',F8.3,' HOURS USING A PERIOD OF',F8.3,' HOURS'/)",
+             {m.eps_duration, m.eps_period_input});
+    if (m.eps_period_input == 0.0f) error_exit();
+    m.eps_period = m.eps_period_input;
+    if (m.tank_count != 0) read_tank_records(m, io);
+    if (m.fixed_demand_count != 0) read_fixed_demands(m, io);
+    if (m.switch_count != 0) read_switch_records(m, io);
+}
+
+}  // namespace
+
+void read_option_records(Model& m, Units& io) {
+    io.read(UNIT_INPUT, "(16I5)",
+            {m.output_selection, m.extreme_count, m.selected_pipe_count,
+             m.selected_junction_count, m.equation_file_mode, m.skip_count});
+    if (m.equation_file_mode == 2) {
+        io.write(UNIT_REPORT, "(/'YOU HAVE SELECTED OPTION *13* TO READ FILE (EQUS) '/)");
+        read_equation_file(m, io);
+    }
+    m.eps_duration = 1000.0f;
+    m.eps_period = 1.0f;
+    m.eps_period_input = 1.0f;
+    read_output_selection(m, io);
+    if (m.extreme_count != 0)
+        io.write(UNIT_REPORT, "(I5,' VALUES ARE OUTPUT FOR MAXIMUM AND MINIMUM PRESSURES ')",
+                 {m.extreme_count});
+    m.tank_count = 0;
+    m.fixed_demand_count = 0;
+    m.switch_count = 0;
+    if (m.eps_flag != 0) read_eps_records(m, io);
+    read_simulation_record(m, io);
+}
+
+void set_initial_tank_state(Model& m, Units& io) {
+    auto& t = m.TankTable;
+    for (int k = 1; k <= m.tank_count; ++k) {
+        t.status[k] = 0;
+        int p = pipe_index_of(m, t.pipe[k]);
+        if (p == 0) error_exit();
+        // The tank is the fixed grade node at the zero end of its pipe.
+        if (m.PipeTable.node1[p] != 0 && m.PipeTable.node2[p] != 0) {
+            io.write(UNIT_REPORT,
+                     "(/' *** TANK',I3,' IS ON PIPE',I5,' WHICH HAS NO FIXED GRADE END ***')",
+                     {k, t.pipe[k]});
+            m.stop_flag = 1;
+            continue;
+        }
+        float level = m.PipeTable.fixed_grade[p];
+        if (level >= t.max_elevation[k]) {
+            m.PipeTable.closed[p] = 1;
+            t.status[k] = 1;
+        }
+        if (t.min_elevation[k] >= level) {
+            m.PipeTable.closed[p] = 1;
+            t.status[k] = 2;
+        }
+    }
+}
+
+void read_simulation_record(Model& m, Units& io) {
+    io.read(UNIT_INPUT, "(F10.4,4I5,2F10.3,I5)",
+            {m.next_change_time, m.demand_change_count, m.line_change_count,
+             m.pipe_change_count, m.new_title_flag, m.demand_factor, m.next_period,
+             m.tank_flow_change_count});
+    m.next_change_code = m.next_change_time;
+    if (m.demand_factor == 0.0f) m.demand_factor = 1.0f;
+}
+
+}  // namespace hydran

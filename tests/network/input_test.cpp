@@ -1,0 +1,322 @@
+// The input records of a data set, read from small data files and compared
+// with the report echo as the record layouts give it, column by column.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "input_fixture.h"
+#include "invariants.h"
+
+namespace hydran::testing {
+namespace {
+
+// Text right-justified in w columns.
+std::string rj(int w, const std::string& s) {
+    return std::string(s.size() < std::size_t(w) ? w - s.size() : 0, ' ') + s;
+}
+
+const std::string kTitle = "TEST NETWORK\n\n\n";
+
+// Long layout, GPM, numbers read from the records, verification on: a
+// reservoir pipe, a check valve, a closed pipe that repeats the diameter
+// and roughness before it, a PRV line and a power pump.
+std::string long_layout_data() {
+    return card({{1, "0"}, {4, "1"}, {5, "5"}, {5, "3"}, {5, "1"}, {5, "0"}, {5, "0"}, {5, "1"},
+                 {5, "0"}, {10, ""}, {10, ""}, {10, ""}, {5, "0"}, {5, "1"}}) +
+           kTitle + card({{5, "30"}, {5, "40"}, {10, "150.0"}}) +
+           card({{1, "0"}, {4, "0"}, {5, "10"}, {10, "100."}, {10, "12."}, {10, "120."},
+                 {10, ""}, {10, ""}, {10, "200."}, {10, "10"}}) +
+           card({{1, "1"}, {4, "10"}, {5, "20"}, {10, "1000."}, {10, "8."}, {10, "100."},
+                 {10, "2.5"}, {10, ""}, {10, ""}, {10, "20"}}) +
+           card({{1, "2"}, {4, "20"}, {5, "30"}, {10, "500."}, {10, ""}, {10, ""}, {10, ""},
+                 {10, ""}, {10, ""}, {10, "25"}}) +
+           card({{1, "0"}, {4, "20"}, {5, "30"}, {10, "300."}, {10, "6."}, {10, "110."},
+                 {10, ""}, {10, ""}, {10, "999."}, {10, "40"}}) +
+           card({{1, "0"}, {4, "10"}, {5, "30"}, {10, "200."}, {10, "10."}, {10, "130."},
+                 {10, ""}, {10, "50."}, {10, ""}, {10, "50"}}) +
+           card({{10, "0."}, {10, "50."}, {5, "10"}, {5, "10"}, {5, "20"}, {5, "50"}}) +
+           card({{10, "25."}, {10, "40."}, {5, "20"}, {5, "20"}, {5, "25"}, {5, "40"}}) +
+           card({{10, "100."}, {10, "30."}, {5, "30"}, {5, "25"}, {5, "40"}, {5, "50"}}) +
+           "\n"     // terminator
+           "\n" +   // option record: all results
+           card({{10, "-2."}});
+}
+
+const std::string kPipeHeading =
+    "    PIPE NO. NODE NOS. LENGTH  DIAMETER  ROUGHNESS  MINOR LOSS K  FIXED GRADE";
+const std::string kFeetLine = "                       (FEET)  (INCHES) ";
+
+TEST(InputEcho, LongLayoutDataSetEchoedAsTheLayoutsGiveIt) {
+    auto run = run_input(long_layout_data());
+    ASSERT_FALSE(run->ended);
+    std::string expected = lines({
+        "", "", "", "", " FLOWRATE IS EXPRESSED IN GPM AND PRESSURE IN PSIG", "", "",
+        "", " A SUMMARY OF THE ORIGINAL DATA FOLLOWS", "", "",
+        " THERE IS A PRV AT JUNCTION  30 FOR LINE   40 SET AT A GRADE OF  150.00",
+        "", "", kPipeHeading, kFeetLine,
+        "     10      0   10" + rj(11, "100.0") + rj(8, "12.0") + rj(11, "120.0") + rj(12, ".00") +
+            rj(13, "200.00"),
+        "     20     10   20" + rj(11, "1000.0") + rj(8, "8.0") + rj(11, "100.0") + rj(12, "2.50"),
+        "  THERE IS A CHECK VALVE IN LINE NUMBER 20",
+        "     25     20   30" + rj(11, "500.0") + rj(8, "8.0") + rj(11, "100.0") + rj(12, ".00"),
+        " LINE   25 IS CLOSED",
+        "     40     20   30" + rj(11, "300.0") + rj(8, "6.0") + rj(11, "110.0") + rj(12, ".00"),
+        "     50     10   30" + rj(11, "200.0") + rj(8, "10.0") + rj(11, "130.0") + rj(12, ".00"),
+        " THERE IS A PUMP IN LINE  50 WITH USEFUL POWER =     50.00",
+        "", " A SUCCESSFUL GEOMETRIC VERIFICATION HAS BEEN COMPLETED",
+        "", "", " JUNCTION NUMBER   DEMAND     ELEVATION   CONNECTING PIPES",
+        "        10" + rj(16, ".00") + rj(13, "50.00") + "       10   20   50",
+        "        20" + rj(16, "25.00") + rj(13, "40.00") + "       20   25   40",
+        "        30" + rj(16, "100.00") + rj(13, "30.00") + "       25   40   50",
+        "", "", " OUTPUT SELECTION:  ALL RESULTS ARE OUTPUT EACH PERIOD",
+    });
+    EXPECT_EQ(run->report, expected);
+}
+
+TEST(InputModel, LongLayoutDataSetFillsTheTables) {
+    auto run = run_input(long_layout_data());
+    Model& m = run->m();
+    expect_model_invariants(m);
+    EXPECT_EQ(m.stop_flag, 0);
+    EXPECT_EQ(m.junction_count, 3);
+    EXPECT_EQ(m.fgn_count, 2);
+    EXPECT_EQ(m.fgn_count_less_one, 1);
+    EXPECT_EQ(m.first_fgn_pipe, 1);
+    EXPECT_EQ(m.FgnTable.junction[1], 10);
+    EXPECT_EQ(m.FgnTable.pipe[1], 1);
+    EXPECT_EQ(m.FgnTable.junction[2], 30);  // the PRV line's second node
+    EXPECT_EQ(m.FgnTable.pipe[2], 4);
+    // The PRV line: fixed grade node of the PRV's grade at its first end.
+    EXPECT_EQ(m.PipeTable.node1[4], 0);
+    EXPECT_EQ(m.PipeTable.node2[4], 3);
+    EXPECT_FLOAT_EQ(m.PipeTable.fixed_grade[4], 150.0f);
+    // Carried diameter and roughness, stored in feet.
+    EXPECT_FLOAT_EQ(m.PipeTable.diameter[3], 8.0f / 12.0f);
+    EXPECT_FLOAT_EQ(m.PipeTable.roughness[3], 100.0f);
+    EXPECT_EQ(m.PipeTable.type_code[2], 1);
+    EXPECT_EQ(m.PipeTable.closed[3], 1);
+    EXPECT_EQ(m.PipeTable.pump_index[5], 1);
+    EXPECT_FLOAT_EQ(m.PumpTable.power[1], 50.0f);
+    EXPECT_EQ(m.PumpTable.exponent[1], 0.0f);
+    EXPECT_NEAR(m.JunctionTable.demand[2], -25.0f / 448.86f, 1e-7);
+    EXPECT_EQ(m.JunctionTable.base_demand[2], m.JunctionTable.demand[2]);
+    EXPECT_FLOAT_EQ(m.JunctionTable.elevation[3], 30.0f);
+    EXPECT_EQ(m.highest_node_number, 30);
+    EXPECT_FLOAT_EQ(m.next_change_code, -2.0f);
+    EXPECT_FLOAT_EQ(m.demand_factor, 1.0f);
+    EXPECT_FLOAT_EQ(m.accuracy_limit, 0.005f);
+    EXPECT_EQ(m.max_trials, 20);
+    // Hazen-Williams by hand: 4.73 * 1000 / (0.6667^4.87 * 100^1.85).
+    double d = 8.0 / 12.0;
+    double k = 4.73 * 1000.0 / (std::pow(d, 4.87) * std::pow(100.0, 1.85));
+    EXPECT_NEAR(m.PipeTable.resistance[2], k, k * 1e-5);
+    // Minor loss 0.02517 * 2.5 / D^4; first flow 3.14 D^2.
+    EXPECT_NEAR(m.PipeTable.minor_coef[2], 0.02517 * 2.5 / std::pow(d, 4), 1e-5);
+    EXPECT_NEAR(m.PipeTable.flow[2], 3.14 * d * d, 1e-5);
+}
+
+TEST(InputGeometry, GeometryFileFollowsTheInput) {
+    auto run = run_input(long_layout_data(), Phases::Options, true);
+    std::string expected = lines({
+        "    5",
+        "    10      0    10" + rj(12, ".00") + rj(9, "12.00") + rj(10, "120.00"),
+        "    20     10    20" + rj(12, ".00") + rj(9, "8.00") + rj(10, "100.00"),
+        "    25     20    30" + rj(12, ".00") + rj(9, "8.00") + rj(10, "100.00"),
+        "    40      0    30" + rj(12, ".00") + rj(9, "6.00") + rj(10, "110.00"),
+        "    50     10    30" + rj(12, "50.00") + rj(9, "10.00") + rj(10, "130.00"),
+        "   10    50.000", "   20    40.000", "   30    30.000",
+        "     -1.00",
+    });
+    EXPECT_EQ(run->geometry, expected);
+}
+
+// Short layout, GPM, junctions numbered by record position: reservoir
+// pipes whose grade records push the next pipe down, a curve pump.
+std::string short_layout_data() {
+    return card({{1, "0"}, {4, "1"}, {5, "4"}, {5, "3"}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "0"},
+                 {5, "0"}, {10, ""}, {10, ""}, {10, ""}, {5, "1"}, {5, "0"}}) +
+           kTitle +
+           card({{10, "1000."}, {10, "12."}, {10, "120."}, {10, ""}, {10, ""}, {20, ""},
+                 {1, "0"}, {4, "1"}, {5, "0"}}) +
+           card({{10, "100."}}) +
+           card({{10, "500."}, {10, ""}, {10, ""}, {10, ""}, {10, ""}, {20, ""}, {1, "0"},
+                 {4, "1"}, {5, "2"}}) +
+           card({{10, "800."}, {10, "10."}, {10, "100."}, {10, "1."}, {10, "-1."}, {20, ""},
+                 {1, "0"}, {4, "2"}, {5, "3"}}) +
+           card({{10, "100."}, {10, "0."}, {10, "90."}, {10, "500."}, {10, "70."},
+                 {10, "1000."}}) +
+           card({{10, "10."}, {10, ""}, {10, ""}, {10, ""}, {10, ""}, {20, ""}, {1, "0"},
+                 {4, "3"}, {5, "0"}}) +
+           card({{10, "80."}}) +
+           card({{10, "10."}, {10, "10."}}) + card({{10, "20."}, {10, "20."}}) +
+           card({{10, ""}, {10, "5."}, {5, "77"}}) +  // number ignored: node 3
+           "\n\n" + card({{10, "-1."}});
+}
+
+TEST(InputEcho, ShortLayoutDataSetEchoedAsTheLayoutsGiveIt) {
+    auto run = run_input(short_layout_data());
+    ASSERT_FALSE(run->ended);
+    std::string expected = lines({
+        "", "", "", "", " FLOWRATE IS EXPRESSED IN GPM AND PRESSURE IN PSIG", "", "",
+        "", " A SUMMARY OF THE ORIGINAL DATA FOLLOWS", "", "",
+        "", "", kPipeHeading, kFeetLine,
+        "      1      1    0" + rj(11, "1000.0") + rj(8, "12.0") + rj(11, "120.0") + rj(12, ".00") +
+            rj(13, "100.00"),
+        "      2      1    2" + rj(11, "500.0") + rj(8, "12.0") + rj(11, "120.0") + rj(12, ".00"),
+        "      3      2    3" + rj(11, "800.0") + rj(8, "10.0") + rj(11, "100.0") + rj(12, "1.00"),
+        " LINE   3 PUMP DATA (HEAD-FLOW): 100.0        .0  90.0     500.0  70.0    1000.0",
+        "      4      3    0" + rj(11, "10.0") + rj(8, "10.0") + rj(11, "100.0") + rj(12, ".00") +
+            rj(13, "80.00"),
+        "", "", " JUNCTION NUMBER   DEMAND     ELEVATION   CONNECTING PIPES",
+        "         1" + rj(16, "10.00") + rj(13, "10.00") + "        1    2",
+        "         2" + rj(16, "20.00") + rj(13, "20.00") + "        2    3",
+        "         3" + rj(16, ".00") + rj(13, "5.00") + "        3    4",
+        "", "", " OUTPUT SELECTION:  ALL RESULTS ARE OUTPUT EACH PERIOD",
+    });
+    EXPECT_EQ(run->report, expected);
+    Model& m = run->m();
+    expect_model_invariants(m);
+    EXPECT_FLOAT_EQ(m.PipeTable.fixed_grade[1], 100.0f);
+    EXPECT_FLOAT_EQ(m.PipeTable.fixed_grade[4], 80.0f);
+    EXPECT_FLOAT_EQ(m.PipeTable.length[4], 10.0f);
+    EXPECT_EQ(m.PipeTable.type_code[3], 1);  // a curve pump acts as a check valve
+    EXPECT_FLOAT_EQ(m.next_change_code, -1.0f);
+}
+
+// The pump of the three points (100, 0), (90, 500), (70, 1000) in GPM.
+TEST(InputPump, CurveThroughTheSecondAndThirdPoints) {
+    auto run = run_input(short_layout_data(), Phases::Pipes);
+    const Model& m = run->m();
+    const auto& t = m.PumpTable;
+    double n = std::log(3.0) / std::log(2.0);  // 1.585
+    EXPECT_NEAR(t.exponent[1], n, 1e-5);
+    double q2 = 500.0 / 448.86, q3 = 1000.0 / 448.86;
+    EXPECT_NEAR(100.0 - t.coef[1] * std::pow(q2, t.exponent[1]), 90.0, 1e-3);
+    EXPECT_NEAR(100.0 - t.coef[1] * std::pow(q3, t.exponent[1]), 70.0, 1e-3);
+    EXPECT_NEAR(t.coef[1], 10.0 / std::pow(q2, n), 1e-3);
+    EXPECT_NEAR(t.max_flow[1], q3, 1e-6);
+    EXPECT_FLOAT_EQ(t.shutoff_head[1], 100.0f);
+    EXPECT_FLOAT_EQ(t.power[1], 0.0f);  // Q1
+    // The tangent at the third point meets the curve there.
+    double slope = -n * (10.0 / std::pow(q2, n)) * std::pow(q3, n - 1.0);
+    EXPECT_NEAR(t.slope[1], slope, 1e-3);
+    EXPECT_NEAR(t.intercept[1] + t.slope[1] * q3, 70.0, 1e-3);
+    EXPECT_EQ(m.stop_flag, 0);
+}
+
+std::string single_pump_data(const char* field, const char* points_card) {
+    return card({{1, "0"}, {4, "1"}, {5, "1"}, {5, "1"}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "0"},
+                 {5, "0"}, {10, ""}, {10, ""}, {10, ""}, {5, "0"}, {5, "0"}}) +
+           kTitle +
+           card({{1, "0"}, {4, "0"}, {5, "1"}, {10, "100."}, {10, "12."}, {10, "120."},
+                 {10, ""}, {10, field}, {10, "50."}}) +
+           points_card;
+}
+
+TEST(InputPump, PowerFromThreePoints) {
+    auto run = run_input(
+        single_pump_data("-2.", "     100.0       0.0      90.0     500.0      70.0    1000.0\n"),
+        Phases::Pipes);
+    const Model& m = run->m();
+    EXPECT_NEAR(m.PumpTable.power[1], 115000.0 / (8.814 * 3 * 448.86), 1e-4);  // 9.69 hp
+    EXPECT_EQ(m.PumpTable.exponent[1], 0.0f);
+    EXPECT_EQ(m.PipeTable.type_code[1], 0);
+    EXPECT_NE(run->report.find("\n THERE IS A PUMP IN LINE   1 WITH USEFUL POWER =      9.69\n"),
+              std::string::npos)
+        << run->report;
+}
+
+// Points that do not describe a falling curve, or for which the curve is
+// undefined, are reported and leave only finite values in the table.
+TEST(InputPump, UnsuitablePointsAreReportedOnce) {
+    const char* cases[] = {
+        "     100.0       0.0     110.0     500.0      70.0    1000.0\n",  // H2 > H1
+        "     100.0       0.0     100.0     500.0      70.0    1000.0\n",  // H1 = H2
+        "     100.0       0.0      90.0     500.0      70.0     500.0\n",  // Q2 = Q3
+        "     100.0       0.0      90.0       0.0      70.0    1000.0\n",  // Q2 = 0
+        "     100.0       0.0      90.0     500.0      70.0       0.0\n",  // Q3 = 0
+        "     100.0       0.0      90.0     500.0      90.0    1000.0\n",  // n = 0
+    };
+    for (const char* points : cases) {
+        auto run = run_input(single_pump_data("-1.", points), Phases::Pipes);
+        const Model& m = run->m();
+        const std::string msg = " PUMP DATA FOR LINE   1 IS NOT SUITABLE FOR NORMAL RUNS\n";
+        auto at = run->report.find(msg);
+        EXPECT_NE(at, std::string::npos) << points;
+        EXPECT_EQ(run->report.find(msg, at + 1), std::string::npos) << points;
+        EXPECT_EQ(m.stop_flag, 1);
+        const auto& t = m.PumpTable;
+        for (float v : {t.power[1], t.exponent[1], t.coef[1], t.shutoff_head[1], t.max_flow[1],
+                        t.slope[1], t.intercept[1]})
+            EXPECT_TRUE(std::isfinite(v)) << points;
+        EXPECT_NE(t.exponent[1], 0.0f) << points;  // still a curve pump
+    }
+}
+
+// EPS data set, no summary (echo level positive): selection lists of
+// twenty-one pipes and two junctions, tanks starting full and empty, a
+// fixed demand and a switch with its second grade blank.
+std::string eps_data() {
+    std::string selected1, selected2;
+    for (int k = 1; k <= 16; ++k) selected1 += rj(5, std::to_string((k - 1) % 3 + 1));
+    for (int k = 17; k <= 21; ++k) selected2 += rj(5, std::to_string((k - 1) % 3 + 1));
+    return card({{1, "1"}, {4, "0"}, {5, "3"}, {5, "2"}, {5, "0"}, {5, "0"}, {5, "1"}, {5, "0"},
+                 {5, "0"}, {10, ""}, {10, ""}, {10, ""}, {5, "0"}, {5, "0"}}) +
+           kTitle +
+           card({{1, "0"}, {4, "0"}, {5, "1"}, {10, "100."}, {10, "12."}, {10, "120."},
+                 {10, ""}, {10, ""}, {10, "120."}}) +
+           card({{1, "0"}, {4, "1"}, {5, "2"}, {10, "100."}, {10, "12."}, {10, "120."}}) +
+           card({{1, "0"}, {4, "2"}, {5, "0"}, {10, "100."}, {10, "12."}, {10, "120."},
+                 {10, ""}, {10, ""}, {10, "100."}}) +
+           card({{10, "1."}, {10, "10."}, {5, "1"}}) + card({{10, "1."}, {10, "10."}, {5, "2"}}) +
+           "\n" + card({{5, "1"}, {5, "5"}, {5, "21"}, {5, "2"}}) + selected1 + "\n" +
+           selected2 + "\n" + card({{5, "1"}, {5, "2"}}) +
+           card({{10, "24."}, {10, "1."}, {5, "2"}, {5, "1"}, {5, "1"}}) +
+           card({{5, "1"}, {10, "120."}, {10, "90."}, {10, "50."}, {10, "0."}}) +
+           card({{5, "3"}, {10, "150."}, {10, "100."}, {10, "40."}, {10, "0."}}) +
+           card({{5, "2"}}) + card({{5, "2"}, {5, "1"}, {5, "2"}, {10, "105."}}) +
+           card({{10, "-1."}});
+}
+
+TEST(InputEcho, EpsOptionRecordsEchoedAsTheLayoutsGiveIt) {
+    auto run = run_input(eps_data());
+    ASSERT_FALSE(run->ended) << run->report;
+    std::string twenty;
+    for (int k = 1; k <= 20; ++k) twenty += rj(4, std::to_string((k - 1) % 3 + 1));
+    std::string expected = lines({
+        "", "", "", "", " FLOWRATE IS EXPRESSED IN CFS AND PRESSURE IN PSIG", "", "",
+        "", " OUTPUT SELECTION:  THE FOLLOWING RESULTS ARE OUTPUT",
+        " RESULTS ARE OUTPUT FOR ALL PIPES WITH PUMPS  -  CLOSED PIPES ARE NOTED",
+        " RESULTS ARE OUTPUT FOR THE FOLLOWING PIPES :" + twenty,
+        " RESULTS ARE OUTPUT FOR THE FOLLOWING PIPES :   3",
+        " RESULTS ARE OUTPUT FOR THE FOLLOWING JUNCTION NODES :   1   2",
+        "    5 VALUES ARE OUTPUT FOR MAXIMUM AND MINIMUM PRESSURES ",
+        "", " AN EPS WILL BE CARRIED OUT FOR  24.000 HOURS USING A PERIOD OF   1.000 HOURS", "",
+        "", " THE SYSTEM CONTAINS  2 VARIABLE HEAD TANKS - TANK DATA IS SUMMARIZED BELOW",
+        " TANK NO.  CONNECTING PIPE  MAXIMUM ELEVATION  MINIMUM ELEVATION  TANK DIAMETER",
+        "       1           1" + rj(19, "120.00") + rj(20, "90.00") + rj(14, "50.00"),
+        "       2           3" + rj(19, "150.00") + rj(20, "100.00") + rj(14, "40.00"),
+        "", " DEMANDS AT THE FOLLOWING JUNCTION NODES ARE FIXED FOR THE EPS:   2",
+        "", " - STATUS OF PIPE   2 IS CHANGED BY GRADES =  105.0AND  105.0 AT NODE   1",
+    });
+    EXPECT_EQ(run->report, expected);
+    const Model& m = run->m();
+    EXPECT_EQ(m.selected_pipe_count, 21);
+    EXPECT_EQ(m.SelectedPipeList[21], 3);
+    EXPECT_EQ(m.SelectedJunctionList[2], 2);
+    EXPECT_FLOAT_EQ(m.eps_duration, 24.0f);
+    EXPECT_FLOAT_EQ(m.eps_period, 1.0f);
+    // A tank at its maximum starts full, one at its minimum empty; both cut off.
+    EXPECT_EQ(m.TankTable.status[1], 1);
+    EXPECT_EQ(m.TankTable.status[2], 2);
+    EXPECT_EQ(m.PipeTable.closed[1], 1);
+    EXPECT_EQ(m.PipeTable.closed[3], 1);
+    EXPECT_EQ(m.PipeTable.closed[2], 0);
+    EXPECT_FLOAT_EQ(m.SwitchTable.value2[1], 105.0f);
+    EXPECT_FLOAT_EQ(m.SwitchTable.current_value[1], 105.0f);
+    EXPECT_EQ(m.FixedDemandList[1], 2);
+    EXPECT_EQ(m.stop_flag, 0);
+}
+
+}  // namespace
+}  // namespace hydran::testing

@@ -24,7 +24,9 @@ constexpr int MAXFIXED_DEMAND = 50;
 constexpr int MAXLINE_CHANGES = 700;     // open/close list of a change set
 constexpr int MAXSIMULATIONS = 100;
 constexpr int MAXSOLVES_PER_PERIOD = 8;
-constexpr int MATRIX_SPACE = 10 * MAXPIPE;
+// Entries of the sparse factor store: the systems of 1000-pipe grids need
+// about 21000 (matrix plus fill-in), so room for twice that.
+constexpr int MATRIX_SPACE = 40 * MAXPIPE;
 
 // A fixed-capacity table indexed 1..N. Element 0 exists but is never used,
 // so that the indices of the data file can be used as they stand.

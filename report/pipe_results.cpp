@@ -1,0 +1,150 @@
+// The pipe results table of one solution. The same pass over the pipes
+// leaves the head drop of every pipe for the junction grades, collects
+// the fixed grades and pump heads for the results data file and writes
+// the pipe records of that file.
+#include <cmath>
+
+#include "network/exits.h"
+#include "report/report.h"
+#include "report/report_detail.h"
+
+namespace hydran {
+
+using namespace report_detail;
+
+namespace {
+
+// What the table shows for one pipe.
+struct PipeFigures {
+    float head_loss = 0, pump_head = 0, minor_loss = 0;
+};
+
+void write_period_header(const Model& m, Units& io) {
+    if (m.eps_flag <= 0) return;
+    io.write(UNIT_REPORT, "(/' PERIOD NO. =',I3,' -- TIME FROM INITIATION OF EPS =',F9.4,' HOURS')",
+             {m.simulation_number - 1, m.eps_time});
+}
+
+void write_title_if_due(Model& m, Units& io) {
+    if (m.title_flag != 1) return;
+    io.write(UNIT_REPORT, "(' ',20A4/(' ',20A4))", {Out::chars(m.title_text, 4, 60)});
+    m.title_flag = 0;
+}
+
+bool is_selected_pipe(const Model& m, int number) {
+    int n = m.selected_pipe_count < MAXSELECTED ? m.selected_pipe_count : MAXSELECTED;
+    for (int k = 1; k <= n; ++k)
+        if (m.SelectedPipeList[k] == number) return true;
+    return false;
+}
+
+int shown_node(const Model& m, int node) {
+    int j = junction_end(m, node);
+    return j == 0 ? 0 : m.JunctionTable.number[j];
+}
+
+// Head of the pump of an open pipe at flow q; notes a curve pump working
+// outside the range of its data points.
+float pump_head(const Model& m, Units& io, int i, int pump, float q) {
+    const PumpTableT& pt = m.PumpTable;
+    if (pt.exponent[pump] == 0.0f) {
+        if (q == 0.0f) return 0.0f;
+        return printable(pt.power[pump] * m.power_factor / q);
+    }
+    bool out_of_range;
+    float head;
+    if (q < pt.max_flow[pump]) {
+        // The curve is only defined for forward flow; a reversed flow is
+        // taken at its magnitude rather than producing no number at all.
+        head = pt.shutoff_head[pump] - pt.coef[pump] * std::pow(std::fabs(q), pt.exponent[pump]);
+        out_of_range = q <= pt.power[pump];  // the flow of the first data point
+    } else {
+        head = pt.slope[pump] * q + pt.intercept[pump];  // tangent beyond the third point
+        out_of_range = true;
+    }
+    if (out_of_range)
+        io.write(UNIT_REPORT, "( '  THE PUMP IN LINE ',I3,' IS OPERATING OUT OF RANGE ')",
+                 {int(m.PipeTable.number[i])});
+    return printable(head);
+}
+
+PipeFigures pipe_figures(const Model& m, Units& io, int i) {
+    const PipeTableT& pt = m.PipeTable;
+    float q = pt.flow[i];
+    PipeFigures f;
+    if (q != 0.0f) {
+        float aq = std::fabs(q);
+        f.head_loss = printable(pt.resistance[i] * q * std::pow(aq, m.headloss_exponent - 1.0f));
+        f.minor_loss = printable(pt.minor_coef[i] * q * aq);
+    }
+    int pump = pt.pump_index[i];
+    if (pt.closed[i] == 0 && pump > 0 && pump <= MAXPUMP) f.pump_head = pump_head(m, io, i, pump, q);
+    return f;
+}
+
+void append_fixed_grade(Model& m, Units& io, float grade) {
+    check_capacity(io, "FIXED GRADE NODES", MAXFGN, m.fixed_grade_result_count + 1);
+    m.FixedGradeResultList[++m.fixed_grade_result_count] = grade;
+}
+
+void append_pump_head(Model& m, Units& io, float head) {
+    check_capacity(io, "PUMPS", MAXPUMP, m.pump_head_result_count + 1);
+    m.PumpHeadResultList[++m.pump_head_result_count] = head;
+}
+
+void write_closed_note(const Model& m, Units& io, int i) {
+    int number = m.PipeTable.number[i];
+    if (m.PipeTable.type_code[i] != 1)
+        io.write(UNIT_REPORT, "(' LINE',I5,' IS CLOSED')", {number});
+    else
+        io.write(UNIT_REPORT, "('    THE CHECK VALVE IN LINE NUMBER',I4,' IS CLOSED')", {number});
+}
+
+void report_one_pipe(Model& m, Units& io, int i) {
+    PipeTableT& pt = m.PipeTable;
+    bool printed = m.output_selection == 0 || is_selected_pipe(m, pt.number[i]);
+    int a = shown_node(m, pt.node1[i]);
+    int b = shown_node(m, pt.node2[i]);
+    if (a == 0 || b == 0) append_fixed_grade(m, io, pt.fixed_grade[i]);
+
+    bool closed = pt.closed[i] != 0;
+    if (!closed && pt.pump_index[i] != 0) printed = true;  // open pumps always show
+    PipeFigures f = pipe_figures(m, io, i);
+    pt.head_drop[i] = f.head_loss - f.pump_head + f.minor_loss;
+    if (pt.pump_index[i] != 0) append_pump_head(m, io, f.pump_head);
+    // The equivalent flow of a closed pipe makes its head loss the head
+    // difference between its ends; nothing else acts on a closed pipe.
+    if (closed) pt.head_drop[i] = f.head_loss;
+
+    float q = pt.flow[i];
+    float d = pt.diameter[i];
+    float velocity = ratio_or_none(4.0f * q, 3.14159f * (d * d));
+    float hl_per_1000 = ratio_or_none(f.head_loss * 1000.0f, pt.length[i]);
+
+    if (closed) {
+        write_closed_note(m, io, i);
+        pt.flow[i] = 0.0f;
+        write_results_pair(m, io, pt.flow[i], pt.flow[i]);
+        return;
+    }
+    write_results_pair(m, io, velocity, hl_per_1000);
+    if (!printed) return;
+    io.write(UNIT_REPORT, "(2X,I4,2X,I5,1X,I5,1X,F11.2,F9.2,3F10.2,F9.4)",
+             {int(pt.number[i]), a, b, printable(m.flow_factor * q), f.head_loss, f.pump_head,
+              f.minor_loss, velocity, hl_per_1000});
+}
+
+}  // namespace
+
+void report_pipe_results(Model& m, Units& io) {
+    write_period_header(m, io);
+    write_title_if_due(m, io);
+    io.write(UNIT_REPORT,
+             "(//'  PIPE NO. NODE NOS.   FLOWRATE  HEAD LOSS PUMP HEAD MINOR LOSS VELOCITY HL/1000')");
+    m.fixed_grade_result_count = 0;
+    m.pump_head_result_count = 0;
+    int n = pipes_in(m);
+    for (int i = 1; i <= n; ++i) report_one_pipe(m, io, i);
+}
+
+}  // namespace hydran

@@ -1,0 +1,60 @@
+// Helpers shared by the report passes: the records of the results data
+// file and the guards that keep bad values out of the printed fields.
+#pragma once
+
+#include <cmath>
+
+#include "network/model.h"
+#include "records/record.h"
+
+namespace hydran::report_detail {
+
+// One layout serves every value record of the results data file.
+inline constexpr const char* RESULTS_VALUE_LAYOUT = "(2F10.3,12I5)";
+
+// A value far too wide for any field: the record engine prints asterisks
+// for it, which is what a quantity without a finite value should show.
+inline constexpr float NO_FINITE_VALUE = 1.0e30f;
+
+// Keeps infinities and NaNs out of the report and the results file.
+inline float printable(float v) { return std::isfinite(v) ? v : NO_FINITE_VALUE; }
+
+// Quotient that shows as asterisks instead of dividing by zero.
+inline float ratio_or_none(float num, float den) {
+    if (den == 0.0f) return NO_FINITE_VALUE;
+    return printable(num / den);
+}
+
+// Record with one value (junction grade, fixed grade, pump head).
+inline void write_results_value(const Model& m, Units& io, float v) {
+    if (m.lineplot) io.write(UNIT_RESULTS, RESULTS_VALUE_LAYOUT, {printable(v)});
+}
+
+// Record with two values (a pipe).
+inline void write_results_pair(const Model& m, Units& io, float v1, float v2) {
+    if (m.lineplot) io.write(UNIT_RESULTS, RESULTS_VALUE_LAYOUT, {printable(v1), printable(v2)});
+}
+
+// Counts read from the data, clamped to the capacity of their tables so
+// that no pass can step outside them.
+inline int pipes_in(const Model& m) { return m.pipe_count < 0 ? 0 : (m.pipe_count > MAXPIPE ? MAXPIPE : m.pipe_count); }
+inline int junctions_in(const Model& m) {
+    return m.junction_count < 0 ? 0 : (m.junction_count > MAXJUNC ? MAXJUNC : m.junction_count);
+}
+
+// Internal junction index of a pipe end, 0 for a fixed grade end or an
+// index that names no junction.
+inline int junction_end(const Model& m, int node) { return node > 0 && node <= junctions_in(m) ? node : 0; }
+
+// Internal index of an external pipe or node number, 0 when none.
+inline int pipe_index_of(const Model& m, int number) {
+    if (number <= 0 || number >= MAXNUM) return 0;
+    int p = m.PipeNumberMap[number];
+    return p > 0 && p <= pipes_in(m) ? p : 0;
+}
+inline int junction_index_of(const Model& m, int number) {
+    if (number <= 0 || number >= MAXNUM) return 0;
+    return junction_end(m, m.NodeNumberMap[number]);
+}
+
+}  // namespace hydran::report_detail

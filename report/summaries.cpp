@@ -1,0 +1,104 @@
+// The closing lines of the report of one solution: PRV messages, the net
+// system demand, the flows at the fixed grade nodes, and the pressure
+// switches that act on the grades just reported.
+#include <algorithm>
+
+#include "report/report.h"
+#include "report/report_detail.h"
+
+namespace hydran {
+
+using namespace report_detail;
+
+namespace {
+
+// Lines that hold a PRV: the summary of fixed grade nodes leaves them out.
+using PrvLineMark = Table<int16_t, MAXPIPE>;
+
+void report_prv_messages(const Model& m, Units& io, PrvLineMark& marks) {
+    int n = std::clamp(m.prv_count, 0, MAXPRV);
+    for (int k = 1; k <= n; ++k) {
+        int line = m.PrvTable.line[k];
+        int p = pipe_index_of(m, line);
+        if (p == 0) continue;
+        marks[p] = 1;
+        if (m.PipeTable.flow[p] < 0.0f)
+            io.write(UNIT_REPORT, "('  THERE IS FLOW REVERSAL THROUGH THE PRV IN LINE',I4 )", {line});
+        int j = junction_index_of(m, m.PrvTable.junction[k]);
+        int d = junction_end(m, m.PipeTable.node2[p]);
+        if (j == 0 || d == 0) continue;
+        // The grade the valve delivers at the start of its line against
+        // the grade available upstream of it.
+        if (m.JunctionTable.grade[d] + m.PipeTable.head_drop[p] > m.JunctionTable.grade[j])
+            io.write(UNIT_REPORT,
+                     "('  THE SYSTEM CAN NOT MAINTAIN THE PRESSURE SET FOR THE PRV IN LINE',I4)",
+                     {line});
+    }
+}
+
+void report_fixed_grade_summary(const Model& m, Units& io, const PrvLineMark& marks) {
+    float fgn_inflow_total = 0.0f, fgn_outflow_total = 0.0f;
+    io.write(UNIT_REPORT, "(/' SUMMARY OF INFLOWS(+) AND OUTFLOWS(-) FROM FIXED GRADE NODES')");
+    io.write(UNIT_REPORT, "(/'    PIPE NUMBER    FLOWRATE')");
+    const PipeTableT& pt = m.PipeTable;
+    int n = pipes_in(m);
+    for (int i = 1; i <= n; ++i) {
+        bool first_end = pt.node1[i] == 0;
+        if (!first_end && pt.node2[i] != 0) continue;
+        if (pt.closed[i] != 0 || marks[i] != 0) continue;
+        // Positive when water enters the network from the fixed grade node.
+        float f = printable(first_end ? m.flow_factor * pt.flow[i] : -m.flow_factor * pt.flow[i]);
+        if (f > 0.0f) fgn_inflow_total += f;
+        if (f < 0.0f) fgn_outflow_total += f;
+        io.write(UNIT_REPORT, "(5X,I5,5X,F11.2,3X,F10.2,4X,8I5)", {int(pt.number[i]), f});
+    }
+    io.write(UNIT_REPORT, "(/' THE NET FLOW INTO THE SYSTEM FROM FIXED GRADE NODES =',F12.2)",
+             {printable(fgn_inflow_total)});
+    io.write(UNIT_REPORT, "(' THE NET FLOW OUT OF THE SYSTEM INTO FIXED GRADE NODES =',F12.2)",
+             {printable(fgn_outflow_total)});
+}
+
+// One switch: opens its pipe, then closes it again when the grade has
+// reached the switching value. Returns true when the pipe's state changed.
+bool apply_one_switch(Model& m, Units& io, int k) {
+    SwitchTableT& st = m.SwitchTable;
+    int p = pipe_index_of(m, st.pipe[k]);
+    int j = junction_index_of(m, st.junction[k]);
+    if (p == 0 || j == 0) return false;  // names no pipe or junction of the network
+    float v = st.current_value[k];
+    float grade = m.JunctionTable.grade[j];
+    int16_t old = m.PipeTable.closed[p];
+    m.PipeTable.closed[p] = 0;
+    m.PipeTable.type_code[p] = 0;
+    bool close = st.type[k] != 2 ? grade >= v : grade <= v;
+    if (close) {
+        m.PipeTable.closed[p] = 1;
+        m.PipeTable.type_code[p] = 2;
+    }
+    if (m.PipeTable.closed[p] == old) return false;
+    st.current_value[k] = st.value1[k] + st.value2[k] - v;  // the other level acts next
+    m.topology_changed = 1;
+    io.write(UNIT_REPORT,
+             "(/' GRADE =',F7.1,' AT JUN.',I4,' SWITCH FOR PIPE',I4,'- NEXT SWITCHING VALUE =',F7.1)",
+             {printable(grade), st.junction[k], st.pipe[k], printable(st.current_value[k])});
+    return true;
+}
+
+}  // namespace
+
+void report_system_summaries(Model& m, Units& io) {
+    PrvLineMark marks{};
+    report_prv_messages(m, io, marks);
+    io.write(UNIT_REPORT, "(/' THE NET SYSTEM DEMAND =',F12.2)", {printable(m.net_system_demand)});
+    report_fixed_grade_summary(m, io, marks);
+}
+
+bool apply_pressure_switches(Model& m, Units& io) {
+    bool changed = false;
+    int n = std::clamp(m.switch_count, 0, MAXSWITCH);
+    for (int k = 1; k <= n; ++k)
+        if (apply_one_switch(m, io, k)) changed = true;
+    return changed && m.solve_count == 1;
+}
+
+}  // namespace hydran

@@ -1,0 +1,137 @@
+// MATX10: sparse LU solver for the linear system of each trial.
+//
+// The system is square and unsymmetric (junction continuity rows of +-1,
+// loop rows of linearised element coefficients). `matx_analyse` chooses a
+// Markowitz pivot sequence with threshold pivoting, builds the fill-in
+// pattern and factorises; later trials on the same pattern only reload the
+// values (`matx_refill`), factorise again on the stored pattern
+// (`matx_refactor`) and substitute (`matx_solve`).
+//
+// Every index is 1-based, as everywhere in the program: element 0 of every
+// array and vector below exists but is never used. Failure is reported
+// through a real status of -1.0 (success 1.0E-6); nothing is printed, and no
+// operation allocates memory.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace hydran {
+
+// Integer type of the link array and of the line table. Links hold entry
+// positions and end marks (matrix_space + line index), so matrix_space plus
+// the line table's leading dimension must fit. The systems of 1000-pipe
+// grid networks need about 21000 stored entries, beyond what 16-bit links
+// can address in a doubled link array, hence 32 bits.
+using MatxInt = int32_t;
+
+constexpr float MATX_FAILURE = -1.0f;
+constexpr float MATX_SUCCESS = 1.0E-6f;
+
+// Entry store of the factorisation.
+//   value[e], e = 1..matrix_space: entry values.
+//   link[e], e = 1..matrix_space: column links (on entry to matx_analyse the
+//     column index of each entry; afterwards the column index of each factor
+//     entry).
+//   link[matrix_space + e]: row links (work of the analysis).
+struct FactorStore {
+    std::vector<float> value;
+    std::vector<MatxInt> link;
+    int matrix_space = 0;
+
+    explicit FactorStore(int space)
+        : value(static_cast<std::size_t>(space) + 1, 0.0f),
+          link(2 * static_cast<std::size_t>(space) + 1, 0),
+          matrix_space(space) {}
+
+    float& val(int e) { return value[static_cast<std::size_t>(e)]; }
+    float val(int e) const { return value[static_cast<std::size_t>(e)]; }
+    MatxInt& column_link(int e) { return link[static_cast<std::size_t>(e)]; }
+    MatxInt column_link(int e) const { return link[static_cast<std::size_t>(e)]; }
+    MatxInt& row_link(int e) { return link[static_cast<std::size_t>(matrix_space + e)]; }
+};
+
+// The 13-column line table: column c of line i is element (c-1)*M + i of
+// one integer array. The leading dimension M is one more than the largest
+// system, so that every column also holds the sentinel line N+1.
+//   column 1: row starts on entry to matx_analyse (entry N+1 = one past the
+//             last entry); afterwards start of factor row i, entry N+1 =
+//             one past the last factor entry.
+//   column 2: pivot row of step k; entry N+1 = N+1 marks a valid factor.
+//   column 3: entry N+1 = 0 while the numeric factor is usable.
+//   column 5: pivot step of column i.
+//   column 11: columns in pivot order.  column 12: rows in pivot order.
+// The other columns are work of the operations.
+struct LineTable {
+    static constexpr int COLUMNS = 13;
+    std::vector<MatxInt> data;
+    int leading_dimension = 0;  // M
+
+    explicit LineTable(int max_equations)
+        : data(static_cast<std::size_t>(COLUMNS) * (max_equations + 1) + 1, 0),
+          leading_dimension(max_equations + 1) {}
+
+    int max_equations() const { return leading_dimension - 1; }
+    MatxInt& at(int column, int line) {
+        return data[static_cast<std::size_t>((column - 1) * leading_dimension + line)];
+    }
+    MatxInt at(int column, int line) const {
+        return data[static_cast<std::size_t>((column - 1) * leading_dimension + line)];
+    }
+};
+
+// Row provider called back by matx_refill: row_provider(n, w, i) stores
+// every entry of row i of the current matrix into w at its column index
+// (w[column] = value, w indexed 1..n). A non-owning function pointer plus
+// context; the callee must not allocate.
+struct MatxRowProvider {
+    void (*function)(void* context, int n, std::span<float> w, int row) = nullptr;
+    void* context = nullptr;
+
+    void operator()(int n, std::span<float> w, int row) const { function(context, n, w, row); }
+};
+
+// Wraps any callable `void(int n, std::span<float> w, int row)` that lives
+// at least as long as the provider.
+template <typename F>
+MatxRowProvider make_row_provider(F& callable) {
+    return MatxRowProvider{
+        [](void* context, int n, std::span<float> w, int row) {
+            (*static_cast<F*>(context))(n, w, row);
+        },
+        &callable};
+}
+
+// Chooses the pivot sequence, builds the fill-in pattern and factorises.
+// On entry store.value / store.link hold the n x n matrix in compressed rows
+// (values and column indices, entries 1..), lines.at(1, i) the row starts
+// (lines.at(1, n+1) = one past the last entry). pivot_threshold is clamped to
+// [1.0E-6, 1.0] and written back. factor_status: -1.0 failure, 1.0E-6 success.
+void matx_analyse(FactorStore& store, LineTable& lines, int n, float& factor_status,
+                  float& pivot_threshold);
+
+// Loads the values of a matrix with the analysed pattern into the factor
+// positions, row by row in pivot order through row_provider; positions the
+// new row lacks receive 0. w: work vector indexed 1..n (size >= n+1), left
+// zero. Does nothing when the factor is not valid.
+void matx_refill(FactorStore& store, const LineTable& lines, int n, std::span<float> w,
+                 MatxRowProvider row_provider);
+
+// Numeric factorisation of the refilled values with the stored pivot
+// sequence. factor_status: -1.0 on failure (invalid factor, pivot exactly
+// 0, stored pattern damaged), 1.0E-6 on success.
+void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_status);
+
+// Solves A x = b. On entry x[i] (i = 1..n) holds b by row index; on return
+// x[j] holds the solution by column index. w: work vector indexed by pivot
+// step (size >= n+1). solve_mode is set to 0 and restored when the factor
+// is valid; with an invalid factor x is left unchanged.
+void matx_solve(const FactorStore& store, const LineTable& lines, int n, std::span<float> w,
+                std::span<float> x, int& solve_mode);
+
+// Number of stored factor entries (input entries plus fill-in) after a
+// successful analysis; 0 when the factor is not valid.
+int matx_factor_entries(const LineTable& lines, int n);
+
+}  // namespace hydran

@@ -50,12 +50,7 @@ void run_data_set(Model& m, Units& io, SolverWork& work) {
     read_junction_records(m, io);
     read_option_records(m, io);  // ends with the first simulation record
 
-    bool searched = false;
-    if (check_structure(m, io) && m.equation_file_mode != 2) {
-        build_equation_structure(m, io);
-        searched = true;
-    }
-    finish_topology(m, io, searched);
+    run_topology_phase(m, io);  // connectivity, loops, summary line
     run_simulations(m, io, work);
 }
 
@@ -137,6 +132,9 @@ int run_analysis(Units& io, const RunFiles& files) {
         ravarar(*model, io, *work, data_error);
     } catch (const RunEnd& e) {
         end = e.kind;
+        // The run can end inside a data set (its last simulation record);
+        // a control record of zero pipes ends it between data sets.
+        if (model->pipe_count != 0 && model->stop_flag != 0) data_error = true;
     }
     finish_run(io, end);
     return (end == RunEnd::Completion && !data_error) ? 0 : 1;

@@ -91,6 +91,11 @@ struct TopologyWork {
     Table<int16_t, MAXJUNC> tree_pipe, search_queue;
     Table<int16_t, MAXJUNC + 1> loop_path;
     int loop_path_length = 0;
+    // Junctions left unreached by a connectivity check, and the two
+    // breadth-first frontiers of the open-path check (sized to the
+    // junction capacity so that no pass can overflow them).
+    Table<int16_t, MAXJUNC> disconnected_list, frontier, next_frontier;
+    int disconnected_count = 0;
 };
 
 struct Model {

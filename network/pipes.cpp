@@ -58,7 +58,10 @@ bool pipe_numbers_valid(Model& m, Units& io, int i, int number, const PipeRecord
         m.stop_flag = 1;
         return false;
     }
-    if (r.node1 < 0 || r.node2 < 0 || (r.node1 == 0 && r.node2 == 0 && !prv)) {
+    // A pipe from a junction back to itself carries nothing and would
+    // stand twice in its junction's row.
+    bool same_junction = r.node1 == r.node2 && r.node1 != 0;
+    if (r.node1 < 0 || r.node2 < 0 || (r.node1 == 0 && r.node2 == 0 && !prv) || same_junction) {
         io.write(UNIT_REPORT, "(' *** PIPE',I5,' HAS INVALID NODE NUMBERS ***')", {number});
         m.stop_flag = 1;
         return false;

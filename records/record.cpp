@@ -179,27 +179,37 @@ void RecordEngine::write(const char* text, std::initializer_list<Out> items, Rec
     const Layout& lay = layout(text);
     OutCursor cur(items.begin(), items.end());
     record_.clear();
+    // nX only moves the position: its blanks are written when something
+    // follows them in the record, so a record ends after its last field.
+    size_t pending_blanks = 0;
+    auto end_record = [&] {
+        sink.put(record_);
+        record_.clear();
+        pending_blanks = 0;
+    };
     size_t i = 0;
     while (true) {
         if (i == lay.descs.size()) {
             if (!cur.more()) break;
             if (!lay.has_data) layout_misuse(text, "items given to a layout without data fields");
-            sink.put(record_);
-            record_.clear();
+            end_record();
             i = lay.restart;
             continue;
         }
         const Desc& d = lay.descs[i];
-        if (d.kind == DescKind::Text) {
-            record_.append(lay.text, d.text_off, d.text_len);
-        } else if (d.kind == DescKind::Skip) {
-            record_.append(d.w, ' ');
+        if (d.kind == DescKind::Skip) {
+            pending_blanks += d.w;
         } else if (d.kind == DescKind::Slash) {
-            sink.put(record_);
-            record_.clear();
+            end_record();
+        } else if (d.kind == DescKind::Text) {
+            record_.append(pending_blanks, ' ');
+            pending_blanks = 0;
+            record_.append(lay.text, d.text_off, d.text_len);
         } else {
             // Output stops at the first data field without an item.
             if (!cur.more()) break;
+            record_.append(pending_blanks, ' ');
+            pending_blanks = 0;
             write_data(text, d, cur);
             cur.next();
         }

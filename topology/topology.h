@@ -7,6 +7,20 @@
 
 namespace hydran {
 
+// How the equation structure of a data set came about; it decides how
+// much of the end of the topology phase runs.
+enum class TopologyEnd {
+    Searched,     // the loop search ran to its end
+    ReadFromFile, // the rows were read from EQUS after the option record
+    NotAnalysed,  // structural check failed, no fixed grade node, or the
+                  // search ran out of junctions: only the termination line
+};
+
+// The whole topology phase of a data set, as the run sequence calls it:
+// structural check, loop search (unless the rows came from EQUS), EQUS
+// writing, summary line, P=J+L+F-1 check and the termination line.
+void run_topology_phase(Model& m, Units& io);
+
 // Structural check: every junction reachable from junction 1. On failure
 // prints the messages, sets stop_flag and returns false.
 bool check_structure(Model& m, Units& io);
@@ -14,12 +28,20 @@ bool check_structure(Model& m, Units& io);
 // pipes; on failure prints the messages and takes the error exit.
 void check_open_paths(Model& m, Units& io);
 
-// Loop search (pseudo-loops and loops) appending rows NJ+1..
-void build_equation_structure(Model& m, Units& io);
-// End of the topology phase: summary line, P=J+L+F-1 check, EQUS writing,
-// termination line. `searched` is true when the loop search ran.
-void finish_topology(Model& m, Units& io, bool searched);
+// Loop search (pseudo-loops and loops) appending rows NJ+1..NP. Returns
+// false when no search was possible (no fixed grade node, or the search
+// ran out of junctions): the message is printed and stop_flag set.
+bool build_equation_structure(Model& m, Units& io);
+// End of the topology phase: EQUS writing, summary line, P=J+L+F-1 check
+// and the termination line; with NotAnalysed only the termination line.
+void finish_topology(Model& m, Units& io, TopologyEnd how);
 
+// EQUS file on unit 10; each use starts at the beginning of the file.
+// A missing file or values that do not fit the data set end the run
+// through the error exit after a report line. The reading line "YOU HAVE
+// SELECTED OPTION *13* TO READ FILE (EQUS)" is the option record's to
+// write, before it calls read_equation_file; the writing line is written
+// here.
 void read_equation_file(Model& m, Units& io);
 void write_equation_file(Model& m, Units& io);
 

@@ -148,6 +148,8 @@ TEST(PipeRecords, DataErrorsAreReportedAndKeptOutOfTheMaps) {
          " *** PIPE    2 HAS INVALID NODE NUMBERS ***", 0},
         {{.pipes = 3}, pipe(0, 0, 1, "1.") + pipe(0, 0, 0) + pipe(0, 1, 3),
          " *** PIPE    2 HAS INVALID NODE NUMBERS ***", 0},
+        {{.pipes = 3}, pipe(0, 0, 1, "1.") + pipe(0, 4, 4) + pipe(0, 1, 3),
+         " *** PIPE    2 HAS INVALID NODE NUMBERS ***", 4},
         {{.pipes = 1, .layout = 1, .numbering = 1},
          card({{10, "1."}, {10, "1."}, {10, "1."}, {10, ""}, {10, ""}, {20, ""}, {1, "0"},
                {4, "1"}, {5, "2"}}),

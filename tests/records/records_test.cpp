@@ -86,7 +86,10 @@ std::string title_words(int count) {
 const WriteCase kWriteCases[] = {
     {"first prompt, text only",
      [] { return format_records("(1X/1X,37(1H*)/1X'Enter the name of the input data file')", {}); },
-     " \n " + std::string(37, '*') + "\n Enter the name of the input data file"},
+     "\n " + std::string(37, '*') + "\n Enter the name of the input data file"},
+    {"nX only moves the position: the record ends after its last field",
+     [] { return format_records("(5X,I5,5X,F11.2,3X,F10.2,4X,8I5)", {7, 1.5f}); },
+     "         7            1.50"},
     {"output stops at the first field without an item: 50 columns",
      [] {
          return format_records("(2X,I4,2X,I5,1X,I5,1X,F11.2,F9.2,3F10.2,F9.4)",

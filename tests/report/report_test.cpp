@@ -466,12 +466,12 @@ TEST_F(SummaryTest, PrvMessagesNetDemandAndFixedGradeTotals) {
     } cases[] = {
         // 89 + 2 delivered against 90 available: the valve cannot hold.
         {-0.1f, 89.0f, 0.25f, true, true,
-         "     " "    4" "     " "       -.25" "   ", "        1.00", "        -.25"},
+         "     " "    4" "     " "       -.25", "        1.00", "        -.25"},
         // 87 + 2 < 90; line 4 now feeds the network, nothing flows out.
         {0.1f, 87.0f, -0.25f, false, false,
-         "     " "    4" "     " "        .25" "   ", "        1.25", "         .00"},
+         "     " "    4" "     " "        .25", "        1.25", "         .00"},
         {0.1f, 88.5f, -0.25f, false, true,
-         "     " "    4" "     " "        .25" "   ", "        1.25", "         .00"},
+         "     " "    4" "     " "        .25", "        1.25", "         .00"},
     };
     // A row ends with the 3X that stands before the first field without
     // an item: the pipe number in 6-10, the flow in 16-26, blanks to 29.
@@ -491,7 +491,7 @@ TEST_F(SummaryTest, PrvMessagesNetDemandAndFixedGradeTotals) {
             " SUMMARY OF INFLOWS(+) AND OUTFLOWS(-) FROM FIXED GRADE NODES",
             "",
             "    PIPE NUMBER    FLOWRATE",
-            "     " "    1" "     " "       1.00" "   ",
+            "     " "    1" "     " "       1.00",
             c.row4,
             "",
             std::string(" THE NET FLOW INTO THE SYSTEM FROM FIXED GRADE NODES =") + c.inflow,
@@ -507,9 +507,9 @@ TEST_F(SummaryTest, NoPrvsListsEveryOpenFixedGradePipe) {
     report_system_summaries(m, io);
     Lines got = report();
     ASSERT_EQ(got.size(), 12u);
-    EXPECT_EQ(got[6], "     " "    1" "     " "       1.00" "   ");
-    EXPECT_EQ(got[7], "     " "    5" "     " "        .10" "   ");
-    EXPECT_EQ(got[8], "     " "    4" "     " "       -.25" "   ");
+    EXPECT_EQ(got[6], "     " "    1" "     " "       1.00");
+    EXPECT_EQ(got[7], "     " "    5" "     " "        .10");
+    EXPECT_EQ(got[8], "     " "    4" "     " "       -.25");
 }
 
 // ------------------------------------------------------------ switches

@@ -1,0 +1,50 @@
+// Pieces of the simulation stepping and of the tank model that the period
+// loop, the change records and the tests share. Not used outside eps/.
+#pragma once
+
+#include "network/input_checks.h"
+#include "network/model.h"
+
+namespace hydran {
+
+// Two times closer than this (hours) are the same time.
+constexpr double TIME_TOLERANCE = 0.00002;
+
+// The clock of the analysis phase. Times are summed in double precision
+// from the decimal values of the data (0.01 h is taken as one hundredth,
+// not as the nearest single precision number), so that a day of periods
+// of 0.01 h ends exactly on 24 h and meets a change time of 24.0 within
+// the tolerance; summed in single precision the same day would end some
+// 0.0005 h late. The model keeps single precision copies for the report,
+// the results data file and the tank step.
+struct StepClock {
+    double time = 0;        // eps_time
+    double period_end = 0;  // period_end_time
+    double step = 0;        // time_step
+};
+
+// The decimal value that a single precision number of the data file was
+// read from (its shortest representation), as a double.
+double decimal_hours(float value);
+
+bool same_time(double a, double b);
+// True when `later` lies beyond `limit` by more than the tolerance.
+bool passed(double later, double limit);
+
+// Copies the clock into the model's time fields.
+void publish_clock(Model& m, const StepClock& c);
+
+// Tanks. The connecting pipe of tank k (0 when the tank has no usable pipe:
+// no such pipe, or no fixed grade end), and the sign that turns the pipe
+// flow into a flow into the tank.
+int tank_pipe(const Model& m, int k);
+float tank_sign(const Model& m, int p);
+// Net inflow of tank k in user flow units, from the flows of the report.
+float tank_net_inflow(const Model& m, int k, int p);
+// Level change of tank k over `hours` with net inflow q (user flow units).
+float tank_level_change(const Model& m, int k, float q, float hours);
+// The time step limited so that it ends just after the first tank
+// reaches its limit.
+float limited_tank_step(const Model& m);
+
+}  // namespace hydran

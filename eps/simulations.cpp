@@ -1,0 +1,174 @@
+// The analysis phase of a data set: simulations (regular cases or periods
+// of an extended period simulation), the solutions within a period, and
+// the advance of time to the next change set.
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+#include "eps/eps.h"
+#include "eps/eps_internal.h"
+#include "network/exits.h"
+#include "report/report.h"
+#include "solver/solver.h"
+
+namespace hydran {
+
+namespace {
+
+constexpr const char* ANALYSIS_START =
+    "(/'  HYDRAULIC ANALYSIS PROCEEDING - SIMULATIONS CONTINUE UNTIL ACCURACY < .005'/)";
+constexpr const char* REGULAR_PROGRESS = "(1X,'Regular Simulation - Case =',I4)";
+constexpr const char* EPS_PROGRESS = "(1X,'EPS Simulation - Time =',F10.5)";
+constexpr const char* EXCESSIVE_CHANGES =
+    "('RUN TERMINATION DUE TO EXCESSIVE CHANGES DURING THIS TIME PERIOD')";
+
+constexpr float CODE_NEXT_DATA_SET = -1.0f;
+constexpr float CODE_END_OF_RUN = -2.0f;
+
+enum class Next { Solution, Period, DataSet };
+
+// The end of the data set's simulations by the code of the last
+// simulation record: the next data set, the end of the run, or (any other
+// code, which promised change records that can no longer apply) an error.
+Next end_of_simulations(const Model& m) {
+    if (m.next_change_code == CODE_NEXT_DATA_SET) return Next::DataSet;
+    if (m.next_change_code == CODE_END_OF_RUN) completion_exit();
+    error_exit();
+}
+
+void count_solution(Model& m, Units& io) {
+    m.solve_count += 1;
+    if (m.solve_count > MAXSOLVES_PER_PERIOD) {
+        io.write(UNIT_REPORT, EXCESSIVE_CHANGES);
+        error_exit();
+    }
+}
+
+void write_progress_line(Model& m, Units& io) {
+    if (m.eps_flag == 0) {
+        io.write(UNIT_CONSOLE, REGULAR_PROGRESS, {m.simulation_number});
+    } else if (m.eps_flag > 0) {
+        io.write(UNIT_CONSOLE, EPS_PROGRESS, {m.eps_time});
+    }
+}
+
+// One solution and its report. Returns true when a pressure switch acted
+// at the first solution of the period, so that the same time is solved
+// again.
+bool solve_and_report(Model& m, Units& io, SolverWork& w) {
+    if (m.lineplot && m.eps_flag > 0) write_results_time(m, io);
+    write_progress_line(m, io);
+    update_pseudo_loop_constants(m, w);
+    count_solution(m, io);
+    run_trials(m, io, w);
+    report_pipe_results(m, io);
+    report_junction_results(m, io);
+    report_system_summaries(m, io);
+    return m.switch_count > 0 && apply_pressure_switches(m, io);
+}
+
+// The solutions at the current time: one, or two when a switch acts at
+// the first; then the tank report, which may shorten the step.
+void solve_at_current_time(Model& m, Units& io, SolverWork& w, StepClock& c) {
+    if (m.stop_flag != 0) return;
+    // A repeat is asked for only at the first solution of a period, and
+    // count_solution stops the period after eight in any case.
+    for (int solution = 1; solution <= MAXSOLVES_PER_PERIOD; ++solution) {
+        if (!solve_and_report(m, io, w)) break;
+    }
+    if (m.tank_count > 0) {
+        report_tanks_and_step(m, io);
+        // The tank step is computed in single precision; take it only when
+        // the tanks changed it, so that an unlimited step stays exact.
+        if (m.time_step != static_cast<float>(c.step)) c.step = m.time_step;
+    }
+}
+
+// Period start. Returns false when the simulation is passed over.
+bool start_period(Model& m, StepClock& c) {
+    m.solve_count = 0;
+    c.step = decimal_hours(m.eps_period);
+    c.period_end = c.time + c.step;
+    if (m.eps_flag == 0) m.next_change_time = static_cast<float>(m.simulation_number);
+    publish_clock(m, c);
+    if (m.skip_count >= m.simulation_number) return false;
+    if (m.next_change_time >= 0.0f) {
+        const double change = decimal_hours(m.next_change_time);
+        // A change time already behind is one that was stepped over.
+        if (passed(c.time, change)) error_exit();
+        // End the step at the change time; a change time met within the
+        // tolerance gives a step of zero, never a negative one.
+        if (c.step > change - c.time) c.step = change > c.time ? change - c.time : 0.0;
+    }
+    publish_clock(m, c);
+    return true;
+}
+
+// Advance of time after a solution (or a passed-over one).
+Next advance_time(Model& m, Units& io, StepClock& c) {
+    c.time += c.step;
+    publish_clock(m, c);
+    if (passed(c.time, decimal_hours(m.eps_duration))) return end_of_simulations(m);
+    c.step = c.period_end - c.time;
+    publish_clock(m, c);
+    if (same_time(c.time, decimal_hours(m.next_change_time))) {
+        if (m.next_change_code == CODE_NEXT_DATA_SET || m.next_change_code == CODE_END_OF_RUN) {
+            return end_of_simulations(m);
+        }
+        apply_change_set(m, io);
+    }
+    if (!same_time(c.period_end, c.time)) return Next::Solution;
+    return Next::Period;
+}
+
+// The solutions of one period. Returns false when the data set ends.
+bool run_period(Model& m, Units& io, SolverWork& w, StepClock& c) {
+    bool analyse = start_period(m, c);
+    // Every pass solves once more (at most eight times, count_solution) or
+    // ends the period; the bound only guards a period that, unsolved,
+    // would never end.
+    for (int pass = 0; pass <= MAXSOLVES_PER_PERIOD; ++pass) {
+        if (analyse) solve_at_current_time(m, io, w, c);
+        analyse = true;
+        const Next next = advance_time(m, io, c);
+        if (next == Next::DataSet) return false;
+        if (next == Next::Period) return true;
+    }
+    io.write(UNIT_REPORT, EXCESSIVE_CHANGES);
+    error_exit();
+}
+
+}  // namespace
+
+double decimal_hours(float value) {
+    char text[32];
+    const auto written = std::to_chars(text, text + sizeof text, value);
+    double result = value;
+    if (written.ec == std::errc{}) std::from_chars(text, written.ptr, result);
+    return result;
+}
+
+bool same_time(double a, double b) { return std::fabs(a - b) <= TIME_TOLERANCE; }
+
+bool passed(double later, double limit) { return later - limit > TIME_TOLERANCE; }
+
+void publish_clock(Model& m, const StepClock& c) {
+    m.eps_time = static_cast<float>(c.time);
+    m.period_end_time = static_cast<float>(c.period_end);
+    m.time_step = static_cast<float>(c.step);
+}
+
+void run_simulations(Model& m, Units& io, SolverWork& w) {
+    io.write(UNIT_CONSOLE, ANALYSIS_START);
+    StepClock clock;
+    m.topology_changed = 1;
+    m.simulation_number = 1;
+    publish_clock(m, clock);
+    for (;;) {
+        if (!run_period(m, io, w, clock)) return;
+        m.simulation_number += 1;
+        if (m.simulation_number > MAXSIMULATIONS) error_exit();
+    }
+}
+
+}  // namespace hydran

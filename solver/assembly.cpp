@@ -1,0 +1,93 @@
+#include "solver/assembly.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "solver/hydraulics.h"
+#include "solver/solver.h"
+
+namespace hydran {
+
+namespace {
+
+// Junction row: +1 where the pipe's flow leaves the junction, -1 where it
+// arrives; closed pipes carry no flow and drop out.
+int assemble_junction_row(const Model& m, SolverWork& w, int i, int count) {
+    for (int e = m.JunctionTable.first_link[i]; e < m.JunctionTable.first_link[i + 1]; ++e) {
+        int entry = m.IncidenceList[e];
+        int p = std::abs(entry);
+        if (m.PipeTable.closed[p] == 1) continue;
+        ++count;
+        w.column[count] = static_cast<int16_t>(p);
+        w.value[count] = entry > 0 ? 1.0f : -1.0f;
+    }
+    return count;
+}
+
+// Loop or pseudo-loop row: every pipe keeps its column; an open pipe
+// carries its Newton tangent, a closed one the head difference across it.
+int assemble_loop_row(Model& m, SolverWork& w, int i, int count, int& bad_pipe) {
+    float rhs = 0.0f;
+    for (int e = m.JunctionTable.first_link[i]; e < m.JunctionTable.first_link[i + 1]; ++e) {
+        int entry = m.IncidenceList[e];
+        int p = std::abs(entry);
+        LinearTerm t = linearise_pipe(m, p);
+        if (!std::isfinite(t.coefficient) || !std::isfinite(t.constant)) {
+            if (bad_pipe == 0) bad_pipe = p;
+            t = {1.0f, 0.0f};
+        }
+        ++count;
+        w.column[count] = static_cast<int16_t>(p);
+        if (entry > 0) {
+            w.value[count] = t.coefficient;
+            rhs += t.constant;
+        } else {
+            w.value[count] = -t.coefficient;
+            rhs -= t.constant;
+        }
+    }
+    w.rhs_accumulator[i] = rhs;
+    return count;
+}
+
+}  // namespace
+
+int assemble_trial(Model& m, SolverWork& w) {
+    const int nj = m.junction_count, np = m.pipe_count;
+    int count = 0, bad_pipe = 0;
+    for (int i = 1; i <= nj; ++i) {
+        w.row_start[i] = static_cast<int16_t>(count + 1);
+        w.rhs_accumulator[i] = 0.0f;
+        count = assemble_junction_row(m, w, i, count);
+    }
+    for (int i = nj + 1; i <= np; ++i) {
+        w.row_start[i] = static_cast<int16_t>(count + 1);
+        count = assemble_loop_row(m, w, i, count, bad_pipe);
+    }
+    w.row_start[np + 1] = static_cast<int16_t>(count + 1);
+    return bad_pipe;
+}
+
+void form_right_hand_side(const Model& m, SolverWork& w) {
+    const int nj = m.junction_count, np = m.pipe_count;
+    for (int i = 1; i <= nj; ++i) w.solve_vector[i] = m.JunctionTable.demand[i] + w.rhs_accumulator[i];
+    for (int i = nj + 1; i <= np; ++i)
+        w.solve_vector[i] = w.equation_constant[i] + w.rhs_accumulator[i];
+}
+
+void matx_get_row(const SolverWork& w, int, std::span<float> wv, int i) {
+    for (int e = w.row_start[i]; e < w.row_start[i + 1]; ++e) wv[std::size_t(w.column[e])] = w.value[e];
+}
+
+void update_pseudo_loop_constants(Model& m, SolverWork& w) {
+    const int nj = m.junction_count, np = m.pipe_count;
+    for (int i = nj + 1; i <= np; ++i) w.equation_constant[i] = 0.0f;
+    const auto& pl = m.PseudoLoopTable;
+    for (int k = 1; k < m.fgn_count && k <= MAXFGN && nj + k <= np; ++k) {
+        int root = pl.root_pipe[k], end = pl.fgn_pipe[k];
+        if (root < 1 || root > np || end < 1 || end > np) continue;  // refused by the trials
+        w.equation_constant[nj + k] = m.PipeTable.fixed_grade[root] - m.PipeTable.fixed_grade[end];
+    }
+}
+
+}  // namespace hydran

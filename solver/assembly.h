@@ -1,0 +1,54 @@
+// The linear system of one trial: junction continuity rows, then the
+// pseudo-loop and loop rows with the Newton tangent of every pipe, in the
+// compressed-row form that the sparse solver takes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "network/model.h"
+#include "solver/matx10/matx10.h"
+
+namespace hydran {
+
+struct SolverWork {
+    // AssembledMatrix: row i occupies entries row_start[i] .. row_start[i+1]-1.
+    std::array<int16_t, MAXPIPE + 2> row_start{};
+    std::array<int16_t, MAXINCIDENCE + 1> column{};
+    std::array<float, MAXINCIDENCE + 1> value{};
+    // Right-hand side parts. Junction rows take the demands straight from
+    // JunctionTable.demand; equation_constant holds the pseudo-loop grade
+    // differences (and 0 for the loop rows).
+    std::array<float, MAXPIPE + 1> equation_constant{};
+    std::array<float, MAXPIPE + 1> rhs_accumulator{};
+    // b before the solve (by row), x after it (by pipe).
+    std::array<float, MAXPIPE + 1> solve_vector{};
+
+    // Store and line table of the sparse solver, and its work vector.
+    FactorStore factor_store{MATRIX_SPACE};
+    LineTable line_table{MAXPIPE};
+    std::array<float, MAXPIPE + 1> solver_scratch{};
+
+    // The trial that ran last in the current solution (1..max_trials).
+    int trial_number = 0;
+};
+
+// Builds the matrix and the linearisation constants of the current flows.
+// Returns 0, or the first pipe whose tangent is not a finite number (its
+// element data are outside the formulas' domain).
+int assemble_trial(Model& m, SolverWork& w);
+
+// Copies the assembled matrix into the solver's store (values, column
+// indices, row starts in line-table column 1). Returns 0, or the first row
+// that has no entry, which stops the copy.
+int load_factor_store(const Model& m, SolverWork& w);
+
+// b := equation constants + linearisation constants.
+void form_right_hand_side(const Model& m, SolverWork& w);
+
+// Row provider of the solver's refill: W[column] := value for row i.
+void matx_get_row(const SolverWork& w, int n, std::span<float> wv, int i);
+
+
+}  // namespace hydran

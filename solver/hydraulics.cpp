@@ -1,0 +1,110 @@
+#include "solver/hydraulics.h"
+
+#include <cmath>
+
+#include "network/pipe_formulas.h"
+
+namespace hydran {
+
+namespace {
+
+bool is_curve_pump(const Model& m, int k) { return m.PumpTable.exponent[k] != 0.0f; }
+
+bool finite(float v) { return std::isfinite(v); }
+
+}  // namespace
+
+float pump_head(const Model& m, int k, float q) {
+    const auto& pump = m.PumpTable;
+    if (!is_curve_pump(m, k)) return pump.power[k] * m.power_factor / q;
+    // Beyond the third data point the curve gives way to its tangent there.
+    if (q >= pump.max_flow[k]) return pump.slope[k] * q + pump.intercept[k];
+    return pump.shutoff_head[k] - pump.coef[k] * std::pow(q, pump.exponent[k]);
+}
+
+float pump_slope(const Model& m, int k, float q) {
+    const auto& pump = m.PumpTable;
+    if (!is_curve_pump(m, k)) return pump.power[k] * m.power_factor / (q * q);
+    if (q >= pump.max_flow[k]) return -pump.slope[k];
+    float c = pump.exponent[k];
+    return pump.coef[k] * c * std::pow(q, c - 1.0f);
+}
+
+float friction_loss(const Model& m, int p, float q) {
+    return m.PipeTable.resistance[p] * std::pow(q, m.headloss_exponent);
+}
+
+float minor_loss(const Model& m, int p, float q) { return m.PipeTable.minor_coef[p] * q * q; }
+
+float head_loss(const Model& m, int p, float q) {
+    float h = friction_loss(m, p, q) + minor_loss(m, p, q);
+    int k = m.PipeTable.pump_index[p];
+    return k != 0 ? h - pump_head(m, k, q) : h;
+}
+
+float head_slope(const Model& m, int p, float q) {
+    float n = m.headloss_exponent;
+    float g = n * m.PipeTable.resistance[p] * std::pow(q, n - 1.0f) +
+              2.0f * m.PipeTable.minor_coef[p] * q;
+    int k = m.PipeTable.pump_index[p];
+    return k != 0 ? g + pump_slope(m, k, q) : g;
+}
+
+LinearTerm linearise_pipe(Model& m, int p) {
+    auto& pipe = m.PipeTable;
+    if (pipe.closed[p] == 1) return {1.0f, 0.0f};
+    int k = pipe.pump_index[p];
+    if (k != 0 && pipe.flow[p] <= 0.0f) pipe.flow[p] = first_flow_estimate(pipe.diameter[p]);
+    float flow = pipe.flow[p];
+    if (flow == 0.0f) return {1.0f, 0.0f};
+    if (k != 0 && is_curve_pump(m, k)) pipe.type_code[p] = 1;
+    float q = std::fabs(flow);
+    float g = head_slope(m, p, q);
+    float h = head_loss(m, p, q);
+    float c = g * q - h;
+    return {g, flow < 0.0f ? -c : c};
+}
+
+float equivalent_flow(const Model& m, int p, float x) {
+    if (x == 0.0f) return 0.0f;
+    float q = std::pow(std::fabs(x) / m.PipeTable.resistance[p], 1.0f / m.headloss_exponent);
+    return x < 0.0f ? -q : q;
+}
+
+float friction_factor(float re, float e, float d) {
+    if (re > 2000.0f) {
+        float lg = std::log10(e / (3700.0f * d) + 5.74f / std::pow(re, 0.9f));
+        return 0.25f / (lg * lg);
+    }
+    if (re <= 8.0f) return 8.0f;
+    return 64.0f / re;
+}
+
+bool update_friction(Model& m, int p, float qn) {
+    if (m.viscosity < 1.0e-8f) return true;
+    auto& pipe = m.PipeTable;
+    float d = pipe.diameter[p];
+    float re = 1.274f * std::fabs(qn) / (m.viscosity * d);
+    float f = friction_factor(re, pipe.roughness[p], d);
+    float k = dw_resistance(m.dw_constant, pipe.length[p], f, d);
+    if (!finite(f) || f <= 0.0f || !finite(k) || k <= 0.0f) return false;
+    pipe.resistance[p] = k;
+    return true;
+}
+
+bool element_data_usable(const Model& m, int p) {
+    const auto& pipe = m.PipeTable;
+    float d = pipe.diameter[p], k = pipe.resistance[p], km = pipe.minor_coef[p];
+    if (!finite(d) || d <= 0.0f || !finite(k) || k <= 0.0f || !finite(km) || km < 0.0f)
+        return false;
+    int pump = pipe.pump_index[p];
+    if (pump == 0) return true;
+    if (pump < 0 || pump > MAXPUMP) return false;
+    const auto& t = m.PumpTable;
+    for (float v : {t.power[pump], t.exponent[pump], t.coef[pump], t.shutoff_head[pump],
+                    t.max_flow[pump], t.slope[pump], t.intercept[pump]})
+        if (!finite(v)) return false;
+    return true;
+}
+
+}  // namespace hydran

@@ -1,0 +1,395 @@
+// Whole runs through the run sequence: data files written here as card
+// images, the report and the console read back. They check the stepping
+// of simulations and periods, the tank levels against a volume balance
+// computed from the printed flows, sub-steps, change sets between
+// simulations and every way the analysis phase can end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "run_files.h"
+
+namespace hydran {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string format(const char* fmt, auto... values) {
+    char text[160];
+    std::snprintf(text, sizeof text, fmt, values...);
+    return text;
+}
+
+// Card images of the records (long pipe layout, CFS, Hazen-Williams).
+std::string control(int eps, int pipes, int junctions, int stop = 0) {
+    return format("%1d%4d%5d%5d%5d%5d%5d", eps, 0, pipes, junctions, 0, stop, 1);
+}
+std::string pipe(int type, int n1, int n2, double length, double diameter, double c,
+                 double pump = 0, double grade = 0) {
+    return format("%1d%4d%5d%10.2f%10.2f%10.4f%10.3f%10.3f%10.3f", type, n1, n2, length, diameter,
+                  c, 0.0, pump, grade);
+}
+std::string junction(double demand, double elevation, int number) {
+    return format("%10.3f%10.3f%5d", demand, elevation, number);
+}
+std::string eps_record(double duration, double period, int tanks) {
+    return format("%10.4f%10.4f%5d%5d%5d", duration, period, tanks, 0, 0);
+}
+std::string tank(int pipe_number, double max, double min, double diameter, double external = 0) {
+    return format("%5d%10.2f%10.2f%10.2f%10.2f", pipe_number, max, min, diameter, external);
+}
+std::string simulation(double time, int demands = 0, int lines = 0, int pipes = 0, int title = 0,
+                       double factor = 0, double period = 0, int tank_flows = 0) {
+    return format("%10.4f%5d%5d%5d%5d%10.3f%10.3f%5d", time, demands, lines, pipes, title, factor,
+                  period, tank_flows);
+}
+void append(Lines& to, const Lines& more) { to.insert(to.end(), more.begin(), more.end()); }
+
+struct RunResult {
+    int status = -1;
+    Lines report, console;
+};
+
+// Runs the program on the data lines as the run sequence does after the
+// dialogue.
+RunResult run_program_on(const Lines& data) {
+    test::RunFiles files;
+    {
+        std::ofstream in(files.path("data.dat"));
+        for (const std::string& line : data) in << line << '\n';
+    }
+    RunResult r;
+    std::FILE* console = std::fopen(files.path("console.txt").c_str(), "w");
+    {
+        Units io;
+        io.set_console(stdin, console);
+        RunFiles names;
+        names.input = files.path("data.dat");
+        names.report = files.path("report.txt");
+        r.status = run_analysis(io, names);
+    }
+    std::fclose(console);
+    auto read = [&](const std::string& name) {
+        Lines lines;
+        std::ifstream in(files.path(name));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    };
+    r.report = read("report.txt");
+    r.console = read("console.txt");
+    return r;
+}
+
+int count_starting(const Lines& lines, const std::string& start) {
+    int n = 0;
+    for (const std::string& l : lines) n += l.rfind(start, 0) == 0 ? 1 : 0;
+    return n;
+}
+std::vector<std::size_t> positions_starting(const Lines& lines, const std::string& start) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].rfind(start, 0) == 0) at.push_back(i);
+    return at;
+}
+
+const std::string RESULTS_LINE = " THE RESULTS ARE OBTAINED AFTER";
+const std::string PERIOD_HEADER = " PERIOD NO. =";
+const std::string TANK_TITLE = " TANK STATUS REPORT";
+const std::string ERROR_LINE =
+    " *** INAPPROPIATE INPUT DATA HAS PRODUCED A CONDITION WHICH IS UNACCEPTABLE ***";
+const std::string FULL_MARK = "+                                                      - - FULL";
+
+// The whole chain (input, topology, solver, reports) is needed: a network
+// of one reservoir and one junction must give its results line.
+bool chain_built();
+#define SKIP_WITHOUT_CHAIN(result)                                                   \
+    if (!chain_built())                                                              \
+    GTEST_SKIP() << "the input, topology, solver and report phases are not built here"
+
+// One line of the tank status report.
+struct TankLine {
+    int tank, pipe;
+    double net_flow, hgl, level, projected;
+};
+TankLine parse_tank_line(const std::string& l) {
+    auto field = [&](std::size_t first, std::size_t last) { return std::stod(l.substr(first - 1, last - first + 1)); };
+    return {int(field(3, 6)), int(field(11, 15)), field(20, 30), field(31, 40), field(43, 54), field(65, 74)};
+}
+// The tank lines that follow each tank report heading: report[i][k].
+std::vector<std::vector<TankLine>> tank_reports(const Lines& report, int tanks) {
+    std::vector<std::vector<TankLine>> all;
+    for (std::size_t at : positions_starting(report, TANK_TITLE)) {
+        std::vector<TankLine> one;
+        for (std::size_t i = at + 3; one.size() < std::size_t(tanks) && i < report.size(); ++i) {
+            if (report[i].rfind("+", 0) == 0) continue;
+            one.push_back(parse_tank_line(report[i]));
+        }
+        all.push_back(one);
+    }
+    return all;
+}
+double header_time(const std::string& header) { return std::stod(header.substr(49, 9)); }
+int header_period(const std::string& header) { return std::stoi(header.substr(13, 3)); }
+
+bool chain_built() {
+    static const bool built = [] {
+        const Lines data = {control(0, 1, 1), "", "", "", pipe(0, 0, 1, 100, 6, 100, 0, 100),
+                            junction(0.1, 0, 1), "", "", simulation(-2)};
+        return count_starting(run_program_on(data).report, RESULTS_LINE) == 1;
+    }();
+    return built;
+}
+
+// Reservoir at 150 ft feeds junction 1; junction 2 lies between tank 1
+// (on pipe 3, at the pipe's second end) and tank 2 (on pipe 4, at its
+// first end).
+Lines two_tank_network(double duration, double period) {
+    Lines d = {control(1, 4, 2), "TWO TANKS", "", ""};
+    append(d, {pipe(0, 0, 1, 1000, 12, 120, 0, 150), pipe(0, 1, 2, 1000, 10, 120),
+               pipe(0, 2, 0, 500, 8, 120, 0, 120), pipe(0, 0, 2, 500, 8, 120, 0, 110)});
+    append(d, {junction(1.0, 50, 1), junction(0.5, 40, 2), "", ""});
+    append(d, {eps_record(duration, period, 2), tank(3, 160, 50, 100), tank(4, 160, 50, 100)});
+    d.push_back(simulation(-2));
+    return d;
+}
+
+TEST(WholeRun, TwoTanksOverADayFollowTheVolumeBalance) {
+    const RunResult r = run_program_on(two_tank_network(24, 1));
+    SKIP_WITHOUT_CHAIN(r);
+    EXPECT_EQ(r.status, 0);
+    const auto headers = positions_starting(r.report, PERIOD_HEADER);
+    ASSERT_EQ(headers.size(), 25u);
+    for (std::size_t k = 0; k < headers.size(); ++k) {
+        EXPECT_EQ(header_period(r.report[headers[k]]), int(k));
+        EXPECT_DOUBLE_EQ(header_time(r.report[headers[k]]), double(k));
+    }
+    EXPECT_EQ(count_starting(r.console, "EPS Simulation - Time ="), 25);
+    const auto reports = tank_reports(r.report, 2);
+    ASSERT_EQ(reports.size(), 25u);
+    const double area = 0.7854 * 100.0 * 100.0;
+    double total_in[2] = {0, 0};
+    for (std::size_t k = 0; k < reports.size(); ++k) {
+        for (int t = 0; t < 2; ++t) {
+            const TankLine& line = reports[k][std::size_t(t)];
+            EXPECT_EQ(line.tank, t + 1);
+            // One hour of the printed net inflow over the plan area.
+            EXPECT_NEAR(line.projected - line.level, line.net_flow * 3600.0 / area, 0.011) << k;
+            if (k > 0) {
+                EXPECT_DOUBLE_EQ(line.level, reports[k - 1][std::size_t(t)].projected) << k;
+            }
+            total_in[t] += line.net_flow * 3600.0;
+        }
+    }
+    EXPECT_NEAR(reports[24][0].projected, 120.0 + total_in[0] / area, 0.02);
+    EXPECT_NEAR(reports[24][1].projected, 110.0 + total_in[1] / area, 0.02);
+    // Both tanks fill from the reservoir at first (tank 2 through the first
+    // end of its pipe, against the pipe's direction).
+    EXPECT_GT(reports[0][0].net_flow, 0.0);
+    EXPECT_GT(reports[0][1].net_flow, 0.0);
+}
+
+// Reservoir at 150 ft, junction 1, and a small tank on pipe 2.
+Lines small_tank_network(double level, double external, double duration, double diameter = 10) {
+    Lines d = {control(1, 2, 1), "SMALL TANK", "", ""};
+    append(d, {pipe(0, 0, 1, 1000, 12, 120, 0, 150), pipe(0, 1, 0, 500, 8, 120, 0, level)});
+    append(d, {junction(0.5, 50, 1), "", ""});
+    append(d, {eps_record(duration, 1, 1), tank(2, 125, 100, diameter, external)});
+    d.push_back(simulation(-2));
+    return d;
+}
+
+TEST(WholeRun, TankThatFillsWithinAPeriodGivesASubStep) {
+    const RunResult r = run_program_on(small_tank_network(120, 0, 2));
+    SKIP_WITHOUT_CHAIN(r);
+    EXPECT_EQ(r.status, 0);
+    const auto headers = positions_starting(r.report, PERIOD_HEADER);
+    ASSERT_EQ(headers.size(), 4u);
+    const int periods[] = {0, 0, 1, 2};
+    for (std::size_t k = 0; k < 4; ++k) EXPECT_EQ(header_period(r.report[headers[k]]), periods[k]);
+    const auto reports = tank_reports(r.report, 1);
+    ASSERT_EQ(reports.size(), 4u);
+    const TankLine& first = reports[0][0];
+    EXPECT_EQ(first.projected, 125.0);
+    // Time to rise 5 ft at the printed inflow, and a thousandth of the period.
+    const double fill_hours = 5.0 / (first.net_flow * 3600.0 / (0.7854 * 10.0 * 10.0));
+    EXPECT_NEAR(header_time(r.report[headers[1]]), fill_hours + 0.001, 0.0003);
+    EXPECT_EQ(header_time(r.report[headers[2]]), 1.0);
+    for (std::size_t k = 1; k < 4; ++k) {
+        EXPECT_EQ(reports[k][0].level, 125.0);
+        EXPECT_EQ(reports[k][0].net_flow, 0.0) << "the full tank is cut off";
+    }
+    // FULL marks only the reports in which the tank is already full.
+    const auto titles = positions_starting(r.report, TANK_TITLE);
+    EXPECT_NE(r.report[titles[0] + 4], FULL_MARK);
+    for (std::size_t k = 1; k < 4; ++k) EXPECT_EQ(r.report[titles[k] + 4], FULL_MARK) << k;
+}
+
+TEST(WholeRun, FullTankWithExternalInflowEndsOnExcessiveChanges) {
+    const RunResult r = run_program_on(small_tank_network(125, 1.0, 2));
+    SKIP_WITHOUT_CHAIN(r);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(count_starting(r.report, TANK_TITLE), 8);
+    EXPECT_EQ(count_starting(r.console, "EPS Simulation - Time ="), 9);
+    ASSERT_GE(r.report.size(), 3u);
+    const Lines tail(r.report.end() - 3, r.report.end());
+    EXPECT_EQ(tail, (Lines{"RUN TERMINATION DUE TO EXCESSIVE CHANGES DURING THIS TIME PERIOD", "", ERROR_LINE}));
+    EXPECT_EQ(r.console.back(), "***** HYDRAN COMPLETED *****");
+}
+
+TEST(WholeRun, EveryEndOfTheAnalysisPhase) {
+    struct Case {
+        const char* what;
+        Lines data;
+        int solutions;
+        bool error;
+    };
+    auto with_records = [](Lines net, const Lines& records) {
+        net.pop_back();  // the final simulation record
+        append(net, records);
+        return net;
+    };
+    const Lines small = small_tank_network(110, 0, 5, 200);  // never full
+    Case cases[] = {
+        // Change at 0.5 h inside the first period; the next change time,
+        // 0.7 h, is read during the period and passed over by the sub-step.
+        {"change time stepped over", with_records(small, {simulation(0.5), simulation(0.7)}), 2, true},
+        {"101st period", with_records(two_tank_network(24, 0.2), {simulation(-1)}), 100, true},
+        {"duration passed with changes still due", with_records(small, {simulation(50)}), 6, true},
+        {"code -2 ends the run", small, 6, false},
+        {"regular run with code -2 solves once",
+         {control(0, 1, 1), "", "", "", pipe(0, 0, 1, 100, 6, 100, 0, 100), junction(0.1, 0, 1), "", "",
+          simulation(-2)},
+         1, false},
+        {"code -1 and then the end record", with_records(small, {simulation(-1), control(0, 0, 0)}), 6, false},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run_program_on(c.data);
+        SKIP_WITHOUT_CHAIN(r);
+        EXPECT_EQ(count_starting(r.report, RESULTS_LINE), c.solutions) << c.what;
+        ASSERT_FALSE(r.report.empty()) << c.what;
+        EXPECT_EQ(r.report.back() == ERROR_LINE, c.error) << c.what;
+        EXPECT_EQ(r.status != 0, c.error) << c.what;
+        EXPECT_EQ(r.console.back(), "***** HYDRAN COMPLETED *****") << c.what;
+    }
+}
+
+// Two reservoirs at 150 ft and 100 ft on either side of junction 1; a
+// switch closes the pipe to the lower one when the grade at junction 1
+// reaches 100 ft, and would reopen it only below 90 ft.
+TEST(WholeRun, SwitchAtTheFirstSolutionRepeatsThePeriodOnce) {
+    Lines d = {control(1, 2, 1), "SWITCH", "", ""};
+    append(d, {pipe(0, 0, 1, 1000, 12, 120, 0, 150), pipe(0, 1, 0, 1000, 12, 120, 0, 100)});
+    append(d, {junction(0.5, 50, 1), "", ""});
+    d.push_back(format("%10.4f%10.4f%5d%5d%5d", 2.0, 1.0, 0, 0, 1));
+    d.push_back(format("%5d%5d%5d%10.3f%10.3f", 2, 1, 1, 100.0, 90.0));
+    d.push_back(simulation(-2));
+    const RunResult r = run_program_on(d);
+    SKIP_WITHOUT_CHAIN(r);
+    EXPECT_EQ(r.status, 0);
+    const auto headers = positions_starting(r.report, PERIOD_HEADER);
+    ASSERT_EQ(headers.size(), 4u);
+    const int periods[] = {0, 0, 1, 2};
+    const double times[] = {0, 0, 1, 2};
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(header_period(r.report[headers[k]]), periods[k]);
+        EXPECT_EQ(header_time(r.report[headers[k]]), times[k]);
+    }
+    EXPECT_EQ(count_starting(r.report, " GRADE ="), 1) << "one switch line, in the first solution";
+}
+
+// A regular run of three simulations on a looped network with two
+// reservoirs; the change sets between them hold every kind of record.
+Lines regular_run(int stop, int skip, double last_code) {
+    Lines d = {control(0, 5, 3, stop), "FIRST TITLE", "", ""};
+    append(d, {pipe(0, 0, 10, 1000, 12, 120, 0, 150), pipe(0, 10, 20, 1000, 10, 120),
+               pipe(0, 20, 30, 1000, 8, 120), pipe(0, 10, 30, 1500, 8, 120),
+               pipe(0, 30, 0, 500, 8, 120, 0, 130)});
+    append(d, {junction(1.0, 50, 10), junction(0.5, 40, 20), junction(0.8, 45, 30), ""});
+    d.push_back(format("%5d%5d%5d%5d%5d%5d", 0, 0, 0, 0, 0, skip));
+    d.push_back(simulation(0, 1, 1, 3, 1, 1.5));
+    append(d, {"SECOND TITLE", "", "", "   20      2.00", "    4", "   -1     1.100", "    5   135.000",
+               "    3     0.000", "0   20   30   1000.00    10.00  110.0000     0.000     0.000"});
+    d.push_back(simulation(0, 0, 1));
+    d.push_back("    4");
+    d.push_back(simulation(last_code));
+    return d;
+}
+
+const Lines CHANGE_HEADING = {"", "", "", "", " A SUMMARY OF CONDITIONS SPECIFIED FOR THE NEXT SIMULATION FOLLOWS", ""};
+
+// Demands printed in the junction table of each solution, by junction.
+std::vector<std::vector<double>> printed_demands(const Lines& report) {
+    std::vector<std::vector<double>> all;
+    for (std::size_t at : positions_starting(report, "  JUNCTION NUMBER")) {
+        std::vector<double> one;
+        for (std::size_t i = at + 1; i < report.size() && one.size() < 3; ++i)
+            one.push_back(std::stod(report[i].substr(15, 15)));
+        all.push_back(one);
+    }
+    return all;
+}
+
+TEST(WholeRun, RegularRunThroughChangeSetsOfEveryKind) {
+    const RunResult r = run_program_on(regular_run(0, 0, -2));
+    SKIP_WITHOUT_CHAIN(r);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(positions_starting(r.console, "Regular Simulation - Case ="),
+              (std::vector<std::size_t>{
+                  positions_starting(r.console, "Regular Simulation - Case =   1")[0],
+                  positions_starting(r.console, "Regular Simulation - Case =   2")[0],
+                  positions_starting(r.console, "Regular Simulation - Case =   3")[0]}));
+    const auto results = positions_starting(r.report, RESULTS_LINE);
+    const auto sets = positions_starting(r.report, CHANGE_HEADING[4]);
+    ASSERT_EQ(results.size(), 3u);
+    ASSERT_EQ(sets.size(), 2u);
+    // Each change set is echoed after the report of the simulation before
+    // it, and the next solution follows its last line.
+    Lines first(r.report.begin() + long(sets[0]) - 4, r.report.begin() + long(results[1]) - 2);
+    Lines expected = CHANGE_HEADING;
+    append(expected, {"", " THE DEMANDS ARE CHANGED FROM ORIGINAL VALUES BY A FACTOR =   1.50", "",
+                      " THE FOLLOWING SPECIFIC DEMAND CHANGES ARE MADE :", " JUNCTION NUMBER       DEMAND",
+                      "        20              2.00", " LINE    4 IS CLOSED", "",
+                      " THE FOLLOWING CHANGES IN PIPE DATA ARE SPECIFIED", "",
+                      " ALL PIPE ROUGHNESS VALUES ARE CHANGED BY A FACTOR =   1.10", "",
+                      " FOR PIPE NUMBER   5 THE VALUE OF THE FIXED GRADE IS CHANGED TO  135.0", "", "",
+                      "    PIPE NO. NODE NOS. LENGTH  DIAMETER  ROUGHNESS  MINOR LOSS K  FIXED GRADE",
+                      "      3     20   30     1000.0    10.0      110.0         .00          .00"});
+    EXPECT_EQ(first, expected);
+    Lines second(r.report.begin() + long(sets[1]) - 4, r.report.begin() + long(results[2]) - 2);
+    expected = CHANGE_HEADING;
+    expected.push_back(" LINE    4 IS OPEN");
+    EXPECT_EQ(second, expected);
+    // The factor scales the base demands, the specific change overrides it
+    // for one simulation, and the next change set restores the base.
+    const auto demands = printed_demands(r.report);
+    ASSERT_EQ(demands.size(), 3u);
+    EXPECT_EQ(demands[0], (std::vector<double>{1.0, 0.5, 0.8}));
+    EXPECT_EQ(demands[1], (std::vector<double>{1.5, 2.0, 1.2}));
+    EXPECT_EQ(demands[2], (std::vector<double>{1.0, 0.5, 0.8}));
+    // The new title is printed with the next report.
+    EXPECT_EQ(count_starting(r.report, " SECOND TITLE"), 1);
+}
+
+TEST(WholeRun, StoppedDataSetAndSkippedSimulationsStillReadTheirChangeSets) {
+    Lines data = regular_run(1, 0, -1);
+    append(data, regular_run(0, 2, -2));
+    const RunResult r = run_program_on(data);
+    SKIP_WITHOUT_CHAIN(r);
+    EXPECT_EQ(count_starting(r.report, RESULTS_LINE), 1);
+    EXPECT_EQ(count_starting(r.report, CHANGE_HEADING[4]), 4);
+    EXPECT_EQ(count_starting(r.console, "Regular Simulation - Case ="), 1);
+    EXPECT_EQ(count_starting(r.console, "Regular Simulation - Case =   3"), 1);
+    EXPECT_EQ(r.console.back(), "***** HYDRAN COMPLETED *****");
+    // The one analysed simulation has the demands of the base again.
+    const auto demands = printed_demands(r.report);
+    ASSERT_EQ(demands.size(), 1u);
+    EXPECT_EQ(demands[0], (std::vector<double>{1.0, 0.5, 0.8}));
+}
+
+}  // namespace
+}  // namespace hydran

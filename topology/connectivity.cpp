@@ -1,0 +1,156 @@
+// The two connectivity tests: the structural one before the loop search,
+// and the open-path one that the trials run whenever a pipe may have
+// opened or closed.
+#include <span>
+
+#include "network/exits.h"
+#include "topology/topology.h"
+#include "topology/topology_text.h"
+
+namespace hydran {
+
+using namespace topo_text;
+
+namespace {
+
+
+// One sweep of the structural check; returns true when it scanned a
+// junction. Junctions reached during the sweep with a higher index are
+// scanned in the same sweep.
+bool sweep_reachable(Model& m) {
+    auto& t = m.topo;
+    bool changed = false;
+    for (int i = 1; i <= m.junction_count; ++i) {
+        if (t.node_visited[i] == 1 || t.node_reached[i] == 0) continue;
+        t.node_visited[i] = 1;
+        changed = true;
+        for (int e = row_begin(m, i); e < row_end(m, i); ++e) {
+            int p = entry_pipe(m, m.IncidenceList[e]);
+            // A pipe from a fixed grade node (a PRV line included) does not
+            // join two junctions.
+            if (p == 0 || m.PipeTable.node1[p] == 0) continue;
+            int other = other_end(m, p, i);
+            if (other <= 0) continue;
+            t.node_reached[other] = 1;
+        }
+    }
+    return changed;
+}
+
+void write_node_list(Model& m, Units& io) {
+    auto& t = m.topo;
+    io.write(UNIT_REPORT, NODE_LIST,
+             {std::span<const int16_t>(t.disconnected_list.data1(),
+                                       static_cast<std::size_t>(t.disconnected_count))});
+}
+
+void append_disconnected(Model& m, int j) {
+    auto& t = m.topo;
+    t.disconnected_list[++t.disconnected_count] = m.JunctionTable.number[j];
+}
+
+}  // namespace
+
+bool check_structure(Model& m, Units& io) {
+    check_capacity(io, "JUNCTION NODES", MAXJUNC, m.junction_count);
+    auto& t = m.topo;
+    if (m.junction_count >= 1) t.node_reached[1] = 1;
+    while (sweep_reachable(m)) {
+    }
+    // Collect the unreached junctions and leave both flags clear for the
+    // loop search, which relies on it.
+    t.disconnected_count = 0;
+    for (int i = 1; i <= m.junction_count; ++i) {
+        if (t.node_reached[i] != 1) append_disconnected(m, i);
+        t.node_reached[i] = 0;
+        t.node_visited[i] = 0;
+    }
+    if (t.disconnected_count == 0) return true;
+
+    io.write(UNIT_REPORT, DISCONNECTED);
+    write_node_list(m, io);
+    io.write(UNIT_CONSOLE, TERMINATION);
+    m.stop_flag = 1;
+    if (m.prv_count != 0) {
+        io.write(UNIT_REPORT, "(/'  DISCONNECTIONS MAY BE CAUSED BY PRVS')");
+        io.write(UNIT_REPORT, "('  - USE CLOSED LINES TO CONNECT SEPARATE PRESSURE ZONES')");
+    }
+    return false;
+}
+
+namespace {
+
+// Seeds of the open-path search: the junction ends of the open fixed
+// grade pipes. Returns the number of junctions reached.
+int seed_from_fixed_grades(Model& m, int& frontier_size) {
+    auto& t = m.topo;
+    int reached = 0;
+    frontier_size = 0;
+    int fgns = m.fgn_count < MAXFGN ? m.fgn_count : MAXFGN;
+    for (int k = 1; k <= fgns; ++k) {
+        int p = m.FgnTable.pipe[k];
+        if (p < 1 || p > MAXPIPE || m.PipeTable.closed[p] != 0) continue;
+        int number = m.FgnTable.junction[k];
+        if (number < 1 || number >= MAXNUM) continue;
+        int j = m.NodeNumberMap[number];
+        if (j < 1 || j > m.junction_count || t.node_visited[j] == 1) continue;
+        t.node_visited[j] = 1;
+        ++reached;
+        t.frontier[++frontier_size] = static_cast<int16_t>(j);
+    }
+    return reached;
+}
+
+// One breadth-first pass from the current frontier through open pipes
+// between junctions; fills next_frontier and returns its size.
+int spread_open(Model& m, int frontier_size, int& reached) {
+    auto& t = m.topo;
+    int next_size = 0;
+    for (int f = 1; f <= frontier_size; ++f) {
+        int i = t.frontier[f];
+        for (int e = row_begin(m, i); e < row_end(m, i); ++e) {
+            int p = entry_pipe(m, m.IncidenceList[e]);
+            if (p == 0 || m.PipeTable.closed[p] == 1) continue;
+            if (m.PipeTable.node1[p] == 0 || m.PipeTable.node2[p] == 0) continue;
+            int other = other_end(m, p, i);
+            if (other <= 0 || t.node_visited[other] == 1) continue;
+            t.node_visited[other] = 1;
+            ++reached;
+            // Every junction enters a frontier at most once, so the list
+            // sized to the junction capacity cannot overflow.
+            t.next_frontier[++next_size] = static_cast<int16_t>(other);
+        }
+    }
+    return next_size;
+}
+
+}  // namespace
+
+void check_open_paths(Model& m, Units& io) {
+    check_capacity(io, "JUNCTION NODES", MAXJUNC, m.junction_count);
+    auto& t = m.topo;
+    for (int i = 1; i <= m.junction_count; ++i) t.node_visited[i] = 0;
+    int frontier_size = 0;
+    int reached = seed_from_fixed_grades(m, frontier_size);
+    while (frontier_size > 0) {
+        int next_size = spread_open(m, frontier_size, reached);
+        for (int f = 1; f <= next_size; ++f) t.frontier[f] = t.next_frontier[f];
+        frontier_size = next_size;
+    }
+    if (reached == m.junction_count) return;
+
+    const char* cut_off = "(///' ***** A PORTION OF THE SYSTEM HAS BEEN DISCONNECTED *****')";
+    io.write(UNIT_REPORT, cut_off);
+    io.write(UNIT_CONSOLE, cut_off);
+    io.write(UNIT_CONSOLE, TERMINATION);
+    io.write(UNIT_REPORT, "(/' *** DUE TO CLOSED LINES THERE IS NO OPEN CONNECTION TO A FGN ***')");
+    io.write(UNIT_REPORT,
+             "(//' FOLLOWING IS A LIST OF JUNCTION NODES DISCONNECTED FROM THE SYSTEM'/)");
+    t.disconnected_count = 0;
+    for (int i = 1; i <= m.junction_count; ++i)
+        if (t.node_visited[i] != 1) append_disconnected(m, i);
+    write_node_list(m, io);
+    error_exit();
+}
+
+}  // namespace hydran

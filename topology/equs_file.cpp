@@ -1,0 +1,128 @@
+// The EQUS file: the equation structure of a data set saved by one run and
+// taken up by a later run of the same network instead of the loop search.
+// Each part starts on a new record of sixteen five-column integers.
+#include <array>
+#include <cstdlib>
+#include <span>
+
+#include "network/exits.h"
+#include "topology/topology.h"
+#include "topology/topology_text.h"
+
+namespace hydran {
+
+namespace {
+
+constexpr const char* EQUS_RECORD = "(16I5)";
+constexpr const char* EQUS_NAME = "EQUS";
+
+[[noreturn]] void equs_fault(Units& io, const char* layout) {
+    io.write(UNIT_REPORT, layout);
+    error_exit();
+}
+
+[[noreturn]] void equs_does_not_fit(Units& io) {
+    equs_fault(io, "(/' *** THE FILE (EQUS) HOLDS VALUES THAT DO NOT FIT THIS DATA SET ***')");
+}
+
+// Unit 10 stays connected between uses; every use starts at the beginning
+// of the file.
+void reopen_for_reading(Units& io) {
+    io.close(UNIT_EQUS);
+    if (!io.open_input(UNIT_EQUS, EQUS_NAME))
+        equs_fault(io, "(/' *** THE FILE (EQUS) CANNOT BE OPENED FOR READING ***')");
+}
+
+void reopen_for_writing(Units& io) {
+    io.close(UNIT_EQUS);
+    if (!io.open_output(UNIT_EQUS, EQUS_NAME))
+        equs_fault(io, "(/' *** THE FILE (EQUS) CANNOT BE OPENED FOR WRITING ***')");
+}
+
+int pseudo_loop_count(const Model& m) {
+    int n = m.fgn_count_less_one > 0 ? m.fgn_count_less_one : 0;
+    return n < MAXFGN ? n : MAXFGN;
+}
+
+// Every row start lies in the list and follows the previous one (no row is
+// empty), and every row holds pipes of the data set in strictly increasing
+// index, as the solver requires.
+bool rows_fit(const Model& m) {
+    const int np = m.pipe_count;
+    const auto& start = m.JunctionTable.first_link;
+    if (start[1] != 1 || start[np] > m.incidence_count) return false;
+    for (int r = 2; r <= np; ++r)
+        if (start[r] <= start[r - 1]) return false;
+    for (int r = 1; r <= np; ++r) {
+        int end = r < np ? start[r + 1] : m.incidence_count + 1;
+        int previous = 0;
+        for (int e = start[r]; e < end; ++e) {
+            int p = std::abs(m.IncidenceList[e]);
+            if (p < 1 || p > np || p <= previous) return false;
+            previous = p;
+        }
+    }
+    return true;
+}
+
+bool pipe_in_data_set(const Model& m, int p) { return p >= 1 && p <= m.pipe_count; }
+
+}  // namespace
+
+// The option record has already announced the reading in the report.
+void read_equation_file(Model& m, Units& io) {
+    check_capacity(io, "PIPES", MAXPIPE, m.pipe_count);
+    check_capacity(io, "FIXED GRADE NODES", MAXFGN, m.fgn_count);
+    reopen_for_reading(io);
+
+    int32_t count = 0;
+    io.read(UNIT_EQUS, EQUS_RECORD, {count});
+    if (count < 1 || count > MAXINCIDENCE || m.pipe_count < 1) equs_does_not_fit(io);
+    m.incidence_count = count;
+    io.read(UNIT_EQUS, EQUS_RECORD,
+            {std::span<int16_t>(m.IncidenceList.data1(), static_cast<std::size_t>(count))});
+    io.read(UNIT_EQUS, EQUS_RECORD,
+            {std::span<int16_t>(m.JunctionTable.first_link.data1(),
+                                static_cast<std::size_t>(m.pipe_count))});
+    if (!rows_fit(m)) equs_does_not_fit(io);
+
+    const int pairs = pseudo_loop_count(m);
+    if (pairs > 0) {
+        std::array<int32_t, 2 * MAXFGN> ends{};
+        io.read(UNIT_EQUS, EQUS_RECORD,
+                {std::span<int32_t>(ends.data(), static_cast<std::size_t>(2 * pairs))});
+        for (int k = 1; k <= pairs; ++k) {
+            int root = ends[static_cast<std::size_t>(2 * k - 2)];
+            int end = ends[static_cast<std::size_t>(2 * k - 1)];
+            if (!pipe_in_data_set(m, root) || !pipe_in_data_set(m, end)) equs_does_not_fit(io);
+            m.PseudoLoopTable.root_pipe[k] = root;
+            m.PseudoLoopTable.fgn_pipe[k] = end;
+        }
+    }
+    m.JunctionTable.first_link[m.pipe_count + 1] = static_cast<int16_t>(m.incidence_count + 1);
+    m.equation_count = m.pipe_count;
+}
+
+void write_equation_file(Model& m, Units& io) {
+    reopen_for_writing(io);
+    io.write(UNIT_REPORT, "(/'YOU HAVE SELECTED OPTION *13* TO CREATE (EQUS) FILE '/)");
+    io.write(UNIT_EQUS, EQUS_RECORD, {m.incidence_count});
+    io.write(UNIT_EQUS, EQUS_RECORD,
+             {std::span<const int16_t>(m.IncidenceList.data1(),
+                                       static_cast<std::size_t>(m.incidence_count))});
+    io.write(UNIT_EQUS, EQUS_RECORD,
+             {std::span<const int16_t>(m.JunctionTable.first_link.data1(),
+                                       static_cast<std::size_t>(m.pipe_count))});
+    const int pairs = pseudo_loop_count(m);
+    if (pairs > 0) {
+        std::array<int32_t, 2 * MAXFGN> ends{};
+        for (int k = 1; k <= pairs; ++k) {
+            ends[static_cast<std::size_t>(2 * k - 2)] = m.PseudoLoopTable.root_pipe[k];
+            ends[static_cast<std::size_t>(2 * k - 1)] = m.PseudoLoopTable.fgn_pipe[k];
+        }
+        io.write(UNIT_EQUS, EQUS_RECORD,
+                 {std::span<const int32_t>(ends.data(), static_cast<std::size_t>(2 * pairs))});
+    }
+}
+
+}  // namespace hydran

@@ -1,0 +1,318 @@
+// The loop search: the pseudo-loops between fixed grade nodes and the
+// loops that complete the junction rows to one equation per pipe, each row
+// stored after the junction rows in IncidenceList in ascending pipe index.
+#include <cstdlib>
+
+#include "network/exits.h"
+#include "topology/topology.h"
+#include "topology/topology_text.h"
+
+namespace hydran {
+
+using namespace topo_text;
+
+namespace {
+
+constexpr const char* SUMMARY =
+    "(//'    THIS SYSTEM HAS',I4,' PIPES WITH',I4,' JUNCTIONS ,',I4,' LOOPS AND ',I3,' FGNS'//)";
+constexpr const char* PJLF_FAILED =
+    "(/' *** THE RELATIONSHIP P=J+L+F-1 IS NOT SATISFIED - CHECK INPUT DATA ***'/)";
+// Without any fixed grade node there is no grade to start from and no root
+// for the pseudo-loops; the data set cannot be analysed.
+constexpr const char* NO_FGN = "(/' *** NO FIXED GRADE NODE - CHECK INPUT DATA ***')";
+
+constexpr int FIXED_GRADE_END = 0;  // search target of phase 1
+
+
+bool touches(const Model& m, int p, int junction) {
+    return m.PipeTable.node1[p] == junction || m.PipeTable.node2[p] == junction;
+}
+
+// ---- the row being built (LoopPath)
+
+void start_path(Model& m, int entry) {
+    m.topo.loop_path[1] = static_cast<int16_t>(entry);
+    m.topo.loop_path_length = 1;
+}
+
+void extend_path(Model& m, Units& io, int entry) {
+    auto& t = m.topo;
+    // A path visits each junction once, so NJ + 1 entries always suffice;
+    // the guard also ends any walk that would not reach its target.
+    check_capacity(io, "LOOP PATH PIPES", m.junction_count + 1, t.loop_path_length + 1);
+    t.loop_path[++t.loop_path_length] = static_cast<int16_t>(entry);
+}
+
+// Walks the search tree back from junction x to the target, appending the
+// pipe through which each junction was reached.
+void walk_back(Model& m, Units& io, int x, int target) {
+    while (x != target) {
+        int tree = m.topo.tree_pipe[x];
+        extend_path(m, io, tree);
+        int next = other_end(m, std::abs(tree), x);
+        if (next < 0) error_exit();  // the tree never leads off the data set
+        x = next;
+    }
+}
+
+// Insertion sort by absolute pipe index: each entry moves in front of the
+// first earlier entry with a greater index.
+void sort_path(Model& m) {
+    auto& path = m.topo.loop_path;
+    int n = m.topo.loop_path_length;
+    for (int k = 2; k <= n; ++k) {
+        int16_t moving = path[k];
+        int j = 1;
+        while (j < k && std::abs(path[j]) <= std::abs(moving)) ++j;
+        if (j == k) continue;
+        for (int s = k; s > j; --s) path[s] = path[s - 1];
+        path[j] = moving;
+    }
+}
+
+// Appends the sorted path as row equation_count.
+void append_row(Model& m, Units& io) {
+    auto& t = m.topo;
+    check_capacity(io, "EQUATIONS", MAXPIPE, m.equation_count);
+    check_capacity(io, "EQUATION ENTRIES", MAXINCIDENCE,
+                   m.incidence_count + t.loop_path_length);
+    m.JunctionTable.first_link[m.equation_count] = static_cast<int16_t>(m.incidence_count + 1);
+    for (int k = 1; k <= t.loop_path_length; ++k)
+        m.IncidenceList[++m.incidence_count] = t.loop_path[k];
+}
+
+void finish_row(Model& m, Units& io) {
+    sort_path(m);
+    append_row(m, io);
+}
+
+// ---- breadth-first search shared by both phases
+
+struct Search {
+    int target;
+    int tail = 0;  // last filled queue position
+};
+
+void reach(Model& m, Search& s, int junction, int tree_entry) {
+    auto& t = m.topo;
+    t.search_queue[++s.tail] = static_cast<int16_t>(junction);
+    t.node_reached[junction] = 1;
+    t.tree_pipe[junction] = static_cast<int16_t>(tree_entry);
+}
+
+void clear_search(Model& m) {
+    for (int i = 1; i <= m.junction_count; ++i) {
+        m.topo.node_reached[i] = 0;
+        m.topo.search_queue[i] = 0;
+    }
+}
+
+// The signed entry of pipe p for a path that leaves junction cur through it.
+int leaving_entry(const Model& m, int p, int cur) {
+    return m.PipeTable.node1[p] == cur ? p : -p;
+}
+
+// ---- phase 1
+
+void close_pseudo_loop(Model& m, Units& io, int p, int cur) {
+    ++m.equation_count;
+    int k = m.equation_count - m.junction_count;
+    check_capacity(io, "PSEUDO-LOOPS", MAXFGN, k);
+    m.PseudoLoopTable.fgn_pipe[k] = p;
+    m.PipeTable.topo_mark[p] = 1;
+    start_path(m, leaving_entry(m, p, cur));
+    walk_back(m, io, cur, FIXED_GRADE_END);
+    m.PseudoLoopTable.root_pipe[k] = std::abs(m.topo.loop_path[m.topo.loop_path_length]);
+    finish_row(m, io);
+}
+
+void scan_for_pseudo_loops(Model& m, Units& io, Search& s, int cur) {
+    for (int e = row_begin(m, cur); e < row_end(m, cur); ++e) {
+        int p = entry_pipe(m, m.IncidenceList[e]);
+        if (p == 0 || !touches(m, p, cur)) continue;
+        int other = other_end(m, p, cur);
+        if (other < 0 || m.PipeTable.topo_mark[p] == 1) continue;
+        if (other == FIXED_GRADE_END) {
+            close_pseudo_loop(m, io, p, cur);
+            continue;
+        }
+        if (m.topo.node_reached[other] == 1) continue;
+        reach(m, s, other, m.PipeTable.node2[p] == other ? p : -p);
+    }
+}
+
+void report_search_ran_out(Model& m, Units& io) {
+    io.write(UNIT_REPORT, DISCONNECTED);
+    m.stop_flag = 1;
+}
+
+// Breadth-first tree from the first fixed grade pipe; every other fixed
+// grade pipe met on the way closes one pseudo-loop. False when the tree
+// cannot reach every junction.
+bool find_pseudo_loops(Model& m, Units& io) {
+    int root = m.first_fgn_pipe;
+    if (root < 1 || root > m.pipe_count) {
+        report_search_ran_out(m, io);
+        return false;
+    }
+    m.PipeTable.topo_mark[root] = 1;
+    int r = m.PipeTable.node1[root] + m.PipeTable.node2[root];
+    clear_search(m);
+    if (r < 1 || r > m.junction_count) {
+        report_search_ran_out(m, io);
+        return false;
+    }
+    Search s{FIXED_GRADE_END};
+    reach(m, s, r, m.PipeTable.node1[root] > m.PipeTable.node2[root] ? -root : root);
+    for (int q = 1; q <= m.junction_count; ++q) {
+        int cur = m.topo.search_queue[q];
+        if (cur == 0) {
+            report_search_ran_out(m, io);
+            return false;
+        }
+        scan_for_pseudo_loops(m, io, s, cur);
+    }
+    return true;
+}
+
+// ---- pruning
+
+// Number of free pipes at junction i; `last` gets the last of them.
+int free_pipes_at(const Model& m, int i, int& last) {
+    int count = 0;
+    for (int e = row_begin(m, i); e < row_end(m, i); ++e) {
+        int p = entry_pipe(m, m.IncidenceList[e]);
+        if (p == 0 || !touches(m, p, i) || m.PipeTable.topo_mark[p] != 0) continue;
+        ++count;
+        last = p;
+    }
+    return count;
+}
+
+// Marks every free pipe that can lie on no remaining loop because one of
+// its ends has no other free pipe.
+void prune(Model& m) {
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        for (int i = 1; i <= m.junction_count; ++i) {
+            int last = 0;
+            if (free_pipes_at(m, i, last) != 1) continue;
+            m.PipeTable.topo_mark[last] = 1;
+            changed = true;
+        }
+    }
+}
+
+// ---- phase 2
+
+// Scans junction cur for the loop through the chord; true when it closed.
+bool scan_for_loop(Model& m, Units& io, Search& s, int cur) {
+    for (int e = row_begin(m, cur); e < row_end(m, cur); ++e) {
+        int p = entry_pipe(m, m.IncidenceList[e]);
+        if (p == 0 || !touches(m, p, cur)) continue;
+        int other = other_end(m, p, cur);
+        if (other < 0 || m.PipeTable.topo_mark[p] == 1) continue;
+        if (other == s.target) {
+            ++m.equation_count;
+            start_path(m, leaving_entry(m, p, cur));
+            walk_back(m, io, cur, s.target);
+            finish_row(m, io);
+            return true;
+        }
+        if (other == 0 || m.topo.node_reached[other] == 1) continue;
+        reach(m, s, other, m.PipeTable.node2[p] == other ? p : -p);
+    }
+    return false;
+}
+
+// Shortest loop of free pipes through chord p0, from its node 1 through
+// p0 and back; p0 is used up whether or not a loop exists.
+void find_loop_through(Model& m, Units& io, int p0) {
+    clear_search(m);
+    m.PipeTable.topo_mark[p0] = 1;
+    int target = m.PipeTable.node1[p0];
+    int start = m.PipeTable.node2[p0];
+    if (target < 1 || target > m.junction_count || start < 1 || start > m.junction_count)
+        return;
+    if (start == target) {
+        // A pipe from a junction back to itself is a loop of its own.
+        ++m.equation_count;
+        start_path(m, p0);
+        append_row(m, io);
+        return;
+    }
+    Search s{target};
+    reach(m, s, start, p0);
+    for (int q = 1; q <= m.junction_count; ++q) {
+        int cur = m.topo.search_queue[q];
+        if (cur == 0) return;
+        if (scan_for_loop(m, io, s, cur)) return;
+    }
+}
+
+void report_missing_fgn(Model& m, Units& io) {
+    io.write(UNIT_REPORT, NO_FGN);
+    m.stop_flag = 1;
+}
+
+}  // namespace
+
+bool build_equation_structure(Model& m, Units& io) {
+    check_capacity(io, "PIPES", MAXPIPE, m.pipe_count);
+    check_capacity(io, "JUNCTION NODES", MAXJUNC, m.junction_count);
+    check_capacity(io, "FIXED GRADE NODES", MAXFGN, m.fgn_count);
+    if (m.fgn_count < 1) {
+        report_missing_fgn(m, io);
+        return false;
+    }
+    m.equation_count = m.junction_count;
+    if (!find_pseudo_loops(m, io)) return false;
+    prune(m);
+    for (int p0 = 1; p0 <= m.pipe_count; ++p0) {
+        if (m.PipeTable.topo_mark[p0] != 0) continue;
+        find_loop_through(m, io, p0);
+        prune(m);
+    }
+    m.JunctionTable.first_link[m.pipe_count + 1] = static_cast<int16_t>(m.incidence_count + 1);
+    return true;
+}
+
+void finish_topology(Model& m, Units& io, TopologyEnd how) {
+    if (how != TopologyEnd::NotAnalysed) {
+        m.loop_count = m.equation_count - m.junction_count - m.fgn_count + 1;
+        // Only a complete structure is worth keeping for a later run.
+        if (how == TopologyEnd::Searched && m.equation_file_mode == 1 &&
+            m.equation_count == m.pipe_count)
+            write_equation_file(m, io);
+        io.write(UNIT_REPORT, SUMMARY,
+                 {m.pipe_count, m.junction_count, m.loop_count, m.fgn_count});
+        check_capacity(io, "PIPES", MAXPIPE, m.pipe_count);
+        m.JunctionTable.first_link[m.pipe_count + 1] = static_cast<int16_t>(m.incidence_count + 1);
+        if (m.equation_count != m.pipe_count) {
+            io.write(UNIT_REPORT, PJLF_FAILED);
+            m.stop_flag = 1;
+        }
+    }
+    if (m.stop_flag != 0) io.write(UNIT_REPORT, TERMINATION);
+}
+
+void run_topology_phase(Model& m, Units& io) {
+    if (!check_structure(m, io)) {
+        finish_topology(m, io, TopologyEnd::NotAnalysed);
+        return;
+    }
+    if (m.equation_file_mode == 2) {
+        if (m.fgn_count < 1) {
+            report_missing_fgn(m, io);
+            finish_topology(m, io, TopologyEnd::NotAnalysed);
+            return;
+        }
+        finish_topology(m, io, TopologyEnd::ReadFromFile);
+        return;
+    }
+    bool searched = build_equation_structure(m, io);
+    finish_topology(m, io, searched ? TopologyEnd::Searched : TopologyEnd::NotAnalysed);
+}
+
+}  // namespace hydran

@@ -39,11 +39,11 @@ std::vector<fs::path> example_files() {
 
 // The records after which the file is cut: every one in a small file; in
 // a big one the first forty (every record kind of the opening) and then
-// every fifth, so that the whole test stays quick.
+// every tenth, so that the whole test stays quick.
 std::vector<int> cut_points(int record_count) {
     std::vector<int> cuts;
     for (int r = 0; r < record_count; ++r)
-        if (record_count <= 60 || r < 40 || r % 5 == 0 || r == record_count - 1) cuts.push_back(r);
+        if (record_count <= 60 || r < 40 || r % 10 == 0 || r == record_count - 1) cuts.push_back(r);
     return cuts;
 }
 

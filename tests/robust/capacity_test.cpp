@@ -5,7 +5,10 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "program_runner.h"
 
@@ -78,6 +81,30 @@ std::string chain(int n, float pump = 0.0f) {
     return control(0, n, n, 0) + pipes + junctions + "\n" + OPTION_RECORD + LAST_SIMULATION;
 }
 
+// A looped grid of 23 x 23 junctions fed by a reservoir at its corner:
+// its first `pipes` - 1 pipes (rows, then columns) and the reservoir pipe.
+// About 470 loops, so the loop rows and the solver work at capacity too.
+std::string grid(int pipes) {
+    constexpr int SIDE = 23;
+    auto node = [](int r, int c) { return r * SIDE + c + 1; };
+    std::vector<std::pair<int, int>> ends;
+    for (int r = 0; r < SIDE; ++r)
+        for (int c = 0; c + 1 < SIDE; ++c) ends.push_back({node(r, c), node(r, c + 1)});
+    for (int r = 0; r + 1 < SIDE; ++r)
+        for (int c = 0; c < SIDE; ++c) ends.push_back({node(r, c), node(r + 1, c)});
+    ends.resize(std::size_t(pipes - 1));
+    std::set<int> nodes;
+    std::string records = pipe(0, 1, 0.0f, 300.0f);
+    for (auto [a, b] : ends) {
+        records += pipe(a, b);
+        nodes.insert(a);
+        nodes.insert(b);
+    }
+    for (int n : nodes) records += junction(n, 0.01f);
+    return control(0, pipes, int(nodes.size()), 0) + records + "\n" + OPTION_RECORD +
+           LAST_SIMULATION;
+}
+
 // Junction 1 fed by a reservoir and feeding `branches` dead ends.
 std::string star(int branches) {
     std::string pipes = pipe(0, 1, 0.0f, 100.0f), junctions = junction(1, 0.0f);
@@ -148,6 +175,8 @@ struct EdgeCase {
 
 const EdgeCase CASES[] = {
     {"1000 pipes and junctions", [] { return chain(1000); }, [] { return chain(1001); },
+     " *** CAPACITY EXCEEDED - NUMBER OF PIPES                    LIMIT =  1000  FOUND =  1001 ***"},
+    {"1000 pipes in loops", [] { return grid(1000); }, [] { return grid(1001); },
      " *** CAPACITY EXCEEDED - NUMBER OF PIPES                    LIMIT =  1000  FOUND =  1001 ***"},
     {"1000 junctions", [] { return chain(1000); }, too_many_junctions,
      " *** CAPACITY EXCEEDED - NUMBER OF JUNCTIONS                LIMIT =  1000  FOUND =  1001 ***"},

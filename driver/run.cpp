@@ -156,7 +156,12 @@ void finish_run(Units& io, RunEnd::Kind end) {
     } catch (const RunEnd&) {
         // Already reported by the file layer; the run ends all the same.
     }
-    io.write(UNIT_CONSOLE, "(' ***** HYDRAN COMPLETED *****')");
+    try {
+        io.write(UNIT_CONSOLE, "(' ***** HYDRAN COMPLETED *****')");
+    } catch (const RunEnd&) {
+        // A console that cannot be written (standard error on a full
+        // disk) has been told of on standard error; the run is over.
+    }
 }
 
 const char* usage_text() {
@@ -217,7 +222,12 @@ ArgsResult parse_arguments(int argc, const char* const* argv, RunFiles& files) {
 int run_program(Units& io, int argc, const char* const* argv) {
     if (argc <= 1) {
         DialogueAnswers answers;
-        if (!run_dialogue(io, answers)) return 1;
+        try {
+            if (!run_dialogue(io, answers)) return 1;
+        } catch (const RunEnd&) {
+            // The console cannot be written: said on standard error.
+            return 1;
+        }
         return run_analysis(io, files_from_answers(answers));
     }
     RunFiles files;

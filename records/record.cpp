@@ -770,6 +770,13 @@ void Units::write_fault(int unit, int error_number) {
         std::fprintf(stderr, "%s\n", message.c_str());
         std::fflush(stderr);
         units_[UNIT_CONSOLE].pending_line = false;
+        // Standard error may be the console that failed: the report then
+        // is the one place left that says why the run ended.
+        UnitState& report = units_[UNIT_REPORT];
+        if (report.file && !report.input) {
+            UnitSink sink(report.file, report.printer, report.pending_line);
+            sink.put(message);
+        }
     } else {
         close_unit(u);  // its error is the one being told
         console_message(message);

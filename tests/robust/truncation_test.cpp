@@ -3,8 +3,10 @@
 // and the record, the report of the full run intact up to that point, and
 // the completion line on the console.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -114,6 +116,34 @@ TEST(FileFaults, AFileThatCannotBeWrittenFailsTheRunWithAMessage) {
         EXPECT_NE(r.err.find(COMPLETED), std::string::npos) << r.err;
         if (c.intact) {
             EXPECT_NE(dir.read(c.intact).find(" THE RESULTS ARE OBTAINED AFTER"),
+                      std::string::npos);
+        }
+    }
+}
+
+// The console itself on a full disk: the run ends by itself (no abort),
+// and the report says why it ended.
+TEST(FileFaults, AConsoleThatCannotBeWrittenEndsTheRunCleanly) {
+    const auto records = read_lines(fs::path(HYDRAN_SOURCE_DIR) / "examples" / "town.dat");
+    const struct {
+        const char* redirection;
+        const char* report;
+    } cases[] = {
+        {" in.dat rep.txt < /dev/null 2> /dev/full", "rep.txt"},  // command line: stderr
+        {" < answers > /dev/full 2> /dev/null", nullptr},         // dialogue: stdout
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.redirection);
+        ScratchFolder dir;
+        dir.write("in.dat", first_records(records, int(records.size())));
+        dir.write("answers", "\nin.dat\nrep.txt\nN\n");
+        const std::string cmd = "cd '" + dir.path() + "' && HYDRAN_NO_SPOOLER=1 '" +
+                                std::string(HYDRAN_EXE) + "'" + c.redirection;
+        const int raw = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(raw)) << "ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(raw), 1);
+        if (c.report) {
+            EXPECT_NE(dir.read(c.report).find(" *** CANNOT WRITE UNIT 0 (console): "),
                       std::string::npos);
         }
     }

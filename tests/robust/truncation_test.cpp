@@ -29,12 +29,15 @@ std::vector<std::string> read_lines(const fs::path& p) {
     return out;
 }
 
+// The examples, and the fuzz seeds that add the short pipe layout, change
+// sets of every kind, the equation-structure file, PRVs and tank flows.
 std::vector<fs::path> example_files() {
     std::vector<fs::path> files;
-    const fs::path dir = fs::path(HYDRAN_SOURCE_DIR) / "examples";
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(dir, ec))
-        if (e.path().extension() == ".dat") files.push_back(e.path());
+    for (const char* folder : {"examples", "tests/fuzz/seeds"}) {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fs::path(HYDRAN_SOURCE_DIR) / folder, ec))
+            if (e.path().extension() == ".dat") files.push_back(e.path());
+    }
     std::sort(files.begin(), files.end());
     return files;
 }

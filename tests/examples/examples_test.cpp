@@ -158,7 +158,7 @@ TEST_P(ExampleRun, ReportMatchesTheReviewedReport) {
     const int status = scratch.run(name, "\n" + name + ".dat\nreport.txt\nN\n");
     const std::string console = read_text(scratch.path() / "console.txt");
     EXPECT_EQ(status, 0) << console;
-    EXPECT_NE(console.find(" ***** HYDRAN COMPLETED *****"), std::string::npos) << console;
+    EXPECT_NE(console.find("***** HYDRAN COMPLETED *****"), std::string::npos) << console;
     EXPECT_FALSE(fs::exists(scratch.path() / "GEOMETRY"));
     const std::string expected = read_text(expected_path);
     const std::string report = read_text(scratch.path() / "report.txt");

@@ -104,12 +104,10 @@ const std::string ERROR_LINE =
     " *** INAPPROPIATE INPUT DATA HAS PRODUCED A CONDITION WHICH IS UNACCEPTABLE ***";
 const std::string FULL_MARK = "+                                                      - - FULL";
 
-// The whole chain (input, topology, solver, reports) is needed: a network
-// of one reservoir and one junction must give its results line.
+// The whole chain (input, topology, solver, reports) must work: a network
+// of one reservoir and one junction gives its results line.
 bool chain_built();
-#define SKIP_WITHOUT_CHAIN(result)                                                   \
-    if (!chain_built())                                                              \
-    GTEST_SKIP() << "the input, topology, solver and report phases are not built here"
+#define REQUIRE_WHOLE_CHAIN(result) ASSERT_TRUE(chain_built()) << "the run of one pipe gives no results"
 
 // One line of the tank status report.
 struct TankLine {
@@ -160,7 +158,7 @@ Lines two_tank_network(double duration, double period) {
 
 TEST(WholeRun, TwoTanksOverADayFollowTheVolumeBalance) {
     const RunResult r = run_program_on(two_tank_network(24, 1));
-    SKIP_WITHOUT_CHAIN(r);
+    REQUIRE_WHOLE_CHAIN(r);
     EXPECT_EQ(r.status, 0);
     const auto headers = positions_starting(r.report, PERIOD_HEADER);
     ASSERT_EQ(headers.size(), 25u);
@@ -205,7 +203,7 @@ Lines small_tank_network(double level, double external, double duration, double 
 
 TEST(WholeRun, TankThatFillsWithinAPeriodGivesASubStep) {
     const RunResult r = run_program_on(small_tank_network(120, 0, 2));
-    SKIP_WITHOUT_CHAIN(r);
+    REQUIRE_WHOLE_CHAIN(r);
     EXPECT_EQ(r.status, 0);
     const auto headers = positions_starting(r.report, PERIOD_HEADER);
     ASSERT_EQ(headers.size(), 4u);
@@ -231,7 +229,7 @@ TEST(WholeRun, TankThatFillsWithinAPeriodGivesASubStep) {
 
 TEST(WholeRun, FullTankWithExternalInflowEndsOnExcessiveChanges) {
     const RunResult r = run_program_on(small_tank_network(125, 1.0, 2));
-    SKIP_WITHOUT_CHAIN(r);
+    REQUIRE_WHOLE_CHAIN(r);
     EXPECT_NE(r.status, 0);
     EXPECT_EQ(count_starting(r.report, TANK_TITLE), 8);
     EXPECT_EQ(count_starting(r.console, "EPS Simulation - Time ="), 9);
@@ -269,7 +267,7 @@ TEST(WholeRun, EveryEndOfTheAnalysisPhase) {
     };
     for (const Case& c : cases) {
         const RunResult r = run_program_on(c.data);
-        SKIP_WITHOUT_CHAIN(r);
+        REQUIRE_WHOLE_CHAIN(r);
         EXPECT_EQ(count_starting(r.report, RESULTS_LINE), c.solutions) << c.what;
         ASSERT_FALSE(r.report.empty()) << c.what;
         EXPECT_EQ(r.report.back() == ERROR_LINE, c.error) << c.what;
@@ -289,7 +287,7 @@ TEST(WholeRun, SwitchAtTheFirstSolutionRepeatsThePeriodOnce) {
     d.push_back(format("%5d%5d%5d%10.3f%10.3f", 2, 1, 1, 100.0, 90.0));
     d.push_back(simulation(-2));
     const RunResult r = run_program_on(d);
-    SKIP_WITHOUT_CHAIN(r);
+    REQUIRE_WHOLE_CHAIN(r);
     EXPECT_EQ(r.status, 0);
     const auto headers = positions_starting(r.report, PERIOD_HEADER);
     ASSERT_EQ(headers.size(), 4u);
@@ -336,7 +334,7 @@ std::vector<std::vector<double>> printed_demands(const Lines& report) {
 
 TEST(WholeRun, RegularRunThroughChangeSetsOfEveryKind) {
     const RunResult r = run_program_on(regular_run(0, 0, -2));
-    SKIP_WITHOUT_CHAIN(r);
+    REQUIRE_WHOLE_CHAIN(r);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(positions_starting(r.console, "Regular Simulation - Case ="),
               (std::vector<std::size_t>{
@@ -379,7 +377,7 @@ TEST(WholeRun, StoppedDataSetAndSkippedSimulationsStillReadTheirChangeSets) {
     Lines data = regular_run(1, 0, -1);
     append(data, regular_run(0, 2, -2));
     const RunResult r = run_program_on(data);
-    SKIP_WITHOUT_CHAIN(r);
+    REQUIRE_WHOLE_CHAIN(r);
     EXPECT_EQ(count_starting(r.report, RESULTS_LINE), 1);
     EXPECT_EQ(count_starting(r.report, CHANGE_HEADING[4]), 4);
     EXPECT_EQ(count_starting(r.console, "Regular Simulation - Case ="), 1);

@@ -97,6 +97,7 @@ private:
                 if (tail == 0) t(ROW_START, j) = static_cast<MatxInt>(x);
                 else lnk(cols_, tail) = static_cast<MatxInt>(x);
                 lnk(cols_, x) = static_cast<MatxInt>(space_ + j);
+                set_lines(x, i, j);
                 t(SCRATCH, j) = static_cast<MatxInt>(x);
                 ++t(COL_COUNT, j);
                 lnk(rows_, x) = static_cast<MatxInt>(x + 1 < e ? x + 1 : space_ + i);
@@ -150,14 +151,15 @@ private:
         t(s.count, line) = static_cast<MatxInt>(c + 1);
     }
 
-    // The line an entry belongs to: follow its links to the end mark.
+    // The line an entry belongs to. The chains end in marks that carry it;
+    // the analysis keeps it per entry as well, which saves the walk.
     int line_of(const Side& s, int e) {
-        int x = e;
-        for (;;) {
-            const int y = std::abs(static_cast<int>(lnk(s, x)));
-            if (y > space_) return y - space_;
-            x = y;
-        }
+        return s.link_offset == 0 ? st_.entry_column[static_cast<std::size_t>(e)]
+                                  : st_.entry_row[static_cast<std::size_t>(e)];
+    }
+    void set_lines(int e, int row, int column) {
+        st_.entry_row[static_cast<std::size_t>(e)] = static_cast<MatxInt>(row);
+        st_.entry_column[static_cast<std::size_t>(e)] = static_cast<MatxInt>(column);
     }
 
     int first_active(const Side& s, int line) {
@@ -284,6 +286,7 @@ private:
                 }
                 if (next_free_ > space_) return false;
                 const int fill = next_free_++;
+                set_lines(fill, r, j);
                 v(fill) = 0.0f;
                 v(fill) = v(fill) - v(f) * v(ec);
                 lnk(cols_, pred) = static_cast<MatxInt>(fill);
@@ -416,6 +419,12 @@ void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_st
             if (c < 1 || c > n) return fail();
             lines.at(ROW_TAIL, c) = static_cast<MatxInt>(g);
         }
+        // The innermost loop runs on plain pointers: every index in it was
+        // checked when its row was laid out (columns here, pivot rows in
+        // their own step), and a position outside this row fails the test.
+        float* const value = store.value.data();
+        const MatxInt* const column = store.link.data();
+        const MatxInt* const position = &lines.at(ROW_TAIL, 0);
         int e = begin;
         for (; e < end; ++e) {
             const int p = lines.at(COL_BUCKET, store.column_link(e));
@@ -423,9 +432,9 @@ void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_st
             const float m = store.val(e);
             const int pend = lines.at(ROW_START, lines.at(PIVOT_ROW, p + 1));
             for (int f = lines.at(COL_TAIL, p) + 1; f < pend; ++f) {
-                const int g = lines.at(ROW_TAIL, store.column_link(f));
+                const int g = position[column[f]];
                 if (g <= e) return fail();  // not in this row after e: pattern changed
-                store.val(g) = store.val(g) - m * store.val(f);
+                value[g] = value[g] - m * value[f];
             }
         }
         for (int g = begin; g < end; ++g) lines.at(ROW_TAIL, store.column_link(g)) = 0;

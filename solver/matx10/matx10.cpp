@@ -58,14 +58,24 @@ public:
 private:
     FactorStore& st_;
     LineTable& lt_;
+    MatxInt* table_ = lt_.data.data();
+    int ld_ = lt_.leading_dimension;
+    float* value_ = st_.value.data();
+    MatxInt* link_ = st_.link.data();
+    MatxInt* entry_row_ = st_.entry_row.data();
+    MatxInt* entry_column_ = st_.entry_column.data();
     int n_, space_;
     float u_;
     Side cols_, rows_;
     int next_free_ = 0;  // next free entry position for fill-in
 
-    MatxInt& t(int c, int i) { return lt_.at(c, i); }
-    float& v(int e) { return st_.val(e); }
-    MatxInt& lnk(const Side& s, int e) { return st_.link[static_cast<std::size_t>(s.link_offset + e)]; }
+    // The analysis runs on plain pointers: every index it forms is a line
+    // 1..N+1, an entry 1..matrix_space (checked when the chains are built
+    // and before each fill-in) or an end mark, which is never used as an
+    // index.
+    MatxInt& t(int c, int i) { return table_[(c - 1) * ld_ + i]; }
+    float& v(int e) { return value_[e]; }
+    MatxInt& lnk(const Side& s, int e) { return link_[s.link_offset + e]; }
     bool is_entry(int x) const { return x >= 1 && x <= space_; }
 
     void initialise_lines() {
@@ -154,12 +164,11 @@ private:
     // The line an entry belongs to. The chains end in marks that carry it;
     // the analysis keeps it per entry as well, which saves the walk.
     int line_of(const Side& s, int e) {
-        return s.link_offset == 0 ? st_.entry_column[static_cast<std::size_t>(e)]
-                                  : st_.entry_row[static_cast<std::size_t>(e)];
+        return s.link_offset == 0 ? entry_column_[e] : entry_row_[e];
     }
     void set_lines(int e, int row, int column) {
-        st_.entry_row[static_cast<std::size_t>(e)] = static_cast<MatxInt>(row);
-        st_.entry_column[static_cast<std::size_t>(e)] = static_cast<MatxInt>(column);
+        entry_row_[e] = static_cast<MatxInt>(row);
+        entry_column_[e] = static_cast<MatxInt>(column);
     }
 
     int first_active(const Side& s, int line) {

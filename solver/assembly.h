@@ -24,6 +24,8 @@ struct SolverWork {
     std::array<float, MAXPIPE + 1> rhs_accumulator{};
     // b before the solve (by row), x after it (by pipe).
     std::array<float, MAXPIPE + 1> solve_vector{};
+    // b kept for the residual test of a solve on a refactorised pattern.
+    std::array<float, MAXPIPE + 1> rhs_copy{};
 
     // Store and line table of the sparse solver, and its work vector.
     FactorStore factor_store{MATRIX_SPACE};

@@ -1,5 +1,8 @@
 #include "solver/linear_solve.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace hydran {
 
 namespace {
@@ -9,6 +12,40 @@ constexpr int SOLVE_MODE = 2;
 
 std::span<float> vector_of(std::array<float, MAXPIPE + 1>& v, int n) {
     return std::span<float>(v.data(), std::size_t(n) + 1);
+}
+
+// A refactorisation keeps the pivots chosen for the values of an earlier
+// trial. On large looped networks the tangents change by orders of
+// magnitude between trials, and a pivot that was sound then can be tiny
+// now: in single precision the solution is then useless and the trials
+// never converge. The residual of every such solution is therefore
+// checked row by row, and a solution that does not satisfy its own
+// equations is solved again with pivots chosen for the current values.
+constexpr double RESIDUAL_TOLERANCE = 1.0e-3;
+
+bool solution_satisfies_rows(const SolverWork& w, int n) {
+    for (int i = 1; i <= n; ++i) {
+        double sum = 0.0, size = std::fabs(double(w.rhs_copy[i]));
+        for (int e = w.row_start[i]; e < w.row_start[i + 1]; ++e) {
+            double term = double(w.value[e]) * double(w.solve_vector[w.column[e]]);
+            sum += term;
+            size += std::fabs(term);
+        }
+        double residual = std::fabs(double(w.rhs_copy[i]) - sum);
+        if (!(residual <= RESIDUAL_TOLERANCE * size)) return false;
+    }
+    return true;
+}
+
+bool analyse_and_solve(SolverWork& w, int n) {
+    int solve_mode = SOLVE_MODE;
+    float pivot_threshold = PIVOT_THRESHOLD;
+    float factor_status = 0.0f;
+    matx_analyse(w.factor_store, w.line_table, n, factor_status, pivot_threshold);
+    if (factor_status == MATX_FAILURE) return false;
+    matx_solve(w.factor_store, w.line_table, n, vector_of(w.solver_scratch, n),
+               vector_of(w.solve_vector, n), solve_mode);
+    return true;
 }
 
 }  // namespace
@@ -29,22 +66,24 @@ int load_factor_store(const Model& m, SolverWork& w) {
 
 bool solve_trial_system(const Model& m, SolverWork& w, bool pattern_changed) {
     const int n = m.pipe_count;
+    if (pattern_changed) return analyse_and_solve(w, n);
+
     int solve_mode = SOLVE_MODE;
-    float pivot_threshold = PIVOT_THRESHOLD;
     float factor_status = 0.0f;
     auto scratch = vector_of(w.solver_scratch, n);
     auto x = vector_of(w.solve_vector, n);
-    if (pattern_changed) {
-        matx_analyse(w.factor_store, w.line_table, n, factor_status, pivot_threshold);
-        if (factor_status == MATX_FAILURE) return false;
-    } else {
-        auto rows = [&w](int size, std::span<float> wv, int i) { matx_get_row(w, size, wv, i); };
-        matx_refill(w.factor_store, w.line_table, n, scratch, make_row_provider(rows));
-        matx_refactor(w.factor_store, w.line_table, n, factor_status);
-        if (factor_status == MATX_FAILURE) return false;
+    std::copy(w.solve_vector.begin(), w.solve_vector.begin() + n + 1, w.rhs_copy.begin());
+    auto rows = [&w](int size, std::span<float> wv, int i) { matx_get_row(w, size, wv, i); };
+    matx_refill(w.factor_store, w.line_table, n, scratch, make_row_provider(rows));
+    matx_refactor(w.factor_store, w.line_table, n, factor_status);
+    if (factor_status != MATX_FAILURE) {
+        matx_solve(w.factor_store, w.line_table, n, scratch, x, solve_mode);
+        if (solution_satisfies_rows(w, n)) return true;
     }
-    matx_solve(w.factor_store, w.line_table, n, scratch, x, solve_mode);
-    return true;
+    // A zero pivot or a useless solution: pivots for the current values.
+    std::copy(w.rhs_copy.begin(), w.rhs_copy.begin() + n + 1, w.solve_vector.begin());
+    load_factor_store(m, w);
+    return analyse_and_solve(w, n);
 }
 
 }  // namespace hydran

@@ -204,6 +204,21 @@ void prune(Model& m) {
     }
 }
 
+// Pruning after the chord p0 of a loop search has been marked. The marks
+// were a fixed point of the sweeps before, and only p0 changed, so only the
+// junctions at its ends can have been left with a single free pipe; pruning
+// that pipe can leave its far end with one, and so on along a chain. This
+// reaches the same marks as repeated sweeps over all junctions.
+void prune_after(Model& m, int p0) {
+    for (int start : {int(m.PipeTable.node1[p0]), int(m.PipeTable.node2[p0])}) {
+        int i = start, last = 0;
+        while (i >= 1 && i <= m.junction_count && free_pipes_at(m, i, last) == 1) {
+            m.PipeTable.topo_mark[last] = 1;
+            i = m.PipeTable.node1[last] + m.PipeTable.node2[last] - i;
+        }
+    }
+}
+
 // ---- phase 2
 
 // Scans junction cur for the loop through the chord; true when it closed.
@@ -272,7 +287,7 @@ bool build_equation_structure(Model& m, Units& io) {
     for (int p0 = 1; p0 <= m.pipe_count; ++p0) {
         if (m.PipeTable.topo_mark[p0] != 0) continue;
         find_loop_through(m, io, p0);
-        prune(m);
+        prune_after(m, p0);
     }
     m.JunctionTable.first_link[m.pipe_count + 1] = static_cast<int16_t>(m.incidence_count + 1);
     return true;

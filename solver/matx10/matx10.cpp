@@ -58,14 +58,24 @@ public:
 private:
     FactorStore& st_;
     LineTable& lt_;
+    MatxInt* table_ = lt_.data.data();
+    int ld_ = lt_.leading_dimension;
+    float* value_ = st_.value.data();
+    MatxInt* link_ = st_.link.data();
+    MatxInt* entry_row_ = st_.entry_row.data();
+    MatxInt* entry_column_ = st_.entry_column.data();
     int n_, space_;
     float u_;
     Side cols_, rows_;
     int next_free_ = 0;  // next free entry position for fill-in
 
-    MatxInt& t(int c, int i) { return lt_.at(c, i); }
-    float& v(int e) { return st_.val(e); }
-    MatxInt& lnk(const Side& s, int e) { return st_.link[static_cast<std::size_t>(s.link_offset + e)]; }
+    // The analysis runs on plain pointers: every index it forms is a line
+    // 1..N+1, an entry 1..matrix_space (checked when the chains are built
+    // and before each fill-in) or an end mark, which is never used as an
+    // index.
+    MatxInt& t(int c, int i) { return table_[(c - 1) * ld_ + i]; }
+    float& v(int e) { return value_[e]; }
+    MatxInt& lnk(const Side& s, int e) { return link_[s.link_offset + e]; }
     bool is_entry(int x) const { return x >= 1 && x <= space_; }
 
     void initialise_lines() {
@@ -97,6 +107,7 @@ private:
                 if (tail == 0) t(ROW_START, j) = static_cast<MatxInt>(x);
                 else lnk(cols_, tail) = static_cast<MatxInt>(x);
                 lnk(cols_, x) = static_cast<MatxInt>(space_ + j);
+                set_lines(x, i, j);
                 t(SCRATCH, j) = static_cast<MatxInt>(x);
                 ++t(COL_COUNT, j);
                 lnk(rows_, x) = static_cast<MatxInt>(x + 1 < e ? x + 1 : space_ + i);
@@ -150,14 +161,14 @@ private:
         t(s.count, line) = static_cast<MatxInt>(c + 1);
     }
 
-    // The line an entry belongs to: follow its links to the end mark.
+    // The line an entry belongs to. The chains end in marks that carry it;
+    // the analysis keeps it per entry as well, which saves the walk.
     int line_of(const Side& s, int e) {
-        int x = e;
-        for (;;) {
-            const int y = std::abs(static_cast<int>(lnk(s, x)));
-            if (y > space_) return y - space_;
-            x = y;
-        }
+        return s.link_offset == 0 ? entry_column_[e] : entry_row_[e];
+    }
+    void set_lines(int e, int row, int column) {
+        entry_row_[e] = static_cast<MatxInt>(row);
+        entry_column_[e] = static_cast<MatxInt>(column);
     }
 
     int first_active(const Side& s, int line) {
@@ -284,6 +295,7 @@ private:
                 }
                 if (next_free_ > space_) return false;
                 const int fill = next_free_++;
+                set_lines(fill, r, j);
                 v(fill) = 0.0f;
                 v(fill) = v(fill) - v(f) * v(ec);
                 lnk(cols_, pred) = static_cast<MatxInt>(fill);
@@ -416,6 +428,12 @@ void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_st
             if (c < 1 || c > n) return fail();
             lines.at(ROW_TAIL, c) = static_cast<MatxInt>(g);
         }
+        // The innermost loop runs on plain pointers: every index in it was
+        // checked when its row was laid out (columns here, pivot rows in
+        // their own step), and a position outside this row fails the test.
+        float* const value = store.value.data();
+        const MatxInt* const column = store.link.data();
+        const MatxInt* const position = &lines.at(ROW_TAIL, 0);
         int e = begin;
         for (; e < end; ++e) {
             const int p = lines.at(COL_BUCKET, store.column_link(e));
@@ -423,9 +441,9 @@ void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_st
             const float m = store.val(e);
             const int pend = lines.at(ROW_START, lines.at(PIVOT_ROW, p + 1));
             for (int f = lines.at(COL_TAIL, p) + 1; f < pend; ++f) {
-                const int g = lines.at(ROW_TAIL, store.column_link(f));
+                const int g = position[column[f]];
                 if (g <= e) return fail();  // not in this row after e: pattern changed
-                store.val(g) = store.val(g) - m * store.val(f);
+                value[g] = value[g] - m * value[f];
             }
         }
         for (int g = begin; g < end; ++g) lines.at(ROW_TAIL, store.column_link(g)) = 0;

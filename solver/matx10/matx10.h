@@ -39,11 +39,16 @@ struct FactorStore {
     std::vector<float> value;
     std::vector<MatxInt> link;
     int matrix_space = 0;
+    // Work of the analysis: the row and column of every entry, so that an
+    // entry's lines are known without walking its chains to the end marks.
+    std::vector<MatxInt> entry_row, entry_column;
 
     explicit FactorStore(int space)
         : value(static_cast<std::size_t>(space) + 1, 0.0f),
           link(2 * static_cast<std::size_t>(space) + 1, 0),
-          matrix_space(space) {}
+          matrix_space(space),
+          entry_row(static_cast<std::size_t>(space) + 1, 0),
+          entry_column(static_cast<std::size_t>(space) + 1, 0) {}
 
     float& val(int e) { return value[static_cast<std::size_t>(e)]; }
     float val(int e) const { return value[static_cast<std::size_t>(e)]; }

@@ -158,7 +158,7 @@ TEST_P(ExampleRun, ReportMatchesTheReviewedReport) {
     const int status = scratch.run(name, "\n" + name + ".dat\nreport.txt\nN\n");
     const std::string console = read_text(scratch.path() / "console.txt");
     EXPECT_EQ(status, 0) << console;
-    EXPECT_NE(console.find(" ***** HYDRAN COMPLETED *****"), std::string::npos) << console;
+    EXPECT_NE(console.find("***** HYDRAN COMPLETED *****"), std::string::npos) << console;
     EXPECT_FALSE(fs::exists(scratch.path() / "GEOMETRY"));
     const std::string expected = read_text(expected_path);
     const std::string report = read_text(scratch.path() / "report.txt");
@@ -281,14 +281,19 @@ TEST_P(ExampleRun, EverySolutionBalancesFlowsAndHeads) {
     Scratch scratch;
     ASSERT_FALSE(scratch.path().empty());
     ASSERT_EQ(scratch.run(name, "\n" + name + ".dat\nreport.txt\nN\n"), 0);
-    const auto solutions = read_solutions(read_text(scratch.path() / "report.txt"));
+    const std::string report = read_text(scratch.path() / "report.txt");
+    const auto solutions = read_solutions(report);
     ASSERT_FALSE(solutions.empty());
+    const bool selected = report.find(" OUTPUT SELECTION:  THE FOLLOWING RESULTS ARE OUTPUT") != std::string::npos;
     const double psi_per_head = c.unit_code == 3 ? 0.1 : 62.4 / 144.0;
     const bool has_prv = int_field(data.front(), 16, 5) != 0;
     for (std::size_t s = 0; s < solutions.size(); ++s) {
         const Solution& sol = solutions[s];
         SCOPED_TRACE("solution " + std::to_string(s + 1));
+        ASSERT_FALSE(sol.pipes.empty());
+        ASSERT_FALSE(sol.junctions.empty());
         const bool complete = static_cast<int>(sol.junctions.size()) == c.junctions;
+        EXPECT_TRUE(complete || selected);
         double demand_sum = 0.0;
         for (const JunctionRow& j : sol.junctions) {
             demand_sum += j.demand;

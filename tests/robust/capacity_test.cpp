@@ -1,6 +1,7 @@
 // Networks at exactly each table capacity are read and solved; one beyond
-// each ends with its clear message. The data files are generated here
-// from the record layouts, not stored.
+// each ends with its clear message. Runs that adversarial input would keep
+// going end by the limits of a data set. The data files are generated
+// here from the record layouts, not stored.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -228,6 +229,76 @@ TEST(CapacityEdges, OneBeyondEachCapacityEndsWithItsMessage) {
         EXPECT_TRUE(has_line(report, ERROR_LINE));
         EXPECT_EQ(report.find(RESULTS_LINE), std::string::npos);
         EXPECT_NE(r.err.find(COMPLETED), std::string::npos);
+    }
+}
+
+// Endless input: every loop of the run sequence ends by a limit of its
+// own, not by the end of the file.
+TEST(Termination, EndlessChangeSetsAndDataSetsEnd) {
+    auto repeated = [](const std::string& record, int times) {
+        std::string s;
+        for (int k = 0; k < times; ++k) s += record;
+        return s;
+    };
+    // A one-junction data set as the chain builds it, without its first
+    // simulation record; `period` adds an EPS record of 1000 hours with
+    // that period.
+    auto opening = [](float period, int stop) {
+        std::string data = chain(1);
+        data = data.substr(0, data.size() - LAST_SIMULATION.size());
+        if (stop) data[21 - 1 + 4] = '1';  // stop_flag, columns 21-25
+        if (period != 0.0f) {
+            data[0] = '1';
+            char rec[64];
+            std::snprintf(rec, sizeof rec, "%10.4f%10.4f%5d%5d%5d\n", 1000.0, double(period), 0,
+                          0, 0);
+            data += rec;
+        }
+        return data;
+    };
+    std::string backwards;  // change times -3, -4, ... (-1 and -2 are codes)
+    for (int k = 3; k < 300; ++k) {
+        char rec[16];
+        std::snprintf(rec, sizeof rec, "%10.4f\n", double(-k));
+        backwards += rec;
+    }
+    const std::string one_data_set = opening(0.0f, 0) + "   -1.0000\n";
+    const struct {
+        const char* name;
+        std::string data;
+        std::string last_line;
+        const char* console_line;  // shows which limit ended the run
+    } cases[] = {
+        // A change set after every simulation: the 101st simulation ends it.
+        {"regular run, change set after change set",
+         opening(0.0f, 0) + repeated("    1.0000\n", 150), ERROR_LINE,
+         "Regular Simulation - Case = 100\n"},
+        // Change sets that never move the time on, in a data set that is
+        // only read (no solution is counted): the change time left behind
+        // by the period ends it.
+        {"EPS change times that stay at 0, stopped data set",
+         opening(1.0f, 1) + repeated("    0.0000\n", 150), ERROR_LINE, ""},
+        // A negative period (not rejected) with change times that follow
+        // the time backwards: the simulation count ends it.
+        {"EPS running backwards", opening(-1.0f, 0) + backwards, ERROR_LINE,
+         "EPS Simulation - Time = -99.00000\n"},
+        // Data sets one after the other up to the end of the file.
+        {"data set after data set", repeated(one_data_set, 300),
+         " *** END OF FILE ON UNIT 5 (in.dat) AFTER RECORD 2700", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        dir.write("in.dat", c.data);
+        ProgramRun r = dir.run("", {"in.dat", "rep.txt"});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find(COMPLETED), std::string::npos);
+        const std::string report = dir.read("rep.txt");
+        EXPECT_NE(report.find(c.last_line + "\n"), std::string::npos)
+            << report.substr(report.size() > 400 ? report.size() - 400 : 0);
+        EXPECT_NE(r.err.find(c.console_line), std::string::npos);
+        EXPECT_EQ(r.err.find("Regular Simulation - Case = 101"), std::string::npos);
+        EXPECT_EQ(r.err.find("EPS Simulation - Time =-100.00000"), std::string::npos);
     }
 }
 

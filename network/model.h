@@ -103,7 +103,7 @@ struct Model {
     bool lineplot = false;  // the LINEPLOT answer was Y
     // Work left for the whole run in pipe-trials (one trial of an NP-pipe
     // network costs NP); negative: no limit. Only a harness that must end
-    // every input quickly (the fuzz target) sets it: the document's limits
+    // every input quickly (the fuzz target) sets it: the limits of a data set
     // bound a run, but 99999 trials by 8 solutions by 100 simulations of
     // many data sets is still hours.
     int64_t trial_work_left = -1;

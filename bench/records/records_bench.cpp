@@ -71,16 +71,17 @@ void BM_ParsePipeRecordFromMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePipeRecordFromMemory);
 
-// Pipe result rows to the report unit, which is flushed at every write.
-void BM_WritePipeResultRows(benchmark::State& state) {
+// Pipe result rows written by layout to a file unit: the report, which is
+// flushed at every write, and a results data file, which is buffered.
+void BM_WritePipeResultRows(benchmark::State& state, int unit) {
     char tmpl[] = "/tmp/hydran_bench_XXXXXX";
     int fd = ::mkstemp(tmpl);
     ::close(fd);
     Units io;
-    io.open_output(hydran::UNIT_REPORT, tmpl);
+    io.open_output(unit, tmpl);
     int i = 0;
     for (auto _ : state) {
-        io.write(hydran::UNIT_REPORT, "(2X,I4,2X,I5,1X,I5,1X,F11.2,F9.2,3F10.2,F9.4)",
+        io.write(unit, "(2X,I4,2X,I5,1X,I5,1X,F11.2,F9.2,3F10.2,F9.4)",
                  {i % 2000, i % 1999, (i + 3) % 1999, 1234.5f + float(i % 100), 12.0f, 0.8125f,
                   3.25f, 101.5f, 0.0123f});
         ++i;
@@ -89,26 +90,7 @@ void BM_WritePipeResultRows(benchmark::State& state) {
     io.close_all();
     std::remove(tmpl);
 }
-BENCHMARK(BM_WritePipeResultRows);
-
-// The same rows to a results data file, buffered.
-void BM_WritePipeRowsBuffered(benchmark::State& state) {
-    char tmpl[] = "/tmp/hydran_bench_XXXXXX";
-    int fd = ::mkstemp(tmpl);
-    ::close(fd);
-    Units io;
-    io.open_output(hydran::UNIT_RESULTS, tmpl);
-    int i = 0;
-    for (auto _ : state) {
-        io.write(hydran::UNIT_RESULTS, "(2X,I4,2X,I5,1X,I5,1X,F11.2,F9.2,3F10.2,F9.4)",
-                 {i % 2000, i % 1999, (i + 3) % 1999, 1234.5f + float(i % 100), 12.0f, 0.8125f,
-                  3.25f, 101.5f, 0.0123f});
-        ++i;
-    }
-    state.SetItemsProcessed(state.iterations());
-    io.close_all();
-    std::remove(tmpl);
-}
-BENCHMARK(BM_WritePipeRowsBuffered);
+BENCHMARK_CAPTURE(BM_WritePipeResultRows, report_flushed, hydran::UNIT_REPORT);
+BENCHMARK_CAPTURE(BM_WritePipeResultRows, results_buffered, hydran::UNIT_RESULTS);
 
 }  // namespace

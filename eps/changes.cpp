@@ -41,10 +41,6 @@ constexpr const char* PIPE_HEADING =
     "(//'    PIPE NO. NODE NOS. LENGTH  DIAMETER  ROUGHNESS  MINOR LOSS K  FIXED GRADE')";
 constexpr const char* PIPE_RECORD = "(I1,I4,I5,2F10.2,F10.4,3F10.3,I10)";
 constexpr const char* PIPE_ECHO = "(3X,I4,3X,I4,I5,F11.1,F8.1,F11.1,F12.2,F13.2)";
-constexpr const char* SMALL_DIAMETER_WARNING =
-    "(/' ***WARNING*** PIPE DIAMETERS LESS THAN .5 MAY CAUSE ACCURACY PROBLEMS'/)";
-constexpr const char* ZERO_VALUE_WARNING =
-    "(/ ' ***WARNING*** A PIPE PARAMETER HAS BEEN ASSIGNED A VALUE OF ZERO '/)";
 constexpr const char* CHECK_VALVE_NOTE = "('  THERE IS A CHECK VALVE IN LINE NUMBER',I3)";
 constexpr const char* TANK_FLOW_HEADING = "(/'    TANK NUMBER   EXTERNAL FLOWRATE')";
 constexpr const char* NO_SUCH_TANK =
@@ -52,16 +48,6 @@ constexpr const char* NO_SUCH_TANK =
 
 constexpr int ROUGHNESS_BY_FACTOR = -1;
 constexpr int ROUGHNESS_BY_INCREMENT = -2;
-
-void recompute_resistance(Model& m, int p) {
-    PipeTableT& t = m.PipeTable;
-    if (m.viscosity > 0.0f) {
-        const float f = starting_friction_factor(t.roughness[p], t.diameter[p]);
-        t.resistance[p] = dw_resistance(m.dw_constant, t.length[p], f, t.diameter[p]);
-    } else {
-        t.resistance[p] = hw_resistance(m.hw_constant, t.length[p], t.diameter[p], t.roughness[p]);
-    }
-}
 
 void read_new_title(Model& m, Units& io) {
     io.read(UNIT_INPUT, TITLE_RECORDS, {In::chars(m.title_text, 4, 60)});
@@ -136,19 +122,12 @@ void change_all_roughness(Model& m, Units& io, int code, float value) {
     for (int p = 1; p <= m.pipe_count && p <= MAXPIPE; ++p) {
         if (code == ROUGHNESS_BY_FACTOR) m.PipeTable.roughness[p] = m.PipeTable.roughness[p] * value;
         if (code == ROUGHNESS_BY_INCREMENT) m.PipeTable.roughness[p] = m.PipeTable.roughness[p] + value;
-        recompute_resistance(m, p);
+        set_pipe_resistance(m, p);
     }
 }
 
 int external_node(const Model& m, int node) {
     return node > 0 ? int(m.JunctionTable.number[node]) : 0;
-}
-
-void warn_of_pipe_values(Units& io, float length, float diameter, float roughness) {
-    if (diameter < 0.5f) io.write(UNIT_REPORT, SMALL_DIAMETER_WARNING);
-    if (length == 0.0f) io.write(UNIT_REPORT, ZERO_VALUE_WARNING);
-    if (roughness == 0.0f) io.write(UNIT_REPORT, ZERO_VALUE_WARNING);
-    if (diameter == 0.0f) io.write(UNIT_REPORT, ZERO_VALUE_WARNING);
 }
 
 // The pump of a changed pipe keeps its slot in the pump table; a pipe that
@@ -183,13 +162,13 @@ void replace_pipe(Model& m, Units& io, int p, int number) {
     io.write(UNIT_REPORT, PIPE_ECHO,
              {number, external_node(m, t.node1[p]), external_node(m, t.node2[p]), t.length[p], diameter,
               t.roughness[p], minor_k, t.fixed_grade[p]});
-    warn_of_pipe_values(io, t.length[p], diameter, t.roughness[p]);
+    write_pipe_value_warnings(io, t.length[p], diameter, t.roughness[p]);
     change_pump(m, io, p, number, pump_field);
     t.diameter[p] = diameter / m.diameter_factor;
     t.minor_coef[p] = minor_loss_coefficient(m.dw_constant, minor_k, t.diameter[p]);
     if (t.type_code[p] == 1 && t.pump_index[p] == 0) io.write(UNIT_REPORT, CHECK_VALVE_NOTE, {number});
     if (t.type_code[p] >= 2) io.write(UNIT_REPORT, LINE_CLOSED, {number});
-    recompute_resistance(m, p);
+    set_pipe_resistance(m, p);
     t.closed[p] = t.type_code[p] >= 2 ? 1 : 0;
     // The trials must analyse the equations again whenever the set of
     // closed lines changes, also when the type code stays (a check valve

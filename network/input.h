@@ -15,6 +15,12 @@ void read_control_record(Model& m, Units& io);
 void read_prv_records(Model& m, Units& io);
 
 void read_pipe_records(Model& m, Units& io);
+// The warnings on a pipe's values as read (diameter in input units), shared
+// by the pipe records and the pipe change records.
+void write_pipe_value_warnings(Units& io, float length, float diameter, float roughness);
+// PipeTable.resistance of pipe i from its stored length, diameter and
+// roughness (a Darcy-Weisbach pipe starts from its first friction factor).
+void set_pipe_resistance(Model& m, int i);
 // Pump of pipe i (pump field `field`, pipe number `number`).
 void read_pump(Model& m, Units& io, int i, float field, int number);
 

@@ -88,17 +88,6 @@ void echo_fixed_grade_pipe(Units& io, int number, const PipeRecord& r, float gra
              {number, r.node1, r.node2, r.length, r.diameter, r.roughness, r.minor_k, grade});
 }
 
-void write_pipe_warnings(Units& io, const PipeRecord& r) {
-    if (r.diameter < 0.5f)
-        io.write(UNIT_REPORT,
-                 "(/' ***WARNING*** PIPE DIAMETERS LESS THAN .5 MAY CAUSE ACCURACY PROBLEMS'/)");
-    const float values[] = {r.length, r.roughness, r.diameter};
-    for (float v : values)
-        if (v == 0.0f)
-            io.write(UNIT_REPORT,
-                     "(/ ' ***WARNING*** A PIPE PARAMETER HAS BEEN ASSIGNED A VALUE OF ZERO '/)");
-}
-
 // A pipe with a zero (or negative) end, or the line of a PRV, joins the
 // network to a point of known grade.
 void enter_fixed_grade_pipe(Model& m, Units& io, int i, int number, const PipeRecord& r,
@@ -128,15 +117,8 @@ void write_valve_notes(const Model& m, Units& io, int i, int number) {
 }
 
 void set_first_resistance(Model& m, int i, float minor_k) {
-    auto& p = m.PipeTable;
-    float d = p.diameter[i];
-    if (m.viscosity > 0.0f) {
-        float f = starting_friction_factor(p.roughness[i], d);
-        p.resistance[i] = dw_resistance(m.dw_constant, p.length[i], f, d);
-    } else {
-        p.resistance[i] = hw_resistance(m.hw_constant, p.length[i], d, p.roughness[i]);
-    }
-    p.minor_coef[i] = minor_loss_coefficient(m.dw_constant, minor_k, d);
+    set_pipe_resistance(m, i);
+    m.PipeTable.minor_coef[i] = minor_loss_coefficient(m.dw_constant, minor_k, m.PipeTable.diameter[i]);
 }
 
 void read_one_pipe(Model& m, Units& io, int i) {
@@ -160,7 +142,7 @@ void read_one_pipe(Model& m, Units& io, int i) {
     p.roughness[i] = r.roughness;
     if (m.layout_code != 1) p.fixed_grade[i] = r.fixed_grade;
     if (m.echo_level <= 0 && r.node1 != 0 && r.node2 != 0) echo_pipe(io, number, r);
-    write_pipe_warnings(io, r);
+    write_pipe_value_warnings(io, r.length, r.diameter, r.roughness);
     if (prv || std::min(r.node1, r.node2) <= 0) enter_fixed_grade_pipe(m, io, i, number, r, prv, valid);
     if (r.pump_field != 0.0f) read_pump(m, io, i, r.pump_field, number);
     p.diameter[i] = diameter_in / m.diameter_factor;
@@ -175,6 +157,27 @@ void read_one_pipe(Model& m, Units& io, int i) {
 }
 
 }  // namespace
+
+void write_pipe_value_warnings(Units& io, float length, float diameter, float roughness) {
+    if (diameter < 0.5f)
+        io.write(UNIT_REPORT,
+                 "(/' ***WARNING*** PIPE DIAMETERS LESS THAN .5 MAY CAUSE ACCURACY PROBLEMS'/)");
+    const float values[] = {length, roughness, diameter};
+    for (float v : values)
+        if (v == 0.0f)
+            io.write(UNIT_REPORT,
+                     "(/ ' ***WARNING*** A PIPE PARAMETER HAS BEEN ASSIGNED A VALUE OF ZERO '/)");
+}
+
+void set_pipe_resistance(Model& m, int i) {
+    auto& p = m.PipeTable;
+    if (m.viscosity > 0.0f) {
+        float f = starting_friction_factor(p.roughness[i], p.diameter[i]);
+        p.resistance[i] = dw_resistance(m.dw_constant, p.length[i], f, p.diameter[i]);
+    } else {
+        p.resistance[i] = hw_resistance(m.hw_constant, p.length[i], p.diameter[i], p.roughness[i]);
+    }
+}
 
 void read_pipe_records(Model& m, Units& io) {
     check_count(io, "PIPES", MAXPIPE, m.pipe_count);

@@ -1,0 +1,127 @@
+// The record engine's internals, shared by the engine and the file units:
+// where records go and come from, read faults, and the layout cache.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "records/layout.h"
+#include "records/record.h"
+
+namespace hydran {
+
+// ---------------------------------------------------------------------------
+// Item cursors: walk the items of a list one element at a time, runs of
+// table elements and character arrays included.
+
+class OutCursor {
+public:
+    OutCursor(const Out* begin, const Out* end) : it_(begin), end_(end) {}
+
+    bool more() {
+        while (it_ != end_ && sub_ >= it_->count()) {
+            ++it_;
+            sub_ = 0;
+        }
+        return it_ != end_;
+    }
+    const Out& item() const { return *it_; }
+    int sub() const { return sub_; }
+    void next() { ++sub_; }
+
+private:
+    const Out* it_;
+    const Out* end_;
+    int sub_ = 0;
+};
+
+class InCursor {
+public:
+    InCursor(const In* begin, const In* end) : it_(begin), end_(end) {}
+
+    bool more() {
+        while (it_ != end_ && sub_ >= it_->count()) {
+            ++it_;
+            sub_ = 0;
+        }
+        return it_ != end_;
+    }
+    const In& item() const { return *it_; }
+    int sub() const { return sub_; }
+    void next() { ++sub_; }
+
+private:
+    const In* it_;
+    const In* end_;
+    int sub_ = 0;
+};
+
+
+// ---------------------------------------------------------------------------
+// Where the records of a write go, and where those of a read come from.
+
+class RecordSink {
+public:
+    virtual ~RecordSink() = default;
+    virtual void put(std::string_view record) = 0;
+};
+
+class RecordSource {
+public:
+    virtual ~RecordSource() = default;
+    // The next record, or false at the end of the records.
+    virtual bool next(std::string_view& record) = 0;
+    long records_read = 0;
+};
+
+struct ReadFault {
+    enum Kind { None, NotANumber, OutOfRange, EndOfRecords, ReadError } kind = None;
+    std::string text;  // the offending field, blanks trimmed
+    long record = 0;   // record number (line number) of the fault
+    int error_number = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Layout cache and the read and write walks.
+
+class RecordEngine {
+public:
+    RecordEngine() {
+        record_.reserve(256);
+        field_.reserve(64);
+    }
+
+    const Layout& layout(const char* text) {
+        auto found = cache_.find(text);
+        if (found != cache_.end()) return *found->second;
+        auto parsed = std::make_unique<Layout>();
+        std::string error;
+        if (!parse_layout(text, *parsed, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fflush(nullptr);
+            std::abort();
+        }
+        return *cache_.emplace(text, std::move(parsed)).first->second;
+    }
+
+    void write(const char* text, std::initializer_list<Out> items, RecordSink& sink);
+    bool read(const char* text, std::initializer_list<In> items, RecordSource& source,
+              ReadFault& fault);
+
+private:
+    void write_data(const char* text, const Desc& d, OutCursor& cur);
+    bool read_data(const char* text, const Desc& d, std::string_view field, InCursor& cur,
+                   ReadFault& fault);
+
+    std::unordered_map<const char*, std::unique_ptr<Layout>> cache_;
+    std::string record_;  // the record being written, reused
+    std::string field_;   // text of a faulty field
+};
+
+// The text of a read fault for the file layer's messages.
+std::string fault_text(const ReadFault& f);
+
+}  // namespace hydran

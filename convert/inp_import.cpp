@@ -1251,6 +1251,16 @@ void Importer::fill_card_set(const std::string& source_name) {
     std::vector<const Pipe*> order;
     for (const Pipe& p : pipes_)
         if (!p.dropped) order.push_back(&p);
+    // Pipes with a fixed grade end go last, those with pumps first among
+    // them: the first fixed grade pipe is the one the others are measured
+    // against, and with a low-resistance tank pipe there the
+    // single-precision solve of the town network leaves 0.2 GPM of
+    // imbalance at the tank's junction.
+    std::stable_partition(order.begin(), order.end(),
+                          [](const Pipe* p) { return p->end1 >= 0 && p->end2 >= 0; });
+    std::stable_partition(std::find_if(order.begin(), order.end(),
+                                       [](const Pipe* p) { return p->end1 < 0 || p->end2 < 0; }),
+                          order.end(), [](const Pipe* p) { return p->card.pump_field != 0; });
     for (const Pipe* p : order) {
         CardPipe c = p->card;
         c.node1 = number_of(p->end1);

@@ -179,12 +179,13 @@ TEST(CardImages, SmallNetworkIsWrittenAsWorkedOutByHand) {
     EXPECT_EQ(r[5], "0   5    7   1000.00     12.00  100.0000      .000      .000      .000         1");
     EXPECT_EQ(r[6], "1   7    1    800.00      8.00  100.0000      .000      .000      .000         2");
     EXPECT_EQ(r[7], "2   1    5    900.00      6.00  110.0000      .500      .000      .000         3");
-    // The pump: 10 ft, as wide as the widest pipe at its ends, from the
-    // reservoir (grade 200) to junction 5; 1-point curve (600, 120).
-    EXPECT_EQ(r[8], "0   0    5     10.00     12.00  140.0000      .000    -1.000   200.000         4");
-    EXPECT_EQ(r[9], "    160.00       .00    120.00    600.00       .00   1200.00");
-    EXPECT_EQ(r[10], "0   7    2     10.00      6.00  140.0000      .000      .000      .000         5");
-    EXPECT_EQ(r[11], "0   1    2     10.00      4.00  140.0000     7.500      .000      .000         6");
+    EXPECT_EQ(r[8], "0   7    2     10.00      6.00  140.0000      .000      .000      .000         5");
+    EXPECT_EQ(r[9], "0   1    2     10.00      4.00  140.0000     7.500      .000      .000         6");
+    // Fixed grade pipes last. The pump: 10 ft, as wide as the widest pipe
+    // at its ends, from the reservoir (grade 200) to junction 5; the
+    // one-point curve (600, 120) as (0, 160), (600, 120), (1200, 0).
+    EXPECT_EQ(r[10], "0   0    5     10.00     12.00  140.0000      .000    -1.000   200.000         4");
+    EXPECT_EQ(r[11], "    160.00       .00    120.00    600.00       .00   1200.00");
     // Junctions in increasing number; C's demand 12 + 3 replaces its 20.
     EXPECT_EQ(r[12], "    15.000   105.000    1");
     EXPECT_EQ(r[13], "    10.000    60.000    2");

@@ -1,6 +1,6 @@
 // Agreement of a converted network with the peer solver.
 //
-//   node peer_agreement.mjs CONVERT HYDRAN NETWORK.inp WORKDIR [--time H]
+//   node peer_agreement.mjs CONVERT HYDRAN NETWORK.inp WORKDIR [--time H] [--approximate]
 //
 // Converts NETWORK.inp with hydran-convert, runs hydran on the card images,
 // solves the INP with the peer (epanet-js) at the same time and compares,
@@ -14,7 +14,8 @@ import path from "node:path";
 
 const SKIP = 77;
 const [convert, hydran, inp, work, ...rest] = process.argv.slice(2);
-const time = rest[0] === "--time" ? Number(rest[1]) : 0;
+const time = rest.includes("--time") ? Number(rest[rest.indexOf("--time") + 1]) : 0;
+const approximate = rest.includes("--approximate") ? ["--approximate"] : [];
 
 if (!inp || !fs.existsSync(inp)) {
   console.log(`skipped: network ${inp} not present`);
@@ -33,7 +34,7 @@ const name = path.basename(inp, ".inp");
 const dat = path.join(work, `${name}.dat`);
 const map = path.join(work, `${name}.map.csv`);
 const report = path.join(work, `${name}.rpt`);
-execFileSync(convert, [inp, dat, "--time", String(time)], { stdio: "inherit" });
+execFileSync(convert, [inp, dat, "--time", String(time), ...approximate], { stdio: "inherit" });
 execFileSync(hydran, [dat, report], { stdio: ["ignore", "ignore", "inherit"] });
 
 // ---- hydran's results: the first pipe table and junction table

@@ -20,7 +20,6 @@ constexpr int MAX_NUMBER = 1999;
 constexpr int MAX_PIPES = 1000, MAX_JUNCTIONS = 1000, MAX_FGN = 80, MAX_PUMPS = 50,
               MAX_PRVS = 80, MAX_AT_JUNCTION = 13, MAX_TANKS = 50, MAX_SWITCHES = 40,
               MAX_FIXED_DEMANDS = 50, MAX_SIMULATIONS = 100, MAX_LINE_CHANGES = 700;
-constexpr double FT_PER_PSI = 1.0 / 0.4333;  // the peer's conversion of pressure to head
 
 std::string fmt(double v) {
     std::ostringstream s;
@@ -185,6 +184,15 @@ private:
     double accuracy_ = 0.001;
     int unit_code_ = 1, trials_ = 200;
     std::string default_pattern_;
+    std::string pressure_units_;  // empty: psi in US units, metres in SI
+    // Head (ft or m) of a pressure in the file's pressure units.
+    double head_of_pressure(double p) const {
+        static const std::map<std::string, double> metres = {
+            {"METERS", 1.0}, {"KPA", 1.0 / 9.80665}, {"BAR", 100.0 / 9.80665},
+            {"PSI", 0.3048 / 0.4333}, {"FEET", 0.3048}};
+        double m = pressure_units_.empty() ? (si_ ? 1.0 : 0.3048 / 0.4333) : metres.at(pressure_units_);
+        return p * m / (si_ ? 1.0 : 0.3048) / specific_gravity_;
+    }
     double pattern_step_ = 1, pattern_start_ = 0, duration_ = 0, hydraulic_step_ = 1;
 
     std::vector<Node> nodes_;
@@ -244,13 +252,14 @@ void Importer::read_options() {
         else if (key == "DEMAND" && key2 == "MODEL" && row.words.size() > 2 && upper(row.words[2]) == "PDA")
             note("pressure driven demands ignored: every demand is taken in full");
         else if (key == "EMITTER") {}
-        else if (key == "PRESSURE" && row.words.size() > 1 && key2 != "PSI" && key2 != "METERS")
-            refuse("OPTIONS", row.line, "", "pressure units " + key2 + " are not carried over");
+        else if (key == "PRESSURE" && (key2 == "PSI" || key2 == "METERS" || key2 == "KPA" ||
+                                         key2 == "BAR" || key2 == "FEET"))
+            pressure_units_ = key2;
     }
     static const std::map<std::string, std::pair<int, double>> flows = {
         {"CFS", {0, 1.0}}, {"GPM", {1, 1.0}}, {"MGD", {2, 1.0}},
         {"IMGD", {1, 1e6 * 1.20095 / 1440.0}}, {"AFD", {1, 325851.4 / 1440.0}},
-        {"LPS", {3, 86.4}}, {"LPM", {3, 1.44}}, {"MLD", {3, 1000.0}}, {"CMH", {3, 24.0}},
+        {"CMS", {3, 86400.0}}, {"LPS", {3, 86.4}}, {"LPM", {3, 1.44}}, {"MLD", {3, 1000.0}}, {"CMH", {3, 24.0}},
         {"CMD", {3, 1.0}}};
     auto it = flows.find(units);
     if (it == flows.end()) {
@@ -766,7 +775,7 @@ void Importer::build_link(Link& l) {
         } else if (l.status == "OPEN") {
             // fully open: the valve's own minor loss only
         } else if (l.valve_type == "PRV") {
-            double setting_head = si_ ? l.setting : l.setting * FT_PER_PSI / specific_gravity_;
+            double setting_head = head_of_pressure(l.setting);
             p.prv = true;
             p.prv_grade = downstream.elevation + setting_head;
             note("PRV " + l.id + " acts as a fixed grade of " + fmt(p.prv_grade) +
@@ -990,9 +999,7 @@ void Importer::build_switches() {
             continue;
         }
         const Node& n = nodes_[size_t(node_index_.at(c.node))];
-        double grade = n.kind == NodeKind::Tank ? n.elevation + c.level
-                       : si_ ? n.elevation + c.level
-                             : n.elevation + c.level * FT_PER_PSI / specific_gravity_;
+        double grade = n.kind == NodeKind::Tank ? n.elevation + c.level : n.elevation + head_of_pressure(c.level);
         pairs[{c.link, c.node}][action + (c.above ? " ABOVE" : " BELOW")] = grade;
         line_of[{c.link, c.node}] = c.line;
     }

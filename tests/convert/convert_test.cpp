@@ -69,6 +69,8 @@ struct FixtureCase {
     bool approximable;
 };
 
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.name; }
+
 std::string valve(const char* type, const char* setting) {
     return "[VALVES]\n V1 B C 6 " + std::string(type) + " " + setting + " 0\n";
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,33 @@ TEST(WholeRun, TankFullJustBeforeAChangeTimeLetsTheChangeApply) {
     const auto reports = tank_reports(r.report, 1);
     ASSERT_EQ(reports.size(), 5u);
     EXPECT_NEAR(reports[1][0].projected, max, 0.006) << "full at the change time";
+}
+
+// A zero-length pipe between two junctions: warned about when read, then
+// solved. It loses no head, and its head loss per 1000 has no value.
+TEST(WholeRun, ZeroLengthPipeIsSolved) {
+    Lines d = {control(0, 3, 2), "ZERO LENGTH", "", ""};
+    append(d, {pipe(0, 0, 1, 1000, 12, 120, 0, 150), pipe(0, 1, 2, 0, 8, 120), pipe(0, 2, 0, 500, 8, 120, 0, 100)});
+    append(d, {junction(0.5, 50, 1), junction(0.2, 40, 2), "", "", simulation(-2)});
+    const RunResult r = run_program_on(d);
+    REQUIRE_WHOLE_CHAIN(r);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(count_starting(r.report, " ***WARNING*** A PIPE PARAMETER HAS BEEN ASSIGNED A VALUE OF ZERO"), 1);
+    const auto table = positions_starting(r.report, "  PIPE NO. NODE NOS.   FLOWRATE");
+    ASSERT_EQ(table.size(), 1u);
+    double flow[4] = {}, loss[4] = {};
+    for (int p = 1; p <= 3; ++p) {
+        std::istringstream row(r.report[table[0] + std::size_t(p)]);
+        int number = 0, n1 = 0, n2 = 0;
+        row >> number >> n1 >> n2 >> flow[p] >> loss[p];
+        EXPECT_EQ(number, p);
+    }
+    EXPECT_EQ(loss[2], 0.0);
+    const std::string& zero_row = r.report[table[0] + 2];
+    EXPECT_EQ(zero_row.substr(zero_row.size() - 9), "*********") << zero_row;
+    EXPECT_NEAR(flow[1] - flow[2], 0.5, 0.011);
+    EXPECT_NEAR(flow[2] - flow[3], 0.2, 0.011);
+    EXPECT_NEAR(loss[1] + loss[2] + loss[3], 150.0 - 100.0, 0.03);
 }
 
 TEST(WholeRun, FullTankWithExternalInflowEndsOnExcessiveChanges) {

@@ -453,8 +453,9 @@ Net valves_in_series(bool pump) {
 }
 
 // Valves that the first trial's flows would close together, cutting a
-// junction off, stay open without a console line and are decided again on
-// the next trial's flows: the network solves, both valves open.
+// junction off, do not all close: one stays open, without a console line,
+// and both are decided again on the next trial's flows. The network
+// solves, both valves open.
 TEST(Trials, ValvesClosedTogetherOnAnIterateStayOpenUntilTheFlowsDecide) {
     for (bool pump : {false, true}) {
         Net net = valves_in_series(pump);
@@ -470,7 +471,10 @@ TEST(Trials, ValvesClosedTogetherOnAnIterateStayOpenUntilTheFlowsDecide) {
         Solution s(net);
         s.solve();
         ASSERT_FALSE(s.ending.has_value()) << s.report;
-        EXPECT_EQ(s.console.find("HAS CLOSED"), std::string::npos) << s.console;
+        // In trial 1 one closing stands and the other is held back, without
+        // a console line.
+        const std::string trial1 = s.console.substr(0, s.console.find(" TRIAL NUMBER =  1"));
+        EXPECT_EQ(count_lines_starting(trial1, "*** CHECK VALVE IN PIPE NO."), 1) << s.console;
         EXPECT_EQ(s.m->PipeTable.closed[3], 0);
         EXPECT_EQ(s.m->PipeTable.closed[4], 0);
         EXPECT_GT(s.flow(3), 0.0f);

@@ -629,7 +629,8 @@ void Importer::apply_controls_at(double hours) {
         if (hours > 0)
             note("control at line " + std::to_string(c.line) + " evaluated on tank " + n.id +
                  "'s initial level, not its level at hour " + fmt(hours));
-        if (c.above ? n.init > c.level : n.init < c.level)
+        // The peer's level tests include the level itself.
+        if (c.above ? n.init >= c.level - 1e-6 : n.init <= c.level + 1e-6)
             apply_status(links_[size_t(link_index_.at(c.link))], c.action);
     }
 }
@@ -782,8 +783,16 @@ void Importer::build_link(Link& l) {
                  " at its downstream side whenever it passes flow (HYDRAN's PRV never opens fully)");
         } else if (l.valve_type == "TCV") {
             p.card.minor_k += l.setting;
-        } else if (approximate("VALVES", l.line, l.id,
-                               l.valve_type + " written as an open pipe of the valve's diameter")) {
+        } else if (approximate("VALVES", l.line, l.id, l.valve_type + " written as an open pipe")) {
+        }
+        // The peer's open valve loses only its minor loss: the short pipe is
+        // as wide as the widest pipe at its ends, its loss coefficient
+        // scaled to give the valve's loss at the same flow.
+        double wide = std::max({l.diameter, widest_at(l.from), widest_at(l.to)});
+        if (l.diameter > 0 && wide > l.diameter) {
+            double r = wide / l.diameter;
+            p.card.minor_k *= r * r * r * r;
+            p.card.diameter = wide;
         }
     }
     if (f) {

@@ -181,8 +181,11 @@ TEST(CardImages, SmallNetworkIsWrittenAsWorkedOutByHand) {
     EXPECT_EQ(r[5], "0   5    7   1000.00     12.00  100.0000      .000      .000      .000         1");
     EXPECT_EQ(r[6], "1   7    1    800.00      8.00  100.0000      .000      .000      .000         2");
     EXPECT_EQ(r[7], "2   1    5    900.00      6.00  110.0000      .500      .000      .000         3");
-    EXPECT_EQ(r[8], "0   7    2     10.00      6.00  140.0000      .000      .000      .000         5");
-    EXPECT_EQ(r[9], "0   1    2     10.00      4.00  140.0000     7.500      .000      .000         6");
+    // The valves as short pipes as wide as the widest pipe at their ends
+    // (12 in at junction 7, 8 in at C), the TCV's loss coefficient 7.5
+    // scaled by (8/4)^4 to the same loss at the same flow.
+    EXPECT_EQ(r[8], "0   7    2     10.00     12.00  140.0000      .000      .000      .000         5");
+    EXPECT_EQ(r[9], "0   1    2     10.00      8.00  140.0000   120.000      .000      .000         6");
     // Fixed grade pipes last. The pump: 10 ft, as wide as the widest pipe
     // at its ends, from the reservoir (grade 200) to junction 5; the
     // one-point curve (600, 120) as (0, 160), (600, 120), (1200, 0).

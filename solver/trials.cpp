@@ -40,7 +40,7 @@ constexpr const char* ELEMENT_DATA_LAYOUT =
 
 [[noreturn]] void not_solved_exit(Units& io) {
     io.write(UNIT_REPORT, NOT_SOLVED_LAYOUT);
-    completion_exit();
+    completion_exit_after_stop();
 }
 
 // The equation rows must stay inside the tables and name only pipes of the
@@ -75,7 +75,7 @@ void check_solution_data(const Model& m, Units& io) {
 void load_and_check_pattern(Model& m, Units& io, SolverWork& w) {
     if (int row = load_factor_store(m, w)) {
         io.write(UNIT_REPORT, EMPTY_ROW_LAYOUT, {int(m.JunctionTable.number[row])});
-        completion_exit();
+        completion_exit_after_stop();
     }
     check_open_paths(m, io);
 }

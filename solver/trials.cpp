@@ -120,7 +120,7 @@ void end_on_real_separation(Model& m, Units& io, SolverWork& w) {
     if (!close_valves_held_open(m, io, w)) return;
     if (int j = junction_with_all_pipes_closed(m)) {
         io.write(UNIT_REPORT, EMPTY_ROW_LAYOUT, {int(m.JunctionTable.number[j])});
-        completion_exit();
+        completion_exit_after_stop();
     }
     check_open_paths(m, io);
 }

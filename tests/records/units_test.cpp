@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -295,6 +296,18 @@ TEST_F(UnitsTest, ResultsFileWriteErrorShowsAtTheLatestWhenTheUnitCloses) {
     io_.write(UNIT_RESULTS, "(I5)", {1});  // still in the stream's buffer
     io_.close_all();
     EXPECT_EQ(console_text(), " *** CANNOT WRITE UNIT 8 (/dev/full): No space left on device\n");
+}
+
+// A NaN or an infinity shows as asterisks, like a number too wide for its
+// field; the units count them, so that a harness can tell the two apart.
+TEST_F(UnitsTest, NonFiniteNumbersAreCountedWhereverTheyAreWritten) {
+    ASSERT_TRUE(io_.open_output(UNIT_RESULTS, "results.dat"));
+    io_.write(UNIT_RESULTS, "(F6.1,F6.1)", {1.0e9f, 2.0f});
+    EXPECT_EQ(io_.nonfinite_numbers_written(), 0);
+    io_.write(UNIT_RESULTS, "(F6.1,I4,F6.1)", {std::nanf(""), INFINITY, -INFINITY});
+    io_.close(UNIT_RESULTS);
+    EXPECT_EQ(io_.nonfinite_numbers_written(), 3);
+    EXPECT_EQ(contents_of("results.dat"), "******   2.0\n****************\n");
 }
 
 TEST_F(UnitsTest, LayoutCacheServesEveryAddressWithItsOwnText) {

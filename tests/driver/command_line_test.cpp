@@ -169,8 +169,8 @@ TEST(Summary, DataCheckOnlyAndRunEndingErrors) {
 TEST(DataFile, TabIsNamedByRecordAndColumnNotMisread) {
     ScratchFolder dir;
     auto all = split_lines(example("town.dat"));
-    ASSERT_EQ(all[4].substr(0, 10), "0   1    2");
-    all[4] = "0\t1\t2" + all[4].substr(10);
+    ASSERT_EQ(all[4].substr(0, 10), "0  11   12");
+    all[4] = "0\t11\t12" + all[4].substr(10);
     std::string text;
     for (const auto& l : all) text += l + "\n";
     dir.write("tab.dat", text);

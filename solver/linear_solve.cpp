@@ -1,6 +1,7 @@
 #include "solver/linear_solve.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace hydran {
@@ -23,7 +24,20 @@ std::span<float> vector_of(std::array<float, MAXPIPE + 1>& v, int n) {
 // equations is solved again with pivots chosen for the current values.
 constexpr double RESIDUAL_TOLERANCE = 1.0e-3;
 
-bool solution_satisfies_rows(const SolverWork& w, int n) {
+// A solution within RESIDUAL_TOLERANCE can still leave a junction's
+// continuity visibly off in the report (a few tenths of a GPM on a town
+// network whose pivots came from the first trial). Every solution is
+// therefore refined against its own rows, computed in double, with the
+// factors it already has, until its rows hold to ACCURATE_RESIDUAL or the
+// steps are spent. Each step is one product and one solve, far cheaper
+// than a new analysis.
+constexpr double ACCURATE_RESIDUAL = 1.0e-6;
+constexpr int MAX_REFINEMENTS = 3;
+
+// The residual b - A x of every row into r (as float), and the largest
+// residual of a row relative to the size of its terms.
+double row_residuals(const SolverWork& w, int n, std::span<float> r) {
+    double worst = 0.0;
     for (int i = 1; i <= n; ++i) {
         double sum = 0.0, size = std::fabs(double(w.rhs_copy[i]));
         for (int e = w.row_start[i]; e < w.row_start[i + 1]; ++e) {
@@ -31,10 +45,34 @@ bool solution_satisfies_rows(const SolverWork& w, int n) {
             sum += term;
             size += std::fabs(term);
         }
-        double residual = std::fabs(double(w.rhs_copy[i]) - sum);
-        if (!(residual <= RESIDUAL_TOLERANCE * size)) return false;
+        double residual = double(w.rhs_copy[i]) - sum;
+        r[std::size_t(i)] = float(residual);
+        double ratio = size > 0.0 ? std::fabs(residual) / size : std::fabs(residual);
+        if (!(ratio <= worst)) worst = ratio;  // a NaN residual is the worst
     }
-    return true;
+    return worst;
+}
+
+// Refines the solution in SolverWork::solve_vector with the current
+// factors; returns its largest relative row residual.
+double refine_solution(SolverWork& w, int n) {
+    std::array<float, MAXPIPE + 1> correction{};
+    auto r = std::span<float>(correction.data(), std::size_t(n) + 1);
+    auto scratch = vector_of(w.solver_scratch, n);
+    double worst = row_residuals(w, n, r);
+    for (int step = 0; step < MAX_REFINEMENTS && worst > ACCURATE_RESIDUAL; ++step) {
+        int solve_mode = SOLVE_MODE;
+        matx_solve(w.factor_store, w.line_table, n, scratch, r, solve_mode);
+        std::array<float, MAXPIPE + 1> before = w.solve_vector;
+        for (int i = 1; i <= n; ++i) w.solve_vector[std::size_t(i)] += r[std::size_t(i)];
+        double refined = row_residuals(w, n, r);
+        if (!(refined < worst)) {  // no progress: keep the better solution
+            w.solve_vector = before;
+            break;
+        }
+        worst = refined;
+    }
+    return worst;
 }
 
 bool analyse_and_solve(SolverWork& w, int n) {
@@ -45,6 +83,7 @@ bool analyse_and_solve(SolverWork& w, int n) {
     if (factor_status == MATX_FAILURE) return false;
     matx_solve(w.factor_store, w.line_table, n, vector_of(w.solver_scratch, n),
                vector_of(w.solve_vector, n), solve_mode);
+    refine_solution(w, n);
     return true;
 }
 
@@ -66,19 +105,19 @@ int load_factor_store(const Model& m, SolverWork& w) {
 
 bool solve_trial_system(const Model& m, SolverWork& w, bool pattern_changed) {
     const int n = m.pipe_count;
+    std::copy(w.solve_vector.begin(), w.solve_vector.begin() + n + 1, w.rhs_copy.begin());
     if (pattern_changed) return analyse_and_solve(w, n);
 
     int solve_mode = SOLVE_MODE;
     float factor_status = 0.0f;
     auto scratch = vector_of(w.solver_scratch, n);
     auto x = vector_of(w.solve_vector, n);
-    std::copy(w.solve_vector.begin(), w.solve_vector.begin() + n + 1, w.rhs_copy.begin());
     auto rows = [&w](int size, std::span<float> wv, int i) { matx_get_row(w, size, wv, i); };
     matx_refill(w.factor_store, w.line_table, n, scratch, make_row_provider(rows));
     matx_refactor(w.factor_store, w.line_table, n, factor_status);
     if (factor_status != MATX_FAILURE) {
         matx_solve(w.factor_store, w.line_table, n, scratch, x, solve_mode);
-        if (solution_satisfies_rows(w, n)) return true;
+        if (refine_solution(w, n) <= RESIDUAL_TOLERANCE) return true;
     }
     // A zero pivot or a useless solution: pivots for the current values.
     ++w.refactor_fallbacks;

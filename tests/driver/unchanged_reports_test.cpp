@@ -4,7 +4,11 @@
 // stale EQUS). The bundled examples are compared whole with their reviewed
 // reports by the examples test; here the fuzz seeds, the kept regression
 // input and generated grids are compared with digests of the report and
-// the console as the program printed them before those changes.
+// the console as the program printed them before those changes. The
+// grids' digests were taken again once every solution was refined against
+// its own rows: their flows moved by at most a unit of the last printed
+// digit, and every junction now balances to that digit (before, some were
+// off by up to 0.04 GPM).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -60,10 +64,10 @@ TEST(UnchangedReports, DataSetsThatSolveKeepTheirReportsByteForByte) {
          source_file("tests/fuzz/regressions/negative_accuracy_many_trials.dat"), 0x98ad31bd05bf38c6ULL,
          0x7e788cd6802dd1f3ULL},
         {"grid 3 x 3", grid_data_set(3, 3), 0xcda923b03db441f6ULL, 0x0d0ce4304c39b8d6ULL},
-        {"grid 10 x 10", grid_data_set(10, 10), 0x21fed27840fca178ULL, 0xa6b15bd7a1acd4f2ULL},
-        {"grid 22 x 22", grid_data_set(22, 22), 0x3a385a8ca690a297ULL, 0x2722db3c51ffd521ULL},
-        {"grid 5 x 8 with tanks", grid_data_set(5, 8, true), 0x5915fd833615d126ULL, 0xc3ca90bd11b63d11ULL},
-        {"grid 12 x 12 with tanks", grid_data_set(12, 12, true), 0xa325665ab00e46caULL, 0xb4b20eaddf4a17beULL},
+        {"grid 10 x 10", grid_data_set(10, 10), 0x598cd08a7ef7207cULL, 0x402df8596bb3a1f6ULL},
+        {"grid 22 x 22", grid_data_set(22, 22), 0x7435b82af433dbc2ULL, 0x114d63c55f6517e3ULL},
+        {"grid 5 x 8 with tanks", grid_data_set(5, 8, true), 0x0ed6ed307091f0c3ULL, 0xa8668852f8bd0e5dULL},
+        {"grid 12 x 12 with tanks", grid_data_set(12, 12, true), 0xe742bbcf336aa8deULL, 0x0a95f119bb4eaa57ULL},
     };
     for (const Unchanged& c : cases) {
         SCOPED_TRACE(c.name);

@@ -391,6 +391,30 @@ TEST(ExampleFullTables, TwoZoneBalancesWithEveryRowPrinted) {
     expect_balances(data, report);
 }
 
+// The order of the pipe records must not matter to the results. With the
+// town's tank line recorded before its pump line, the pivots kept from the
+// first trial once gave a solution that held its rows only to 1e-4, and
+// junction 12 lost 0.23 GPM in the printed table.
+TEST(ExampleVariants, TownWithItsTankLineBeforeThePumpLineBalances) {
+    auto data = split_lines(read_text(fs::path(HYDRAN_EXAMPLES_DIR) / "town.dat"));
+    const DataFileCounts c = count_data_file(data);
+    // The last pipe record (just before the junction records) is the tank
+    // line; the pump line and its pump data record come before it.
+    const std::size_t tank = c.after_junctions - c.junction_records - 1;
+    ASSERT_EQ(int_field(data[tank], 2, 4), 0);
+    ASSERT_LT(real_field(data[tank - 2], 51, 10), 0.0) << "the pump line, with its curve record";
+    std::rotate(data.begin() + static_cast<long>(tank) - 2, data.begin() + static_cast<long>(tank),
+                data.begin() + static_cast<long>(tank) + 1);
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    {
+        std::ofstream out(scratch.path() / "reordered.dat");
+        for (const std::string& line : data) out << line << "\n";
+    }
+    ASSERT_EQ(scratch.run_here("\nreordered.dat\nreport.txt\nN\n"), 0) << read_text(scratch.path() / "console.txt");
+    expect_balances(data, read_text(scratch.path() / "report.txt"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, ::testing::ValuesIn(kExamples),
                          [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 

@@ -2,6 +2,8 @@
 # Installs the Debian packages the build needs, when they are missing.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev)
+# hydran-view: Graphviz's layout libraries; its page test drives chromium.
+packages+=(pkg-config libgraphviz-dev graphviz chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -12,4 +14,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -qq
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
+# The Node modules of the browser and peer-solver tests, from the lock file.
+node_dir="$(cd "$(dirname "$0")/../tests/node" && pwd)"
+if command -v npm >/dev/null 2>&1 && [ ! -d "$node_dir/node_modules" ]; then
+  (cd "$node_dir" && npm ci --no-audit --no-fund)
 fi

@@ -48,6 +48,11 @@
     if (digits === undefined) digits = a >= 1000 ? 0 : a >= 100 ? 1 : a >= 10 ? 2 : 3;
     return v.toLocaleString('en-US', { minimumFractionDigits: digits, maximumFractionDigits: digits });
   }
+  // Decimals that show every tick of a step apart.
+  function stepDigits(step) {
+    for (let d = 0; d < 6; ++d) if (Math.abs(step * 10 ** d - Math.round(step * 10 ** d)) < 1e-6) return d;
+    return 6;
+  }
   const fmtTime = (t) => (t === null ? '' : t.toFixed(3) + ' h');
 
   function niceTicks(lo, hi, count) {
@@ -71,6 +76,15 @@
     const area = set.pd.map((d) => { const m = d / u.diaFactor; return 3.14159 * m * m / 4; });
     const flows = sols.map((s) => s.v.map((v, i) => (v === null ? null : v * area[i] * u.flowFactor)));
     const press = sols.map((s) => s.g.map((g, j) => (set.je[j] === 0 || g === null ? null : (g - set.je[j]) * set.sg * u.pressFactor)));
+    // The top of a colour scale: the 98th percentile of the magnitudes, so
+    // that one fast pipe by a source does not leave the rest in one colour.
+    const top = (rows) => {
+      const all = [];
+      for (const r of rows) for (const x of r) if (x !== null) all.push(Math.abs(x));
+      if (!all.length) return 1;
+      all.sort((p, q) => p - q);
+      return all[Math.min(all.length - 1, Math.floor(all.length * 0.98))] || all[all.length - 1] || 1;
+    };
     const range = (rows, f) => {
       let lo = Infinity, hi = -Infinity;
       for (const r of rows) for (const x of r) { if (x === null) continue; const y = f ? f(x) : x; if (y < lo) lo = y; if (y > hi) hi = y; }
@@ -130,8 +144,8 @@
     press.forEach((row) => row.forEach((p, j) => { if (p !== null && p < lowestValue) { lowestValue = p; lowest = j; } }));
     return {
       set, u, np, nj, nf, sols, flows, press, fixedKind, tanks, tankRange, minPressure, stepNote, offset,
-      vel: range(sols.map((s) => s.v), Math.abs),
-      hl: range(sols.map((s) => s.h), Math.abs),
+      vel: [0, top(sols.map((s) => s.v))],
+      hl: [0, top(sols.map((s) => s.h))],
       flow: range(flows, Math.abs),
       pr: range(press),
       gr: range(sols.map((s) => s.g)),
@@ -306,7 +320,7 @@
       p.setAttribute('stroke', !s ? '#7d8a97' : closed ? '#8d98a3' : v === null ? '#000' : ramp(SEQ_RGB, (Math.abs(v) - 0) / (phi || 1)));
       p.classList.toggle('closed', closed);
       const arrow = els.arrows[i];
-      const showArrow = s && !closed && q !== null && q !== 0 && !set.pump[i] && g.len > 26;
+      const showArrow = s && !closed && q !== null && q !== 0 && !set.pump[i] && g.len > 34;
       if (showArrow) {
         const k = Math.max(1, Math.min(1.8, width / 3.2)) * symbolScale;
         const angle = g.angle + (q < 0 ? 180 : 0);
@@ -359,7 +373,8 @@
     const parts = [];
     if (d.set.eps) parts.push('t = ' + fmtTime(s.t));
     parts.push((d.set.eps ? 'solution ' : 'simulation ') + (i + 1) + ' of ' + d.sols.length);
-    if (d.stepNote[i]) parts.push(d.stepNote[i]);
+    if (d.stepNote[i] === 'same time again') parts[parts.length - 1] += ' (repeated)';
+    else if (d.stepNote[i]) parts[parts.length - 1] += ' (' + d.stepNote[i] + ')';
     return parts.join(' · ');
   }
 
@@ -374,10 +389,9 @@
     document.body.dataset.solution = state.sol;
   }
 
-  function legendBar(title, stops, lo, hi) {
-    const t = niceTicks(lo, hi, 4);
+  function legendBar(title, stops, lo, hi, openTop) {
     return `<div class="legend-title">${title}</div><div class="bar" style="background:${gradientCss(stops)}"></div>` +
-      `<div class="bar-ticks"><span>${fmt(lo)}</span><span>${fmt((lo + hi) / 2)}</span><span>${fmt(hi)}</span></div>`;
+      `<div class="bar-ticks"><span>${fmt(lo)}</span><span>${fmt((lo + hi) / 2)}</span><span>${openTop ? '≥ ' : ''}${fmt(hi)}</span></div>`;
   }
 
   function updateLegend() {
@@ -403,7 +417,7 @@
     items.push(sym('<line x1="-10" y1="0" x2="10" y2="0" stroke="#8d98a3" stroke-width="1.6" stroke-dasharray="5 4"/>') + 'closed line (no flow)');
     items.push(sym(`<line x1="-10" y1="0" x2="10" y2="0" stroke="#abd9e9" stroke-width="3"/><path d="${SYMBOLS.arrow}" fill="#17212b"/>`) + 'flow direction');
     $('legend').innerHTML =
-      legendBar(pipeTitle, SEQUENTIAL, 0, pr[1]) +
+      legendBar(pipeTitle, SEQUENTIAL, 0, pr[1], true) +
       `<div class="legend-title" style="margin-top:8px">Pipe width: flow (${u.flow})</div>` + widths +
       '<div style="margin-top:8px"></div>' + legendBar(nodeTitle, PRESSURE, nr[0], nr[1]) +
       `<div class="symbols" style="margin-top:8px">${items.map((x) => `<div class="legend-row">${x}</div>`).join('')}</div>`;
@@ -428,6 +442,7 @@
   function chart(box, title, series, opts) {
     const d = state.d;
     box.innerHTML = '';
+    box.cursor = null;
     const head = document.createElement('h2');
     head.textContent = title;
     box.appendChild(head);
@@ -436,6 +451,15 @@
       p.className = 'empty';
       p.textContent = opts.empty;
       box.appendChild(p);
+      return;
+    }
+    if (d.sols.length === 1) {
+      // One solution: the values themselves say more than a plot.
+      const list = document.createElement('div');
+      list.className = 'summary';
+      list.innerHTML = series.map((sr, k) => `<div><span class="swatch" style="background:${sr.color || SERIES[k % SERIES.length]}"></span>${sr.name}: <b>${fmt(sr.values[0])} ${opts.unit}</b></div>`).join('');
+      box.appendChild(list);
+      box.cursor = null;
       return;
     }
     const W = 360, H = 150, L = 46, R = 10, T = 8, B = 22;
@@ -452,12 +476,12 @@
     const axis = el('g', { class: 'axis' }, s);
     for (const v of yt.ticks) {
       el('line', { x1: L, x2: W - R, y1: sy(v), y2: sy(v) }, axis);
-      el('text', { x: L - 4, y: sy(v) + 3, 'text-anchor': 'end' }, axis).textContent = fmt(v, Math.max(0, -Math.floor(Math.log10(yt.step) + 1e-9)));
+      el('text', { x: L - 4, y: sy(v) + 3, 'text-anchor': 'end' }, axis).textContent = fmt(v, stepDigits(yt.step));
     }
     const xt = niceTicks(x0, x1, 5);
     for (const v of xt.ticks) {
       if (v < x0 - 1e-9 || v > x1 + 1e-9) continue;
-      el('text', { x: sx(v), y: H - 6, 'text-anchor': 'middle' }, axis).textContent = fmt(v, Math.max(0, -Math.floor(Math.log10(xt.step) + 1e-9)));
+      el('text', { x: sx(v), y: H - 6, 'text-anchor': 'middle' }, axis).textContent = fmt(v, stepDigits(xt.step));
     }
     el('text', { x: W - R, y: H - 6, 'text-anchor': 'end' }, axis).textContent = '';
     series.forEach((sr, k) => {
@@ -709,10 +733,10 @@
     state.sol = 0;
     state.selected = state.d.lowest;
     build();
+    updateNotes();  // before fitting: the notes take height from the map
     fit();
     updateHeader();
     updateLegend();
-    updateNotes();
     updateCharts();
     draw();
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,7 @@ struct MismatchCase {
     void (*build)(Files&);
     const char* message;  // a part of the message
 };
+void PrintTo(const MismatchCase& c, std::ostream* os) { *os << c.name; }
 
 const MismatchCase kMismatches[] = {
     {"GeometryHasAPipeMore",

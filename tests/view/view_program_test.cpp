@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -175,6 +176,7 @@ struct BadCoords {
     const char* text;
     const char* message;
 };
+void PrintTo(const BadCoords& c, std::ostream* os) { *os << c.name; }
 
 class BadCoordsFile : public ::testing::TestWithParam<BadCoords> {};
 

@@ -2,6 +2,7 @@
 #include "view/coords_file.h"
 
 #include <charconv>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -44,10 +45,11 @@ std::vector<std::string> split_csv(std::string_view line) {
     return fields;
 }
 
+// A coordinate: a finite number of a size a map can have.
 bool parse_number(const std::string& text, double& value) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    return ec == std::errc() && ptr == end;
+    return ec == std::errc() && ptr == end && std::isfinite(value) && std::fabs(value) < 1e15;
 }
 
 bool parse_int(const std::string& text, int& value) {

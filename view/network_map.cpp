@@ -1,6 +1,8 @@
 // Places and kinds of the drawn elements.
 #include "view/network_map.h"
 
+#include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace hydran::view {
@@ -17,6 +19,42 @@ const MapPoint* find_pipe(const CoordsFile& c, int number) {
     if (const MapPoint* p = find_point(c.pipes, number)) return p;
     if (const MapPoint* p = find_point(c.pumps, number)) return p;
     return find_point(c.valves, number);
+}
+
+// A fixed grade end the map file gives no place (a reservoir's place goes
+// with the first of its pipes only): beside its junction, away from the
+// junction's other neighbours, at a third of the usual pipe length.
+void place_fixed_ends_beside_junctions(LayoutGraph& graph, size_t junction_count) {
+    std::vector<std::vector<int>> neighbours(size_t(graph.node_count));
+    std::vector<double> lengths;
+    for (auto [a, b] : graph.edges) {
+        neighbours[size_t(a)].push_back(b);
+        neighbours[size_t(b)].push_back(a);
+        if (graph.fixed[size_t(a)] && graph.fixed[size_t(b)])
+            lengths.push_back(std::hypot(graph.fixed[size_t(a)]->first - graph.fixed[size_t(b)]->first,
+                                         graph.fixed[size_t(a)]->second - graph.fixed[size_t(b)]->second));
+    }
+    std::sort(lengths.begin(), lengths.end());
+    double step = lengths.empty() || lengths[lengths.size() / 2] == 0 ? 1.0 : lengths[lengths.size() / 2] / 3;
+    std::vector<int> placed_at(junction_count, 0);
+    for (size_t k = junction_count; k < size_t(graph.node_count); ++k) {
+        if (graph.fixed[k] || neighbours[k].empty()) continue;
+        int j = neighbours[k][0];
+        auto [x, y] = *graph.fixed[size_t(j)];
+        double ax = 0, ay = 0;
+        for (int n : neighbours[size_t(j)])
+            if (n != int(k) && graph.fixed[size_t(n)]) {
+                ax += graph.fixed[size_t(n)]->first - x;
+                ay += graph.fixed[size_t(n)]->second - y;
+            }
+        double len = std::hypot(ax, ay);
+        // Away from the neighbours; straight up when they balance out.
+        double dx = len > 0 ? -ax / len : 0, dy = len > 0 ? -ay / len : 1;
+        // Further ends at the same junction fan out by 40 degrees each.
+        double turn = 0.7 * double(placed_at[size_t(j)]++);
+        double rx = dx * std::cos(turn) - dy * std::sin(turn), ry = dx * std::sin(turn) + dy * std::cos(turn);
+        graph.fixed[k] = Point{x + rx * step, y + ry * step};
+    }
 }
 
 }  // namespace
@@ -51,11 +89,17 @@ bool make_network_map(const DataSetGeometry& g, const CoordsFile* coords, Networ
     }
 
     if (coords) {
-        for (size_t j = 0; j < nj; ++j)
-            if (const MapPoint* p = find_point(coords->junctions, g.junctions[j])) {
+        // A tank or reservoir that the converter had to make a junction of
+        // is filed under its kind with the junction's number.
+        for (size_t j = 0; j < nj; ++j) {
+            const MapPoint* p = find_point(coords->junctions, g.junctions[j]);
+            if (!p) p = find_point(coords->tanks, g.junctions[j]);
+            if (!p) p = find_point(coords->reservoirs, g.junctions[j]);
+            if (p) {
                 map.junction_id[j] = p->id;
                 graph.fixed[j] = p->xy;
             }
+        }
         for (size_t i = 0; i < np; ++i) {
             if (const MapPoint* p = find_pipe(*coords, g.pipes[i].number)) map.pipe_id[i] = p->id;
             map.pipe_is_valve[i] = find_point(coords->valves, g.pipes[i].number) != nullptr;
@@ -74,6 +118,9 @@ bool make_network_map(const DataSetGeometry& g, const CoordsFile* coords, Networ
         }
     }
 
+    bool junctions_placed = true;
+    for (size_t j = 0; j < nj; ++j) junctions_placed = junctions_placed && graph.fixed[j].has_value();
+    if (junctions_placed) place_fixed_ends_beside_junctions(graph, nj);
     bool all_placed = true;
     for (const auto& f : graph.fixed) all_placed = all_placed && f.has_value();
     std::vector<Point> places;

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "view/coords_file.h"
 #include "view/lineplot_files.h"
@@ -85,6 +88,63 @@ TEST_P(Example, FilesReadWithTheReportsSolutions) {
     // Nothing outside the page itself: no sources, links, requests.
     for (const char* outside : {" src=", "<link", "fetch(", "url(", "XMLHttpRequest", "import("})
         EXPECT_EQ(page.find(outside), std::string::npos) << outside;
+}
+
+// Pipes that pass closer than a fifth of the usual pipe length to a
+// junction that is none of their ends: a reader would take them as joined.
+// At most one pipe in a hundred may.
+int pipes_through_junctions(const hydran::view::DataSetGeometry& g, const hydran::view::NetworkMap& map) {
+    std::vector<hydran::view::Point> places(map.junction_xy);
+    places.insert(places.end(), map.fixed_xy.begin(), map.fixed_xy.end());
+    auto end_of = [&](size_t pipe, int node) -> int {
+        if (node == 0) {
+            for (size_t k = 0; k < g.fixed_grade_pipes.size(); ++k)
+                if (g.fixed_grade_pipes[k] == int(pipe)) return int(g.junctions.size() + k);
+            return -1;
+        }
+        for (size_t j = 0; j < g.junctions.size(); ++j)
+            if (g.junctions[j] == node) return int(j);
+        return -1;
+    };
+    std::vector<std::pair<int, int>> ends;
+    std::vector<double> lengths;
+    for (size_t i = 0; i < g.pipes.size(); ++i) {
+        int a = end_of(i, g.pipes[i].node1), b = end_of(i, g.pipes[i].node2);
+        ends.emplace_back(a, b);
+        lengths.push_back(std::hypot(places[a].first - places[b].first, places[a].second - places[b].second));
+    }
+    std::sort(lengths.begin(), lengths.end());
+    double near = 0.2 * lengths[lengths.size() / 2];
+    int count = 0;
+    for (auto [a, b] : ends) {
+        auto [ax, ay] = places[a];
+        double dx = places[b].first - ax, dy = places[b].second - ay, l2 = dx * dx + dy * dy;
+        for (size_t j = 0; j < g.junctions.size(); ++j) {
+            if (int(j) == a || int(j) == b || l2 == 0) continue;
+            double t = std::clamp(((places[j].first - ax) * dx + (places[j].second - ay) * dy) / l2, 0.0, 1.0);
+            if (std::hypot(places[j].first - ax - t * dx, places[j].second - ay - t * dy) < near) {
+                ++count;
+                break;
+            }
+        }
+    }
+    return count;
+}
+
+TEST_P(Example, LayoutKeepsPipesOffOtherJunctions) {
+    Scratch s;
+    std::string name = GetParam();
+    ASSERT_EQ(s.run_example(name), 0);
+    hydran::view::LineplotRun run;
+    std::string error;
+    ASSERT_TRUE(hydran::view::read_lineplot_files((s.path() / (name + ".res")).string(),
+                                                  (s.path() / "GEOMETRY").string(), run, &error));
+    for (const auto& d : run.data_sets) {
+        hydran::view::NetworkMap map;
+        ASSERT_TRUE(hydran::view::make_network_map(d.geometry, nullptr, map, &error)) << error;
+        // Stress layout avoids it nearly always (one pipe of net3's 124).
+        EXPECT_LE(pipes_through_junctions(d.geometry, map), int(d.geometry.pipes.size()) / 100);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(View, Example,
@@ -165,6 +225,14 @@ TEST(CoordsFile, PlacesKindsAndIdsFromTheMapFile) {
     EXPECT_DOUBLE_EQ(map.fixed_xy[1].second, 50.0);
     EXPECT_EQ(map.pipe_id[2], "P3");
 
+    // A fixed grade end the map file leaves out goes beside its junction,
+    // away from the junction's other pipes; no layout is needed for it.
+    c.reservoirs.clear();
+    ASSERT_TRUE(hydran::view::make_network_map(g, &c, map, &error)) << error;
+    EXPECT_FALSE(map.laid_out);
+    EXPECT_LT(map.fixed_xy[0].first, 0.0);
+    EXPECT_DOUBLE_EQ(map.fixed_xy[0].second, 0.0);
+
     // Without a map file the same network is laid out, every place apart.
     ASSERT_TRUE(hydran::view::make_network_map(g, nullptr, map, &error)) << error;
     EXPECT_TRUE(map.laid_out);
@@ -193,6 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCoords{"UnknownKind", "kind,number,id,x,y\nhydrant,1,H,0,0\n", "line 2: unknown kind 'hydrant'"},
                       BadCoords{"NumberNotWhole", "kind,number,id,x,y\n#\njunction,1.5,J,0,0\n", "line 3: the number '1.5'"},
                       BadCoords{"BadCoordinate", "kind,number,id,x,y\njunction,1,J,east,0\n", "line 2: the coordinates"},
+                      BadCoords{"CoordinateNotFinite", "kind,number,id,x,y\njunction,1,J,nan,inf\n", "line 2: the coordinates"},
                       BadCoords{"ShortLine", "kind,number,id,x,y\njunction,1\n", "line 2: expected five fields"}),
     [](const auto& info) { return std::string(info.param.name); });
 

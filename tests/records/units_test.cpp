@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -209,8 +210,16 @@ TEST_F(UnitsTest, LayoutCacheServesEveryAddressWithItsOwnText) {
     io_.write(UNIT_RESULTS, "(I3)", {2});
     io_.write(UNIT_RESULTS, "(I5)", {3});
     for (int i = 0; i < 3; ++i) io_.write(UNIT_RESULTS, "(2I4)", {i, i});
+    // The same buffer, so the same address, with another layout in it
+    // (the same length, and then a longer one): the cache keyed by the
+    // address must not serve the layout it held before.
+    std::strcpy(layout, "(I6)");
+    io_.write(UNIT_RESULTS, layout, {4});
+    std::strcpy(layout, "(F8.2)");
+    io_.write(UNIT_RESULTS, layout, {5.0f});
     io_.close(UNIT_RESULTS);
-    EXPECT_EQ(contents_of("results.dat"), "  1\n  2\n    3\n   0   0\n   1   1\n   2   2\n");
+    EXPECT_EQ(contents_of("results.dat"),
+              "  1\n  2\n    3\n   0   0\n   1   1\n   2   2\n     4\n    5.00\n");
 }
 
 }  // namespace

@@ -73,6 +73,9 @@ bool lay_out_graph(const LayoutGraph& graph, std::vector<Point>& places, std::st
     set_graph_attribute(g, "pack", "true");
     agattr(g, AGNODE, const_cast<char*>("shape"), const_cast<char*>("point"));
     agattr(g, AGNODE, const_cast<char*>("width"), const_cast<char*>("0.05"));
+    // No labels: nothing to measure, so no text layout (and no fonts) is
+    // loaded for a layout of points.
+    agattr(g, AGNODE, const_cast<char*>("label"), const_cast<char*>(""));
     Agsym_t* pos = agattr(g, AGNODE, const_cast<char*>("pos"), const_cast<char*>(""));
     Agsym_t* pin = agattr(g, AGNODE, const_cast<char*>("pin"), const_cast<char*>("false"));
     double scale = fixed_scale(graph);

@@ -15,8 +15,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
-# The Node modules of the browser and peer-solver tests, from the lock file.
+# The Node modules of the peer-solver and browser tests (pinned by the lock
+# file); the tests skip themselves when Node or the modules are missing.
 node_dir="$(cd "$(dirname "$0")/../tests/node" && pwd)"
-if command -v npm >/dev/null 2>&1 && [ ! -d "$node_dir/node_modules" ]; then
-  (cd "$node_dir" && npm ci --no-audit --no-fund)
+if command -v npm >/dev/null 2>&1 &&
+   { [ ! -d "$node_dir/node_modules/epanet-js" ] || [ ! -d "$node_dir/node_modules/playwright-core" ]; }; then
+  (cd "$node_dir" && npm ci --no-audit --no-fund) || echo "npm ci failed: the Node tests will be skipped"
 fi

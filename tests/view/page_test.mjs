@@ -52,12 +52,17 @@ function makePage(name, dataText) {
 }
 
 const example = (name) => fs.readFileSync(path.join(args.examples, name + '.dat'), 'utf8');
+// Pipe and junction counts of a data file's first control record (columns
+// 6-10 and 11-15), as the person who wrote the data gave them.
+const counts = (text) => [Number(text.substr(5, 5)), Number(text.substr(10, 5))];
 const townEps = makePage('town_eps', example('town_eps'));
 const gridData = path.join(work, 'grid.dat');
 execFileSync(args.grid, [gridData, '22', '23', 'eps']);
 const grid = makePage('grid', fs.readFileSync(gridData, 'utf8'));
-// Two data sets: the regular town run, then the SI network.
-const town = example('town').replace(/-2\.0000\s*$/, '-1.0000\n');
+// Two data sets: the regular town run (its last record, the simulation
+// record of code -2, becomes code -1), then the SI network.
+const town = example('town').replace(/-2\.0000([^\n]*)\n?$/, '-1.0000$1\n');
+check(town !== example('town'), 'two_sets: the town run is followed by a second data set');
 const twoSets = makePage('two_sets', town + example('si_dw'));
 check(fs.statSync(grid).size < 5e6, 'the 1000-pipe 24-hour page is under 5 MB');
 
@@ -116,7 +121,7 @@ async function checkPage(name, file, pipes, junctions, slideTo, units) {
   return page;
 }
 
-const eps = await checkPage('town_eps', townEps, 15, 11, 14, ['ft/s', 'psig', 'GPM']);
+const eps = await checkPage('town_eps', townEps, ...counts(example('town_eps')), 14, ['ft/s', 'psig', 'GPM']);
 // Play runs through the solutions on its own.
 await setSlider(eps, 0);
 await eps.click('#play');
@@ -143,7 +148,8 @@ await checkPage('grid', grid, 970, 506, 20, ['ft/s', 'psig', 'GPM']);
 const { page: sets, errors: setErrors } = await open(twoSets);
 check((await sets.$$('#dataset option')).length === 2, 'two_sets: a selector with both data sets');
 await sets.selectOption('#dataset', '1');
-check((await sets.$$('.pipe')).length === 11, 'two_sets: the second data set draws its 11 pipes');
+const [siPipes] = counts(example('si_dw'));
+check((await sets.$$('.pipe')).length === siPipes, `two_sets: the second data set draws its ${siPipes} pipes`);
 const siLegend = await sets.textContent('#legend');
 check(siLegend.includes('m/s') && siLegend.includes('kg/cm²') && siLegend.includes('CMD'), 'two_sets: the SI data set has SI units');
 check(setErrors.length === 0, `two_sets: no console errors ${setErrors.join('; ')}`);

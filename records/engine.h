@@ -94,9 +94,14 @@ public:
         field_.reserve(64);
     }
 
+    // Layouts are cached by the address of their text, which is a string
+    // literal for every layout of the program. The text is kept with the
+    // parsed layout and compared on every hit, so that a layout built in a
+    // buffer, whose address may later hold another text, is parsed again
+    // rather than served stale.
     const Layout& layout(const char* text) {
         auto found = cache_.find(text);
-        if (found != cache_.end()) return *found->second;
+        if (found != cache_.end() && found->second.text == text) return *found->second.layout;
         auto parsed = std::make_unique<Layout>();
         std::string error;
         if (!parse_layout(text, *parsed, &error)) {
@@ -104,10 +109,16 @@ public:
             std::fflush(nullptr);
             std::abort();
         }
-        return *cache_.emplace(text, std::move(parsed)).first->second;
+        CachedLayout& slot = cache_[text];
+        slot.text = text;
+        slot.layout = std::move(parsed);
+        return *slot.layout;
     }
 
     void write(const char* text, std::initializer_list<Out> items, RecordSink& sink);
+    // Numeric items written so far that were not finite numbers (their
+    // fields are filled with asterisks).
+    long nonfinite_written() const { return nonfinite_written_; }
     bool read(const char* text, std::initializer_list<In> items, RecordSource& source,
               ReadFault& fault);
 
@@ -116,8 +127,13 @@ private:
     bool read_data(const char* text, const Desc& d, std::string_view field, InCursor& cur,
                    ReadFault& fault);
 
-    std::unordered_map<const char*, std::unique_ptr<Layout>> cache_;
+    struct CachedLayout {
+        std::string text;
+        std::unique_ptr<Layout> layout;
+    };
+    std::unordered_map<const char*, CachedLayout> cache_;
     std::string record_;  // the record being written, reused
+    long nonfinite_written_ = 0;
     std::string field_;   // text of a faulty field
 };
 

@@ -2,6 +2,7 @@
 #include "records/record.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -119,6 +120,7 @@ void RecordEngine::write_data(const char* text, const Desc& d, OutCursor& cur) {
     }
     if (!is_numeric_out(o.kind())) layout_misuse(text, "characters for a numeric field");
     double v = out_numeric(o, cur.sub());
+    if (!std::isfinite(v)) ++nonfinite_written_;
     if (d.kind == DescKind::Int) {
         // A real written by an I field gives its integer part, as an
         // assignment to an integer would.

@@ -5,8 +5,9 @@
 //   io.read(UNIT_INPUT, "(I1,I4,7I5,2F10.6,F10.7,2I5)", {m.eps_flag, ...});
 //   io.write(UNIT_REPORT, "(' LINE',I5,' IS CLOSED')", {number});
 //
-// Layouts are parsed once and cached by the address of their text, so the
-// layout texts are string literals that stay put for the whole run.
+// Layouts are parsed once and cached by the address of their text; the
+// layout texts are string literals that stay put for the whole run (a text
+// that changes at the same address is recognised and parsed again).
 #pragma once
 
 #include <cstdint>
@@ -149,6 +150,11 @@ public:
     // or the final flush at its close failed): the run must not end with
     // the status of a good run, even when the loss shows only at the close.
     bool output_lost() const { return output_lost_; }
+
+    // Numbers written by the run that were not finite (NaN or infinity;
+    // their fields show asterisks, like a value too wide for its field).
+    // None should ever be written: harnesses check this count.
+    long nonfinite_numbers_written() const;
 
     // The printer (a unit opened on "LPT1") goes to the print spooler `lpr`
     // when one is on PATH, else to a file named LPT1 in the current

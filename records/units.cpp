@@ -322,6 +322,8 @@ void Units::write(int unit, const char* layout, std::initializer_list<Out> items
     if ((flush && std::fflush(f) != 0) || std::ferror(f)) write_fault(unit, errno ? errno : EIO);
 }
 
+long Units::nonfinite_numbers_written() const { return engine_->nonfinite_written(); }
+
 void Units::write_fault(int unit, int error_number) {
     output_lost_ = true;
     UnitState& u = units_[unit];

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -202,6 +204,18 @@ TEST_F(UnitsTest, ResultsFileWriteErrorShowsAtTheLatestWhenTheUnitCloses) {
     EXPECT_EQ(console_text(), " *** CANNOT WRITE UNIT 8 (/dev/full): No space left on device\n");
 }
 
+// A NaN or an infinity shows as asterisks, like a number too wide for its
+// field; the units count them, so that a harness can tell the two apart.
+TEST_F(UnitsTest, NonFiniteNumbersAreCountedWhereverTheyAreWritten) {
+    ASSERT_TRUE(io_.open_output(UNIT_RESULTS, "results.dat"));
+    io_.write(UNIT_RESULTS, "(F6.1,F6.1)", {1.0e9f, 2.0f});
+    EXPECT_EQ(io_.nonfinite_numbers_written(), 0);
+    io_.write(UNIT_RESULTS, "(F6.1,I4,F6.1)", {std::nanf(""), INFINITY, -INFINITY});
+    io_.close(UNIT_RESULTS);
+    EXPECT_EQ(io_.nonfinite_numbers_written(), 3);
+    EXPECT_EQ(contents_of("results.dat"), "******   2.0\n****************\n");
+}
+
 TEST_F(UnitsTest, LayoutCacheServesEveryAddressWithItsOwnText) {
     ASSERT_TRUE(io_.open_output(UNIT_RESULTS, "results.dat"));
     char layout[16] = "(I3)";
@@ -209,8 +223,16 @@ TEST_F(UnitsTest, LayoutCacheServesEveryAddressWithItsOwnText) {
     io_.write(UNIT_RESULTS, "(I3)", {2});
     io_.write(UNIT_RESULTS, "(I5)", {3});
     for (int i = 0; i < 3; ++i) io_.write(UNIT_RESULTS, "(2I4)", {i, i});
+    // The same buffer, so the same address, with another layout in it
+    // (the same length, and then a longer one): the cache keyed by the
+    // address must not serve the layout it held before.
+    std::strcpy(layout, "(I6)");
+    io_.write(UNIT_RESULTS, layout, {4});
+    std::strcpy(layout, "(F8.2)");
+    io_.write(UNIT_RESULTS, layout, {5.0f});
     io_.close(UNIT_RESULTS);
-    EXPECT_EQ(contents_of("results.dat"), "  1\n  2\n    3\n   0   0\n   1   1\n   2   2\n");
+    EXPECT_EQ(contents_of("results.dat"),
+              "  1\n  2\n    3\n   0   0\n   1   1\n   2   2\n     4\n    5.00\n");
 }
 
 }  // namespace

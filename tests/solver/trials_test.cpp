@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "network_fixture.h"
+#include "solver/assembly.h"
 #include "solver/solver.h"
 #include "topology/topology.h"
 
@@ -277,6 +278,10 @@ TEST(Trials, NetworksAgreeWithAnIndependentNodeGradeSolution) {
         expect_grades_consistent(s, 0.05);
         expect_reference_flows(s, net);
         EXPECT_EQ(count_lines_starting(s.report, " THE RESULTS ARE OBTAINED AFTER"), 1);
+        // Small, well conditioned systems: a refactorisation on the stored
+        // pattern always satisfies its rows, and every change of a valve
+        // state is announced, so the fresh-analysis fallback never runs.
+        EXPECT_EQ(s.w->refactor_fallbacks, 0);
     }
 }
 
@@ -396,6 +401,24 @@ TEST(Trials, ClosedCheckValveOpensWhenTheGradesDriveItForward) {
     EXPECT_TRUE(has_line(s.console, "*** CHECK VALVE IN PIPE NO.     5 HAS OPENED ")) << s.console;
     EXPECT_GT(s.flow(5), 0.0f);
     expect_grades_consistent(s, 0.05);
+}
+
+// A closed check valve between two reservoirs of the same grade, with no
+// demand: trial 1 leaves the valve a negative head difference (the
+// linearisation constant of pipe 1 at its starting flow), and trial 2, with
+// the flow of pipe 1 exactly 0, solves a head difference of exactly 0 across
+// the valve. No flow forward still counts as open: the valve opens there.
+TEST(Trials, ClosedCheckValveWithExactlyZeroHeadDifferenceOpens) {
+    Net net{"valve between equal grades"};
+    net.pipes = {{0, 1, 1000, 1.0f, 120, 0, 100}, {0, 1, 500, 0.5f, 120, 0, 100, 0, 1}};
+    Solution s(net);
+    s.m->PipeTable.closed[2] = 1;
+    s.solve();
+    ASSERT_FALSE(s.ending.has_value());
+    EXPECT_EQ(s.m->PipeTable.closed[2], 0);
+    EXPECT_TRUE(has_line(s.console, "*** CHECK VALVE IN PIPE NO.     2 HAS OPENED ")) << s.console;
+    EXPECT_EQ(s.flow(1), 0.0f);
+    EXPECT_EQ(s.flow(2), 0.0f);
 }
 
 // A curve pump line closed at the start reopens when its shutoff head beats

@@ -78,11 +78,18 @@ public:
 };
 
 struct ReadFault {
-    enum Kind { None, NotANumber, OutOfRange, EndOfRecords, ReadError } kind = None;
+    enum Kind { None, NotANumber, OutOfRange, EndOfRecords, ReadError, ControlCharacter } kind = None;
     std::string text;  // the offending field, blanks trimmed
     long record = 0;   // record number (line number) of the fault
     int error_number = 0;
+    int column = 0;     // ControlCharacter: its column (from 1)
+    int character = 0;  // ControlCharacter: its code
 };
+
+// The first column (from 1) of a record that holds a control character
+// (a tab, a form feed, a carriage return inside the line ...), or 0. A
+// fixed-column record cannot hold one: its columns would shift unseen.
+int control_character_column(std::string_view record);
 
 // ---------------------------------------------------------------------------
 // Layout cache and the read and write walks.

@@ -332,6 +332,14 @@ std::string layout_error(const char* layout) {
     return error;
 }
 
+int control_character_column(std::string_view record) {
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(record[i]);
+        if (c < 0x20 || c == 0x7f) return int(i) + 1;
+    }
+    return 0;
+}
+
 std::string fault_text(const ReadFault& f) {
     switch (f.kind) {
     case ReadFault::NotANumber:
@@ -341,6 +349,15 @@ std::string fault_text(const ReadFault& f) {
     case ReadFault::EndOfRecords: return "AFTER RECORD " + std::to_string(f.record);
     case ReadFault::ReadError:
         return "AFTER RECORD " + std::to_string(f.record) + ": " + std::strerror(f.error_number);
+    case ReadFault::ControlCharacter: {
+        std::string where =
+            "RECORD " + std::to_string(f.record) + ", COLUMN " + std::to_string(f.column) + ": ";
+        std::string what = f.character == '\t'
+                               ? "A TAB CHARACTER"
+                               : "A CONTROL CHARACTER (CODE " + std::to_string(f.character) + ")";
+        return where + what +
+               " - THE DATA FILE MUST USE SPACES IN ITS COLUMNS (FOR TABS: expand -t 8)";
+    }
     case ReadFault::None: break;
     }
     return {};

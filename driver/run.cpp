@@ -117,6 +117,7 @@ bool open_run_files(Units& io, const RunFiles& f) {
 void ravarar(Model& m, Units& io, SolverWork& work, bool& data_error) {
     for (;;) {
         run_data_set(m, io, work);
+        io.flush_output();
         if (m.stop_flag != 0) data_error = true;
     }
 }
@@ -137,6 +138,7 @@ int run_analysis(Units& io, const RunFiles& files) {
         // a control record of zero pipes ends it between data sets.
         if (model->pipe_count != 0 && model->stop_flag != 0) data_error = true;
     }
+    if (files.tally) *files.tally = solver_tally(*work);
     finish_run(io, end);
     // A file that could not be completed (often seen only at its close,
     // when the last buffer goes out) makes the run a failed one.

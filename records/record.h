@@ -142,7 +142,11 @@ public:
     // Writes a message line to the console as it stands (no layout).
     void console_message(std::string_view text);
 
-    // Last-resort flush of every open output unit.
+    // Writes the records of every open output file out to its file: at the
+    // end of every solution and data set (records collect in a buffer in
+    // between). A write error ends the run with a console message (RunEnd).
+    void flush_output();
+    // Last-resort flush of every open output unit; errors are not told.
     void flush_all();
 
     // True once a file written by the run could not be completed (a write

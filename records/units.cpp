@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "records/engine.h"
+#include "records/last_words.h"
+#include "records/unit_buffer.h"
 
 namespace hydran {
 
@@ -27,6 +29,7 @@ struct Units::UnitState {
     long records = 0;           // records read so far
     char* line = nullptr;       // read buffer, reused for every record
     size_t line_cap = 0;
+    UnitBuffer buffer;          // records of an output unit on their way to the file
 
     ~UnitState() { std::free(line); }
 };
@@ -56,7 +59,8 @@ bool spooler_on_path() {
         size_t colon = rest.find(':');
         std::string dir(rest.substr(0, colon));
         if (dir.empty()) dir = ".";
-        std::string candidate = dir + "/lpr";
+        std::string candidate = dir;
+        candidate.append("/lpr");
         if (::access(candidate.c_str(), X_OK) == 0) return true;
         if (colon == std::string_view::npos) return false;
         rest.remove_prefix(colon + 1);
@@ -99,22 +103,50 @@ private:
     bool console_;
 };
 
+// A record goes out in one piece: into the unit's buffer, where it is
+// committed as a whole, or to the console stream in one call.
 class UnitSink : public RecordSink {
 public:
-    UnitSink(std::FILE* f, bool printer, bool& pending_line)
-        : f_(f), printer_(printer), pending_line_(pending_line) {}
+    UnitSink(std::FILE* console, bool printer, bool& pending_line)
+        : console_(console), printer_(printer), pending_line_(pending_line) {}
+    UnitSink(UnitBuffer& buffer, bool printer, bool& pending_line)
+        : buffer_(&buffer), printer_(printer), pending_line_(pending_line) {}
     void put(std::string_view record) override;
 
 private:
-    std::FILE* f_;
+    void emit(std::string_view lead, std::string_view body, std::string_view end);
+
+    std::FILE* console_ = nullptr;
+    UnitBuffer* buffer_ = nullptr;
     bool printer_;
     bool& pending_line_;
 };
 
+void UnitSink::emit(std::string_view lead, std::string_view body, std::string_view end) {
+    if (buffer_) {
+        buffer_->append(lead);
+        buffer_->append(body);
+        buffer_->append(end);
+        buffer_->commit();
+        return;
+    }
+    char line[256];
+    std::size_t n = lead.size() + body.size() + end.size();
+    if (n <= sizeof line) {
+        std::memcpy(line, lead.data(), lead.size());
+        std::memcpy(line + lead.size(), body.data(), body.size());
+        std::memcpy(line + lead.size() + body.size(), end.data(), end.size());
+        std::fwrite(line, 1, n, console_);
+    } else {
+        std::fwrite(lead.data(), 1, lead.size(), console_);
+        std::fwrite(body.data(), 1, body.size(), console_);
+        std::fwrite(end.data(), 1, end.size(), console_);
+    }
+}
+
 void UnitSink::put(std::string_view record) {
     if (!printer_) {
-        std::fwrite(record.data(), 1, record.size(), f_);
-        std::fputc('\n', f_);
+        emit({}, record, "\n");
         return;
     }
     // Carriage control: the first character says how this record follows
@@ -128,8 +160,7 @@ void UnitSink::put(std::string_view record) {
     } else {
         lead = control == '0' ? "\n" : control == '1' ? "\f" : "";
     }
-    std::fputs(lead, f_);
-    std::fwrite(body.data(), 1, body.size(), f_);
+    emit(lead, body, {});
     pending_line_ = true;
 }
 
@@ -141,6 +172,7 @@ Units::Units()
     units_[UNIT_CONSOLE].name = "console";
     units_[UNIT_CONSOLE].printer = true;
     if (std::getenv("HYDRAN_NO_SPOOLER")) use_spooler_ = false;
+    install_last_words();
 }
 
 Units::~Units() {
@@ -201,6 +233,7 @@ bool Units::open_output(int unit, const std::string& name) {
     if (!f) f = std::fopen(printer ? "LPT1" : path.c_str(), "w");
     if (!f) return false;
     u.file = f;
+    u.buffer.attach(::fileno(f));
     u.name = printer ? "LPT1" : path;
     u.input = false;
     u.printer = printer;
@@ -213,10 +246,17 @@ bool Units::open_output(int unit, const std::string& name) {
 // Closes a unit; returns the errno of a failed final write, or 0.
 int Units::close_unit(UnitState& u) {
     if (!u.file) return 0;
-    if (u.printer && u.pending_line) std::fputc('\n', u.file);
-    u.pending_line = false;
     int err = 0;
-    if (std::fflush(u.file) != 0 || std::ferror(u.file)) err = errno ? errno : EIO;
+    if (u.buffer.attached()) {
+        if (u.printer && u.pending_line) {
+            u.buffer.append("\n");
+            u.buffer.commit();
+        }
+        err = u.buffer.flush();
+        u.buffer.detach();
+    }
+    u.pending_line = false;
+    if ((std::fflush(u.file) != 0 || std::ferror(u.file)) && err == 0) err = errno ? errno : EIO;
     int rc = u.pipe ? ::pclose(u.file) : std::fclose(u.file);
     if (rc != 0 && err == 0 && !u.pipe) err = errno ? errno : EIO;
     u.file = nullptr;
@@ -296,10 +336,9 @@ void Units::input_fault(int unit, const std::string& message) {
     console_message(message);
     UnitState& report = units_[UNIT_REPORT];
     if (unit != UNIT_REPORT && report.file && !report.input) {
-        UnitSink sink(report.file, report.printer, report.pending_line);
+        UnitSink sink(report.buffer, report.printer, report.pending_line);
         sink.put(message);
-        if (std::fflush(report.file) != 0 || std::ferror(report.file)) {
-            int err = errno ? errno : EIO;
+        if (int err = report.buffer.flush(); err != 0) {
             output_lost_ = true;
             console_message(" *** CANNOT WRITE UNIT 6 (" + report.name + "): " + std::strerror(err));
             close_unit(report);
@@ -312,14 +351,30 @@ void Units::input_fault(int unit, const std::string& message) {
 void Units::write(int unit, const char* layout, std::initializer_list<Out> items) {
     UnitState& u = unit_state(unit);
     bool console = unit == UNIT_CONSOLE;
-    std::FILE* f = console ? console_out_ : u.file;
-    if (!f || (!console && u.input)) return;  // nothing is written to a unit that is not open
-    UnitSink sink(f, u.printer, u.pending_line);
+    if (console) {
+        if (!console_out_) return;
+        UnitSink sink(console_out_, u.printer, u.pending_line);
+        engine_->write(layout, items, sink);
+        // The console is flushed at every write: its lines show progress.
+        if (std::fflush(console_out_) != 0 || std::ferror(console_out_))
+            write_fault(unit, errno ? errno : EIO);
+        return;
+    }
+    if (!u.file || u.input) return;  // nothing is written to a unit that is not open
+    // Files collect their records in the unit's buffer; what was committed
+    // reaches the file at the next flush or, whatever ends the run, from
+    // the last words of the process.
+    UnitSink sink(u.buffer, u.printer, u.pending_line);
     engine_->write(layout, items, sink);
-    // The console and the report are flushed at every write, so that what
-    // was written stays whatever ends the run.
-    bool flush = console || unit == UNIT_REPORT;
-    if ((flush && std::fflush(f) != 0) || std::ferror(f)) write_fault(unit, errno ? errno : EIO);
+    if (int err = u.buffer.error(); err != 0) write_fault(unit, err);
+}
+
+void Units::flush_output() {
+    for (int unit = 1; unit < UNIT_LIMIT; ++unit) {
+        UnitState& u = units_[unit];
+        if (!u.file || u.input) continue;
+        if (int err = u.buffer.flush(); err != 0) write_fault(unit, err);
+    }
 }
 
 void Units::write_fault(int unit, int error_number) {
@@ -336,7 +391,7 @@ void Units::write_fault(int unit, int error_number) {
         // is the one place left that says why the run ended.
         UnitState& report = units_[UNIT_REPORT];
         if (report.file && !report.input) {
-            UnitSink sink(report.file, report.printer, report.pending_line);
+            UnitSink sink(report.buffer, report.printer, report.pending_line);
             sink.put(message);
         }
     } else {
@@ -375,7 +430,7 @@ void Units::console_message(std::string_view text) {
 void Units::flush_all() {
     for (int unit = 1; unit < UNIT_LIMIT; ++unit) {
         UnitState& u = units_[unit];
-        if (u.file && !u.input) std::fflush(u.file);
+        if (u.file && !u.input) u.buffer.flush();
     }
     if (console_out_) std::fflush(console_out_);
 }

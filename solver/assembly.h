@@ -34,6 +34,13 @@ struct SolverWork {
 
     // The trial that ran last in the current solution (1..max_trials).
     int trial_number = 0;
+    // Work of the linear solves over the life of this storage, for the
+    // benchmarks: systems solved (one per trial), pattern analyses (new
+    // patterns and fresh pivots after a failed refactorisation) and
+    // refactorisations on a stored pattern.
+    long systems_solved = 0;
+    long analyses = 0;
+    long refactorisations = 0;
 };
 
 // Builds the matrix and the linearisation constants of the current flows.

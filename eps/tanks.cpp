@@ -1,5 +1,6 @@
 // Variable-level tanks: the full/empty rule inside the trials, the
 // limitation of the time step, the level update and the tank status report.
+#include <algorithm>
 #include <cmath>
 
 #include "eps/eps.h"
@@ -108,7 +109,11 @@ float limited_tank_step(const Model& m) {
         // A tank already beyond its limit has no time left, not a negative
         // one: time never runs backwards.
         if (to_limit < 0.0f) to_limit = 0.0f;
-        if (step > to_limit) step = to_limit + m.eps_period / 1000.0f;
+        // The margin carries the step just past the moment the tank fills
+        // or empties, never past the end it already had (the period end or
+        // the next change time): time must not run backwards, nor step over
+        // a change.
+        if (step > to_limit) step = std::min(step, to_limit + m.eps_period / 1000.0f);
     }
     return step;
 }

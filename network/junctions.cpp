@@ -128,6 +128,18 @@ bool verify_connecting_pipes(const Model& m, Units& io, int j, int number,
     return ok;
 }
 
+// After as many junction records as there are junctions the next record
+// must end them. One that names a node is a junction record too many (a
+// junction given twice, or a node of no pipe), and the real last record,
+// or the option record after it, would be lost without a word.
+void report_unended_junction_records(Model& m, Units& io, int number) {
+    if (number == 0) return;
+    io.write(UNIT_REPORT,
+             "(/' *** THE JUNCTION RECORDS SHOULD END HERE, AFTER',I5,' RECORDS, BUT THIS ONE IS FOR NODE',I5,' ***')",
+             {m.junction_count, number});
+    m.stop_flag = 1;
+}
+
 void write_junction_table(const Model& m, Units& io) {
     if (m.echo_level == 0)
         io.write(UNIT_REPORT, "(//' JUNCTION NUMBER   DEMAND     ELEVATION   CONNECTING PIPES' )");
@@ -171,7 +183,10 @@ void read_junction_records(Model& m, Units& io) {
         std::array<int32_t, 10> listed{};
         io.read(UNIT_INPUT, "(2F10.3,12I5)",
                 {demand, elevation, number, std::span<int32_t>(listed)});
-        if (r == m.junction_count + 1) break;
+        if (r == m.junction_count + 1) {
+            report_unended_junction_records(m, io, number);
+            break;
+        }
         if (m.layout_code == 1) number = r;
         if (number == 0) break;
         write_geometry_junction(m, io, number, elevation);

@@ -41,6 +41,17 @@ struct SolverWork {
     long systems_solved = 0;
     long analyses = 0;
     long refactorisations = 0;
+
+
+    // Check valves switched by the current trial, in pipe order: +p opened,
+    // -p closed. Their console lines wait until the closings are known not
+    // to cut junctions off.
+    std::array<int16_t, MAXPIPE + 1> valve_switch{};
+    int valve_switch_count = 0;
+    // Valves the trial's flows would have closed but that stay open,
+    // because closing them would cut junctions off from every fixed grade.
+    std::array<int16_t, MAXPIPE + 1> held_open{};
+    int held_open_count = 0;
 };
 
 // Builds the matrix and the linearisation constants of the current flows.

@@ -67,7 +67,15 @@ LinearTerm linearise_pipe(Model& m, int p) {
 
 float equivalent_flow(const Model& m, int p, float x) {
     if (x == 0.0f) return 0.0f;
-    float q = std::pow(std::fabs(x) / m.PipeTable.resistance[p], 1.0f / m.headloss_exponent);
+    const auto& pipe = m.PipeTable;
+    float q;
+    if (pipe.resistance[p] != 0.0f) {
+        q = std::pow(std::fabs(x) / pipe.resistance[p], 1.0f / m.headloss_exponent);
+    } else if (pipe.minor_coef[p] > 0.0f) {
+        q = std::sqrt(std::fabs(x) / pipe.minor_coef[p]);
+    } else {
+        q = first_flow_estimate(pipe.diameter[p]);
+    }
     return x < 0.0f ? -q : q;
 }
 
@@ -87,24 +95,41 @@ bool update_friction(Model& m, int p, float qn) {
     float re = 1.274f * std::fabs(qn) / (m.viscosity * d);
     float f = friction_factor(re, pipe.roughness[p], d);
     float k = dw_resistance(m.dw_constant, pipe.length[p], f, d);
-    if (!finite(f) || f <= 0.0f || !finite(k) || k <= 0.0f) return false;
+    if (!finite(f) || f <= 0.0f || !finite(k) || k < 0.0f) return false;
     pipe.resistance[p] = k;
     return true;
 }
 
-bool element_data_usable(const Model& m, int p) {
+ElementFault element_data_fault(const Model& m, int p) {
     const auto& pipe = m.PipeTable;
-    float d = pipe.diameter[p], k = pipe.resistance[p], km = pipe.minor_coef[p];
-    if (!finite(d) || d <= 0.0f || !finite(k) || k <= 0.0f || !finite(km) || km < 0.0f)
-        return false;
+    float d = pipe.diameter[p], length = pipe.length[p], e = pipe.roughness[p];
+    float k = pipe.resistance[p], km = pipe.minor_coef[p];
+    if (!finite(d) || d <= 0.0f) return ElementFault::Diameter;
+    if (!finite(length) || length < 0.0f) return ElementFault::Length;
+    if (m.viscosity > 0.0f) {
+        float f = starting_friction_factor(e, d);
+        if (!finite(e) || !finite(f) || f <= 0.0f) return ElementFault::Roughness;
+    } else if (!finite(e) || e <= 0.0f) {
+        return ElementFault::HazenWilliamsC;
+    }
+    if (!finite(km) || km < 0.0f) return ElementFault::MinorLoss;
+    // Only a zero length gives a zero resistance.
+    if (!finite(k) || k < 0.0f || (k == 0.0f && length != 0.0f)) return ElementFault::Resistance;
     int pump = pipe.pump_index[p];
-    if (pump == 0) return true;
-    if (pump < 0 || pump > MAXPUMP) return false;
+    if (pump == 0) return ElementFault::None;
+    if (pump < 0 || pump > MAXPUMP) return ElementFault::Pump;
     const auto& t = m.PumpTable;
     for (float v : {t.power[pump], t.exponent[pump], t.coef[pump], t.shutoff_head[pump],
                     t.max_flow[pump], t.slope[pump], t.intercept[pump]})
-        if (!finite(v)) return false;
-    return true;
+        if (!finite(v)) return ElementFault::Pump;
+    return ElementFault::None;
+}
+
+bool element_data_usable(const Model& m, int p) { return element_data_fault(m, p) == ElementFault::None; }
+
+bool loses_no_head(const Model& m, int p) {
+    const auto& pipe = m.PipeTable;
+    return pipe.resistance[p] == 0.0f && pipe.minor_coef[p] == 0.0f && pipe.pump_index[p] == 0;
 }
 
 }  // namespace hydran

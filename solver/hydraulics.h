@@ -39,7 +39,9 @@ struct LinearTerm {
 LinearTerm linearise_pipe(Model& m, int p);
 
 // The flow that closed pipe p would carry under the head difference x
-// across it (friction term only).
+// across it (friction term only). A pipe without friction (zero length)
+// would carry any flow: it takes its minor loss instead, or else its
+// first flow estimate, with the sign of x.
 float equivalent_flow(const Model& m, int p, float x);
 
 // Darcy-Weisbach friction factor at Reynolds number re for roughness
@@ -51,10 +53,29 @@ float friction_factor(float re, float e, float d);
 // only with a Darcy-Weisbach viscosity (>= 1.0E-8). Returns false, leaving
 // the resistance as it was, when the friction factor is not a finite
 // positive number (roughness or diameter outside the formula's domain).
+// A zero length keeps a zero resistance.
 bool update_friction(Model& m, int p, float qn);
 
-// True when the element data of pipe p give finite head losses: finite
-// positive diameter and resistance, finite non-negative minor loss.
+// What in the element data of pipe p leaves its head loss without a
+// finite value, if anything. A zero length is none of these: it gives a
+// zero friction loss under either law.
+enum class ElementFault {
+    None,
+    Diameter,        // zero or negative
+    Length,          // negative
+    HazenWilliamsC,  // zero or negative
+    Roughness,       // outside the domain of the friction-factor formula
+    MinorLoss,       // negative minor-loss coefficient
+    Resistance,      // no finite resistance for another reason
+    Pump,            // pump coefficients without a finite value
+};
+ElementFault element_data_fault(const Model& m, int p);
+
+// True when the element data of pipe p give finite head losses.
 bool element_data_usable(const Model& m, int p);
+
+// True when open pipe p loses no head at any flow: zero resistance (zero
+// length), no minor loss and no pump.
+bool loses_no_head(const Model& m, int p);
 
 }  // namespace hydran

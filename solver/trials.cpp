@@ -7,8 +7,10 @@
 #include "eps/eps.h"
 #include "network/exits.h"
 #include "solver/assembly.h"
+#include "solver/check_valves.h"
 #include "solver/hydraulics.h"
 #include "solver/linear_solve.h"
+#include "solver/lossless_loops.h"
 #include "solver/solver.h"
 #include "topology/topology.h"
 
@@ -20,22 +22,36 @@ constexpr const char* EMPTY_ROW_LAYOUT =
     "(/' *** ALL PIPES CONNECTING JUNCTION',I4,' ARE CLOSED  -    INPUT DATA MUST BE CORRECTED ***')";
 constexpr const char* NOT_SOLVED_LAYOUT =
     "(/'  SYSTEM EQUATIONS CAN NOT BE SOLVED - CHECK DATA - CLOSEED LINES - DIMENSIONS'/)";
-constexpr const char* VALVE_OPENED_LAYOUT = "( ' *** CHECK VALVE IN PIPE NO.  ',I4,' HAS OPENED ')";
-constexpr const char* VALVE_CLOSED_LAYOUT = "( ' *** CHECK VALVE IN PIPE NO.  ',I4,' HAS CLOSED ')";
 constexpr const char* RESULTS_LAYOUT =
     "(//' THE RESULTS ARE OBTAINED AFTER',I3,' TRIALS WITH AN ACCURACY =',F8.5/)";
 constexpr const char* TRIAL_LAYOUT = "(2X,'TRIAL NUMBER =',I3,'    ACCURACY =',F10.5)";
 constexpr const char* MAX_TRIALS_LAYOUT =
     "(/' ***WARNING*** THE MAXIMUM NUMBER OF TRIALS WERE RUN - ACCURACY NOT ATTAINED'/)";
-// A pipe whose data leave the head-loss formulas without a finite value
-// (zero length, diameter or roughness, a roughness that sends the friction
-// factor's logarithm out of its domain): the data set cannot be solved.
-constexpr const char* ELEMENT_DATA_LAYOUT =
-    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - CHECK LENGTH, DIAMETER, ROUGHNESS AND PUMP ***')";
+// A pipe whose data leave the head-loss formulas without a finite value:
+// the data set cannot be solved, for the reason named.
+constexpr const char* ELEMENT_DATA_LAYOUTS[] = {
+    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS DIAMETER IS ZERO OR NEGATIVE ***')",
+    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS LENGTH IS NEGATIVE ***')",
+    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS HAZEN-WILLIAMS C IS ZERO OR NEGATIVE ***')",
+    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS ROUGHNESS IS OUTSIDE THE FRICTION FORMULA ***')",
+    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS MINOR LOSS COEFFICIENT IS NEGATIVE ***')",
+    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - CHECK LENGTH, DIAMETER, ROUGHNESS AND PUMP ***')",
+    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS PUMP DATA HAVE NO FINITE VALUE ***')",
+};
+// Pipes that lose no head at any flow (zero length, no minor loss, no
+// pump) closing a loop, or joining two fixed grade nodes: the flows around
+// it are undetermined, or infinite.
+constexpr const char* LOSSLESS_LOOP_LAYOUT =
+    "(/' *** PIPE',I4,' CLOSES A LOOP, OR A PATH BETWEEN FIXED GRADE NODES, OF PIPES WITH NO HEAD LOSS ***')";
+
+[[noreturn]] void element_data_exit(const Model& m, Units& io, int p, ElementFault fault) {
+    if (fault == ElementFault::None) fault = ElementFault::Resistance;
+    io.write(UNIT_REPORT, ELEMENT_DATA_LAYOUTS[int(fault) - 1], {int(m.PipeTable.number[p])});
+    error_exit();
+}
 
 [[noreturn]] void element_data_exit(const Model& m, Units& io, int p) {
-    io.write(UNIT_REPORT, ELEMENT_DATA_LAYOUT, {int(m.PipeTable.number[p])});
-    error_exit();
+    element_data_exit(m, io, p, element_data_fault(m, p));
 }
 
 [[noreturn]] void not_solved_exit(Units& io) {
@@ -64,17 +80,46 @@ bool equation_rows_usable(const Model& m) {
     return true;
 }
 
-// Checked once per solution: a resistance of zero or a non-finite one
+// Checked once per solution: element data without a finite head loss
 // would turn into infinite flows or NaN in the trials and the report.
 void check_solution_data(const Model& m, Units& io) {
     if (!equation_rows_usable(m)) error_exit();
-    for (int p = 1; p <= m.pipe_count; ++p)
-        if (!element_data_usable(m, p)) element_data_exit(m, io, p);
+    for (int p = 1; p <= m.pipe_count; ++p) {
+        ElementFault fault = element_data_fault(m, p);
+        if (fault != ElementFault::None) element_data_exit(m, io, p, fault);
+    }
 }
 
 void load_and_check_pattern(Model& m, Units& io, SolverWork& w) {
     if (int row = load_factor_store(m, w)) {
         io.write(UNIT_REPORT, EMPTY_ROW_LAYOUT, {int(m.JunctionTable.number[row])});
+        completion_exit();
+    }
+    check_open_paths(m, io);
+    if (int p = pipe_closing_lossless_loop(m)) {
+        io.write(UNIT_REPORT, LOSSLESS_LOOP_LAYOUT, {int(m.PipeTable.number[p])});
+        error_exit();
+    }
+}
+
+// The first junction whose pipes are all closed, or 0.
+int junction_with_all_pipes_closed(const Model& m) {
+    for (int j = 1; j <= m.junction_count; ++j) {
+        bool open = false;
+        for (int e = m.JunctionTable.first_link[j]; e < m.JunctionTable.first_link[j + 1] && !open; ++e)
+            open = m.PipeTable.closed[std::abs(int(m.IncidenceList[e]))] != 1;
+        if (!open) return j;
+    }
+    return 0;
+}
+
+// The trials ended with valves held open that still carry flow backwards:
+// closed, they cut junctions off, and the run ends on that as it ends on
+// any closing that does.
+void end_on_real_separation(Model& m, Units& io, SolverWork& w) {
+    if (!close_valves_held_open(m, io, w)) return;
+    if (int j = junction_with_all_pipes_closed(m)) {
+        io.write(UNIT_REPORT, EMPTY_ROW_LAYOUT, {int(m.JunctionTable.number[j])});
         completion_exit();
     }
     check_open_paths(m, io);
@@ -91,25 +136,6 @@ struct FlowSums {
     float total = 0.0f;   // sum |new| over the same pipes
 };
 
-// A check valve (or curve pump line) opens when it would pass flow
-// forward; a closed pump line opens when its shutoff head beats the head
-// the network holds against it.
-void switch_check_valve(Model& m, Units& io, int p, float x, float y) {
-    auto& pipe = m.PipeTable;
-    bool closed = pipe.closed[p] == 1;
-    int k = pipe.pump_index[p];
-    bool to_open = (k != 0 && closed) ? m.PumpTable.shutoff_head[k] + x > 0.0f : y >= 0.0f;
-    if (to_open && closed) {
-        m.topology_changed = 1;
-        io.write(UNIT_CONSOLE, VALVE_OPENED_LAYOUT, {int(pipe.number[p])});
-        pipe.closed[p] = 0;
-    } else if (!to_open && !closed) {
-        m.topology_changed = 1;
-        io.write(UNIT_CONSOLE, VALVE_CLOSED_LAYOUT, {int(pipe.number[p])});
-        pipe.closed[p] = 1;
-    }
-}
-
 void update_pipe(Model& m, Units& io, SolverWork& w, int p, FlowSums& sums) {
     auto& pipe = m.PipeTable;
     float x = w.solve_vector[p];
@@ -118,12 +144,15 @@ void update_pipe(Model& m, Units& io, SolverWork& w, int p, FlowSums& sums) {
         if (pipe.closed[p] == 1) {
             w.solve_vector[p] = equivalent_flow(m, p, x);
         } else {
-            if (!update_friction(m, p, x)) element_data_exit(m, io, p);
+            if (!update_friction(m, p, x)) {
+                ElementFault fault = element_data_fault(m, p);
+                element_data_exit(m, io, p, fault == ElementFault::None ? ElementFault::Roughness : fault);
+            }
             sums.change += std::fabs(q - x);
             sums.total += std::fabs(x);
         }
     }
-    if (pipe.type_code[p] == 1) switch_check_valve(m, io, p, x, w.solve_vector[p]);
+    if (pipe.type_code[p] == 1) decide_check_valve(m, w, p, x, w.solve_vector[p]);
     // A constant-power pump pushed backwards keeps running at half its
     // previous flow rather than reversing.
     if (pipe.pump_index[p] != 0 && pipe.type_code[p] == 0 && w.solve_vector[p] < 0.0f)
@@ -134,6 +163,7 @@ void update_pipe(Model& m, Units& io, SolverWork& w, int p, FlowSums& sums) {
 FlowSums update_flows(Model& m, Units& io, SolverWork& w) {
     FlowSums sums;
     m.topology_changed = 0;
+    begin_valve_decisions(w);
     for (int p = 1; p <= m.pipe_count; ++p) update_pipe(m, io, w, p, sums);
     return sums;
 }
@@ -174,13 +204,18 @@ void run_trials(Model& m, Units& io, SolverWork& w) {
         run_one_trial_solve(m, io, w);
         FlowSums sums = update_flows(m, io, w);
         apply_tank_limits_in_trial(m);
+        settle_valve_decisions(m, io, w);
         if (!std::isfinite(sums.change) || !std::isfinite(sums.total)) not_solved_exit(io);
         accuracy = sums.change;
         if (m.topology_changed != 1) {
-            if (sums.total < 1.0e-6f && trial >= 2) return;
+            if (sums.total < 1.0e-6f && trial >= 2) {
+                end_on_real_separation(m, io, w);
+                return;
+            }
             if (sums.total != 0.0f) {
                 accuracy = sums.change / sums.total;
                 if (accuracy < m.accuracy_limit) {
+                    end_on_real_separation(m, io, w);
                     write_results_line(io, trial, accuracy);
                     return;
                 }
@@ -188,6 +223,7 @@ void run_trials(Model& m, Units& io, SolverWork& w) {
         }
         io.write(UNIT_CONSOLE, TRIAL_LAYOUT, {trial, accuracy});
     }
+    end_on_real_separation(m, io, w);
     io.write(UNIT_REPORT, MAX_TRIALS_LAYOUT);
     write_results_line(io, limit, accuracy);
 }

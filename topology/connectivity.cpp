@@ -126,10 +126,10 @@ int spread_open(Model& m, int frontier_size, int& reached) {
 
 }  // namespace
 
-void check_open_paths(Model& m, Units& io) {
-    check_capacity(io, "JUNCTION NODES", MAXJUNC, m.junction_count);
+int mark_fed_junctions(Model& m) {
     auto& t = m.topo;
-    for (int i = 1; i <= m.junction_count; ++i) t.node_visited[i] = 0;
+    const int nj = m.junction_count < MAXJUNC ? m.junction_count : MAXJUNC;
+    for (int i = 1; i <= nj; ++i) t.node_visited[i] = 0;
     int frontier_size = 0;
     int reached = seed_from_fixed_grades(m, frontier_size);
     while (frontier_size > 0) {
@@ -137,7 +137,13 @@ void check_open_paths(Model& m, Units& io) {
         for (int f = 1; f <= next_size; ++f) t.frontier[f] = t.next_frontier[f];
         frontier_size = next_size;
     }
-    if (reached == m.junction_count) return;
+    return reached;
+}
+
+void check_open_paths(Model& m, Units& io) {
+    check_capacity(io, "JUNCTION NODES", MAXJUNC, m.junction_count);
+    auto& t = m.topo;
+    if (mark_fed_junctions(m) == m.junction_count) return;
 
     const char* cut_off = "(///' ***** A PORTION OF THE SYSTEM HAS BEEN DISCONNECTED *****')";
     io.write(UNIT_REPORT, cut_off);

@@ -67,6 +67,91 @@ bool rows_fit(const Model& m) {
 
 bool pipe_in_data_set(const Model& m, int p) { return p >= 1 && p <= m.pipe_count; }
 
+// The junction rows as the pipe input built them, kept while the file is
+// read over them.
+struct JunctionRows {
+    std::array<int16_t, MAXPIPE + 2> start{};
+    std::array<int16_t, MAXINCIDENCE + 1> entry{};
+    int junctions = 0;
+    int end = 1;  // one past the last entry of the last junction row
+
+    explicit JunctionRows(const Model& m) : junctions(m.junction_count) {
+        const auto& first = m.JunctionTable.first_link;
+        for (int j = 1; j <= junctions + 1; ++j) start[static_cast<std::size_t>(j)] = first[j];
+        end = first[junctions + 1];
+        for (int e = 1; e < end && e <= MAXINCIDENCE; ++e)
+            entry[static_cast<std::size_t>(e)] = m.IncidenceList[e];
+    }
+    bool same_as_read(const Model& m) const {
+        const auto& first = m.JunctionTable.first_link;
+        for (int j = 1; j <= junctions + 1; ++j)
+            if (first[j] != start[static_cast<std::size_t>(j)]) return false;
+        for (int e = 1; e < end; ++e)
+            if (m.IncidenceList[e] != entry[static_cast<std::size_t>(e)]) return false;
+        return true;
+    }
+};
+
+// Row r read from the file is a closed path of the data set's pipes: the
+// grades of its junctions cancel out of it. A pseudo-loop row k runs from
+// the fixed grade node of its root pipe to that of its end pipe (its
+// constant is the grade of the one less that of the other); a loop row
+// touches no fixed grade node. Each fixed grade pipe has a node of its own.
+bool row_is_closed_path(const Model& m, int r, std::array<int, MAXJUNC + 1>& balance) {
+    const int first = m.JunctionTable.first_link[r], end = m.JunctionTable.first_link[r + 1];
+    const int k = r - m.junction_count;
+    const bool pseudo_loop = k <= pseudo_loop_count(m);
+    bool closed = true;
+    for (int e = first; e < end; ++e) {
+        const int entry = m.IncidenceList[e];
+        const int p = std::abs(entry), s = entry > 0 ? 1 : -1;
+        const int a = m.PipeTable.node1[p], b = m.PipeTable.node2[p];
+        if (a < 0 || a > m.junction_count || b < 0 || b > m.junction_count) return false;
+        // Coefficient of the grade of this pipe's own fixed grade node.
+        const int fixed = (a == 0 ? s : 0) - (b == 0 ? s : 0);
+        int wanted = 0;
+        if (pseudo_loop && p == m.PseudoLoopTable.root_pipe[k]) wanted += 1;
+        if (pseudo_loop && p == m.PseudoLoopTable.fgn_pipe[k]) wanted -= 1;
+        if (fixed != wanted) closed = false;
+        balance[static_cast<std::size_t>(a)] += s;
+        balance[static_cast<std::size_t>(b)] -= s;
+    }
+    for (int e = first; e < end; ++e) {
+        const int p = std::abs(m.IncidenceList[e]);
+        for (int node : {int(m.PipeTable.node1[p]), int(m.PipeTable.node2[p])}) {
+            if (node != 0 && balance[static_cast<std::size_t>(node)] != 0) closed = false;
+            balance[static_cast<std::size_t>(node)] = 0;
+        }
+    }
+    // A pseudo-loop row must hold both of its end pipes.
+    if (pseudo_loop) {
+        bool root = false, fgn = false;
+        for (int e = first; e < end; ++e) {
+            const int p = std::abs(m.IncidenceList[e]);
+            root = root || p == m.PseudoLoopTable.root_pipe[k];
+            fgn = fgn || p == m.PseudoLoopTable.fgn_pipe[k];
+        }
+        closed = closed && root && fgn;
+    }
+    return closed;
+}
+
+// The structure read must be this data set's: its junction rows those the
+// pipe input built, every further row a closed path of its pipes.
+void check_structure_read(const Model& m, Units& io, const JunctionRows& built) {
+    if (!built.same_as_read(m))
+        equs_fault(io,
+                   "(/' *** THE FILE (EQUS) WAS WRITTEN FOR ANOTHER NETWORK - ITS JUNCTION ROWS DIFFER FROM THE PIPE DATA ***')");
+    std::array<int, MAXJUNC + 1> balance{};
+    for (int r = m.junction_count + 1; r <= m.pipe_count; ++r) {
+        if (row_is_closed_path(m, r, balance)) continue;
+        io.write(UNIT_REPORT,
+                 "(/' *** THE FILE (EQUS) WAS WRITTEN FOR ANOTHER NETWORK - ITS ROW',I5,' IS NO CLOSED PATH OF THE PIPES ***')",
+                 {r});
+        error_exit();
+    }
+}
+
 }  // namespace
 
 // The option record has already announced the reading in the report.
@@ -74,6 +159,8 @@ void read_equation_file(Model& m, Units& io) {
     check_capacity(io, "PIPES", MAXPIPE, m.pipe_count);
     check_capacity(io, "FIXED GRADE NODES", MAXFGN, m.fgn_count);
     reopen_for_reading(io);
+    check_capacity(io, "JUNCTION NODES", MAXJUNC, m.junction_count);
+    const JunctionRows built(m);
 
     int32_t count = 0;
     io.read(UNIT_EQUS, EQUS_RECORD, {count});
@@ -100,6 +187,7 @@ void read_equation_file(Model& m, Units& io) {
         }
     }
     m.JunctionTable.first_link[m.pipe_count + 1] = static_cast<int16_t>(m.incidence_count + 1);
+    check_structure_read(m, io, built);
     m.equation_count = m.pipe_count;
 }
 

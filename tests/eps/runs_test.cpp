@@ -227,6 +227,73 @@ TEST(WholeRun, TankThatFillsWithinAPeriodGivesASubStep) {
     for (std::size_t k = 1; k < 4; ++k) EXPECT_EQ(r.report[titles[k] + 4], FULL_MARK) << k;
 }
 
+// Reservoir at 400 ft, junction 1, and a tank on pipe 2 that fills fast;
+// its maximum is given to the thousandth of a foot.
+Lines filling_tank_network(double max, const Lines& simulation_records) {
+    Lines d = {control(1, 2, 1), "FILLING TANK", "", ""};
+    append(d, {pipe(0, 0, 1, 1000, 12, 120, 0, 400), pipe(0, 1, 0, 500, 8, 120, 0, 100)});
+    append(d, {junction(0.5, 50, 1), "", ""});
+    d.push_back(eps_record(3, 1, 1));
+    d.push_back(format("%5d%10.3f%10.2f%10.2f%10.2f", 2, max, 50.0, 20.0, 0.0));
+    append(d, simulation_records);
+    return d;
+}
+
+// Times of the solutions, from their console progress lines.
+std::vector<double> solution_times(const Lines& console) {
+    const std::string progress = "EPS Simulation - Time =";
+    std::vector<double> times;
+    for (std::size_t at : positions_starting(console, progress))
+        times.push_back(std::stod(console[at].substr(progress.size())));
+    return times;
+}
+
+// A maximum that the tank reaches within the last thousandth of the step
+// that starts at 1 h: found from a run in which the tank never fills (the
+// flows up to that moment are the same), two hundredths of a foot below
+// the level projected for the end of that step.
+double maximum_reached_at_the_end_of_the_step_from_one_hour(const Lines& records) {
+    const RunResult probe = run_program_on(filling_tank_network(399, records));
+    const auto times = solution_times(probe.console);
+    const auto reports = tank_reports(probe.report, 1);
+    for (std::size_t k = 0; k < times.size() && k < reports.size(); ++k) {
+        if (times[k] != 1.0) continue;
+        const TankLine& line = reports[k][0];
+        // The margin of a thousandth of the step must cover the two
+        // hundredths and the rounding of the printed levels.
+        EXPECT_GT(line.projected - line.level, 40.0) << "the tank fills too slowly for the test";
+        return line.projected - 0.02;
+    }
+    ADD_FAILURE() << "no solution at 1 h";
+    return 0;
+}
+
+TEST(WholeRun, TankFullInTheLastThousandthOfAPeriodKeepsTheReportTimesInOrder) {
+    const Lines records = {simulation(-2)};
+    const double max = maximum_reached_at_the_end_of_the_step_from_one_hour(records);
+    const RunResult r = run_program_on(filling_tank_network(max, records));
+    REQUIRE_WHOLE_CHAIN(r);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(solution_times(r.console), (std::vector<double>{0, 1, 2, 3}));
+    const auto reports = tank_reports(r.report, 1);
+    ASSERT_EQ(reports.size(), 4u);
+    EXPECT_NEAR(reports[1][0].projected, max, 0.006) << "full at the end of the period";
+    EXPECT_EQ(reports[2][0].net_flow, 0.0) << "and cut off from then on";
+}
+
+TEST(WholeRun, TankFullJustBeforeAChangeTimeLetsTheChangeApply) {
+    const Lines records = {simulation(1.5, 1), "    1      2.00", simulation(-2)};
+    const double max = maximum_reached_at_the_end_of_the_step_from_one_hour(records);
+    const RunResult r = run_program_on(filling_tank_network(max, records));
+    REQUIRE_WHOLE_CHAIN(r);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(solution_times(r.console), (std::vector<double>{0, 1, 1.5, 2, 3}));
+    EXPECT_EQ(count_starting(r.report, " THE FOLLOWING SPECIFIC DEMAND CHANGES ARE MADE :"), 1);
+    const auto reports = tank_reports(r.report, 1);
+    ASSERT_EQ(reports.size(), 5u);
+    EXPECT_NEAR(reports[1][0].projected, max, 0.006) << "full at the change time";
+}
+
 TEST(WholeRun, FullTankWithExternalInflowEndsOnExcessiveChanges) {
     const RunResult r = run_program_on(small_tank_network(125, 1.0, 2));
     REQUIRE_WHOLE_CHAIN(r);

@@ -92,6 +92,34 @@ TEST(TankLevels, FillingTankEndsTheStepJustAfterItIsFull) {
     EXPECT_EQ(net.m->topology_changed, 1);
 }
 
+// A tank that reaches its limit within the last thousandth of the step:
+// the margin would carry the step past its end (the period end or a change
+// time), so the step keeps its length and the tank is clipped at its end.
+TEST(TankLevels, MarginNeverLengthensTheStep) {
+    struct Case {
+        const char* what;
+        float step, fraction;  // step length, fraction of it to the limit
+        float flow;            // positive fills
+    } cases[] = {
+        {"fills in the last thousandth of a period", 1.0f, 0.9996f, 0.5f},
+        {"empties just before a change time half a period on", 0.5f, 0.9995f, -0.5f},
+        {"fills exactly at the end of the step", 1.0f, 1.0f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TankNetwork net(1.0f, 1.0f);
+        net.m->time_step = c.step;
+        const float change = balance_level_change(c.flow, 1.0f, c.step, 20.0f);
+        const float limit = c.flow > 0.0f ? 110.0f : 90.0f;
+        net.add_tank(limit - c.fraction * change, 110.0f, 90.0f, 20.0f, c.flow);
+        report_tanks_and_step(*net.m, net.io);
+        EXPECT_FLOAT_EQ(net.m->time_step, c.step);
+        EXPECT_FLOAT_EQ(net.m->PipeTable.fixed_grade[1], limit) << "clipped to its limit";
+        EXPECT_EQ(net.m->TankTable.status[1], c.flow > 0.0f ? 1 : 2);
+        EXPECT_EQ(net.m->PipeTable.closed[1], 1);
+    }
+}
+
 TEST(TankLevels, EmptyingTankAndTheEarliestLimitDecidesTheStep) {
     TankNetwork net(1.0f, 1.0f);
     // Tank 1 empties after 0.5 h, tank 2 fills after 0.25 h, tank 3 moves

@@ -3,6 +3,8 @@
 // failure statuses; pivot order and tie rules on small hand-made matrices.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -181,6 +183,8 @@ struct AgreementCase {
     double residual_limit;  // componentwise backward error; threshold pivoting
                             // at 0.25 in single precision lets elements grow
 };
+// Failure messages and test listings show the case by its name.
+void PrintTo(const AgreementCase& c, std::ostream* os) { *os << c.name; }
 
 enum Kind { RANDOM, DOMINANT, GRID_CELLS, PLANAR, BRANCHED, GRID_BFS, TRIANGLES, WIDE_COEFFICIENTS, BADLY_SCALED };
 
@@ -297,6 +301,8 @@ struct PivotCase {
     std::vector<int> rows_expected, columns_expected;
     int fill_in;
 };
+// Failure messages and test listings show the case by its name.
+void PrintTo(const PivotCase& c, std::ostream* os) { *os << c.name; }
 
 class PivotOrder : public ::testing::TestWithParam<PivotCase> {};
 
@@ -378,6 +384,8 @@ struct FailureCase {
     const char* name;
     std::vector<std::vector<std::pair<int, float>>> rows;
 };
+// Failure messages and test listings show the case by its name.
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class AnalysisFailure : public ::testing::TestWithParam<FailureCase> {};
 

@@ -279,6 +279,46 @@ TEST(JunctionRecords, CountedRecordsTakeTheNextRecordAsTerminator) {
     EXPECT_FLOAT_EQ(run->m().next_change_code, -2.0f);
 }
 
+// One junction record too many reaches the count a record early: the
+// record that stands where the terminator belongs names a node, and is
+// reported instead of being dropped with the blank line after it moving
+// into the option record. The records read stay the same.
+TEST(JunctionRecords, RecordWhereTheyShouldEndIsADataError) {
+    struct Case {
+        const char* what;
+        std::string records;
+        const char* line;
+    } cases[] = {
+        {"junction given twice", junction(1) + junction(2) + junction(2) + junction(3),
+         " *** THE JUNCTION RECORDS SHOULD END HERE, AFTER    3 RECORDS, BUT THIS ONE IS FOR NODE    3 ***"},
+        {"node of no pipe", junction(1) + junction(9) + junction(2) + junction(3),
+         " *** THE JUNCTION RECORDS SHOULD END HERE, AFTER    3 RECORDS, BUT THIS ONE IS FOR NODE    3 ***"},
+        {"option record naming a node in the junction number field",
+         junction(1) + junction(2) + junction(3) + card({{5, "0"}, {5, "7"}, {10, ""}, {5, "1"}}),
+         " *** THE JUNCTION RECORDS SHOULD END HERE, AFTER    3 RECORDS, BUT THIS ONE IS FOR NODE    1 ***"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Control control{.pipes = 3, .junctions = 3, .echo = 1};
+        auto run = run_input(tree(control) + c.records + card({{5, "0"}, {5, "4"}}) + card({{10, "-2."}}));
+        ASSERT_FALSE(run->ended);
+        EXPECT_TRUE(has_line(*run, c.line)) << run->report;
+        EXPECT_EQ(run->m().stop_flag, 1);
+        // The record after the terminator is the option record, as before.
+        EXPECT_EQ(run->m().extreme_count, 4);
+        EXPECT_FLOAT_EQ(run->m().next_change_code, -2.0f);
+    }
+    // A blank terminator, or one whose junction number field is blank, is
+    // no error.
+    Control control{.pipes = 3, .junctions = 3, .echo = 1};
+    for (const std::string& terminator : {std::string("\n"), card({{10, "5."}})}) {
+        auto run = run_input(tree(control) + junction(1) + junction(2) + junction(3) + terminator +
+                             card({{5, "0"}, {5, "4"}}) + card({{10, "-2."}}));
+        EXPECT_EQ(run->m().stop_flag, 0) << run->report;
+        EXPECT_EQ(count_of(run->report, "SHOULD END HERE"), 0);
+    }
+}
+
 TEST(JunctionRecords, MoreThanEightPipesContinueUnderTheFirstEight) {
     Control c{.pipes = 10, .junctions = 11, .echo = -1};
     std::string data = control(c);

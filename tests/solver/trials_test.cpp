@@ -412,6 +412,90 @@ TEST(Trials, ClosedCurvePumpReopensWhenItCanLift) {
     expect_grades_consistent(s, 0.05);
 }
 
+// Reservoir 1 (100 ft) feeds the main line 1 - 3 through long small pipes;
+// reservoir 2 (120 ft) joins junction 3 through junction 2 and two check
+// valves in series, pipes 3 (2 -> 3) and 4 (reservoir 2 -> 2). The main
+// line's head losses at the starting flows are large, so the first trial's
+// flows run backwards through both valves; closed together they would
+// leave junction 2 with no open pipe. At the solution reservoir 2 feeds
+// through both. With a curve pump in pipe 4 the line is a check valve too.
+Net valves_in_series(bool pump) {
+    Net net{pump ? "pump line and check valve in series" : "two check valves in series"};
+    net.pipes = {{0, 1, 5000, 0.5f, 100, 0, 100}, {1, 3, 5000, 0.5f, 100},
+                 {2, 3, 100, 1.0f, 100, 0, 0, 0, 1},
+                 {0, 2, 100, 1.0f, 100, 0, pump ? 90.0f : 120.0f, pump ? 1 : 0, 1}};
+    if (pump) net.pumps = {{0, 60, 0, 50, 1.0f, 30, 2.0f}};
+    net.withdrawals = {{1, 0.05f}, {2, 0.02f}, {3, 0.1f}};
+    return net;
+}
+
+// Valves that the first trial's flows would close together, cutting a
+// junction off, stay open without a console line and are decided again on
+// the next trial's flows: the network solves, both valves open.
+TEST(Trials, ValvesClosedTogetherOnAnIterateStayOpenUntilTheFlowsDecide) {
+    for (bool pump : {false, true}) {
+        Net net = valves_in_series(pump);
+        SCOPED_TRACE(net.name);
+        // One trial shows the iterate: both valves carry flow backwards.
+        net.max_trials = 1;
+        Solution first(net);
+        first.solve();
+        EXPECT_LT(first.m->PipeTable.flow[3], 0.0f);
+        EXPECT_LT(first.m->PipeTable.flow[4], 0.0f);
+
+        net.max_trials = 40;
+        Solution s(net);
+        s.solve();
+        ASSERT_FALSE(s.ending.has_value()) << s.report;
+        EXPECT_EQ(s.console.find("HAS CLOSED"), std::string::npos) << s.console;
+        EXPECT_EQ(s.m->PipeTable.closed[3], 0);
+        EXPECT_EQ(s.m->PipeTable.closed[4], 0);
+        EXPECT_GT(s.flow(3), 0.0f);
+        expect_continuity(s, 1e-4);
+        expect_grades_consistent(s, 0.05);
+        expect_reference_flows(s, net);
+    }
+}
+
+// A zone fed only through a check valve that points away from it is cut
+// off for good: the trials end with the valve held open and its flow still
+// backwards, and the run ends on the messages of the closed rows or of the
+// open-path check, after the valve's closing line.
+TEST(Trials, ZoneFedOnlyThroughAValvePointingAwayStillEndsTheRun) {
+    struct Case {
+        const char* what;
+        std::vector<PipeSpec> zone;
+        RunEnd::Kind ending;
+        const char* report_line;
+    } cases[] = {
+        {"one junction: all its pipes closed",
+         {{6, 3, 300, 0.5f, 100, 0, 0, 0, 1}},
+         RunEnd::Completion,
+         " *** ALL PIPES CONNECTING JUNCTION   6 ARE CLOSED  -    INPUT DATA MUST BE CORRECTED ***"},
+        {"two junctions: no open path to a fixed grade",
+         {{6, 3, 300, 0.5f, 100, 0, 0, 0, 1}, {6, 7, 300, 0.5f, 100}},
+         RunEnd::Error,
+         " *** DUE TO CLOSED LINES THERE IS NO OPEN CONNECTION TO A FGN ***"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Net net = network_named("tree, US Hazen-Williams");
+        net.pipes.insert(net.pipes.end(), c.zone.begin(), c.zone.end());
+        net.withdrawals.push_back({6, 0.2f});
+        Solution s(net);
+        s.solve();
+        ASSERT_TRUE(s.ending.has_value()) << s.report;
+        EXPECT_EQ(*s.ending, c.ending);
+        EXPECT_TRUE(has_line(s.report, c.report_line)) << s.report;
+        const int valve = int(net.pipes.size() - c.zone.size() + 1);
+        EXPECT_EQ(count_lines_starting(s.console, "*** CHECK VALVE IN PIPE NO.     " + std::to_string(valve) +
+                                                       " HAS CLOSED"),
+                  1)
+            << s.console;
+        EXPECT_EQ(count_lines_starting(s.report, " THE RESULTS ARE OBTAINED AFTER"), 0);
+    }
+}
+
 TEST(Trials, MaximumTrialsGiveTheWarningThenTheResultsLine) {
     struct Case {
         int max_trials;
@@ -466,18 +550,22 @@ TEST(Trials, JunctionWithAllPipesClosedStopsTheRun) {
         << s.report;
 }
 
-// Data that give no finite head loss are named and end the run before a
-// NaN can reach the flows.
+// Data that give no finite head loss are named, with the reason, and end
+// the run before a NaN can reach the flows.
 TEST(Trials, PipeWithoutFiniteHeadLossIsADataError) {
     struct Case {
         const char* what;
         float length, diameter, roughness;
         Law law;
+        const char* reason;
     } cases[] = {
-        {"zero length", 0.0f, 0.5f, 110, Law::HazenWilliams},
-        {"zero diameter", 800.0f, 0.0f, 110, Law::HazenWilliams},
-        {"zero C", 800.0f, 0.5f, 0, Law::HazenWilliams},
-        {"negative roughness height", 800.0f, 0.5f, -5.0f, Law::DarcyWeisbach},
+        {"zero diameter", 800.0f, 0.0f, 110, Law::HazenWilliams, "ITS DIAMETER IS ZERO OR NEGATIVE"},
+        {"zero diameter and length", 0.0f, 0.0f, 110, Law::HazenWilliams, "ITS DIAMETER IS ZERO OR NEGATIVE"},
+        {"negative length", -800.0f, 0.5f, 110, Law::HazenWilliams, "ITS LENGTH IS NEGATIVE"},
+        {"zero C", 800.0f, 0.5f, 0, Law::HazenWilliams, "ITS HAZEN-WILLIAMS C IS ZERO OR NEGATIVE"},
+        {"zero C and length", 0.0f, 0.5f, 0, Law::HazenWilliams, "ITS HAZEN-WILLIAMS C IS ZERO OR NEGATIVE"},
+        {"negative roughness height", 800.0f, 0.5f, -5.0f, Law::DarcyWeisbach,
+         "ITS ROUGHNESS IS OUTSIDE THE FRICTION FORMULA"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -492,9 +580,84 @@ TEST(Trials, PipeWithoutFiniteHeadLossIsADataError) {
         s.solve();
         ASSERT_TRUE(s.ending.has_value());
         EXPECT_EQ(*s.ending, RunEnd::Error);
-        EXPECT_NE(s.report.find(" *** PIPE   3 HAS DATA THAT GIVE NO FINITE HEAD LOSS"), std::string::npos)
+        EXPECT_TRUE(has_line(s.report, std::string(" *** PIPE   3 HAS DATA THAT GIVE NO FINITE HEAD LOSS - ") +
+                                           c.reason + " ***"))
             << s.report;
     }
+}
+
+// A zero length gives a zero friction loss under either law: such pipes
+// solve in series with others, also inside a loop. The hand-computed
+// flows are those of the same networks without them.
+TEST(Trials, ZeroLengthPipesSolveWhereTheirLoopsHaveLosses) {
+    struct Case {
+        const char* what;
+        Net net;
+        std::vector<std::pair<int, double>> flows;  // pipe, flow
+    };
+    Net hw;
+    hw.pipes = {{0, 1, 1000, 1.0f, 100, 0, 200}, {1, 2, 0, 1.0f, 100}, {2, 0, 2000, 1.0f, 100, 0, 150}};
+    Net dw;
+    dw.units = fixture::Units::SI;
+    dw.law = Law::DarcyWeisbach;
+    dw.accuracy = 1.0e-5f;
+    dw.pipes = {{0, 1, 500, 0.3f, 0.1f, 2.0f, 50}, {2, 1, 0, 0.3f, 0.1f}, {2, 0, 500, 0.3f, 0.1f, 0, 40}};
+    Net parallel;
+    parallel.pipes = {{0, 1, 500, 1.0f, 100, 0, 100}, {1, 2, 1000, 1.0f, 100}, {1, 3, 0, 0.5f, 100},
+                      {3, 2, 1000, 0.5f, 100}};
+    parallel.withdrawals = {{2, 5.0f}};
+    Case cases[] = {
+        {"Hazen-Williams, in series", hw, {{1, 4.721145}, {2, 4.721145}, {3, 4.721145}}},
+        {"Darcy-Weisbach, in series and against the flow", dw,
+         {{1, 0.1310444}, {2, -0.1310444}, {3, 0.1310444}}},
+        {"in one branch of a loop", parallel, {{2, 4.305624}, {3, 0.694376}, {4, 0.694376}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Solution s(c.net);
+        s.solve();
+        ASSERT_FALSE(s.ending.has_value()) << s.report;
+        for (auto [p, q] : c.flows) EXPECT_NEAR(s.flow(p), q, 5e-4 * std::fabs(q)) << "pipe " << p;
+        expect_continuity(s, 1e-4);
+        expect_grades_consistent(s, 0.01);
+    }
+}
+
+// Pipes without any head loss around a whole loop, or between two fixed
+// grade nodes, leave the flows undetermined (or infinite): reported.
+TEST(Trials, LoopOfPipesWithoutHeadLossIsReportedAsSuch) {
+    struct Case {
+        const char* what;
+        std::vector<PipeSpec> pipes;
+        const char* line;
+    } cases[] = {
+        {"two zero-length pipes in parallel",
+         {{0, 1, 500, 1.0f, 100, 0, 100}, {1, 2, 0, 1.0f, 100}, {1, 2, 0, 0.5f, 100}},
+         " *** PIPE   3 CLOSES A LOOP, OR A PATH BETWEEN FIXED GRADE NODES, OF PIPES WITH NO HEAD LOSS ***"},
+        {"zero-length path between two reservoirs",
+         {{0, 1, 0, 1.0f, 100, 0, 100}, {1, 2, 500, 1.0f, 100}, {1, 0, 0, 1.0f, 100, 0, 90}},
+         " *** PIPE   3 CLOSES A LOOP, OR A PATH BETWEEN FIXED GRADE NODES, OF PIPES WITH NO HEAD LOSS ***"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Net net;
+        net.pipes = c.pipes;
+        net.withdrawals = {{2, 1.0f}};
+        Solution s(net);
+        s.solve();
+        ASSERT_TRUE(s.ending.has_value());
+        EXPECT_EQ(*s.ending, RunEnd::Error);
+        EXPECT_TRUE(has_line(s.report, c.line)) << s.report;
+    }
+    // A minor loss is a loss: the same parallel pair then solves.
+    Net net;
+    net.pipes = {{0, 1, 500, 1.0f, 100, 0, 100}, {1, 2, 0, 1.0f, 100, 1.0f}, {1, 2, 0, 0.5f, 100, 1.0f}};
+    net.withdrawals = {{2, 1.0f}};
+    Solution s(net);
+    s.solve();
+    ASSERT_FALSE(s.ending.has_value()) << s.report;
+    expect_continuity(s, 1e-4);
+    expect_grades_consistent(s, 0.01);
 }
 
 }  // namespace

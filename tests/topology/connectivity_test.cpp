@@ -1,6 +1,8 @@
 // The structural and open-path connectivity checks.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "records/record.h"
 #include "tests/topology/generators.h"
 #include "tests/topology/network_builder.h"
@@ -29,6 +31,8 @@ struct StructureCase {
     std::vector<PipeSpec> pipes;
     std::vector<int> unreached;  // external numbers; empty = connected
 };
+// Failure messages and test listings show the case by its name.
+void PrintTo(const StructureCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<StructureCase>& structure_cases() {
     static const std::vector<StructureCase> cases = {
@@ -66,6 +70,8 @@ struct OpenPathCase {
     std::vector<PipeSpec> pipes;
     std::vector<int> cut_off;  // external numbers; empty = all fed
 };
+// Failure messages and test listings show the case by its name.
+void PrintTo(const OpenPathCase& c, std::ostream* os) { *os << c.name; }
 
 const std::vector<OpenPathCase>& open_path_cases() {
     static const std::vector<OpenPathCase> cases = {

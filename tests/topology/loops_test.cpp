@@ -2,6 +2,8 @@
 // properties every equation structure must have on generated networks.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "records/record.h"
 #include "tests/topology/generators.h"
 #include "tests/topology/network_builder.h"
@@ -21,6 +23,8 @@ struct HandCase {
     std::vector<std::vector<int>> rows_after_junctions;  // rows NJ+1..NP
     std::vector<std::pair<int, int>> pseudo_loops;         // root, end pipe
 };
+// Failure messages and test listings show the case by its name.
+void PrintTo(const HandCase& c, std::ostream* os) { *os << c.name; }
 
 // Rows worked out by hand from the search order.
 const std::vector<HandCase>& hand_cases() {
@@ -78,6 +82,8 @@ struct GeneratedCase {
     const char* name;
     std::vector<PipeSpec> pipes;
 };
+// Failure messages and test listings show the case by its name.
+void PrintTo(const GeneratedCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<GeneratedCase> generated_cases() {
     using namespace testing;

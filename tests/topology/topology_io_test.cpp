@@ -319,6 +319,65 @@ TEST_F(TopologyIo, FileThatDoesNotFitIsReportedAndEndsTheRun) {
     }
 }
 
+// A file whose values fit the tables but that was written for another
+// network (or for this one before its pipes changed) would give wrong
+// grades without a word: its junction rows must be the ones the pipe data
+// give, and every further row a closed path of the pipes, a pseudo-loop
+// running from its root pipe's fixed grade node to its end pipe's.
+TEST_F(TopologyIo, FileOfAnotherNetworkIsReportedAndEndsTheRun) {
+    const std::vector<PipeSpec> loop = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 1}, {3, 5}, {5, 6}};
+    const std::vector<PipeSpec> two_fgns = {{0, 1}, {1, 2}, {2, 3}, {3, 0}};
+    const std::string rows_differ =
+        " *** THE FILE (EQUS) WAS WRITTEN FOR ANOTHER NETWORK - ITS JUNCTION ROWS DIFFER FROM THE PIPE DATA ***";
+    auto not_closed = [](int row) {
+        char text[128];
+        std::snprintf(text, sizeof text,
+                      " *** THE FILE (EQUS) WAS WRITTEN FOR ANOTHER NETWORK - ITS ROW%5d IS NO CLOSED PATH OF THE PIPES ***",
+                      row);
+        return std::string(text);
+    };
+    struct Case {
+        const char* what;
+        std::vector<PipeSpec> pipes;
+        Lines file;
+        std::string line;
+    } cases[] = {
+        {"loop closed at junction 2 instead of 1",
+         {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 2}, {3, 5}, {5, 6}},
+         {"   17", "   -1    2   -5   -2    3   -3    4    6   -4    5   -6    7   -7    2    3    4",
+          "    5", "    1    4    6    9   11   13   14"},
+         rows_differ},
+        {"loop row with a pipe turned round", loop,
+         {"   17", "   -1    2   -5   -2    3   -3    4    6   -4    5   -6    7   -7    2    3    4",
+          "   -5", "    1    4    6    9   11   13   14"},
+         not_closed(7)},
+        {"loop row with a pipe missing", loop,
+         {"   16", "   -1    2   -5   -2    3   -3    4    6   -4    5   -6    7   -7    2    3    4",
+          "    1    4    6    9   11   13   14"},
+         not_closed(7)},
+        {"pseudo-loop with its ends swapped", two_fgns,
+         {"   10", "   -1    2   -2    3   -3    4    1    2    3    4", "    1    3    5    7", "    4    1"},
+         not_closed(4)},
+        {"pseudo-loop missing its end pipe", two_fgns,
+         {"    9", "   -1    2   -2    3   -3    4    1    2    3", "    1    3    5    7", "    1    4"},
+         not_closed(4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_equs(c.file);
+        auto m = build_model(c.pipes);
+        io.close(UNIT_REPORT);
+        ASSERT_TRUE(io.open_output(UNIT_REPORT, "REPORT"));
+        try {
+            read_equation_file(*m, io);
+            ADD_FAILURE() << "no exit";
+        } catch (const RunEnd& e) {
+            EXPECT_EQ(e.kind, RunEnd::Error);
+        }
+        EXPECT_EQ(without_empty(report()), Lines{c.line});
+    }
+}
+
 TEST_F(TopologyIo, PseudoLoopPipeOutsideTheDataSetDoesNotFit) {
     write_equs({"   10", "   -1    2   -2    3   -3    4    1    2    3    4", "    1    3    5    7",
                 "    1   44"});

@@ -1,0 +1,95 @@
+#include "solver/check_valves.h"
+
+#include <algorithm>
+
+#include "topology/topology.h"
+
+namespace hydran {
+
+namespace {
+
+constexpr const char* VALVE_OPENED_LAYOUT = "( ' *** CHECK VALVE IN PIPE NO.  ',I4,' HAS OPENED ')";
+constexpr const char* VALVE_CLOSED_LAYOUT = "( ' *** CHECK VALVE IN PIPE NO.  ',I4,' HAS CLOSED ')";
+
+void note_switch(SolverWork& w, int signed_pipe) {
+    w.valve_switch[static_cast<std::size_t>(++w.valve_switch_count)] = static_cast<int16_t>(signed_pipe);
+}
+
+bool any_closing(const SolverWork& w) {
+    for (int s = 1; s <= w.valve_switch_count; ++s)
+        if (w.valve_switch[static_cast<std::size_t>(s)] < 0) return true;
+    return false;
+}
+
+// An end of pipe p is fed when it is a fixed grade node or a junction that
+// the open-path search reached.
+bool end_fed(const Model& m, int node) { return node == 0 || m.topo.node_visited[node] == 1; }
+
+// Reopens the valves closed by this trial that lead from a fed end into
+// the cut-off part; returns how many.
+int hold_open_border_valves(Model& m, SolverWork& w) {
+    int held = 0;
+    for (int s = 1; s <= w.valve_switch_count; ++s) {
+        int p = -w.valve_switch[static_cast<std::size_t>(s)];
+        if (p <= 0) continue;
+        bool fed1 = end_fed(m, m.PipeTable.node1[p]), fed2 = end_fed(m, m.PipeTable.node2[p]);
+        if (fed1 == fed2) continue;
+        m.PipeTable.closed[p] = 0;
+        w.valve_switch[static_cast<std::size_t>(s)] = 0;
+        w.held_open[static_cast<std::size_t>(++w.held_open_count)] = static_cast<int16_t>(p);
+        ++held;
+    }
+    return held;
+}
+
+}  // namespace
+
+void begin_valve_decisions(SolverWork& w) {
+    w.valve_switch_count = 0;
+    w.held_open_count = 0;
+}
+
+void decide_check_valve(Model& m, SolverWork& w, int p, float x, float y) {
+    auto& pipe = m.PipeTable;
+    bool closed = pipe.closed[p] == 1;
+    int k = pipe.pump_index[p];
+    bool to_open = (k != 0 && closed) ? m.PumpTable.shutoff_head[k] + x > 0.0f : y >= 0.0f;
+    if (to_open && closed) {
+        pipe.closed[p] = 0;
+        note_switch(w, p);
+    } else if (!to_open && !closed) {
+        pipe.closed[p] = 1;
+        note_switch(w, -p);
+    }
+}
+
+void settle_valve_decisions(Model& m, Units& io, SolverWork& w) {
+    if (any_closing(w)) {
+        // Each round feeds more of the cut-off part; a closing inside it is
+        // held back only once the part up to it is fed.
+        while (mark_fed_junctions(m) != m.junction_count && hold_open_border_valves(m, w) > 0) {
+        }
+    }
+    for (int s = 1; s <= w.valve_switch_count; ++s) {
+        int v = w.valve_switch[static_cast<std::size_t>(s)];
+        if (v == 0) continue;
+        m.topology_changed = 1;
+        io.write(UNIT_CONSOLE, v > 0 ? VALVE_OPENED_LAYOUT : VALVE_CLOSED_LAYOUT,
+                 {int(m.PipeTable.number[v > 0 ? v : -v])});
+    }
+}
+
+bool close_valves_held_open(Model& m, Units& io, SolverWork& w) {
+    if (w.held_open_count == 0) return false;
+    std::sort(w.held_open.begin() + 1, w.held_open.begin() + 1 + w.held_open_count);
+    for (int h = 1; h <= w.held_open_count; ++h) {
+        int p = w.held_open[static_cast<std::size_t>(h)];
+        io.write(UNIT_CONSOLE, VALVE_CLOSED_LAYOUT, {int(m.PipeTable.number[p])});
+        m.PipeTable.closed[p] = 1;
+    }
+    w.held_open_count = 0;
+    m.topology_changed = 1;
+    return true;
+}
+
+}  // namespace hydran

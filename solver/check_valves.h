@@ -1,0 +1,35 @@
+// Check valves (and curve pump lines) in the trials: the opening and
+// closing rule applied to each trial's flows, and the closings held back
+// because, made together, they would cut junctions off.
+#pragma once
+
+#include "records/record.h"
+#include "solver/assembly.h"
+
+namespace hydran {
+
+// Starts the valve decisions of a trial.
+void begin_valve_decisions(SolverWork& w);
+
+// The rule for the check valve in pipe p, from the solved value x of its
+// variable and its new flow y (the equivalent flow of a closed line): it
+// opens when it would pass flow forward, a closed pump line when its
+// shutoff head beats the head the network holds against it. The new state
+// is set at once; the switch is noted for settle_valve_decisions.
+void decide_check_valve(Model& m, SolverWork& w, int p, float x, float y);
+
+// After the trial's valve and tank decisions. The flows of a trial are an
+// intermediate iterate: valves that close together on it can cut a part
+// of the network off from every fixed grade node although the solution
+// feeds it. Such closings are held back, the valves that lead into the cut
+// off part staying open for the next trial to decide again. Then the
+// console lines of the switches that stand are written, and any switch
+// sets topology_changed.
+void settle_valve_decisions(Model& m, Units& io, SolverWork& w);
+
+// At the end of the trials valves still held open carry flow backwards:
+// the separation is real. They are closed, with their console lines, and
+// true is returned so that the trials can end on the disconnection.
+bool close_valves_held_open(Model& m, Units& io, SolverWork& w);
+
+}  // namespace hydran

@@ -42,7 +42,6 @@ struct SolverWork {
     long analyses = 0;
     long refactorisations = 0;
 
-
     // Check valves switched by the current trial, in pipe order: +p opened,
     // -p closed. Their console lines wait until the closings are known not
     // to cut junctions off.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -86,15 +87,19 @@ int run_ended_at(const ScratchFolder& dir, Ending ending, int solution) {
 }
 
 // The full report cut just before the results line of solution `n`
-// (1-based), or the whole report when it has fewer.
+// (1-based) and the empty records that the same write puts before it, or
+// the whole report when it has fewer solutions.
 std::string report_before_solution(const std::string& full, int n) {
     size_t at = 0;
     for (int k = 0; k < n; ++k) {
         at = full.find(RESULTS_LINE, k == 0 ? 0 : at + 1);
         if (at == std::string::npos) return full;
     }
+    while (at >= 2 && full[at - 1] == '\n' && full[at - 2] == '\n') --at;
     return full.substr(0, at);
 }
+
+void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
 class RunEndedFromInside : public ::testing::TestWithParam<EndingCase> {};
 

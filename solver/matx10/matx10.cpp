@@ -29,7 +29,6 @@ constexpr int MAX_INT = std::numeric_limits<MatxInt>::max();
 struct Side {
     int link_offset;  // 0 for column links, matrix_space for row links
     int head, tail, bucket, count, pos, list;
-    int cache_offset;  // 0 for columns, M for rows (LineTable::line_max, line_cost)
 };
 
 // The working view of one analysis.
@@ -37,27 +36,20 @@ class Analysis {
 public:
     Analysis(FactorStore& store, LineTable& lines, int n, float threshold)
         : st_(store), lt_(lines), n_(n), space_(store.matrix_space), u_(threshold),
-          cols_{0, ROW_START, COL_TAIL, COL_BUCKET, COL_COUNT, COL_POS, COL_LIST, 0},
+          cols_{0, ROW_START, COL_TAIL, COL_BUCKET, COL_COUNT, COL_POS, COL_LIST},
           rows_{store.matrix_space, PIVOT_ROW, ROW_TAIL, ROW_BUCKET, ROW_COUNT, ROW_POS,
-                ROW_LIST, lines.leading_dimension} {}
+                ROW_LIST} {}
 
     bool run() {
         initialise_lines();
         if (!build_chains()) return false;
         sort_lists(cols_);
         sort_lists(rows_);
-        for (int i = 1; i <= n_ + 1; ++i) {
-            line_cost_[cols_.cache_offset + i] = UNKNOWN;
-            line_cost_[rows_.cache_offset + i] = UNKNOWN;
-            line_fill_[cols_.cache_offset + i] = 0;
-            line_fill_[rows_.cache_offset + i] = 0;
-        }
         for (int k = 1; k <= n_; ++k) {
             int pivot = 0, prow = 0, pcol = 0;
             if (!search_pivot(k, pivot, prow, pcol)) return false;
             eliminate(pivot, prow, pcol);
             if (!update(pivot, prow, pcol)) return false;
-            forget_changed_lines(prow, pcol);
         }
         compact();
         return true;
@@ -72,10 +64,6 @@ private:
     MatxInt* link_ = st_.link.data();
     MatxInt* entry_row_ = st_.entry_row.data();
     MatxInt* entry_column_ = st_.entry_column.data();
-    float* line_max_ = lt_.line_max.data();
-    MatxInt* line_cost_ = lt_.line_cost.data();
-    MatxInt* line_fill_ = lt_.line_fill.data();  // fill-ins of the current step
-    static constexpr MatxInt UNKNOWN = -1;
     int n_, space_;
     float u_;
     Side cols_, rows_;
@@ -227,10 +215,11 @@ private:
             if (by_column) ++pc;
             else ++pr;
             float amax = 0.0f;
-            if (!line_summary(s, cross, line, count, amax)) return false;
-            // No entry of this line is cheaper than the best so far: the
-            // walk below would not change the candidate.
-            if (line_cost_[s.cache_offset + line] >= best) continue;
+            for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
+                const float a = std::abs(v(e));
+                if (a > amax) amax = a;
+            }
+            if (amax == 0.0f) return false;
             const float limit = u_ * amax;
             bool done = false;
             for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
@@ -252,59 +241,6 @@ private:
             if (done) break;
         }
         return pivot != 0;
-    }
-
-    // The largest active value of a line and the smallest cost among its
-    // eligible entries, from the cache or by one walk along the line.
-    // False when every active value of the line is zero.
-    bool line_summary(const Side& s, const Side& cross, int line, int count, float& amax) {
-        const int at = s.cache_offset + line;
-        if (line_cost_[at] != UNKNOWN) {
-            amax = line_max_[at];
-            return true;
-        }
-        amax = 0.0f;
-        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
-            const float a = std::abs(v(e));
-            if (a > amax) amax = a;
-        }
-        if (amax == 0.0f) return false;
-        const float limit = u_ * amax;
-        int cheapest = MAX_INT;
-        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
-            const float a = std::abs(v(e));
-            if (a < limit || a == 0.0f) continue;
-            const int cost = (t(cross.count, line_of(cross, e)) - 1) * (count - 1);
-            if (cost < cheapest) cheapest = cost;
-        }
-        line_max_[at] = amax;
-        line_cost_[at] = static_cast<MatxInt>(cheapest);
-        return true;
-    }
-
-    // A line's summary depends on its active entries and their values, on
-    // its count and on the counts of the lines crossing it. A step changes
-    // entries and counts only in the rows of the pivot column and the
-    // columns of the pivot row; those lines and every line crossing them
-    // are summarised again when next searched.
-    // A line of the pivot row or column lost one entry to the step and
-    // gained one per fill-in; when the two balance, its count (and so the
-    // cost of the lines crossing it) is what it was.
-    void forget_line_and_crossings(const Side& s, const Side& cross, int line) {
-        const int at = s.cache_offset + line;
-        line_cost_[at] = UNKNOWN;
-        const bool count_kept = line_fill_[at] == 1;
-        line_fill_[at] = 0;
-        if (count_kept) return;
-        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e))
-            line_cost_[cross.cache_offset + line_of(cross, e)] = UNKNOWN;
-    }
-
-    void forget_changed_lines(int prow, int pcol) {
-        for (int f = first_active(rows_, prow); is_entry(f); f = lnk(rows_, f))
-            forget_line_and_crossings(cols_, rows_, line_of(cols_, f));
-        for (int e = first_active(cols_, pcol); is_entry(e); e = lnk(cols_, e))
-            forget_line_and_crossings(rows_, cols_, line_of(rows_, e));
     }
 
     // Removes the pivot row and column from the active part.
@@ -371,8 +307,6 @@ private:
                 front = static_cast<MatxInt>(fill);
                 increment(rows_, r);
                 increment(cols_, j);
-                ++line_fill_[rows_.cache_offset + r];
-                ++line_fill_[cols_.cache_offset + j];
             }
         }
         return true;
@@ -427,10 +361,7 @@ bool sizes_fit(const FactorStore& store, const LineTable& lines, int n) {
            store.matrix_space + m <= MAX_INT &&
            store.value.size() >= static_cast<std::size_t>(store.matrix_space) + 1 &&
            store.link.size() >= 2 * static_cast<std::size_t>(store.matrix_space) + 1 &&
-           lines.data.size() >= static_cast<std::size_t>(LineTable::COLUMNS) * m + 1 &&
-           lines.line_max.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
-           lines.line_cost.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
-           lines.line_fill.size() >= 2 * static_cast<std::size_t>(m) + 1;
+           lines.data.size() >= static_cast<std::size_t>(LineTable::COLUMNS) * m + 1;
 }
 
 bool vector_fits(std::span<float> w, int n) { return w.size() >= static_cast<std::size_t>(n) + 1; }

@@ -76,21 +76,10 @@ struct LineTable {
     static constexpr int COLUMNS = 13;
     ZeroedVector<MatxInt> data;
     int leading_dimension = 0;  // M
-    // Work of the pivot search, columns then rows (line i of side s is
-    // element s*M + i): the largest active value of each line and the
-    // smallest Markowitz cost of its eligible entries, kept from one step
-    // to the next while the line and the lines crossing it stay unchanged
-    // (-1: not known).
-    ZeroedVector<float> line_max;
-    ZeroedVector<MatxInt> line_cost;
-    ZeroedVector<MatxInt> line_fill;  // fill-ins of a line in the current step
 
     explicit LineTable(int max_equations)
         : data(static_cast<std::size_t>(COLUMNS) * (max_equations + 1) + 1),
-          leading_dimension(max_equations + 1),
-          line_max(2 * static_cast<std::size_t>(max_equations + 1) + 1),
-          line_cost(2 * static_cast<std::size_t>(max_equations + 1) + 1),
-          line_fill(2 * static_cast<std::size_t>(max_equations + 1) + 1) {}
+          leading_dimension(max_equations + 1) {}
 
     int max_equations() const { return leading_dimension - 1; }
     MatxInt& at(int column, int line) {

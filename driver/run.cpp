@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "driver/run_summary.h"
 #include "eps/eps.h"
 #include "network/exits.h"
 #include "network/input.h"
@@ -34,17 +35,14 @@ void set_field(char* field, int width, const char* value) {
     std::memcpy(field, value, std::strlen(value));
 }
 
-bool open_or_say(Units& io, bool ok, const std::string& what, const std::string& name) {
-    if (!ok) {
-        io.console_message(" *** HYDRAN CANNOT OPEN THE " + what + " '" + name + "'");
-        io.close_all();
-    }
-    return ok;
-}
-
 // One data set, from its control record to the end of its analysis.
-void run_data_set(Model& m, Units& io, SolverWork& work) {
+void run_data_set(Model& m, Units& io, SolverWork& work, RunSummary* summary) {
+    if (summary) summary->begin_data_set();
     read_control_record(m, io);  // takes the completion exit on zero pipes
+    if (summary) {
+        summary->set_title(std::string_view(m.title_text, 80));
+        if (m.stop_flag != 0) summary->set_check_only();
+    }
     read_pipe_records(m, io);
     number_junctions(m, io);
     read_junction_records(m, io);
@@ -90,59 +88,84 @@ RunFiles files_from_answers(const DialogueAnswers& a) {
     return f;
 }
 
-bool open_run_files(Units& io, const RunFiles& f) {
-    if (!open_or_say(io, io.open_input(UNIT_INPUT, f.input), "INPUT DATA FILE", f.input))
-        return false;
-    if (f.lineplot) {
-        if (f.results.empty()) {
-            io.console_message(" *** HYDRAN CANNOT OPEN THE RESULTS DATA FILE: NO NAME WAS GIVEN");
-            io.close_all();
-            return false;
+void ravarar(Model& m, Units& io, SolverWork& work, bool& data_error, RunSummary* summary) {
+    for (;;) {
+        run_data_set(m, io, work, summary);
+        io.flush_output();
+        if (m.stop_flag != 0) {
+            data_error = true;
+            if (summary) summary->set_stopped();
         }
-        if (!open_or_say(io, io.open_output(UNIT_RESULTS, f.results), "RESULTS DATA FILE",
-                         f.results))
-            return false;
     }
-    // Without a report name (command line only) the report goes to
-    // standard output, so that it can be piped.
-    const std::string report = f.report.empty() ? "/dev/stdout" : f.report;
-    if (!open_or_say(io, io.open_output(UNIT_REPORT, report), "REPORT FILE", report))
-        return false;
-    if (f.lineplot &&
-        !open_or_say(io, io.open_output(UNIT_GEOMETRY, "GEOMETRY"), "GEOMETRY FILE", "GEOMETRY"))
-        return false;
-    return true;
 }
 
-void ravarar(Model& m, Units& io, SolverWork& work, bool& data_error) {
-    for (;;) {
-        run_data_set(m, io, work);
-        io.flush_output();
-        if (m.stop_flag != 0) data_error = true;
+namespace {
+
+// Before any output is opened: no output may be the input or another
+// output, and on the command line the input must hold a data set, so that
+// a slip of the user (names swapped or given twice) destroys nothing.
+// Returns 0 when the run may go on, else the exit status.
+int check_before_opening(Units& io, const RunFiles& files) {
+    if (std::string clash = clashing_run_files(io, files); !clash.empty()) {
+        io.console_message(clash);
+        return files.command_line ? 2 : 1;
     }
+    if (!open_input_file(io, files)) return 1;
+    if (!files.command_line) return 0;
+    bool holds_data_set = false;
+    try {
+        holds_data_set = input_holds_data_set(io);
+    } catch (const RunEnd&) {
+        // The file layer has said why its first record cannot be read.
+        io.close_all();
+        return 1;
+    }
+    if (holds_data_set) return 0;
+    io.console_message("hydran: " + files.input + " holds no data set");
+    io.close_all();
+    return 1;
 }
+
+}  // namespace
 
 int run_analysis(Units& io, const RunFiles& files) {
     auto model = std::make_unique<Model>();
     model->lineplot = files.lineplot;
     model->trial_work_left = files.trial_work_limit;
-    if (!open_run_files(io, files)) return 1;
+    if (int status = check_before_opening(io, files)) return status;
+    if (!open_output_files(io, files)) return 1;
+    // On the command line the last lines on standard error say which data
+    // sets were not analysed and why.
+    std::unique_ptr<RunSummary> summary;
+    if (files.command_line) {
+        summary = std::make_unique<RunSummary>(files.report);
+        io.watch_report([s = summary.get()](std::string_view r) { s->note_report_record(r); });
+    }
     auto work = make_solver_work();
     bool data_error = false;
-    RunEnd::Kind end = RunEnd::Completion;
+    RunEnd end{RunEnd::Completion};
     try {
-        ravarar(*model, io, *work, data_error);
+        ravarar(*model, io, *work, data_error, summary.get());
     } catch (const RunEnd& e) {
-        end = e.kind;
+        end = e;
         // The run can end inside a data set (its last simulation record);
         // a control record of zero pipes ends it between data sets.
-        if (model->pipe_count != 0 && model->stop_flag != 0) data_error = true;
+        if (model->pipe_count != 0 && model->stop_flag != 0) {
+            data_error = true;
+            if (summary) summary->set_stopped();
+        }
     }
     if (files.tally) *files.tally = solver_tally(*work);
-    finish_run(io, end);
+    const bool run_failed = end.kind != RunEnd::Completion || end.analysis_stopped;
+    if (summary && run_failed) summary->set_run_ended();
+    finish_run(io, end.kind);
+    io.watch_report({});
+    if (summary)
+        for (const std::string& line : summary->lines()) io.console_message(line);
     // A file that could not be completed (often seen only at its close,
-    // when the last buffer goes out) makes the run a failed one.
-    return (end == RunEnd::Completion && !data_error && !io.output_lost()) ? 0 : 1;
+    // when the last buffer goes out) makes the run a failed one, as does a
+    // run that ended on a condition that stopped its analysis.
+    return (!run_failed && !data_error && !io.output_lost()) ? 0 : 1;
 }
 
 void finish_run(Units& io, RunEnd::Kind end) {
@@ -164,91 +187,6 @@ void finish_run(Units& io, RunEnd::Kind end) {
         // A console that cannot be written (standard error on a full
         // disk) has been told of on standard error; the run is over.
     }
-}
-
-const char* usage_text() {
-    return "usage: hydran [options] INPUT [REPORT]\n"
-           "       hydran            (no arguments: the console dialogue)\n"
-           "\n"
-           "Analyses the pipe network data file INPUT and writes the report to\n"
-           "REPORT (LPT1 for the printer; standard output when omitted). Progress\n"
-           "and trial lines go to standard error.\n"
-           "\n"
-           "options:\n"
-           "  --lineplot RESULTS  write the files for LINEPLOT: the results data\n"
-           "                      file RESULTS and GEOMETRY in the current folder\n"
-           "  --help              show this text\n"
-           "  --version           show the version\n"
-           "\n"
-           "exit status: 0 completed without data errors; 1 a data error stopped a\n"
-           "data set, the run ended on an error or a file could not be opened;\n"
-           "2 wrong arguments.\n";
-}
-
-const char* version_text() {
-    return "HYDRAN VERSION - 3.20 (build " HYDRAN_BUILD_VERSION ")\n";
-}
-
-namespace {
-
-enum class ArgsResult { Run, Help, Version, Wrong };
-
-ArgsResult parse_arguments(int argc, const char* const* argv, RunFiles& files) {
-    const char* positional[2] = {nullptr, nullptr};
-    int positional_count = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help") return ArgsResult::Help;
-        if (arg == "--version") return ArgsResult::Version;
-        if (arg == "--lineplot") {
-            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) return ArgsResult::Wrong;
-            files.lineplot = true;
-            files.results = argv[++i];
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return ArgsResult::Wrong;
-        } else if (arg.empty()) {
-            return ArgsResult::Wrong;
-        } else {
-            if (positional_count == 2) return ArgsResult::Wrong;
-            positional[positional_count++] = argv[i];
-        }
-    }
-    if (positional_count == 0) return ArgsResult::Wrong;
-    files.input = positional[0];
-    if (positional_count == 2) files.report = positional[1];
-    return ArgsResult::Run;
-}
-
-}  // namespace
-
-int run_program(Units& io, int argc, const char* const* argv) {
-    if (argc <= 1) {
-        DialogueAnswers answers;
-        try {
-            if (!run_dialogue(io, answers)) return 1;
-        } catch (const RunEnd&) {
-            // The console cannot be written: said on standard error.
-            return 1;
-        }
-        return run_analysis(io, files_from_answers(answers));
-    }
-    RunFiles files;
-    switch (parse_arguments(argc, argv, files)) {
-        case ArgsResult::Help:
-            std::fputs(usage_text(), stdout);
-            return 0;
-        case ArgsResult::Version:
-            std::fputs(version_text(), stdout);
-            return 0;
-        case ArgsResult::Wrong:
-            std::fputs(usage_text(), stderr);
-            return 2;
-        case ArgsResult::Run:
-            break;
-    }
-    // The console lines go to standard error so that the report can be piped.
-    io.set_console(stdin, stderr);
-    return run_analysis(io, files);
 }
 
 }  // namespace hydran

@@ -11,6 +11,8 @@
 
 namespace hydran {
 
+class RunSummary;
+
 // The answers of the start-up dialogue, blank-padded as typed.
 struct DialogueAnswers {
     char input_file_name[14];
@@ -34,24 +36,45 @@ struct RunFiles {
     // Work limit of the run in pipe-trials (Model::trial_work_left);
     // negative: none. Set by the fuzz target only.
     int64_t trial_work_limit = -1;
+    // Named on the command line: an existing report is replaced only when
+    // the input holds a data set, files that clash are wrong arguments, and
+    // the run ends with a summary of what went wrong on standard error.
+    bool command_line = false;
 };
 RunFiles files_from_answers(const DialogueAnswers& answers);
 
+// Empty when no output of the run is the input file or another output;
+// else the console message that says which. Files are compared as files
+// (device and inode), so that links and other spellings are caught.
+std::string clashing_run_files(const Units& io, const RunFiles& files);
+
 // Opens units 5, 8, 6 and 9 in this order. On failure writes a console
-// message naming the file, closes what was opened and returns false.
+// message naming the file, closes what was opened and returns false; no
+// output is replaced (and none made) unless all of them can be opened.
 bool open_run_files(Units& io, const RunFiles& files);
+bool open_input_file(Units& io, const RunFiles& files);
+bool open_output_files(Units& io, const RunFiles& files);
+
+// Whether the input's first control record opens a data set (a pipe count
+// other than zero), read ahead so that the run reads it again. False at
+// the end of the file; a record that cannot be read ends the run (RunEnd).
+bool input_holds_data_set(Units& io);
 
 // The run sequence over every data set of the input file. Leaves only
 // through RunEnd (the completion exit, the error exit or a file fault).
-// `data_error` is set when a data error stopped the analysis of a data set.
-[[noreturn]] void ravarar(Model& m, Units& io, SolverWork& work, bool& data_error);
+// `data_error` is set when a data error stopped the analysis of a data set;
+// `summary`, when given, follows the data sets for the closing lines.
+[[noreturn]] void ravarar(Model& m, Units& io, SolverWork& work, bool& data_error,
+                          RunSummary* summary = nullptr);
 
 // The completion exit: writes the error line first for the error exit,
 // closes every unit and writes the completion message to the console.
 void finish_run(Units& io, RunEnd::Kind end);
 
-// From the open files to the end: run sequence and termination. Returns
-// the exit status (0: completed without a data error, else 1).
+// From the files to the end: checks and opening, run sequence and
+// termination. Returns the exit status (0: completed without a data error;
+// 1 a data error, an analysis stopped, a run ended on an error or a file
+// fault; 2 clashing files named on the command line).
 int run_analysis(Units& io, const RunFiles& files);
 
 // The whole program with its command line: no arguments runs the console

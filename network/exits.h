@@ -11,6 +11,12 @@ inline constexpr const char* ERROR_EXIT_LAYOUT =
     "(/' *** INAPPROPIATE INPUT DATA HAS PRODUCED A CONDITION WHICH IS UNACCEPTABLE ***')";
 
 [[noreturn]] inline void completion_exit() { throw RunEnd{RunEnd::Completion}; }
+// The completion exit after a message that stops the analysis (all pipes
+// at a junction closed, equations that cannot be solved): the run ends as
+// on completion, with the status of a failed run.
+[[noreturn]] inline void completion_exit_after_stop() {
+    throw RunEnd{RunEnd::Completion, true};
+}
 // main writes the error line to the report, then completes.
 [[noreturn]] inline void error_exit() { throw RunEnd{RunEnd::Error}; }
 

@@ -78,11 +78,18 @@ public:
 };
 
 struct ReadFault {
-    enum Kind { None, NotANumber, OutOfRange, EndOfRecords, ReadError } kind = None;
+    enum Kind { None, NotANumber, OutOfRange, EndOfRecords, ReadError, ControlCharacter } kind = None;
     std::string text;  // the offending field, blanks trimmed
     long record = 0;   // record number (line number) of the fault
     int error_number = 0;
+    int column = 0;     // ControlCharacter: its column (from 1)
+    int character = 0;  // ControlCharacter: its code
 };
+
+// The first column (from 1) of a record that holds a control character
+// (a tab, a form feed, a carriage return inside the line ...), or 0. A
+// fixed-column record cannot hold one: its columns would shift unseen.
+int control_character_column(std::string_view record);
 
 // ---------------------------------------------------------------------------
 // Layout cache and the read and write walks.
@@ -94,9 +101,14 @@ public:
         field_.reserve(64);
     }
 
+    // Layouts are cached by the address of their text, which is a string
+    // literal for every layout of the program. The text is kept with the
+    // parsed layout and compared on every hit, so that a layout built in a
+    // buffer, whose address may later hold another text, is parsed again
+    // rather than served stale.
     const Layout& layout(const char* text) {
         auto found = cache_.find(text);
-        if (found != cache_.end()) return *found->second;
+        if (found != cache_.end() && found->second.text == text) return *found->second.layout;
         auto parsed = std::make_unique<Layout>();
         std::string error;
         if (!parse_layout(text, *parsed, &error)) {
@@ -104,10 +116,16 @@ public:
             std::fflush(nullptr);
             std::abort();
         }
-        return *cache_.emplace(text, std::move(parsed)).first->second;
+        CachedLayout& slot = cache_[text];
+        slot.text = text;
+        slot.layout = std::move(parsed);
+        return *slot.layout;
     }
 
     void write(const char* text, std::initializer_list<Out> items, RecordSink& sink);
+    // Numeric items written so far that were not finite numbers (their
+    // fields are filled with asterisks).
+    long nonfinite_written() const { return nonfinite_written_; }
     bool read(const char* text, std::initializer_list<In> items, RecordSource& source,
               ReadFault& fault);
 
@@ -116,8 +134,13 @@ private:
     bool read_data(const char* text, const Desc& d, std::string_view field, InCursor& cur,
                    ReadFault& fault);
 
-    std::unordered_map<const char*, std::unique_ptr<Layout>> cache_;
+    struct CachedLayout {
+        std::string text;
+        std::unique_ptr<Layout> layout;
+    };
+    std::unordered_map<const char*, CachedLayout> cache_;
     std::string record_;  // the record being written, reused
+    long nonfinite_written_ = 0;
     std::string field_;   // text of a faulty field
 };
 

@@ -2,6 +2,7 @@
 #include "records/record.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -119,6 +120,7 @@ void RecordEngine::write_data(const char* text, const Desc& d, OutCursor& cur) {
     }
     if (!is_numeric_out(o.kind())) layout_misuse(text, "characters for a numeric field");
     double v = out_numeric(o, cur.sub());
+    if (!std::isfinite(v)) ++nonfinite_written_;
     if (d.kind == DescKind::Int) {
         // A real written by an I field gives its integer part, as an
         // assignment to an integer would.
@@ -330,6 +332,14 @@ std::string layout_error(const char* layout) {
     return error;
 }
 
+int control_character_column(std::string_view record) {
+    for (std::size_t i = 0; i < record.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(record[i]);
+        if (c < 0x20 || c == 0x7f) return int(i) + 1;
+    }
+    return 0;
+}
+
 std::string fault_text(const ReadFault& f) {
     switch (f.kind) {
     case ReadFault::NotANumber:
@@ -339,6 +349,15 @@ std::string fault_text(const ReadFault& f) {
     case ReadFault::EndOfRecords: return "AFTER RECORD " + std::to_string(f.record);
     case ReadFault::ReadError:
         return "AFTER RECORD " + std::to_string(f.record) + ": " + std::strerror(f.error_number);
+    case ReadFault::ControlCharacter: {
+        std::string where =
+            "RECORD " + std::to_string(f.record) + ", COLUMN " + std::to_string(f.column) + ": ";
+        std::string what = f.character == '\t'
+                               ? "A TAB CHARACTER"
+                               : "A CONTROL CHARACTER (CODE " + std::to_string(f.character) + ")";
+        return where + what +
+               " - THE DATA FILE MUST USE SPACES IN ITS COLUMNS (FOR TABS: expand -t 8)";
+    }
     case ReadFault::None: break;
     }
     return {};

@@ -5,12 +5,14 @@
 //   io.read(UNIT_INPUT, "(I1,I4,7I5,2F10.6,F10.7,2I5)", {m.eps_flag, ...});
 //   io.write(UNIT_REPORT, "(' LINE',I5,' IS CLOSED')", {number});
 //
-// Layouts are parsed once and cached by the address of their text, so the
-// layout texts are string literals that stay put for the whole run.
+// Layouts are parsed once and cached by the address of their text; the
+// layout texts are string literals that stay put for the whole run (a text
+// that changes at the same address is recognised and parsed again).
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -38,6 +40,10 @@ struct RunEnd {
         FileFault,   // the file layer has already said what went wrong
     };
     Kind kind;
+    // The completion exit taken after a message that stopped the analysis
+    // (a junction whose pipes are all closed, equations that cannot be
+    // solved): the run ends as on completion, but it is a failed run.
+    bool analysis_stopped = false;
 };
 
 // An item of a read list: a variable, or a run of table elements.
@@ -106,6 +112,7 @@ private:
 };
 
 class RecordEngine;  // layout cache and conversion, records/record.cpp
+struct ReadFault;    // records/engine.h
 
 // The file units of a run. Unit 0 is the console (standard input and
 // output); the others are opened by name. A unit opened on the name
@@ -121,9 +128,28 @@ public:
     void set_console(std::FILE* in, std::FILE* out);
 
     // Opening. Each returns false (and opens nothing) when the file cannot
-    // be opened; the caller reports it.
+    // be opened; the caller reports it, with open_failure() as the reason.
+    // An output is never opened on the file of another open unit (compared
+    // as files, so links and other spellings of a name are caught).
     bool open_input(int unit, const std::string& name);
     bool open_output(int unit, const std::string& name);
+    // Opening the outputs of a run together: prepare_output opens a file
+    // without touching its contents (creating it when missing), and
+    // commit_outputs then replaces the contents of every prepared file, or
+    // abandon_outputs closes them and removes the files it created. A run
+    // that cannot open all of its files thus leaves every file as it was.
+    bool prepare_output(int unit, const std::string& name);
+    void commit_outputs();
+    void abandon_outputs();
+    // A stream the program was given (standard output) as an output unit:
+    // written as it stands (appending where it appends, a pipe where it is
+    // a pipe), flushed at the close but never closed or truncated.
+    void attach_output(int unit, std::FILE* stream, const std::string& name);
+    // Why the last open failed.
+    const std::string& open_failure() const { return open_failure_; }
+    // The file that opening `name` for output writes: the spool file LPT1
+    // for the printer without a spooler; empty for the print spooler.
+    std::string output_file_of(const std::string& name) const;
     void close(int unit);
     void close_all();
     bool is_open(int unit) const;
@@ -133,6 +159,12 @@ public:
     // A field that cannot be converted, or the end of the file, ends the
     // run with a message naming the unit, record and text (RunEnd).
     void read(int unit, const char* layout, std::initializer_list<In> items = {});
+    // Reads the next record of `unit` by a one-record layout as read()
+    // does, but leaves the record to be read again by the next read: a
+    // look at the first control record before any output is touched.
+    // Returns false, with nothing read and nothing said, at the end of the
+    // file; a fault ends the run as in read().
+    bool read_ahead(int unit, const char* layout, std::initializer_list<In> items = {});
     // Writes one or more records of `unit` by `layout`. A write error ends
     // the run with a console message (RunEnd).
     void write(int unit, const char* layout, std::initializer_list<Out> items = {});
@@ -149,15 +181,26 @@ public:
     // Last-resort flush of every open output unit; errors are not told.
     void flush_all();
 
+    // Called with every record written to the report (unit 6), the file
+    // layer's messages included; an empty function stops the calls.
+    void watch_report(std::function<void(std::string_view)> watch);
+
     // True once a file written by the run could not be completed (a write
     // or the final flush at its close failed): the run must not end with
     // the status of a good run, even when the loss shows only at the close.
     bool output_lost() const { return output_lost_; }
 
+    // Numbers written by the run that were not finite (NaN or infinity;
+    // their fields show asterisks, like a value too wide for its field).
+    // None should ever be written: harnesses check this count.
+    long nonfinite_numbers_written() const;
+
     // The printer (a unit opened on "LPT1") goes to the print spooler `lpr`
     // when one is on PATH, else to a file named LPT1 in the current
     // directory. Passing false (or setting the environment variable
     // HYDRAN_NO_SPOOLER before the Units are made) always uses the file.
+    // A spooler that ends with a failure status is told on the console at
+    // the close and counts as a lost output.
     void set_printer_spooler(bool use);
 
     struct UnitState;
@@ -165,8 +208,16 @@ public:
 private:
     UnitState& unit_state(int unit) const;
     int close_unit(UnitState& u);
+    void buffer_output(UnitState& u);
+    int flush_unit(UnitState& u);
+    bool open_output_file(UnitState& u, int unit, const std::string& path, bool printer);
+    bool is_file_of_other_unit(int unit, std::FILE* f);
+    void tell_spooler_failure(int status);
     void end_console_line();
+    [[noreturn]] void read_fault(int unit, ReadFault& fault);
     [[noreturn]] void input_fault(int unit, const std::string& message);
+    void commit_output(UnitState& u);
+    void abandon_output(UnitState& u);
     [[noreturn]] void write_fault(int unit, int error_number);
 
     std::unique_ptr<UnitState[]> units_;
@@ -175,6 +226,8 @@ private:
     std::FILE* console_out_;
     bool use_spooler_ = true;
     bool output_lost_ = false;
+    std::string open_failure_;
+    std::function<void(std::string_view)> report_watch_;
 };
 
 // Pure conversion helpers, exposed for tests and for callers that need

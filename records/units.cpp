@@ -2,6 +2,9 @@
 // and writing records through the engine, and the file layer's faults.
 #include "records/record.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,11 +28,18 @@ struct Units::UnitState {
     bool input = false;
     bool printer = false;       // carriage control applies
     bool pipe = false;          // the print spooler
+    bool borrowed = false;      // a stream the program was given: never closed
+    bool prepared = false;      // opened, contents not yet replaced
+    bool created = false;       // prepared and created by this run
+    bool spooler = false;       // prepared for the print spooler
+    std::string path;           // the file opened, for removal when abandoned
     bool pending_line = false;  // a printer record waits for its line end
     long records = 0;           // records read so far
     char* line = nullptr;       // read buffer, reused for every record
     size_t line_cap = 0;
-    UnitBuffer buffer;          // records of an output unit on their way to the file
+    UnitBuffer buffer;          // records of an output file on their way to it
+    std::string kept_record;    // a record read ahead, to be read again
+    bool has_kept_record = false;
 
     ~UnitState() { std::free(line); }
 };
@@ -55,16 +65,39 @@ bool spooler_on_path() {
     const char* path = std::getenv("PATH");
     if (!path) return false;
     std::string_view rest(path);
+    std::string candidate;
     while (true) {
         size_t colon = rest.find(':');
-        std::string dir(rest.substr(0, colon));
-        if (dir.empty()) dir = ".";
-        std::string candidate = dir;
+        std::string_view dir = rest.substr(0, colon);
+        // An empty entry of PATH is the current directory.
+        candidate.assign(dir.empty() ? std::string_view(".") : dir);
         candidate.append("/lpr");
         if (::access(candidate.c_str(), X_OK) == 0) return true;
         if (colon == std::string_view::npos) return false;
         rest.remove_prefix(colon + 1);
     }
+}
+
+bool same_file(std::FILE* a, std::FILE* b) {
+    struct stat sa, sb;
+    if (::fstat(::fileno(a), &sa) != 0 || ::fstat(::fileno(b), &sb) != 0) return false;
+    return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// Opens `path` for writing without truncating it. `created` tells whether
+// the file was made here (and is removed again if the run cannot start).
+int open_without_truncating(const std::string& path, bool& created) {
+    created = false;
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        created = true;
+        return fd;
+    }
+    if (errno != EEXIST) return -1;
+    fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    // A link to a file that does not exist yet: the file is made through it.
+    if (fd < 0 && errno == ENOENT) fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    return fd;
 }
 
 // Reads one line of a stream into the unit's buffer, without its line end.
@@ -81,34 +114,55 @@ bool read_line(std::FILE* f, char*& buf, size_t& cap, std::string_view& line) {
 
 class UnitSource : public RecordSource {
 public:
-    UnitSource(std::FILE* f, char*& buf, size_t& cap, long& records, bool console)
-        : f_(f), buf_(buf), cap_(cap), records_(records), console_(console) {
-        records_read = records;
+    UnitSource(std::FILE* f, Units::UnitState& u, bool console)
+        : f_(f), u_(u), console_(console) {
+        records_read = u.records;
     }
-    ~UnitSource() override { records_ = records_read; }
+    ~UnitSource() override { u_.records = records_read; }
     bool next(std::string_view& record) override {
-        if (!read_line(f_, buf_, cap_, record)) {
+        if (u_.has_kept_record) {
+            // The record read ahead; the buffer holds it until the next read.
+            u_.has_kept_record = false;
+            record = u_.kept_record;
+        } else if (!read_line(f_, u_.line, u_.line_cap, record)) {
             if (!console_) return false;
             record = {};  // the console's end of input reads as an empty line
         }
         ++records_read;
+        if (keep_first && !kept) {
+            first_record.assign(record);
+            kept = true;
+        }
+        // A tab or another control character would be taken for one column
+        // and shift every field after it: such a record is not read at all.
+        if (!console_) {
+            if (int column = control_character_column(record)) {
+                bad_column = column;
+                bad_character = static_cast<unsigned char>(record[size_t(column - 1)]);
+                return false;
+            }
+        }
         return true;
     }
 
+    bool keep_first = false;  // read ahead: the first record is kept
+    bool kept = false;
+    std::string first_record;
+    int bad_column = 0;
+    int bad_character = 0;
+
 private:
     std::FILE* f_;
-    char*& buf_;
-    size_t& cap_;
-    long& records_;
+    Units::UnitState& u_;
     bool console_;
 };
 
 // A record goes out in one piece: into the unit's buffer, where it is
-// committed as a whole, or to the console stream in one call.
+// committed as a whole, or to a stream in one call.
 class UnitSink : public RecordSink {
 public:
-    UnitSink(std::FILE* console, bool printer, bool& pending_line)
-        : console_(console), printer_(printer), pending_line_(pending_line) {}
+    UnitSink(std::FILE* stream, bool printer, bool& pending_line)
+        : stream_(stream), printer_(printer), pending_line_(pending_line) {}
     UnitSink(UnitBuffer& buffer, bool printer, bool& pending_line)
         : buffer_(&buffer), printer_(printer), pending_line_(pending_line) {}
     void put(std::string_view record) override;
@@ -116,7 +170,7 @@ public:
 private:
     void emit(std::string_view lead, std::string_view body, std::string_view end);
 
-    std::FILE* console_ = nullptr;
+    std::FILE* stream_ = nullptr;
     UnitBuffer* buffer_ = nullptr;
     bool printer_;
     bool& pending_line_;
@@ -136,11 +190,11 @@ void UnitSink::emit(std::string_view lead, std::string_view body, std::string_vi
         std::memcpy(line, lead.data(), lead.size());
         std::memcpy(line + lead.size(), body.data(), body.size());
         std::memcpy(line + lead.size() + body.size(), end.data(), end.size());
-        std::fwrite(line, 1, n, console_);
+        std::fwrite(line, 1, n, stream_);
     } else {
-        std::fwrite(lead.data(), 1, lead.size(), console_);
-        std::fwrite(body.data(), 1, body.size(), console_);
-        std::fwrite(end.data(), 1, end.size(), console_);
+        std::fwrite(lead.data(), 1, lead.size(), stream_);
+        std::fwrite(body.data(), 1, body.size(), stream_);
+        std::fwrite(end.data(), 1, end.size(), stream_);
     }
 }
 
@@ -163,6 +217,28 @@ void UnitSink::put(std::string_view record) {
     emit(lead, body, {});
     pending_line_ = true;
 }
+
+// Files collect their records in the unit's buffer; a stream without a
+// file descriptor (given by a test) is written through.
+UnitSink sink_of(Units::UnitState& u, std::FILE* stream) {
+    if (u.buffer.attached()) return UnitSink(u.buffer, u.printer, u.pending_line);
+    return UnitSink(stream, u.printer, u.pending_line);
+}
+
+// Passes every record on, and shows it to the report's watcher.
+class WatchedSink : public RecordSink {
+public:
+    WatchedSink(RecordSink& sink, const std::function<void(std::string_view)>& watch)
+        : sink_(sink), watch_(watch) {}
+    void put(std::string_view record) override {
+        sink_.put(record);
+        watch_(record);
+    }
+
+private:
+    RecordSink& sink_;
+    const std::function<void(std::string_view)>& watch_;
+};
 
 }  // namespace
 
@@ -198,49 +274,164 @@ Units::UnitState& Units::unit_state(int unit) const {
 
 bool Units::open_input(int unit, const std::string& name) {
     UnitState& u = unit_state(unit);
+    open_failure_.clear();
     if (unit == UNIT_CONSOLE) return false;
     close(unit);
     std::string path = trimmed_name(name);
-    if (path.empty()) return false;
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return false;
+    if (path.empty()) {
+        open_failure_ = "NO NAME WAS GIVEN";
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "re");
+    if (!f) {
+        open_failure_ = std::strerror(errno);
+        return false;
+    }
     u.file = f;
     u.name = path;
     u.input = true;
     u.printer = false;
     u.pipe = false;
     u.records = 0;
+    u.has_kept_record = false;
     return true;
 }
 
-bool Units::open_output(int unit, const std::string& name) {
+std::string Units::output_file_of(const std::string& name) const {
+    std::string path = trimmed_name(name);
+    if (!is_printer_name(path)) return path;
+    if (use_spooler_ && spooler_on_path()) return {};
+    return "LPT1";  // the spool file under the fixed name
+}
+
+bool Units::is_file_of_other_unit(int unit, std::FILE* f) {
+    for (int other = 1; other < UNIT_LIMIT; ++other) {
+        const UnitState& o = units_[other];
+        if (other == unit || !o.file || !same_file(f, o.file)) continue;
+        open_failure_ = "IT IS THE FILE OF UNIT " + std::to_string(other) + " (" + o.name + ")";
+        return true;
+    }
+    return false;
+}
+
+bool Units::prepare_output(int unit, const std::string& name) {
     UnitState& u = unit_state(unit);
+    open_failure_.clear();
     if (unit == UNIT_CONSOLE) return false;
     close(unit);
     std::string path = trimmed_name(name);
-    if (path.empty()) return false;
-    bool printer = is_printer_name(path);
-    std::FILE* f = nullptr;
-    bool pipe = false;
-    if (printer && use_spooler_ && spooler_on_path()) {
-        // A spooler that goes away must give a write error, not end the
-        // program on a broken pipe signal.
-        std::signal(SIGPIPE, SIG_IGN);
-        f = ::popen("lpr", "w");
-        pipe = f != nullptr;
+    if (path.empty()) {
+        open_failure_ = "NO NAME WAS GIVEN";
+        return false;
     }
-    // Without a spooler the printer is a spool file under the fixed name.
-    if (!f) f = std::fopen(printer ? "LPT1" : path.c_str(), "w");
-    if (!f) return false;
-    u.file = f;
-    u.buffer.attach(::fileno(f));
+    bool printer = is_printer_name(path);
     u.name = printer ? "LPT1" : path;
     u.input = false;
     u.printer = printer;
-    u.pipe = pipe;
+    u.pipe = false;
+    u.borrowed = false;
     u.pending_line = false;
     u.records = 0;
+    u.created = false;
+    // The spooler is started when the outputs are committed, so that a run
+    // that cannot start sends nothing to the printer.
+    u.spooler = printer && use_spooler_ && spooler_on_path();
+    u.prepared = true;
+    if (u.spooler) return true;
+    // Without a spooler the printer is a spool file under the fixed name.
+    u.path = printer ? "LPT1" : path;
+    int fd = open_without_truncating(u.path, u.created);
+    std::FILE* f = fd >= 0 ? ::fdopen(fd, "w") : nullptr;
+    if (!f) {
+        open_failure_ = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        if (u.created) ::unlink(u.path.c_str());
+        u.prepared = false;
+        return false;
+    }
+    if (is_file_of_other_unit(unit, f)) {
+        std::fclose(f);
+        u.prepared = false;
+        return false;
+    }
+    u.file = f;
     return true;
+}
+
+void Units::commit_outputs() {
+    for (int unit = 1; unit < UNIT_LIMIT; ++unit) commit_output(units_[unit]);
+}
+
+void Units::commit_output(UnitState& u) {
+    if (!u.prepared) return;
+    u.prepared = false;
+    if (u.spooler) {
+        u.spooler = false;
+        // A spooler that goes away must give a write error, not end the
+        // program on a broken pipe signal.
+        std::signal(SIGPIPE, SIG_IGN);
+        u.file = ::popen("lpr", "we");
+        u.pipe = u.file != nullptr;
+        if (!u.file) u.file = std::fopen("LPT1", "we");  // no process left: the spool file
+        buffer_output(u);
+        return;
+    }
+    // Replaced only now; a device or a pipe has no contents to replace.
+    struct stat st;
+    if (::fstat(::fileno(u.file), &st) == 0 && S_ISREG(st.st_mode))
+        (void)!::ftruncate(::fileno(u.file), 0);
+    buffer_output(u);
+}
+
+// From here on the unit's records go through its buffer straight to the
+// file descriptor; the stream is only flushed (of what it held before)
+// and closed.
+void Units::buffer_output(UnitState& u) {
+    if (!u.file) return;
+    std::fflush(u.file);
+    const int fd = ::fileno(u.file);
+    if (fd >= 0) u.buffer.attach(fd);
+}
+
+void Units::abandon_outputs() {
+    for (int unit = 1; unit < UNIT_LIMIT; ++unit) abandon_output(units_[unit]);
+}
+
+// A prepared output goes back to what it was: closed untouched, or removed
+// when this run made it.
+void Units::abandon_output(UnitState& u) {
+    if (!u.prepared) return;
+    u.prepared = false;
+    u.spooler = false;
+    if (u.file) std::fclose(u.file);
+    u.file = nullptr;
+    if (u.created) ::unlink(u.path.c_str());
+    u.created = false;
+}
+
+bool Units::open_output(int unit, const std::string& name) {
+    if (!prepare_output(unit, name)) return false;
+    commit_output(units_[unit]);
+    if (!units_[unit].file) {
+        open_failure_ = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void Units::attach_output(int unit, std::FILE* stream, const std::string& name) {
+    UnitState& u = unit_state(unit);
+    if (unit == UNIT_CONSOLE) return;
+    close(unit);
+    u.file = stream;
+    u.name = name;
+    u.input = false;
+    u.printer = false;
+    u.pipe = false;
+    u.borrowed = true;
+    u.pending_line = false;
+    u.records = 0;
+    buffer_output(u);
 }
 
 // Closes a unit; returns the errno of a failed final write, or 0.
@@ -254,16 +445,38 @@ int Units::close_unit(UnitState& u) {
         }
         err = u.buffer.flush();
         u.buffer.detach();
+    } else if (u.printer && u.pending_line) {
+        std::fputc('\n', u.file);
     }
     u.pending_line = false;
     if ((std::fflush(u.file) != 0 || std::ferror(u.file)) && err == 0) err = errno ? errno : EIO;
-    int rc = u.pipe ? ::pclose(u.file) : std::fclose(u.file);
-    if (rc != 0 && err == 0 && !u.pipe) err = errno ? errno : EIO;
+    if (u.borrowed) {
+        // Not ours to close; its errors are ours to tell.
+        std::clearerr(u.file);
+    } else if (u.pipe) {
+        int status = ::pclose(u.file);
+        if (status != 0) tell_spooler_failure(status);
+    } else if (std::fclose(u.file) != 0 && err == 0) {
+        err = errno ? errno : EIO;
+    }
     u.file = nullptr;
     u.input = false;
     u.printer = false;
     u.pipe = false;
+    u.borrowed = false;
+    u.has_kept_record = false;
     return err;
+}
+
+// A printout the spooler did not take is a lost output.
+void Units::tell_spooler_failure(int status) {
+    output_lost_ = true;
+    std::string how;
+    if (status == -1) how = std::string("(") + std::strerror(errno) + ")";
+    else if (WIFEXITED(status)) how = "WITH EXIT STATUS " + std::to_string(WEXITSTATUS(status));
+    else if (WIFSIGNALED(status)) how = "ON SIGNAL " + std::to_string(WTERMSIG(status));
+    else how = "WITH STATUS " + std::to_string(status);
+    console_message(" *** THE PRINT SPOOLER FAILED " + how + ": THE REPORT WAS NOT PRINTED");
 }
 
 void Units::close(int unit) {
@@ -272,6 +485,7 @@ void Units::close(int unit) {
         end_console_line();
         return;
     }
+    abandon_output(u);
     bool was_output = u.file && !u.input;
     int err = close_unit(u);
     // At the close there is nothing left to end; the loss is only told.
@@ -314,11 +528,50 @@ void Units::read(int unit, const char* layout, std::initializer_list<In> items) 
     ReadFault fault;
     bool ok;
     {
-        UnitSource source(f, u.line, u.line_cap, u.records, console);
+        UnitSource source(f, u, console);
         ok = engine_->read(layout, items, source, fault);
+        if (!ok && source.bad_column != 0) {
+            fault.kind = ReadFault::ControlCharacter;
+            fault.column = source.bad_column;
+            fault.character = source.bad_character;
+        }
     }
     if (ok) return;
-    if (fault.kind == ReadFault::EndOfRecords && std::ferror(f)) {
+    read_fault(unit, fault);
+}
+
+bool Units::read_ahead(int unit, const char* layout, std::initializer_list<In> items) {
+    UnitState& u = unit_state(unit);
+    if (unit == UNIT_CONSOLE || !u.file || !u.input) {
+        input_fault(unit, " *** UNIT " + std::to_string(unit) + " IS NOT OPEN FOR READING");
+    }
+    ReadFault fault;
+    bool ok;
+    {
+        UnitSource source(u.file, u, false);
+        source.keep_first = true;
+        ok = engine_->read(layout, items, source, fault);
+        if (!ok && source.bad_column != 0) {
+            fault.kind = ReadFault::ControlCharacter;
+            fault.column = source.bad_column;
+            fault.character = source.bad_character;
+        }
+        if (ok && source.kept) {
+            u.kept_record = std::move(source.first_record);
+            u.has_kept_record = true;
+            --source.records_read;  // it is read again, and counted then
+        }
+        if (!ok && !source.kept && fault.kind == ReadFault::EndOfRecords && !std::ferror(u.file))
+            return false;
+    }
+    if (ok) return true;
+    read_fault(unit, fault);
+}
+
+void Units::read_fault(int unit, ReadFault& fault) {
+    UnitState& u = unit_state(unit);
+    std::FILE* f = unit == UNIT_CONSOLE ? console_in_ : u.file;
+    if (fault.kind == ReadFault::EndOfRecords && f && std::ferror(f)) {
         fault.kind = ReadFault::ReadError;
         fault.error_number = errno ? errno : EIO;
     }
@@ -335,10 +588,11 @@ void Units::read(int unit, const char* layout, std::initializer_list<In> items) 
 void Units::input_fault(int unit, const std::string& message) {
     console_message(message);
     UnitState& report = units_[UNIT_REPORT];
-    if (unit != UNIT_REPORT && report.file && !report.input) {
-        UnitSink sink(report.buffer, report.printer, report.pending_line);
+    if (unit != UNIT_REPORT && report.file && !report.input && !report.prepared) {
+        UnitSink sink = sink_of(report, report.file);
         sink.put(message);
-        if (int err = report.buffer.flush(); err != 0) {
+        if (report_watch_) report_watch_(message);
+        if (int err = flush_unit(report); err != 0) {
             output_lost_ = true;
             console_message(" *** CANNOT WRITE UNIT 6 (" + report.name + "): " + std::strerror(err));
             close_unit(report);
@@ -348,34 +602,47 @@ void Units::input_fault(int unit, const std::string& message) {
     throw RunEnd{RunEnd::FileFault};
 }
 
-void Units::write(int unit, const char* layout, std::initializer_list<Out> items) {
-    UnitState& u = unit_state(unit);
-    bool console = unit == UNIT_CONSOLE;
-    if (console) {
-        if (!console_out_) return;
-        UnitSink sink(console_out_, u.printer, u.pending_line);
-        engine_->write(layout, items, sink);
-        // The console is flushed at every write: its lines show progress.
-        if (std::fflush(console_out_) != 0 || std::ferror(console_out_))
-            write_fault(unit, errno ? errno : EIO);
-        return;
-    }
-    if (!u.file || u.input) return;  // nothing is written to a unit that is not open
-    // Files collect their records in the unit's buffer; what was committed
-    // reaches the file at the next flush or, whatever ends the run, from
-    // the last words of the process.
-    UnitSink sink(u.buffer, u.printer, u.pending_line);
-    engine_->write(layout, items, sink);
-    if (int err = u.buffer.error(); err != 0) write_fault(unit, err);
+// Writes what the unit holds out to its file: returns 0 or the errno.
+int Units::flush_unit(UnitState& u) {
+    if (u.buffer.attached()) return u.buffer.flush();
+    if (std::fflush(u.file) != 0 || std::ferror(u.file)) return errno ? errno : EIO;
+    return 0;
 }
 
 void Units::flush_output() {
     for (int unit = 1; unit < UNIT_LIMIT; ++unit) {
         UnitState& u = units_[unit];
-        if (!u.file || u.input) continue;
-        if (int err = u.buffer.flush(); err != 0) write_fault(unit, err);
+        if (!u.file || u.input || u.prepared) continue;
+        if (int err = flush_unit(u); err != 0) write_fault(unit, err);
     }
 }
+
+void Units::write(int unit, const char* layout, std::initializer_list<Out> items) {
+    UnitState& u = unit_state(unit);
+    bool console = unit == UNIT_CONSOLE;
+    std::FILE* f = console ? console_out_ : u.file;
+    // Nothing is written to a unit that is not open (or not yet replaced).
+    if (!f || (!console && (u.input || u.prepared))) return;
+    UnitSink sink = sink_of(u, f);
+    if (unit == UNIT_REPORT && report_watch_) {
+        WatchedSink watched(sink, report_watch_);
+        engine_->write(layout, items, watched);
+    } else {
+        engine_->write(layout, items, sink);
+    }
+    if (u.buffer.attached()) {
+        // Committed records reach the file at the next flush or, whatever
+        // ends the run, from the last words of the process.
+        if (int err = u.buffer.error(); err != 0) write_fault(unit, err);
+        return;
+    }
+    // The console (and a report on a stream without a file descriptor)
+    // is flushed at every write, so that what was written stays.
+    bool flush = console || unit == UNIT_REPORT;
+    if ((flush && std::fflush(f) != 0) || std::ferror(f)) write_fault(unit, errno ? errno : EIO);
+}
+
+long Units::nonfinite_numbers_written() const { return engine_->nonfinite_written(); }
 
 void Units::write_fault(int unit, int error_number) {
     output_lost_ = true;
@@ -390,9 +657,10 @@ void Units::write_fault(int unit, int error_number) {
         // Standard error may be the console that failed: the report then
         // is the one place left that says why the run ended.
         UnitState& report = units_[UNIT_REPORT];
-        if (report.file && !report.input) {
-            UnitSink sink(report.buffer, report.printer, report.pending_line);
+        if (report.file && !report.input && !report.prepared) {
+            UnitSink sink = sink_of(report, report.file);
             sink.put(message);
+            if (report_watch_) report_watch_(message);
         }
     } else {
         close_unit(u);  // its error is the one being told
@@ -427,10 +695,17 @@ void Units::console_message(std::string_view text) {
     }
 }
 
+void Units::watch_report(std::function<void(std::string_view)> watch) {
+    report_watch_ = std::move(watch);
+}
+
 void Units::flush_all() {
     for (int unit = 1; unit < UNIT_LIMIT; ++unit) {
         UnitState& u = units_[unit];
-        if (u.file && !u.input) u.buffer.flush();
+        if (u.file && !u.input) {
+            u.buffer.flush();
+            std::fflush(u.file);
+        }
     }
     if (console_out_) std::fflush(console_out_);
 }

@@ -13,3 +13,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
+# The peer solver for the agreement tests (Node packages pinned by the lock
+# file); the tests skip themselves when Node is missing.
+if command -v npm >/dev/null 2>&1 && [ ! -d "$(dirname "$0")/../tests/node/node_modules/epanet-js" ]; then
+  (cd "$(dirname "$0")/../tests/node" && npm ci --no-audit --no-fund) || echo "npm ci failed: peer tests will be skipped"
+fi

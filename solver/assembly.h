@@ -34,6 +34,13 @@ struct SolverWork {
 
     // The trial that ran last in the current solution (1..max_trials).
     int trial_number = 0;
+    // Solves on a refactorised pattern that failed (zero pivot, or a
+    // solution that does not satisfy its rows) and were redone with a fresh
+    // analysis, over the life of this work storage. The fallback also hides
+    // a pattern change that was never announced through topology_changed,
+    // so tests read this count to see that it stays 0 where the pattern is
+    // unchanged and the system well conditioned.
+    int refactor_fallbacks = 0;
     // Work of the linear solves over the life of this storage, for the
     // benchmarks: systems solved (one per trial), pattern analyses (new
     // patterns and fresh pivots after a failed refactorisation) and

@@ -1,6 +1,7 @@
 #include "solver/check_valves.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "topology/topology.h"
 
@@ -25,21 +26,30 @@ bool any_closing(const SolverWork& w) {
 // the open-path search reached.
 bool end_fed(const Model& m, int node) { return node == 0 || m.topo.node_visited[node] == 1; }
 
-// Reopens the valves closed by this trial that lead from a fed end into
-// the cut-off part; returns how many.
-int hold_open_border_valves(Model& m, SolverWork& w) {
-    int held = 0;
+// Of the valves closed by this trial that lead from a fed end into the
+// cut-off part, reopens the one whose flow ran backwards least (the first
+// such in pipe order): the closings that stand are as many as can be.
+// Returns false when there is none.
+bool hold_open_one_border_valve(Model& m, SolverWork& w) {
+    int best = 0;
+    float least = 0.0f;
     for (int s = 1; s <= w.valve_switch_count; ++s) {
         int p = -w.valve_switch[static_cast<std::size_t>(s)];
         if (p <= 0) continue;
         bool fed1 = end_fed(m, m.PipeTable.node1[p]), fed2 = end_fed(m, m.PipeTable.node2[p]);
         if (fed1 == fed2) continue;
-        m.PipeTable.closed[p] = 0;
-        w.valve_switch[static_cast<std::size_t>(s)] = 0;
-        w.held_open[static_cast<std::size_t>(++w.held_open_count)] = static_cast<int16_t>(p);
-        ++held;
+        float backwards = std::fabs(m.PipeTable.flow[p]);
+        if (best == 0 || backwards < least) {
+            best = s;
+            least = backwards;
+        }
     }
-    return held;
+    if (best == 0) return false;
+    int p = -w.valve_switch[static_cast<std::size_t>(best)];
+    m.PipeTable.closed[p] = 0;
+    w.valve_switch[static_cast<std::size_t>(best)] = 0;
+    w.held_open[static_cast<std::size_t>(++w.held_open_count)] = static_cast<int16_t>(p);
+    return true;
 }
 
 }  // namespace
@@ -65,9 +75,9 @@ void decide_check_valve(Model& m, SolverWork& w, int p, float x, float y) {
 
 void settle_valve_decisions(Model& m, Units& io, SolverWork& w) {
     if (any_closing(w)) {
-        // Each round feeds more of the cut-off part; a closing inside it is
-        // held back only once the part up to it is fed.
-        while (mark_fed_junctions(m) != m.junction_count && hold_open_border_valves(m, w) > 0) {
+        // One valve at a time, so that a closing inside the cut-off part
+        // stands once the part up to it is fed.
+        while (mark_fed_junctions(m) != m.junction_count && hold_open_one_border_valve(m, w)) {
         }
     }
     for (int s = 1; s <= w.valve_switch_count; ++s) {

@@ -21,8 +21,10 @@ void decide_check_valve(Model& m, SolverWork& w, int p, float x, float y);
 // After the trial's valve and tank decisions. The flows of a trial are an
 // intermediate iterate: valves that close together on it can cut a part
 // of the network off from every fixed grade node although the solution
-// feeds it. Such closings are held back, the valves that lead into the cut
-// off part staying open for the next trial to decide again. Then the
+// feeds it. Such closings are held back: of the valves that lead into the
+// cut-off part, one after another stays open (the one whose flow ran
+// backwards least) until every junction is fed again, and the next trial
+// decides on them again. Then the
 // console lines of the switches that stand are written, and any switch
 // sets topology_changed.
 void settle_valve_decisions(Model& m, Units& io, SolverWork& w);

@@ -84,6 +84,7 @@ bool solve_trial_system(const Model& m, SolverWork& w, bool pattern_changed) {
         if (solution_satisfies_rows(w, n)) return true;
     }
     // A zero pivot or a useless solution: pivots for the current values.
+    ++w.refactor_fallbacks;
     std::copy(w.rhs_copy.begin(), w.rhs_copy.begin() + n + 1, w.solve_vector.begin());
     load_factor_store(m, w);
     return analyse_and_solve(w, n);

@@ -56,7 +56,7 @@ constexpr const char* LOSSLESS_LOOP_LAYOUT =
 
 [[noreturn]] void not_solved_exit(Units& io) {
     io.write(UNIT_REPORT, NOT_SOLVED_LAYOUT);
-    completion_exit();
+    completion_exit_after_stop();
 }
 
 // The equation rows must stay inside the tables and name only pipes of the
@@ -93,7 +93,7 @@ void check_solution_data(const Model& m, Units& io) {
 void load_and_check_pattern(Model& m, Units& io, SolverWork& w) {
     if (int row = load_factor_store(m, w)) {
         io.write(UNIT_REPORT, EMPTY_ROW_LAYOUT, {int(m.JunctionTable.number[row])});
-        completion_exit();
+        completion_exit_after_stop();
     }
     check_open_paths(m, io);
     if (int p = pipe_closing_lossless_loop(m)) {
@@ -120,7 +120,7 @@ void end_on_real_separation(Model& m, Units& io, SolverWork& w) {
     if (!close_valves_held_open(m, io, w)) return;
     if (int j = junction_with_all_pipes_closed(m)) {
         io.write(UNIT_REPORT, EMPTY_ROW_LAYOUT, {int(m.JunctionTable.number[j])});
-        completion_exit();
+        completion_exit_after_stop();
     }
     check_open_paths(m, io);
 }

@@ -171,7 +171,7 @@ TEST(CommandLine, HelpAndVersion) {
     EXPECT_EQ(version.out.rfind("HYDRAN VERSION - 3.20 (build ", 0), 0u);
 }
 
-TEST(CommandLine, WrongArgumentsPrintTheUsageAndExitWithTwo) {
+TEST(CommandLine, WrongArgumentsAreNamedWithAHintAndExitWithTwo) {
     const std::vector<std::vector<std::string>> cases = {
         {"--bogus"}, {"a", "b", "c"}, {"--lineplot"}, {"--lineplot", "r.txt"}, {""},
     };
@@ -179,19 +179,35 @@ TEST(CommandLine, WrongArgumentsPrintTheUsageAndExitWithTwo) {
         ScratchFolder dir;
         ProgramRun r = dir.run("", args);
         EXPECT_EQ(r.status, 2) << args[0];
-        EXPECT_EQ(r.err.rfind("usage: hydran", 0), 0u) << args[0];
+        EXPECT_EQ(r.err.rfind("hydran: ", 0), 0u) << args[0];
+        EXPECT_NE(r.err.find("\ntry 'hydran --help'\n"), std::string::npos) << args[0];
         EXPECT_EQ(r.out, "") << args[0];
     }
 }
 
 TEST(CommandLine, SkipsTheTitleAndSendsConsoleLinesToStandardError) {
     ScratchFolder dir;
+    dir.write("in.dat", "0   1    1    1\nONE PIPE\n\n\n"
+                        "0   0    1    100.00     12.00  100.0000                       150.000\n"
+                        "     1.000    50.000    1\n\n\n   -2.0000\n");
+    ProgramRun r = dir.run("", {"in.dat", "rep.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.find("H Y D R A N"), std::string::npos);
+    EXPECT_NE(r.err.find("Regular Simulation - Case =   1\n"), std::string::npos);
+    EXPECT_EQ(r.err.substr(r.err.size() - 29), "***** HYDRAN COMPLETED *****\n");
+    EXPECT_TRUE(dir.exists("rep.txt"));
+}
+
+// A first control record of zero pipes: no data set, the report is not
+// made, and the run is not a good one.
+TEST(CommandLine, InputWithoutADataSetMakesNoReport) {
+    ScratchFolder dir;
     dir.write("in.dat", "\n");
     ProgramRun r = dir.run("", {"in.dat", "rep.txt"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, "***** HYDRAN COMPLETED *****\n");
-    EXPECT_TRUE(dir.exists("rep.txt"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "hydran: in.dat holds no data set\n");
+    EXPECT_FALSE(dir.exists("rep.txt"));
 }
 
 TEST(CommandLine, MissingInputFileExitsWithOne) {

@@ -72,6 +72,19 @@ ProgramRun ScratchFolder::run(const std::string& console,
     return r;
 }
 
+ProgramRun ScratchFolder::shell(const std::string& script) const {
+    write(".script", script);
+    std::string cmd = "cd " + quoted(path_) + " && env -u HYDRAN_NO_SPOOLER HYDRAN=" +
+                      quoted(HYDRAN_EXE) +
+                      " sh .script < /dev/null > .console-out 2> .console-err";
+    int raw = std::system(cmd.c_str());
+    ProgramRun r;
+    if (raw != -1 && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
+    r.out = read(".console-out");
+    r.err = read(".console-err");
+    return r;
+}
+
 std::string lines(const std::vector<std::string>& text) {
     std::string s;
     for (const auto& l : text) s += l + "\n";

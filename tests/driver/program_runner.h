@@ -24,6 +24,10 @@ public:
     // Runs hydran here with `console` as standard input and `args` as its
     // arguments.
     ProgramRun run(const std::string& console, const std::vector<std::string>& args = {}) const;
+    // Runs a shell script here, with the program's path in $HYDRAN, no
+    // console input and no HYDRAN_NO_SPOOLER; what the script itself does
+    // not redirect is read back as its output and error.
+    ProgramRun shell(const std::string& script) const;
 
 private:
     std::string path_;

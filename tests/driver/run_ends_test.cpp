@@ -85,7 +85,11 @@ TEST(RunEnds, ErrorExitEndsTheReportWithItsMessageAndStillCompletes) {
         "\n\n *** INAPPROPIATE INPUT DATA HAS PRODUCED A CONDITION WHICH IS UNACCEPTABLE ***\n";
     ASSERT_GE(report.size(), tail.size());
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
-    EXPECT_EQ(r.err, "***** HYDRAN COMPLETED *****\n");
+    // On the command line a line after the completion message says where
+    // the run ended and why.
+    EXPECT_EQ(r.err, "***** HYDRAN COMPLETED *****\n"
+                     "hydran: data set 1 (ONE PIPE): run ended: INAPPROPIATE INPUT DATA HAS "
+                     "PRODUCED A CONDITION WHICH IS UNACCEPTABLE\n");
     EXPECT_EQ(r.status, 1);
 }
 

@@ -200,6 +200,22 @@ TEST(ChangeSet, PipeChangesRoughnessGradeAndFullRecords) {
     EXPECT_EQ(net.m->topology_changed, 1);
 }
 
+// A check valve that the trials closed, given again by a full record as a
+// check valve: its type code stays 1, but it is open again, and the trials
+// must analyse the pattern anew.
+TEST(ChangeSet, FullRecordReopeningAClosedCheckValveChangesTheTopology) {
+    ChangeNetwork net;
+    net.m->PipeTable.type_code[2] = 1;
+    net.m->PipeTable.closed[2] = 1;
+    net.m->pipe_change_count = 1;
+    APPLY_OR_SKIP((std::vector<std::string>{"    2     0.000",
+                                            "1   10   20    500.00     6.00  120.0000     0.000     0.000"}),
+                  ENDED_NORMALLY);
+    EXPECT_EQ(net.m->PipeTable.type_code[2], 1);
+    EXPECT_EQ(net.m->PipeTable.closed[2], 0);
+    EXPECT_EQ(net.m->topology_changed, 1);
+}
+
 TEST(ChangeSet, FullRecordOfZerosWarnsOnceForEachZeroValue) {
     ChangeNetwork net;
     net.m->pipe_change_count = 1;
@@ -311,7 +327,10 @@ TEST(ChangeSet, RecordsNamingNothingEndTheRun) {
          " *** SPECIFIC DEMAND CHANGE FOR JUNCTION    99 - THERE IS NO SUCH JUNCTION ***", ""},
         {"no pipe 77 in list", [](Model& m) { m.line_change_count = 2; }, {"    3   77"},
          " LINE    3 IS CLOSED", ""},
-        {"no pipe 2000 in list", [](Model& m) { m.line_change_count = 1; }, {" 2000"}, "", ""},
+        // Beyond the highest pipe number: no pipe is named, so nothing is
+        // toggled for it after pipe 3.
+        {"no pipe 2000 in list", [](Model& m) { m.line_change_count = 2; }, {"    3 2000"},
+         " LINE    3 IS CLOSED", ""},
         {"no pipe 77 changed", [](Model& m) { m.pipe_change_count = 1; }, {"   77     1.000"},
          " THE FOLLOWING CHANGES IN PIPE DATA ARE SPECIFIED", ""},
         {"no tank 3", [](Model& m) { m.tank_count = 2; m.tank_flow_change_count = 1; }, {"    3      1.00"},

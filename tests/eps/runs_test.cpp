@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "driver/run.h"
+#include "solver/assembly.h"
 #include "run_files.h"
 
 namespace hydran {
@@ -106,8 +109,22 @@ const std::string FULL_MARK = "+                                                
 
 // The whole chain (input, topology, solver, reports) must work: a network
 // of one reservoir and one junction gives its results line.
+// The last lines of a run's report and console, for failure messages.
+std::string tail_of(const RunResult& r) {
+    std::string text = "report ends:\n";
+    for (std::size_t i = r.report.size() > 6 ? r.report.size() - 6 : 0; i < r.report.size(); ++i)
+        text += r.report[i] + "\n";
+    text += "console ends:\n";
+    for (std::size_t i = r.console.size() > 6 ? r.console.size() - 6 : 0; i < r.console.size(); ++i)
+        text += r.console[i] + "\n";
+    return text;
+}
 bool chain_built();
-#define REQUIRE_WHOLE_CHAIN(result) ASSERT_TRUE(chain_built()) << "the run of one pipe gives no results"
+// A run of this test that wrote no report says nothing about the stepping;
+// when even the run of one pipe fails, the chain before it is at fault.
+#define REQUIRE_WHOLE_CHAIN(result)                                                       \
+    ASSERT_TRUE(chain_built()) << "the run of one pipe gives no results\n" << tail_of(result); \
+    ASSERT_FALSE((result).report.empty()) << "no report at all\n" << tail_of(result)
 
 // One line of the tank status report.
 struct TankLine {
@@ -294,6 +311,33 @@ TEST(WholeRun, TankFullJustBeforeAChangeTimeLetsTheChangeApply) {
     EXPECT_NEAR(reports[1][0].projected, max, 0.006) << "full at the change time";
 }
 
+// A zero-length pipe between two junctions: warned about when read, then
+// solved. It loses no head, and its head loss per 1000 has no value.
+TEST(WholeRun, ZeroLengthPipeIsSolved) {
+    Lines d = {control(0, 3, 2), "ZERO LENGTH", "", ""};
+    append(d, {pipe(0, 0, 1, 1000, 12, 120, 0, 150), pipe(0, 1, 2, 0, 8, 120), pipe(0, 2, 0, 500, 8, 120, 0, 100)});
+    append(d, {junction(0.5, 50, 1), junction(0.2, 40, 2), "", "", simulation(-2)});
+    const RunResult r = run_program_on(d);
+    REQUIRE_WHOLE_CHAIN(r);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(count_starting(r.report, " ***WARNING*** A PIPE PARAMETER HAS BEEN ASSIGNED A VALUE OF ZERO"), 1);
+    const auto table = positions_starting(r.report, "  PIPE NO. NODE NOS.   FLOWRATE");
+    ASSERT_EQ(table.size(), 1u);
+    double flow[4] = {}, loss[4] = {};
+    for (int p = 1; p <= 3; ++p) {
+        std::istringstream row(r.report[table[0] + std::size_t(p)]);
+        int number = 0, n1 = 0, n2 = 0;
+        row >> number >> n1 >> n2 >> flow[p] >> loss[p];
+        EXPECT_EQ(number, p);
+    }
+    EXPECT_EQ(loss[2], 0.0);
+    const std::string& zero_row = r.report[table[0] + 2];
+    EXPECT_EQ(zero_row.substr(zero_row.size() - 9), "*********") << zero_row;
+    EXPECT_NEAR(flow[1] - flow[2], 0.5, 0.011);
+    EXPECT_NEAR(flow[2] - flow[3], 0.2, 0.011);
+    EXPECT_NEAR(loss[1] + loss[2] + loss[3], 150.0 - 100.0, 0.03);
+}
+
 TEST(WholeRun, FullTankWithExternalInflowEndsOnExcessiveChanges) {
     const RunResult r = run_program_on(small_tank_network(125, 1.0, 2));
     REQUIRE_WHOLE_CHAIN(r);
@@ -454,6 +498,60 @@ TEST(WholeRun, StoppedDataSetAndSkippedSimulationsStillReadTheirChangeSets) {
     const auto demands = printed_demands(r.report);
     ASSERT_EQ(demands.size(), 1u);
     EXPECT_EQ(demands[0], (std::vector<double>{1.0, 0.5, 0.8}));
+}
+
+
+// The run sequence on the data lines with solver work storage of the
+// test's own, so that its count of refactorisation fallbacks can be read.
+RunResult run_counting_fallbacks(const Lines& data, int& fallbacks) {
+    test::RunFiles files;
+    RunResult r;
+    Units io;
+    if (!files.open(io, data)) return r;
+    auto model = std::make_unique<Model>();
+    auto work = make_solver_work();
+    bool data_error = false;
+    RunEnd::Kind end = RunEnd::Completion;
+    try {
+        ravarar(*model, io, *work, data_error);
+    } catch (const RunEnd& e) {
+        end = e.kind;
+    }
+    r.status = end == RunEnd::Completion && !data_error ? 0 : 1;
+    r.report = files.report(io);
+    r.console = files.console();
+    fallbacks = work->refactor_fallbacks;
+    return r;
+}
+
+// A looped network whose check valve (pipe 5, from a reservoir at 150 ft)
+// closes in the first simulation, then change sets of full pipe records:
+// the valve given again as a check valve (its type stays, but it is open
+// again), pipe 4 closed by its type code, pipe 4 opened again. Every
+// change of the closed set must reach the trials through topology_changed:
+// on this small, well conditioned network a refactorisation on the stored
+// pattern never fails, so any fallback to a fresh analysis means that a
+// pattern change went unannounced (the fallback would hide it otherwise).
+TEST(WholeRun, FullPipeRecordsAnnounceEveryChangeOfTheClosedLines) {
+    const std::string full_pipe = "    %d     0.000";
+    Lines data = {control(0, 5, 3), "CHECK VALVE AND CLOSED LINE CHANGED BY FULL RECORDS", "", ""};
+    append(data, {pipe(0, 0, 1, 1000, 12, 120, 0, 200), pipe(0, 1, 2, 800, 9.6, 110),
+                  pipe(0, 2, 3, 800, 9.6, 110), pipe(0, 1, 3, 1000, 7.2, 110),
+                  pipe(1, 0, 3, 500, 6, 120, 0, 150)});
+    append(data, {junction(0, 0, 1), junction(1.0, 0, 2), junction(1.5, 0, 3), "", ""});
+    append(data, {simulation(0, 0, 0, 1), format(full_pipe.c_str(), 5), pipe(1, 0, 3, 500, 6, 120),
+                  simulation(0, 0, 0, 1), format(full_pipe.c_str(), 4), pipe(2, 1, 3, 1000, 7.2, 110),
+                  simulation(0, 0, 0, 1), format(full_pipe.c_str(), 4), pipe(0, 1, 3, 1000, 7.2, 110),
+                  simulation(-2)});
+    int fallbacks = -1;
+    const RunResult r = run_counting_fallbacks(data, fallbacks);
+    REQUIRE_WHOLE_CHAIN(r);
+    EXPECT_EQ(r.status, 0) << tail_of(r);
+    EXPECT_EQ(count_starting(r.report, RESULTS_LINE), 4) << tail_of(r);
+    // The valve closes in the first simulation and again after the change
+    // set has opened it.
+    EXPECT_EQ(count_starting(r.console, "*** CHECK VALVE IN PIPE NO.     5 HAS CLOSED"), 2) << tail_of(r);
+    EXPECT_EQ(fallbacks, 0);
 }
 
 }  // namespace

@@ -80,29 +80,35 @@ TEST(Stepping, ChangeTimeEndsThePeriodEarlyAndASkippedChangeTimeIsAnError) {
     EXPECT_EQ(skipped.m->simulation_number, 21);
 }
 
-// A day of periods of 0.01 h is more than the simulation limit allows, so
-// the clock is followed here step by step as the period loop advances it:
-// each period ends where it should, the change time of 24 h is met at the
-// 2400th step and the duration of 24 h is passed only at the 2401st. Summed
-// in single precision the day would end about 0.0005 h late and miss both.
-TEST(Stepping, DayOfHundredthsMeetsChangeTimeAndDurationExactly) {
-    for (float period : {0.01f, 0.03f, 0.06f, 0.1f, 0.15f, 0.3f}) {
-        const double step = decimal_hours(period);
-        const double day = decimal_hours(24.0f);
-        const long periods = std::lround(24.0 / step);
-        double time = 0;
-        for (long k = 1; k <= periods; ++k) {
-            const double period_end = time + step;
-            time += step;
-            ASSERT_TRUE(same_time(period_end, time));
-            ASSERT_FALSE(passed(time, day)) << period << " step " << k;
-            if (k < periods) {
-                ASSERT_FALSE(same_time(time, day)) << period << " step " << k;
-            }
-        }
-        EXPECT_TRUE(same_time(time, day)) << period;
-        time += step;
-        EXPECT_TRUE(passed(time, day)) << period;
+// Periods whose length has no exact binary value, stepped by the real
+// period loop up to the limit of 100: summed in single precision the clock
+// drifts by more than the tolerance of 0.00002 h within these 100 periods
+// (1.01 h: 3E-5 h late by period 48; 0.99 h: 3E-5 h early; 9.99 h: 7E-4 h
+// early), and double sums of the single precision values 9.99f are still
+// 2.3E-5 h early after 99 periods. The times of the data are decimal
+// hours, so each case below must meet its duration or change time exactly.
+TEST(Stepping, DecimalPeriodsMeetChangeTimeAndDurationExactly) {
+    struct Case {
+        float duration, period, change_time, code;
+        int end, last_simulation;
+        double last_time;
+    } cases[] = {
+        // 99 periods reach the duration 99.99 h exactly: the 100th period
+        // is still solved, and only the time after it has passed.
+        {99.99f, 1.01f, -1.0f, -1.0f, -1, 100, 101.0},
+        // The change time at the end of the 99th period ends the data set
+        // there, without an extra sub-step to close a gap.
+        {2000.0f, 0.99f, 98.01f, -1.0f, -1, 99, 98.01},
+        {2000.0f, 9.99f, 989.01f, -1.0f, -1, 99, 989.01},
+        {2000.0f, 9.99f, 989.01f, -2.0f, -2, 99, 989.01},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "period " << c.period << " change time " << c.change_time);
+        SteppingRun r(c.duration, c.period, c.change_time);
+        r.m->next_change_code = c.code;
+        EXPECT_EQ(r.run(), c.end);
+        EXPECT_EQ(r.m->simulation_number, c.last_simulation);
+        EXPECT_NEAR(r.m->eps_time, c.last_time, 1e-4);
     }
     EXPECT_EQ(decimal_hours(0.01f), 0.01);
     EXPECT_EQ(decimal_hours(123.4567f), 123.4567);

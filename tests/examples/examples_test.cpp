@@ -58,6 +58,10 @@ public:
     int run(const std::string& example, const std::string& answers) const {
         fs::copy_file(fs::path(HYDRAN_EXAMPLES_DIR) / (example + ".dat"), path_ / (example + ".dat"),
                       fs::copy_options::overwrite_existing);
+        return run_here(answers);
+    }
+    // Runs the program on files already in the folder.
+    int run_here(const std::string& answers) const {
         std::ofstream(path_ / "answers.txt") << answers;
         const std::string command = "cd '" + path_.string() + "' && '" HYDRAN_EXE
                                     "' < answers.txt > console.txt 2>&1";
@@ -79,6 +83,8 @@ struct DataFileCounts {
     int junctions = 0;        // distinct node numbers of the pipe records
     int fixed_grade_pipes = 0;
     int pump_pipes = 0;
+    std::vector<std::pair<int, int>> prvs;  // upstream junction, PRV line
+    std::size_t after_junctions = 0;        // index of the record after the junction records
 };
 
 int int_field(const std::string& line, std::size_t first_column, std::size_t width) {
@@ -104,7 +110,11 @@ DataFileCounts count_data_file(const std::vector<std::string>& lines) {
     const bool numbered = int_field(control, 76, 5) != 0;
     at += 3;  // title
     std::vector<int> prv_lines;
-    for (int k = 0; k < prvs; ++k) prv_lines.push_back(int_field(lines.at(at + k / 4), 6 + 20 * (k % 4), 5));
+    for (int k = 0; k < prvs; ++k) {
+        const std::string& record = lines.at(at + k / 4);
+        prv_lines.push_back(int_field(record, 6 + 20 * (k % 4), 5));
+        c.prvs.emplace_back(int_field(record, 1 + 20 * (k % 4), 5), prv_lines.back());
+    }
     at += (prvs + 3) / 4;
     std::vector<int> nodes;
     for (int i = 1; i <= c.pipes; ++i) {
@@ -126,6 +136,7 @@ DataFileCounts count_data_file(const std::vector<std::string>& lines) {
         ++c.junction_records;
         ++at;
     }
+    c.after_junctions = at;
     return c;
 }
 
@@ -272,21 +283,21 @@ std::vector<Solution> read_solutions(const std::string& report) {
 }
 
 // Mass balance at every junction and head balance along every pipe between
-// two junctions, from the printed values alone. Only for reports that print
-// every pipe and junction (no output selection).
-TEST_P(ExampleRun, EverySolutionBalancesFlowsAndHeads) {
-    const std::string name = GetParam();
-    const auto data = split_lines(read_text(fs::path(HYDRAN_EXAMPLES_DIR) / (name + ".dat")));
+// two junctions, from the printed values alone; the mass balance only for
+// reports that print every pipe and junction (no output selection). A PRV
+// line is printed from its fixed grade end (the valve setting), so the
+// data file's PRV records name the junction its flow leaves.
+void expect_balances(const std::vector<std::string>& data, const std::string& report) {
     const DataFileCounts c = count_data_file(data);
-    Scratch scratch;
-    ASSERT_FALSE(scratch.path().empty());
-    ASSERT_EQ(scratch.run(name, "\n" + name + ".dat\nreport.txt\nN\n"), 0);
-    const std::string report = read_text(scratch.path() / "report.txt");
     const auto solutions = read_solutions(report);
     ASSERT_FALSE(solutions.empty());
     const bool selected = report.find(" OUTPUT SELECTION:  THE FOLLOWING RESULTS ARE OUTPUT") != std::string::npos;
     const double psi_per_head = c.unit_code == 3 ? 0.1 : 62.4 / 144.0;
-    const bool has_prv = int_field(data.front(), 16, 5) != 0;
+    auto leaves_through_prv = [&](const PipeRow& p, int junction) {
+        for (auto [upstream, line] : c.prvs)
+            if (line == p.number && upstream == junction) return true;
+        return false;
+    };
     for (std::size_t s = 0; s < solutions.size(); ++s) {
         const Solution& sol = solutions[s];
         SCOPED_TRACE("solution " + std::to_string(s + 1));
@@ -303,9 +314,10 @@ TEST_P(ExampleRun, EverySolutionBalancesFlowsAndHeads) {
             if (!complete) continue;
             double inflow = 0.0, scale = j.demand < 0 ? -j.demand : j.demand;
             for (const PipeRow& p : sol.pipes) {
+                const bool out = p.node1 == j.number || leaves_through_prv(p, j.number);
                 if (p.node2 == j.number) inflow += p.flow;
-                if (p.node1 == j.number) inflow -= p.flow;
-                if (p.node1 == j.number || p.node2 == j.number) scale += p.flow < 0 ? -p.flow : p.flow;
+                if (out) inflow -= p.flow;
+                if (out || p.node2 == j.number) scale += p.flow < 0 ? -p.flow : p.flow;
             }
             EXPECT_NEAR(inflow, j.demand, 0.02 + 2e-5 * scale) << "junction " << j.number;
         }
@@ -315,11 +327,10 @@ TEST_P(ExampleRun, EverySolutionBalancesFlowsAndHeads) {
         double listed = 0.0;
         for (double f : sol.fgn_flows) listed += f;
         EXPECT_NEAR(sol.fgn_in + sol.fgn_out, listed, 0.01 * sol.fgn_flows.size() + 1e-5 * std::abs(listed));
-        // Without PRVs (which feed their zone as fixed grade nodes) the fixed
-        // grade nodes deliver the net demand.
-        if (!has_prv) {
-            EXPECT_NEAR(sol.fgn_in + sol.fgn_out, sol.net_demand, 0.05 + 1e-4 * std::abs(sol.net_demand));
-        }
+        // The fixed grade nodes deliver the net demand; the summary lists
+        // the reservoir and tank lines only, since a PRV line moves water
+        // from one junction to another.
+        EXPECT_NEAR(sol.fgn_in + sol.fgn_out, sol.net_demand, 0.05 + 1e-4 * std::abs(sol.net_demand));
         for (const PipeRow& p : sol.pipes) {
             if (p.node1 == 0 || p.node2 == 0) continue;
             const JunctionRow* a = nullptr;
@@ -335,6 +346,49 @@ TEST_P(ExampleRun, EverySolutionBalancesFlowsAndHeads) {
             EXPECT_NEAR(a->grade - b->grade, drop, 0.03 + 0.01 * size) << "pipe " << p.number;
         }
     }
+}
+
+TEST_P(ExampleRun, EverySolutionBalancesFlowsAndHeads) {
+    const std::string name = GetParam();
+    const auto data = split_lines(read_text(fs::path(HYDRAN_EXAMPLES_DIR) / (name + ".dat")));
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    ASSERT_EQ(scratch.run(name, "\n" + name + ".dat\nreport.txt\nN\n"), 0);
+    expect_balances(data, read_text(scratch.path() / "report.txt"));
+}
+
+// An example with output selection, run once more with every row printed
+// (option field 1 set to 0, its two selection lists taken out), so that the
+// mass balance covers every junction, the PRV's upstream junction included.
+TEST(ExampleFullTables, TwoZoneBalancesWithEveryRowPrinted) {
+    auto data = split_lines(read_text(fs::path(HYDRAN_EXAMPLES_DIR) / "two_zone.dat"));
+    const DataFileCounts c = count_data_file(data);
+    ASSERT_FALSE(c.prvs.empty());
+    // The record after the junction records ends them; the option record
+    // follows, then the pipe and the junction selection lists.
+    const std::size_t option = c.after_junctions + 1;
+    ASSERT_LT(option + 2, data.size());
+    ASSERT_EQ(int_field(data[option], 1, 5), 1);
+    data[option].replace(0, 5, "    0");
+    data.erase(data.begin() + static_cast<long>(option) + 1, data.begin() + static_cast<long>(option) + 3);
+    Scratch scratch;
+    ASSERT_FALSE(scratch.path().empty());
+    {
+        std::ofstream out(scratch.path() / "full.dat");
+        for (const std::string& line : data) out << line << "\n";
+    }
+    ASSERT_EQ(scratch.run_here("\nfull.dat\nreport.txt\nN\n"), 0) << read_text(scratch.path() / "console.txt");
+    const std::string report = read_text(scratch.path() / "report.txt");
+    ASSERT_NE(report.find(" OUTPUT SELECTION:  ALL RESULTS ARE OUTPUT EACH PERIOD"), std::string::npos);
+    const auto solutions = read_solutions(report);
+    ASSERT_EQ(solutions.size(), 2u);
+    for (const Solution& sol : solutions) {
+        ASSERT_EQ(static_cast<int>(sol.junctions.size()), c.junctions);
+        // Every pipe, except closed ones (the closed line and perhaps the
+        // check valve), which get a note instead of a row.
+        EXPECT_GE(static_cast<int>(sol.pipes.size()) + 2, c.pipes);
+    }
+    expect_balances(data, report);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleRun, ::testing::ValuesIn(kExamples),

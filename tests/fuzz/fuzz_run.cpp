@@ -1,6 +1,7 @@
 // Fuzz target: the whole program on an arbitrary input data file, with the
 // LINEPLOT files requested, in a scratch folder of its own. Any crash,
-// sanitizer finding or hang is a fault of the program.
+// sanitizer finding or hang, an exit status other than 0 or 1, and any
+// number written that is not finite, is a fault of the program.
 #include <unistd.h>
 
 #include <cstdint>
@@ -61,7 +62,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // may ask for 99999 trials per solution, which the program grants.
         // About a second of trials of a small network under the sanitizers.
         files.trial_work_limit = 200000;
-        hydran::run_analysis(io, files);
+        // A run ends with status 0 (completed) or 1 (a data error or a run
+        // that had to stop); anything else, or a NaN or infinity written to
+        // the report or the files, is a finding.
+        const int status = hydran::run_analysis(io, files);
+        if (status != 0 && status != 1) std::abort();
+        if (io.nonfinite_numbers_written() != 0) std::abort();
     }
     std::fclose(console_in);
     std::fclose(console_out);

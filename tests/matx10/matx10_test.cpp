@@ -69,6 +69,36 @@ std::vector<double> dense_solve(const Sparse& a, std::vector<double> b) {
     return x;
 }
 
+// Numerical rank by Gaussian elimination with complete pivoting in double;
+// entries below 1E-9 of the largest entry of the matrix count as zero.
+int dense_rank(const Sparse& a) {
+    const std::size_t n = static_cast<std::size_t>(a.n);
+    std::vector<double> m(n * n, 0.0);
+    double largest = 0.0;
+    for (int i = 1; i <= a.n; ++i)
+        for (int e = a.start[static_cast<std::size_t>(i)]; e < a.start[static_cast<std::size_t>(i + 1)]; ++e) {
+            const double v = a.value[static_cast<std::size_t>(e)];
+            m[static_cast<std::size_t>(i - 1) * n + static_cast<std::size_t>(a.column[static_cast<std::size_t>(e)] - 1)] = v;
+            largest = std::max(largest, std::abs(v));
+        }
+    int rank = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        std::size_t pr = k, pc = k;
+        for (std::size_t i = k; i < n; ++i)
+            for (std::size_t j = k; j < n; ++j)
+                if (std::abs(m[i * n + j]) > std::abs(m[pr * n + pc])) pr = i, pc = j;
+        if (!(std::abs(m[pr * n + pc]) > 1e-9 * largest)) break;
+        ++rank;
+        for (std::size_t j = 0; j < n; ++j) std::swap(m[k * n + j], m[pr * n + j]);
+        for (std::size_t i = 0; i < n; ++i) std::swap(m[i * n + k], m[i * n + pc]);
+        for (std::size_t i = k + 1; i < n; ++i) {
+            const double f = m[i * n + k] / m[k * n + k];
+            for (std::size_t j = k; j < n; ++j) m[i * n + j] -= f * m[k * n + j];
+        }
+    }
+    return rank;
+}
+
 // Random sparse matrix: a nonzero diagonal (made dominant or not) and
 // `per_row` further entries in random columns.
 Sparse random_matrix(int n, int per_row, bool dominant, std::mt19937& rng) {
@@ -525,7 +555,8 @@ TEST(Trial, RefillRefactorSolveAllocateNothing) {
 }
 
 // Random patterns without a guaranteed diagonal, many of them structurally
-// singular: every analysis either fails cleanly or solves the system.
+// singular: every analysis either solves the system or fails cleanly, and
+// fails only on a matrix that a dense rank test finds singular.
 TEST(RandomPatterns, FailCleanlyOrSolve) {
     std::mt19937 rng(11u);
     int solved = 0, failed = 0;
@@ -544,6 +575,9 @@ TEST(RandomPatterns, FailCleanlyOrSolve) {
         if (s.analyse(a) == MATX_FAILURE) {
             ++failed;
             EXPECT_EQ(s.lines.at(2, n + 1), 0);
+            // Random values make a singular matrix one that is singular by
+            // its pattern: an analysis may fail only on those.
+            EXPECT_LT(dense_rank(a), n) << "trial " << trial << ": a solvable matrix was rejected";
             continue;
         }
         ++solved;

@@ -69,25 +69,43 @@ TEST(ControlRecord, BlankRecordEndsTheRunWritingNothing) {
     EXPECT_EQ(run->report, "");
 }
 
+// Resistances of a pipe of length 100, diameter 12 and C (or roughness
+// height) 120, worked out in double precision from each law in each unit
+// system. Hazen-Williams, K = k L / (D^4.87 C^1.85) with k = 4.73 for feet
+// and cubic feet per second and k = 10.666 for metres and cubic metres per
+// second: US D = 1 ft, K = 473 / 120^1.85; SI D = 0.012 m. Darcy-Weisbach,
+// K = k L f / D^5 with the starting friction factor
+// f = 0.25 / log10(e / (3700 D) + 0.00005)^2 and k as the
+// program has it, 0.02517 in feet and 0.08265 in metres (about 8/(g pi^2)):
+// US f = 0.1128571, SI f = 1.3407939.
+constexpr double US_HW = 0.0673559298;
+constexpr double SI_HW = 343481701.75;
+constexpr double US_DW = 0.284061405;
+constexpr double SI_DW = 44534713926.0;
+
 TEST(ControlRecord, UnitSystemsAndLaws) {
     struct Case {
         Control c;
         const char* line;  // a report line that must appear ("" none)
         float flow_factor, diameter_factor, power_factor, exponent;
+        double resistance;  // of pipe 1: L = 100, D = 12 (in or mm), C or roughness 120
     } cases[] = {
         {{.unit = 1, .pipes = 3, .junctions = 3}, " FLOWRATE IS EXPRESSED IN GPM AND PRESSURE IN PSIG",
-         448.86f, 12.0f, 8.814f, 1.85f},
+         448.86f, 12.0f, 8.814f, 1.85f, US_HW},
         {{.unit = 2, .pipes = 3, .junctions = 3}, " FLOWRATE IS EXPRESSED IN MGD AND PRESSURE IN PSIG",
-         0.646358f, 12.0f, 8.814f, 1.85f},
+         0.646358f, 12.0f, 8.814f, 1.85f, US_HW},
         {{.unit = 3, .pipes = 3, .junctions = 3}, "  FLOWS ARE EXPRESSED IN CMD AND PRESSURES IN Kg/cm^2",
-         86400.0f, 1000.0f, 0.10197f, 1.85f},
+         86400.0f, 1000.0f, 0.10197f, 1.85f, SI_HW},
         {{.pipes = 3, .junctions = 3, .echo = 1, .sg = "0.85"},
-         " THE SPECIFIC GRAVITY OF THIS LIQUID =   .85", 1.0f, 12.0f, 8.814f / 0.85f, 1.85f},
+         " THE SPECIFIC GRAVITY OF THIS LIQUID =   .85", 1.0f, 12.0f, 8.814f / 0.85f, 1.85f, US_HW},
         {{.pipes = 3, .junctions = 3, .viscosity = "0.0000121"},
          " THE DARCY WEISBACH HEAD LOSS EQUATION IS USED, THE KINEMATIC VIS. =  .0000121", 1.0f,
-         12.0f, 8.814f, 2.0f},
+         12.0f, 8.814f, 2.0f, US_DW},
+        {{.unit = 3, .pipes = 3, .junctions = 3, .viscosity = "0.000001"},
+         " THE DARCY WEISBACH HEAD LOSS EQUATION IS USED, THE KINEMATIC VIS. =  .0000010", 86400.0f,
+         1000.0f, 0.10197f, 2.0f, SI_DW},
         // A negative viscosity is taken as 0: Hazen-Williams throughout.
-        {{.pipes = 3, .junctions = 3, .viscosity = "-1."}, "", 1.0f, 12.0f, 8.814f, 1.85f},
+        {{.pipes = 3, .junctions = 3, .viscosity = "-1."}, "", 1.0f, 12.0f, 8.814f, 1.85f, US_HW},
     };
     for (const auto& k : cases) {
         auto run = run_input(tree(k.c) + junction(1) + junction(2) + junction(3) + kTail);
@@ -100,6 +118,7 @@ TEST(ControlRecord, UnitSystemsAndLaws) {
         EXPECT_FLOAT_EQ(m.diameter_factor, k.diameter_factor);
         EXPECT_FLOAT_EQ(m.power_factor, k.power_factor);
         EXPECT_FLOAT_EQ(m.headloss_exponent, k.exponent);
+        EXPECT_NEAR(m.PipeTable.resistance[1], k.resistance, 2e-5 * k.resistance) << k.line;
         EXPECT_GE(m.viscosity, 0.0f);
         EXPECT_EQ(count_of(run->report, "SPECIFIC GRAVITY"), k.c.sg == "0.85" ? 1 : 0);
         expect_model_invariants(m);

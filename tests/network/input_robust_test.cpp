@@ -1,11 +1,13 @@
 // Random data sets of plausible numbers: every run ends through the input
-// phases or one of the run-ending exits, and nothing writes outside a
-// table (run under the sanitizers to see the latter).
+// phases or one of the run-ending exits, nothing writes outside a table
+// (run under the sanitizers to see that), and a data set whose input got
+// through keeps the structural invariants of the network model.
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "input_fixture.h"
+#include "invariants.h"
 
 namespace hydran::testing {
 namespace {
@@ -40,15 +42,21 @@ TEST(InputRobustness, RandomDataSetsEndCleanly) {
     int completed = 0;
     for (int n = 0; n < 300; ++n) {
         auto run = run_input(random_data_set(rng));
-        if (!run->ended) ++completed;
         const Model& m = run->m();
         EXPECT_LE(m.pipe_count, MAXPIPE);
         EXPECT_LE(m.junction_count, MAXJUNC);
         EXPECT_LE(m.pump_count, MAXPUMP);
         EXPECT_LE(m.fgn_count, MAXFGN);
+        if (run->ended) continue;
+        ++completed;
+        // Whatever errors the data had, the input leaves consistent maps
+        // and junction rows for the data set (even when it is only read).
+        SCOPED_TRACE("data set " + std::to_string(n));
+        expect_model_invariants(m, PrvLines::AnyEnds);
     }
-    // Some of them get through the whole input.
-    EXPECT_GT(completed, 0);
+    // Enough of them get through the whole input for the invariants to
+    // be seen on many (about a third with this seed).
+    EXPECT_GE(completed, 50);
 }
 
 }  // namespace

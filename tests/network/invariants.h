@@ -9,7 +9,13 @@
 
 namespace hydran::testing {
 
-inline void expect_model_invariants(const Model& m) {
+// How many junction rows a PRV line stands in. Data that give PRV lines
+// between two junctions: both rows. Arbitrary data may put a PRV on a line
+// with a fixed grade end (or on a line whose numbers were rejected); such a
+// line stands only in the rows of the junctions it had.
+enum class PrvLines { BetweenJunctions, AnyEnds };
+
+inline void expect_model_invariants(const Model& m, PrvLines prv_lines = PrvLines::BetweenJunctions) {
     // A pipe whose numbers were rejected keeps no ends and no map entry; a
     // repeated number maps to the last pipe that has it.
     auto excluded = [&](int i) {
@@ -58,8 +64,15 @@ inline void expect_model_invariants(const Model& m) {
             EXPECT_NE(m.PipeNumberMap[m.PipeTable.number[i]], i) << "pipe " << i;
             continue;
         }
-        int expected = prv ? 2 : fixed ? 1 : 2;
-        EXPECT_EQ(seen[i], expected) << "pipe " << i << " in the incidence list";
+        if (prv && prv_lines == PrvLines::AnyEnds) {
+            EXPECT_LE(seen[i], 2) << "PRV pipe " << i << " in the incidence list";
+            if (m.PipeTable.node2[i] != 0) {
+                EXPECT_GE(seen[i], 1) << "PRV pipe " << i << " missing from the row of its second junction";
+            }
+        } else {
+            int expected = prv ? 2 : fixed ? 1 : 2;
+            EXPECT_EQ(seen[i], expected) << "pipe " << i << " in the incidence list";
+        }
         EXPECT_EQ(m.PipeTable.topo_mark[i] == 2, prv || fixed) << "pipe " << i;
         EXPECT_EQ(m.PipeTable.closed[i], m.PipeTable.type_code[i] >= 2 ? 1 : 0) << "pipe " << i;
     }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -72,8 +74,8 @@ protected:
 };
 
 TEST_F(UnitsTest, ReadsRecordsInTurnIgnoringTheRestOfEachRecord) {
-    // CR-LF line ends, a tab, and a last line without a line end.
-    write_file("net.dat", "   12   34   56\r\n\t  7\n" + std::string(100, ' ') + "   99\n  1.5");
+    // CR-LF line ends and a last line without a line end.
+    write_file("net.dat", "   12   34   56\r\n    7\n" + std::string(100, ' ') + "   99\n  1.5");
     ASSERT_TRUE(io_.open_input(UNIT_INPUT, "net.dat       "));
     EXPECT_EQ(io_.name(UNIT_INPUT), "net.dat");
     int32_t a = 0, b = 0, far = 0;
@@ -105,6 +107,44 @@ TEST_F(UnitsTest, ConversionErrorIsToldOnConsoleAndReportAndEndsTheRun) {
     EXPECT_EQ(console_text(), message + "\n");
     // The report holds what was written so far and the message, before any close.
     EXPECT_EQ(contents_of("report.txt"), " FIRST LINE\n" + message + "\n");
+}
+
+// A fixed-column record cannot hold a tab or another control character:
+// its columns would shift unseen. The record is not read; the message names
+// it and the column. A line end of CR-LF is no such character.
+TEST_F(UnitsTest, ControlCharacterInARecordEndsTheRunNamingRecordAndColumn) {
+    const struct {
+        const char* name;
+        std::string second_record;
+        const char* what;
+    } cases[] = {
+        {"tab", "0\t1\t2", "2: A TAB CHARACTER"},
+        {"tab_in_an_ignored_column", "    7   \t", "9: A TAB CHARACTER"},
+        {"form_feed", "\f    7", "1: A CONTROL CHARACTER (CODE 12)"},
+        {"carriage_return_inside", "  \r  7", "3: A CONTROL CHARACTER (CODE 13)"},
+        {"nul", std::string("   ") + '\0' + " 7", "4: A CONTROL CHARACTER (CODE 0)"},
+        {"delete", "    7\x7f", "6: A CONTROL CHARACTER (CODE 127)"},
+    };
+    for (const auto& c : cases) {
+        write_file("net.dat", "    1\r\n" + c.second_record + "\r\n    3\n");
+        ASSERT_TRUE(io_.open_input(UNIT_INPUT, "net.dat"));
+        ASSERT_TRUE(io_.open_output(UNIT_REPORT, "report.txt"));
+        int32_t v = 0;
+        io_.read(UNIT_INPUT, "(I5)", {v});
+        EXPECT_EQ(v, 1);
+        v = -1;
+        EXPECT_THROW(io_.read(UNIT_INPUT, "(I5)", {v}), RunEnd) << c.name;
+        EXPECT_EQ(v, -1) << c.name << ": nothing read from the record";
+        const std::string message = std::string(" *** INPUT ERROR ON UNIT 5 (net.dat), RECORD 2, COLUMN ") +
+                                    c.what +
+                                    " - THE DATA FILE MUST USE SPACES IN ITS COLUMNS (FOR TABS: "
+                                    "expand -t 8)\n";
+        EXPECT_EQ(console_text(), message) << c.name;
+        EXPECT_EQ(contents_of("report.txt"), message) << c.name;
+        io_.close_all();
+        std::rewind(console_out_);
+        ASSERT_EQ(::ftruncate(::fileno(console_out_), 0), 0);
+    }
 }
 
 TEST_F(UnitsTest, EndOfFileDuringAReadEndsTheRun) {
@@ -181,6 +221,62 @@ TEST_F(UnitsTest, OutputFilesAreReplacedAndUnopenedUnitsIgnoreWrites) {
     EXPECT_FALSE(io_.is_open(UNIT_INPUT));
 }
 
+// Outputs opened together are replaced only when all of them could be
+// opened; abandoned, they are as they were and the files made are gone.
+TEST_F(UnitsTest, PreparedOutputsAreReplacedOnlyWhenCommitted) {
+    write_file("old.txt", "old contents\n");
+    ASSERT_TRUE(io_.prepare_output(UNIT_RESULTS, "old.txt"));
+    ASSERT_TRUE(io_.prepare_output(UNIT_REPORT, "new.txt"));
+    io_.write(UNIT_REPORT, "(' TOO EARLY')");  // not yet replaced: not written
+    EXPECT_EQ(contents_of("old.txt"), "old contents\n");
+    io_.abandon_outputs();
+    EXPECT_EQ(contents_of("old.txt"), "old contents\n");
+    EXPECT_FALSE(fs::exists("new.txt"));
+    EXPECT_FALSE(io_.is_open(UNIT_REPORT));
+
+    ASSERT_TRUE(io_.prepare_output(UNIT_RESULTS, "old.txt"));
+    ASSERT_TRUE(io_.prepare_output(UNIT_REPORT, "new.txt"));
+    io_.commit_outputs();
+    io_.write(UNIT_RESULTS, "(' NEW')");
+    io_.close_all();
+    EXPECT_EQ(contents_of("old.txt"), " NEW\n");
+    EXPECT_EQ(contents_of("new.txt"), "");
+}
+
+TEST_F(UnitsTest, OutputOnTheFileOfAnotherUnitIsRefused) {
+    write_file("net.dat", "    1\n");
+    fs::create_directory("sub");
+    ASSERT_TRUE(io_.open_input(UNIT_INPUT, "net.dat"));
+    for (const char* spelling : {"net.dat", "./net.dat", "sub/../net.dat"}) {
+        EXPECT_FALSE(io_.open_output(UNIT_EQUS, spelling)) << spelling;
+        EXPECT_EQ(io_.open_failure(), "IT IS THE FILE OF UNIT 5 (net.dat)");
+        EXPECT_FALSE(io_.is_open(UNIT_EQUS));
+    }
+    ASSERT_TRUE(io_.open_output(UNIT_REPORT, "rep.txt"));
+    EXPECT_FALSE(io_.open_output(UNIT_GEOMETRY, "./rep.txt"));
+    io_.write(UNIT_REPORT, "(' KEPT')");
+    io_.close_all();
+    EXPECT_EQ(contents_of("net.dat"), "    1\n");
+    EXPECT_EQ(contents_of("rep.txt"), " KEPT\n");
+}
+
+// A record read ahead is read again, and counted once.
+TEST_F(UnitsTest, RecordReadAheadIsReadAgain) {
+    write_file("net.dat", "   12   34\n  ABC\n");
+    ASSERT_TRUE(io_.open_input(UNIT_INPUT, "net.dat"));
+    int32_t a = 0, b = 0;
+    ASSERT_TRUE(io_.read_ahead(UNIT_INPUT, "(2I5)", {a}));
+    EXPECT_EQ(a, 12);
+    io_.read(UNIT_INPUT, "(2I5)", {a, b});
+    EXPECT_EQ(a, 12);
+    EXPECT_EQ(b, 34);
+    EXPECT_THROW(io_.read(UNIT_INPUT, "(I5)", {a}), RunEnd);
+    EXPECT_EQ(console_text(), " *** INPUT ERROR ON UNIT 5 (net.dat), RECORD 2: 'ABC' IS NOT A NUMBER\n");
+    write_file("empty.dat", "");
+    ASSERT_TRUE(io_.open_input(UNIT_INPUT, "empty.dat"));
+    EXPECT_FALSE(io_.read_ahead(UNIT_INPUT, "(I5)", {a}));
+}
+
 // Records collect in the unit's buffer; the error shows when they go out,
 // at the end of the solution at the latest.
 TEST_F(UnitsTest, WriteErrorIsToldOnTheConsoleAndEndsTheRun) {
@@ -205,6 +301,18 @@ TEST_F(UnitsTest, ResultsFileWriteErrorShowsAtTheLatestWhenTheUnitCloses) {
     EXPECT_EQ(console_text(), " *** CANNOT WRITE UNIT 8 (/dev/full): No space left on device\n");
 }
 
+// A NaN or an infinity shows as asterisks, like a number too wide for its
+// field; the units count them, so that a harness can tell the two apart.
+TEST_F(UnitsTest, NonFiniteNumbersAreCountedWhereverTheyAreWritten) {
+    ASSERT_TRUE(io_.open_output(UNIT_RESULTS, "results.dat"));
+    io_.write(UNIT_RESULTS, "(F6.1,F6.1)", {1.0e9f, 2.0f});
+    EXPECT_EQ(io_.nonfinite_numbers_written(), 0);
+    io_.write(UNIT_RESULTS, "(F6.1,I4,F6.1)", {std::nanf(""), INFINITY, -INFINITY});
+    io_.close(UNIT_RESULTS);
+    EXPECT_EQ(io_.nonfinite_numbers_written(), 3);
+    EXPECT_EQ(contents_of("results.dat"), "******   2.0\n****************\n");
+}
+
 TEST_F(UnitsTest, LayoutCacheServesEveryAddressWithItsOwnText) {
     ASSERT_TRUE(io_.open_output(UNIT_RESULTS, "results.dat"));
     char layout[16] = "(I3)";
@@ -212,8 +320,16 @@ TEST_F(UnitsTest, LayoutCacheServesEveryAddressWithItsOwnText) {
     io_.write(UNIT_RESULTS, "(I3)", {2});
     io_.write(UNIT_RESULTS, "(I5)", {3});
     for (int i = 0; i < 3; ++i) io_.write(UNIT_RESULTS, "(2I4)", {i, i});
+    // The same buffer, so the same address, with another layout in it
+    // (the same length, and then a longer one): the cache keyed by the
+    // address must not serve the layout it held before.
+    std::strcpy(layout, "(I6)");
+    io_.write(UNIT_RESULTS, layout, {4});
+    std::strcpy(layout, "(F8.2)");
+    io_.write(UNIT_RESULTS, layout, {5.0f});
     io_.close(UNIT_RESULTS);
-    EXPECT_EQ(contents_of("results.dat"), "  1\n  2\n    3\n   0   0\n   1   1\n   2   2\n");
+    EXPECT_EQ(contents_of("results.dat"),
+              "  1\n  2\n    3\n   0   0\n   1   1\n   2   2\n     4\n    5.00\n");
 }
 
 }  // namespace

@@ -657,8 +657,11 @@ TEST_F(ResultsFileTest, EpsBlockHasTimeAndElevenRecords) {
     Lines expected = {"    2" "     1.000" "    1", "     1.500"};
     Lines b = block();
     expected.insert(expected.end(), b.begin(), b.end());
-    EXPECT_EQ(write_one_solution(1), expected);
-    EXPECT_EQ(expected.size(), 1u + 11u);
+    const Lines written = write_one_solution(1);
+    EXPECT_EQ(written, expected);
+    // One record for the header and the time, then one for each pipe,
+    // junction, fixed grade node and pump of the network.
+    EXPECT_EQ(written.size(), std::size_t(2 + m.pipe_count + m.junction_count + m.fgn_count + m.pump_count));
 }
 
 TEST_F(ResultsFileTest, RegularRunBlockHasNoTime) {

@@ -277,14 +277,18 @@ TEST(Termination, EndlessChangeSetsAndDataSetsEnd) {
         // only read (no solution is counted): the change time left behind
         // by the period ends it.
         {"EPS change times that stay at 0, stopped data set",
-         opening(1.0f, 1) + repeated("    0.0000\n", 150), ERROR_LINE, ""},
+         opening(1.0f, 1) + repeated("    0.0000\n", 150), ERROR_LINE,
+         // nothing solved, and the end comes right after the start
+         " HYDRAULIC ANALYSIS PROCEEDING - SIMULATIONS CONTINUE UNTIL ACCURACY < .005\n\n"
+         "***** HYDRAN COMPLETED *****\n"},
         // A negative period (not rejected) with change times that follow
         // the time backwards: the simulation count ends it.
         {"EPS running backwards", opening(-1.0f, 0) + backwards, ERROR_LINE,
          "EPS Simulation - Time = -99.00000\n"},
         // Data sets one after the other up to the end of the file.
         {"data set after data set", repeated(one_data_set, 300),
-         " *** END OF FILE ON UNIT 5 (in.dat) AFTER RECORD 2700", ""},
+         " *** END OF FILE ON UNIT 5 (in.dat) AFTER RECORD 2700",
+         " *** END OF FILE ON UNIT 5 (in.dat) AFTER RECORD 2700\n***** HYDRAN COMPLETED *****\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,7 +300,8 @@ TEST(Termination, EndlessChangeSetsAndDataSetsEnd) {
         const std::string report = dir.read("rep.txt");
         EXPECT_NE(report.find(c.last_line + "\n"), std::string::npos)
             << report.substr(report.size() > 400 ? report.size() - 400 : 0);
-        EXPECT_NE(r.err.find(c.console_line), std::string::npos);
+        ASSERT_NE(*c.console_line, '\0');
+        EXPECT_NE(r.err.find(c.console_line), std::string::npos) << r.err.substr(r.err.size() > 400 ? r.err.size() - 400 : 0);
         EXPECT_EQ(r.err.find("Regular Simulation - Case = 101"), std::string::npos);
         EXPECT_EQ(r.err.find("EPS Simulation - Time =-100.00000"), std::string::npos);
     }

@@ -71,6 +71,16 @@ TEST(TruncatedInput, EveryExampleCutAfterEveryRecordEndsCleanly) {
         for (int cut : cut_points(int(records.size()))) {
             SCOPED_TRACE(file.filename().string() + " cut after record " + std::to_string(cut));
             dir.write("in.dat", first_records(records, cut));
+            if (cut == 0) {
+                // An empty file holds no data set: the report already there
+                // is left as it was.
+                const std::string before = dir.read("rep.txt");
+                const ProgramRun r = dir.run("", {"in.dat", "rep.txt"});
+                EXPECT_EQ(r.status, 1);
+                EXPECT_EQ(r.err, "hydran: in.dat holds no data set\n");
+                EXPECT_EQ(dir.read("rep.txt"), before);
+                continue;
+            }
             const ProgramRun r = dir.run("", {"in.dat", "rep.txt"});
             const std::string report = dir.read("rep.txt");
             ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status << "\n" << r.err;

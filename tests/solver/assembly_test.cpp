@@ -91,6 +91,34 @@ TEST(Assembly, LoopRowsAreExactAtTheCurrentFlows) {
     }
 }
 
+// The coefficient of an open pipe with flow in a loop row is the slope of
+// its law at the current flow (a Newton tangent), signed as the pipe stands
+// in the row. The slope is taken here by central differences of the law in
+// double: the friction and minor losses and, for the pump line, the pump
+// head, whose slope has the opposite sign.
+TEST(Assembly, LoopRowCoefficientsAreTheSlopesOfTheLaw) {
+    Assembled a(small_net());
+    Model& m = *a.m;
+    m.PipeTable.flow[1] = 4.0f, m.PipeTable.flow[2] = -0.7f, m.PipeTable.flow[5] = 2.2f;
+    m.PipeTable.flow[4] = 2.5f;
+    ASSERT_EQ(assemble_trial(m, *a.w), 0);
+    fixture::Law64 law{m};
+    int checked = 0;
+    for (int i = m.junction_count + 1; i <= m.pipe_count; ++i) {
+        for (int e = m.JunctionTable.first_link[i], k = a.w->row_start[i];
+             e < m.JunctionTable.first_link[i + 1]; ++e, ++k) {
+            const int entry = m.IncidenceList[e], p = std::abs(entry);
+            if (m.PipeTable.closed[p]) continue;
+            const double q = m.PipeTable.flow[p], dq = 1e-4 * std::fabs(q);
+            const double slope = (law.signed_head_loss(p, q + dq) - law.signed_head_loss(p, q - dq)) / (2 * dq);
+            ASSERT_GT(slope, 0.0) << "pipe " << p;
+            EXPECT_NEAR(a.w->value[k], (entry > 0 ? 1 : -1) * slope, 1e-4 * slope) << "row " << i << " pipe " << p;
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 4);
+}
+
 TEST(Assembly, OpenPipeAtZeroFlowEntersAsPlusMinusOne) {
     Assembled a(small_net());
     Model& m = *a.m;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "network_fixture.h"
+#include "solver/assembly.h"
 #include "solver/solver.h"
 #include "topology/topology.h"
 
@@ -277,6 +278,10 @@ TEST(Trials, NetworksAgreeWithAnIndependentNodeGradeSolution) {
         expect_grades_consistent(s, 0.05);
         expect_reference_flows(s, net);
         EXPECT_EQ(count_lines_starting(s.report, " THE RESULTS ARE OBTAINED AFTER"), 1);
+        // Small, well conditioned systems: a refactorisation on the stored
+        // pattern always satisfies its rows, and every change of a valve
+        // state is announced, so the fresh-analysis fallback never runs.
+        EXPECT_EQ(s.w->refactor_fallbacks, 0);
     }
 }
 
@@ -398,6 +403,24 @@ TEST(Trials, ClosedCheckValveOpensWhenTheGradesDriveItForward) {
     expect_grades_consistent(s, 0.05);
 }
 
+// A closed check valve between two reservoirs of the same grade, with no
+// demand: trial 1 leaves the valve a negative head difference (the
+// linearisation constant of pipe 1 at its starting flow), and trial 2, with
+// the flow of pipe 1 exactly 0, solves a head difference of exactly 0 across
+// the valve. No flow forward still counts as open: the valve opens there.
+TEST(Trials, ClosedCheckValveWithExactlyZeroHeadDifferenceOpens) {
+    Net net{"valve between equal grades"};
+    net.pipes = {{0, 1, 1000, 1.0f, 120, 0, 100}, {0, 1, 500, 0.5f, 120, 0, 100, 0, 1}};
+    Solution s(net);
+    s.m->PipeTable.closed[2] = 1;
+    s.solve();
+    ASSERT_FALSE(s.ending.has_value());
+    EXPECT_EQ(s.m->PipeTable.closed[2], 0);
+    EXPECT_TRUE(has_line(s.console, "*** CHECK VALVE IN PIPE NO.     2 HAS OPENED ")) << s.console;
+    EXPECT_EQ(s.flow(1), 0.0f);
+    EXPECT_EQ(s.flow(2), 0.0f);
+}
+
 // A curve pump line closed at the start reopens when its shutoff head beats
 // the head the network holds against it.
 TEST(Trials, ClosedCurvePumpReopensWhenItCanLift) {
@@ -430,8 +453,9 @@ Net valves_in_series(bool pump) {
 }
 
 // Valves that the first trial's flows would close together, cutting a
-// junction off, stay open without a console line and are decided again on
-// the next trial's flows: the network solves, both valves open.
+// junction off, do not all close: one stays open, without a console line,
+// and both are decided again on the next trial's flows. The network
+// solves, both valves open.
 TEST(Trials, ValvesClosedTogetherOnAnIterateStayOpenUntilTheFlowsDecide) {
     for (bool pump : {false, true}) {
         Net net = valves_in_series(pump);
@@ -447,7 +471,10 @@ TEST(Trials, ValvesClosedTogetherOnAnIterateStayOpenUntilTheFlowsDecide) {
         Solution s(net);
         s.solve();
         ASSERT_FALSE(s.ending.has_value()) << s.report;
-        EXPECT_EQ(s.console.find("HAS CLOSED"), std::string::npos) << s.console;
+        // In trial 1 one closing stands and the other is held back, without
+        // a console line.
+        const std::string trial1 = s.console.substr(0, s.console.find(" TRIAL NUMBER =  1"));
+        EXPECT_EQ(count_lines_starting(trial1, "*** CHECK VALVE IN PIPE NO."), 1) << s.console;
         EXPECT_EQ(s.m->PipeTable.closed[3], 0);
         EXPECT_EQ(s.m->PipeTable.closed[4], 0);
         EXPECT_GT(s.flow(3), 0.0f);

@@ -1,0 +1,155 @@
+// The files of a run: no output may be the input or another output, and a
+// run that cannot open all of its files leaves every file as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <vector>
+
+#include "driver/run.h"
+
+namespace hydran {
+
+namespace {
+
+// A file as the system knows it: an existing file by its device and inode
+// (so that hard links, symbolic links and other spellings of its name are
+// one file), a file still to be made by its full path.
+struct FileIdentity {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;
+
+    bool operator==(const FileIdentity& o) const {
+        if (exists != o.exists) return false;
+        return exists ? device == o.device && inode == o.inode : path == o.path;
+    }
+};
+
+FileIdentity identity_of_name(const std::string& name) {
+    FileIdentity id;
+    struct stat st;
+    if (::stat(name.c_str(), &st) == 0) {
+        id.exists = true;
+        id.device = st.st_dev;
+        id.inode = st.st_ino;
+        return id;
+    }
+    std::error_code ec;
+    id.path = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec).string();
+    if (ec) id.path = name;
+    return id;
+}
+
+struct NamedFile {
+    const char* what;  // as the messages name it
+    std::string name;
+    FileIdentity id;
+};
+
+// The standard output as an output of the run: a file it was sent to
+// (with > or >>) must not be the input either. A terminal or a pipe is no
+// file of the run.
+bool standard_output_identity(FileIdentity& id) {
+    struct stat st;
+    if (::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    id.exists = true;
+    id.device = st.st_dev;
+    id.inode = st.st_ino;
+    return true;
+}
+
+bool open_input_or_say(Units& io, const RunFiles& f) {
+    if (io.open_input(UNIT_INPUT, f.input)) return true;
+    io.console_message(" *** HYDRAN CANNOT OPEN THE INPUT DATA FILE '" + f.input +
+                       "': " + io.open_failure());
+    io.close_all();
+    return false;
+}
+
+bool prepare_or_say(Units& io, int unit, const char* what, const std::string& name) {
+    if (io.prepare_output(unit, name)) return true;
+    io.console_message(std::string(" *** HYDRAN CANNOT OPEN THE ") + what + " '" + name +
+                       "': " + io.open_failure());
+    io.abandon_outputs();
+    io.close_all();
+    return false;
+}
+
+}  // namespace
+
+std::string clashing_run_files(const Units& io, const RunFiles& f) {
+    std::vector<NamedFile> files;
+    files.push_back({"INPUT DATA FILE", f.input, identity_of_name(f.input)});
+    auto add_output = [&](const char* what, const std::string& name) {
+        std::string file = io.output_file_of(name);
+        if (!file.empty()) files.push_back({what, name, identity_of_name(file)});
+    };
+    if (f.lineplot && !f.results.empty()) add_output("RESULTS DATA FILE", f.results);
+    if (!f.report.empty()) {
+        add_output("REPORT FILE", f.report);
+    } else if (FileIdentity out; standard_output_identity(out)) {
+        files.push_back({"REPORT FILE", "standard output", out});
+    }
+    if (f.lineplot) add_output("GEOMETRY FILE", "GEOMETRY");
+    for (std::size_t later = 1; later < files.size(); ++later) {
+        for (std::size_t earlier = 0; earlier < later; ++earlier) {
+            const NamedFile& a = files[earlier];
+            const NamedFile& b = files[later];
+            if (!(a.id == b.id)) continue;
+            return std::string(" *** THE ") + b.what + " '" + b.name + "' IS THE " + a.what +
+                   " '" + a.name + "': NO FILE WAS OPENED";
+        }
+    }
+    return {};
+}
+
+bool open_run_files(Units& io, const RunFiles& f) {
+    return open_input_or_say(io, f) && open_output_files(io, f);
+}
+
+bool open_input_file(Units& io, const RunFiles& f) { return open_input_or_say(io, f); }
+
+bool open_output_files(Units& io, const RunFiles& f) {
+    // Units 8, 6 and 9 in this order; none is replaced until all are open.
+    if (f.lineplot) {
+        if (f.results.empty()) {
+            io.console_message(" *** HYDRAN CANNOT OPEN THE RESULTS DATA FILE: NO NAME WAS GIVEN");
+            io.close_all();
+            return false;
+        }
+        if (!prepare_or_say(io, UNIT_RESULTS, "RESULTS DATA FILE", f.results)) return false;
+    }
+    if (!f.report.empty() && !prepare_or_say(io, UNIT_REPORT, "REPORT FILE", f.report))
+        return false;
+    if (f.lineplot && !prepare_or_say(io, UNIT_GEOMETRY, "GEOMETRY FILE", "GEOMETRY"))
+        return false;
+    io.commit_outputs();
+    // Without a report name (command line only) the report goes to the
+    // standard output the program was given, so that it can be piped or
+    // appended to a log.
+    if (f.report.empty()) io.attach_output(UNIT_REPORT, stdout, "standard output");
+    for (int unit : {UNIT_RESULTS, UNIT_REPORT, UNIT_GEOMETRY}) {
+        if (unit != UNIT_REPORT && !f.lineplot) continue;
+        if (io.is_open(unit)) continue;
+        // Only a print spooler that could not be started gets here.
+        io.console_message(" *** HYDRAN CANNOT OPEN UNIT " + std::to_string(unit) + " (" +
+                           io.name(unit) + "): " + io.open_failure());
+        io.close_all();
+        return false;
+    }
+    return true;
+}
+
+bool input_holds_data_set(Units& io) {
+    // The first three fields of the control record; a pipe count of zero
+    // (a blank record included) ends the run before any data set.
+    int32_t eps_flag = 0, unit_code = 0, pipe_count = 0;
+    if (!io.read_ahead(UNIT_INPUT, "(I1,I4,7I5,2F10.6,F10.7,2I5)",
+                       {eps_flag, unit_code, pipe_count}))
+        return false;
+    return pipe_count != 0;
+}
+
+}  // namespace hydran

@@ -1,0 +1,98 @@
+#include "driver/run_summary.h"
+
+#include <utility>
+
+namespace hydran {
+
+namespace {
+
+// Messages of the report that carry no stars.
+constexpr std::string_view UNSTARRED_MESSAGES[] = {
+    "PUMP DATA FOR LINE",
+    "SYSTEM EQUATIONS CAN NOT BE SOLVED",
+    "RUN TERMINATION DUE TO",
+};
+
+std::string single_blanks(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out.push_back(c);
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+}  // namespace
+
+RunSummary::RunSummary(std::string report) : report_(std::move(report)) {}
+
+void RunSummary::begin_data_set() {
+    DataSet d;
+    d.number = int(sets_.size()) + 1;
+    sets_.push_back(std::move(d));
+}
+
+void RunSummary::set_title(std::string_view title) {
+    if (!sets_.empty()) sets_.back().title = single_blanks(title);
+}
+
+void RunSummary::set_check_only() {
+    if (!sets_.empty()) sets_.back().check_only = true;
+}
+
+void RunSummary::set_stopped() {
+    if (!sets_.empty()) sets_.back().stopped = true;
+}
+
+void RunSummary::set_run_ended() {
+    if (!sets_.empty()) sets_.back().run_ended = true;
+}
+
+bool RunSummary::is_message(std::string_view record) {
+    std::size_t first = record.find_first_not_of(' ');
+    if (first == std::string_view::npos) return false;
+    std::string_view text = record.substr(first);
+    if (text.starts_with("***WARNING***")) return false;
+    if (text.front() == '*') return true;
+    for (std::string_view m : UNSTARRED_MESSAGES)
+        if (text.starts_with(m)) return true;
+    return false;
+}
+
+std::string RunSummary::message_text(std::string_view record) {
+    std::size_t b = record.find_first_not_of(" *");
+    if (b == std::string_view::npos) return {};
+    std::size_t e = record.find_last_not_of(" *");
+    return single_blanks(record.substr(b, e - b + 1));
+}
+
+void RunSummary::note_report_record(std::string_view record) {
+    if (sets_.empty() || !is_message(record)) return;
+    DataSet& d = sets_.back();
+    if (d.messages++ == 0) d.first_message = message_text(record);
+}
+
+std::vector<std::string> RunSummary::lines() const {
+    std::vector<std::string> out;
+    const std::string where = report_.empty() ? "the report" : report_;
+    for (const DataSet& d : sets_) {
+        if (!d.stopped && !d.run_ended) continue;
+        std::string line = "hydran: data set " + std::to_string(d.number);
+        if (!d.title.empty()) line += " (" + d.title + ")";
+        line += d.stopped ? ": not analysed: " : ": run ended: ";
+        if (d.messages > 0) {
+            line += d.first_message;
+            if (d.messages > 1)
+                line += " (" + std::to_string(d.messages - 1) + " more in " + where + ")";
+        } else if (d.stopped && d.check_only) {
+            line += "the control record asks for a check of the data only";
+        } else {
+            line += "see the messages above";
+        }
+        out.push_back(std::move(line));
+    }
+    return out;
+}
+
+}  // namespace hydran

@@ -1,0 +1,357 @@
+// hydran-convert as a user runs it: small INP fixtures for every refusal and
+// approximation, hand-checked card images for the basic mapping, and the
+// round trip card images -> INP -> card images compared element by element
+// after both files are read by the program's own input.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "network/input.h"
+#include "network/model.h"
+#include "records/record.h"
+
+namespace fs = std::filesystem;
+using namespace hydran;
+
+namespace {
+
+std::string read_text(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Scratch {
+    fs::path dir;
+    Scratch() {
+        char pattern[] = "/tmp/hydran_convert_XXXXXX";
+        dir = mkdtemp(pattern);
+    }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(dir, ignored);
+    }
+    void write(const std::string& name, const std::string& text) const {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    }
+    // Runs hydran-convert with `args`; returns the exit status, the error
+    // stream in *err.
+    int convert(const std::string& args, std::string* err = nullptr) const {
+        std::string cmd = "cd '" + dir.string() + "' && '" CONVERT_EXE "' " + args + " 2> err.txt";
+        int status = std::system(cmd.c_str());
+        if (err) *err = read_text(dir / "err.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+// A network of one reservoir R, junctions A and B and one pipe each, with
+// `extra` appended to the sections named in it.
+std::string fixture(const std::string& junctions, const std::string& pipes,
+                    const std::string& more = "", const std::string& options = "") {
+    return "[TITLE]\nfixture\n[JUNCTIONS]\n A 100 10\n B 90 20\n" + junctions +
+           "[RESERVOIRS]\n R 200\n[PIPES]\n P1 R A 1000 12 100 0 Open\n P2 A B 800 8 100 0 Open\n" + pipes +
+           more + "[OPTIONS]\n Units GPM\n" + options + "[END]\n";
+}
+
+struct FixtureCase {
+    const char* name;
+    std::string inp;
+    const char* options;
+    const char* reason;  // in the refusal without --approximate, and in the notes with it
+    bool approximable;
+};
+
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.name; }
+
+std::string valve(const char* type, const char* setting) {
+    return "[VALVES]\n V1 B C 6 " + std::string(type) + " " + setting + " 0\n";
+}
+
+std::vector<FixtureCase> fixture_cases() {
+    const std::string c_junction = " C 80 5\n";
+    std::string many_pumps = "[PUMPS]\n";
+    std::string many_junctions;
+    for (int k = 0; k < 51; ++k) {
+        many_junctions += " Q" + std::to_string(k) + " 50 1\n";
+        many_pumps += " U" + std::to_string(k) + " B Q" + std::to_string(k) + " POWER 5\n";
+    }
+    std::string crowded_junctions, crowded_pipes;
+    for (int k = 0; k < 14; ++k) {
+        crowded_junctions += " S" + std::to_string(k) + " 50 1\n";
+        crowded_pipes += " X" + std::to_string(k) + " B S" + std::to_string(k) + " 100 6 100\n";
+    }
+    return {
+        {"ChezyManning", fixture("", "", "", " Headloss C-M\n"), "", "head loss law C-M", false},
+        {"PressureSustaining", fixture(c_junction, "", valve("PSV", "30")), "", "PSV written as an open pipe", true},
+        {"FlowControl", fixture(c_junction, "", valve("FCV", "100")), "", "FCV written as an open pipe", true},
+        {"PressureBreaker", fixture(c_junction, "", valve("PBV", "5")), "", "PBV written as an open pipe", true},
+        {"GeneralPurpose", fixture(c_junction, "", valve("GPV", "K1") + "[CURVES]\n K1 0 0\n K1 100 5\n"), "",
+         "GPV written as an open pipe", true},
+        {"Rules", fixture("", "", "[RULES]\nRULE 1\nIF TANK T LEVEL ABOVE 10\nTHEN PIPE P2 STATUS IS CLOSED\n"), "",
+         "rule-based controls left out", true},
+        {"VolumeCurve",
+         fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0 VC\n[CURVES]\n VC 0 0\n VC 20 1000\n",
+                 "") + "[TIMES]\n Duration 4\n",
+         "--eps", "volume curve VC replaced by the cylinder", true},
+        {"MultiPointPumpCurve",
+         fixture("", "", "[PUMPS]\n U1 B C HEAD K2\n[CURVES]\n K2 0 120\n K2 500 115\n K2 1000 100\n K2 1500 70\n"
+                         "[JUNCTIONS]\n C 95 5\n"),
+         "", "curve of 4 points fitted by three, largest head error", true},
+        {"NotAPairControl",
+         fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0\n[CONTROLS]\n LINK P2 CLOSED IF NODE T ABOVE 15\n")
+             + "[TIMES]\n Duration 4\n",
+         "--eps", "not an open/close pair", true},
+        {"TooManyPumps", fixture(many_junctions, "", many_pumps), "", "51 pumps exceed HYDRAN's capacity of 50", false},
+        {"TooManyPipesAtAJunction", fixture(crowded_junctions, crowded_pipes), "",
+         "15 pipes meet at this junction, more than HYDRAN's 13", false},
+        {"UnknownNode", fixture("", " P3 B NOWHERE 100 6 100\n"), "", "end NOWHERE is no node", false},
+        {"EpsLongerThanHydranAllows", fixture("", "") + "[TIMES]\n Duration 200\n", "--eps",
+         "200 periods exceed HYDRAN's 100", false},
+    };
+}
+
+class Refusal : public ::testing::TestWithParam<FixtureCase> {};
+
+// Without --approximate every case is refused (exit 1) with its reason and
+// where it stands; no card images are written. An approximable case
+// converts with --approximate and lists the approximation in the map's notes.
+TEST_P(Refusal, IsRefusedWithItsReasonOrApproximatedWithANote) {
+    const FixtureCase& c = GetParam();
+    Scratch s;
+    s.write("net.inp", c.inp);
+    std::string err;
+    EXPECT_EQ(s.convert(std::string(c.options) + " net.inp net.dat", &err), 1) << err;
+    EXPECT_NE(err.find("cannot convert"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(s.dir / "net.dat"));
+    if (!c.approximable) return;
+    ASSERT_EQ(s.convert(std::string(c.options) + " --approximate net.inp net.dat", &err), 0) << err;
+    std::string map = read_text(s.dir / "net.map.csv");
+    EXPECT_EQ(map.rfind("kind,number,id,x,y\n", 0), 0u);
+    EXPECT_NE(map.find("# "), std::string::npos);
+    EXPECT_NE(map.find(c.reason), std::string::npos) << map;
+    // The approximated data set runs.
+    std::string cmd = "cd '" + s.dir.string() + "' && '" HYDRAN_EXE "' net.dat net.rpt 2>/dev/null";
+    int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text(s.dir / "net.rpt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Refusal, ::testing::ValuesIn(fixture_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The card images of a small network, column by column: numeric ids kept,
+// other ids numbered after them, the reservoir a fixed grade end, the
+// one-point pump curve as the peer's three points, a PRV grade from its
+// downstream elevation plus 30 psi, [DEMANDS] replacing the junction demand,
+// a closed pipe, a CV pipe, a TCV setting as minor loss, and a junction that
+// no open link feeds left out with its pipe.
+TEST(CardImages, SmallNetworkIsWrittenAsWorkedOutByHand) {
+    Scratch s;
+    s.write("net.inp",
+            "[JUNCTIONS]\n 5 100 0\n 7 110 50\n C 105 20\n D 60 10\n E 70 99\n"
+            "[RESERVOIRS]\n R 200\n"
+            "[PIPES]\n 1 5 7 1000 12 100 0 Open\n 2 7 C 800 8 100 0 CV\n 3 C 5 900 6 110 0.5 Closed\n"
+            " 4 D E 400 4 100 0 Closed\n"
+            "[PUMPS]\n PU R 5 HEAD K1\n"
+            "[VALVES]\n V1 7 D 6 PRV 30 0\n V2 C D 4 TCV 7.5 0\n"
+            "[CURVES]\n K1 600 120\n"
+            "[DEMANDS]\n C 12\n C 3\n"
+            "[COORDINATES]\n 5 1.5 2.5\n"
+            "[OPTIONS]\n Units GPM\n Trials 40\n Accuracy 0.001\n[END]\n");
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    // Junctions 5 and 7 keep their ids; C and D get 1 and 2; E (fed by no
+    // open link) is left out with pipe 4. Links: 1, 2, 3 kept; PU, V1, V2
+    // get 4, 5, 6.
+    std::istringstream lines(read_text(s.dir / "net.dat"));
+    std::vector<std::string> r;
+    for (std::string l; std::getline(lines, l);) r.push_back(l);
+    ASSERT_GE(r.size(), 18u);
+    EXPECT_EQ(r[0], "0   1    6    4    1    0    0    0   40   .001000  1.000000  .0000000    0    1");
+    // PRV: upstream junction 7, line 5, grade 60 + 30 / 0.4333 = 129.236
+    EXPECT_EQ(r[4], "    7    5   129.236");
+    EXPECT_EQ(r[5], "0   5    7   1000.00     12.00  100.0000      .000      .000      .000         1");
+    EXPECT_EQ(r[6], "1   7    1    800.00      8.00  100.0000      .000      .000      .000         2");
+    EXPECT_EQ(r[7], "2   1    5    900.00      6.00  110.0000      .500      .000      .000         3");
+    // The valves as short pipes as wide as the widest pipe at their ends
+    // (12 in at junction 7, 8 in at C), the TCV's loss coefficient 7.5
+    // scaled by (8/4)^4 to the same loss at the same flow.
+    EXPECT_EQ(r[8], "0   7    2     10.00     12.00  140.0000      .000      .000      .000         5");
+    EXPECT_EQ(r[9], "0   1    2     10.00      8.00  140.0000   120.000      .000      .000         6");
+    // Fixed grade pipes last. The pump: 10 ft, as wide as the widest pipe
+    // at its ends, from the reservoir (grade 200) to junction 5; the
+    // one-point curve (600, 120) as (0, 160), (600, 120), (1200, 0).
+    EXPECT_EQ(r[10], "0   0    5     10.00     12.00  140.0000      .000    -1.000   200.000         4");
+    EXPECT_EQ(r[11], "    160.00       .00    120.00    600.00       .00   1200.00");
+    // Junctions in increasing number; C's demand 12 + 3 replaces its 20.
+    EXPECT_EQ(r[12], "    15.000   105.000    1");
+    EXPECT_EQ(r[13], "    10.000    60.000    2");
+    EXPECT_EQ(r[14], "      .000   100.000    5");
+    EXPECT_EQ(r[15], "    50.000   110.000    7");
+    EXPECT_EQ(r[16], "");
+    const std::string map = read_text(s.dir / "net.map.csv");
+    EXPECT_NE(map.find("\njunction,5,5,1.5,2.5\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("\nreservoir,4,R,,\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("\npump,4,PU,,\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("\nvalve,5,V1,,\n"), std::string::npos) << map;
+    EXPECT_EQ(map.find(",E,"), std::string::npos) << map;
+    EXPECT_NE(map.find("junctions that no open link joins to a reservoir or tank left out: E"), std::string::npos)
+        << map;
+    EXPECT_NE(err.find("6 pipes, 4 junctions, 2 fixed grade nodes, 1 pumps, 2 valves, 0 tanks"), std::string::npos)
+        << err;
+}
+
+TEST(Usage, WrongArgumentsExitWithTwo) {
+    Scratch s;
+    s.write("a.inp", fixture("", ""));
+    for (const char* args : {"", "a.inp", "a.inp b.dat c.dat", "a.inp b.txt.inp", "--bogus a.inp b.dat",
+                             "--time -1 a.inp b.dat", "--eps --time 3 a.inp b.dat"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(s.convert(args), 2);
+    }
+}
+
+// ---- round trip
+
+struct ReadSet {
+    std::unique_ptr<Model> m = std::make_unique<Model>();
+    bool ok = false;
+};
+
+ReadSet read_data_set(const fs::path& dat, const fs::path& report) {
+    ReadSet r;
+    Units io;
+    std::FILE* in = std::fopen("/dev/null", "r");
+    std::FILE* out = std::fopen("/dev/null", "w");
+    io.set_console(in, out);
+    if (io.open_input(UNIT_INPUT, dat.string()) && io.open_output(UNIT_REPORT, report.string())) {
+        try {
+            read_control_record(*r.m, io);
+            read_pipe_records(*r.m, io);
+            number_junctions(*r.m, io);
+            read_junction_records(*r.m, io);
+            read_option_records(*r.m, io);
+            r.ok = r.m->stop_flag == 0;
+        } catch (const RunEnd&) {
+        }
+    }
+    io.close_all();
+    std::fclose(in);
+    std::fclose(out);
+    return r;
+}
+
+bool near(double a, double b, double rel = 2e-4, double abs = 2e-3) {
+    return std::fabs(a - b) <= rel * std::max(std::fabs(a), std::fabs(b)) + abs;
+}
+
+// Compares two models element by element, by external numbers.
+void expect_same_network(const Model& a, const Model& b) {
+    EXPECT_EQ(a.unit_code, b.unit_code);
+    EXPECT_EQ(a.pipe_count, b.pipe_count);
+    EXPECT_EQ(a.junction_count, b.junction_count);
+    EXPECT_EQ(a.prv_count, b.prv_count);
+    EXPECT_EQ(a.pump_count, b.pump_count);
+    EXPECT_EQ(a.tank_count, b.tank_count);
+    EXPECT_EQ(a.switch_count, b.switch_count);
+    EXPECT_TRUE(near(a.viscosity, b.viscosity, 1e-4, 1e-12)) << a.viscosity << " " << b.viscosity;
+    EXPECT_TRUE(near(a.specific_gravity, b.specific_gravity));
+    for (int i = 1; i <= a.pipe_count; ++i) {
+        int n = a.PipeTable.number[i];
+        SCOPED_TRACE("pipe " + std::to_string(n));
+        int k = b.PipeNumberMap[n];
+        ASSERT_GT(k, 0);
+        auto node = [](const Model& m, int j) { return j ? int(m.JunctionTable.number[j]) : 0; };
+        EXPECT_EQ(node(a, a.PipeTable.node1[i]), node(b, b.PipeTable.node1[k]));
+        EXPECT_EQ(node(a, a.PipeTable.node2[i]), node(b, b.PipeTable.node2[k]));
+        EXPECT_TRUE(near(a.PipeTable.length[i], b.PipeTable.length[k]));
+        EXPECT_TRUE(near(a.PipeTable.diameter[i], b.PipeTable.diameter[k]));
+        EXPECT_TRUE(near(a.PipeTable.roughness[i], b.PipeTable.roughness[k]));
+        EXPECT_TRUE(near(a.PipeTable.minor_coef[i], b.PipeTable.minor_coef[k], 2e-3, 1e-6));
+        EXPECT_TRUE(near(a.PipeTable.fixed_grade[i], b.PipeTable.fixed_grade[k]))
+            << a.PipeTable.fixed_grade[i] << " " << b.PipeTable.fixed_grade[k];
+        EXPECT_EQ(a.PipeTable.closed[i], b.PipeTable.closed[k]);
+        EXPECT_EQ(a.PipeTable.type_code[i] >= 2, b.PipeTable.type_code[k] >= 2);
+        EXPECT_EQ(a.PipeTable.type_code[i] == 1, b.PipeTable.type_code[k] == 1);
+        int pa = a.PipeTable.pump_index[i], pb = b.PipeTable.pump_index[k];
+        ASSERT_EQ(pa != 0, pb != 0);
+        if (pa) {
+            EXPECT_EQ(a.PumpTable.exponent[pa] == 0, b.PumpTable.exponent[pb] == 0);
+            if (a.PumpTable.exponent[pa] == 0) {
+                EXPECT_TRUE(near(a.PumpTable.power[pa], b.PumpTable.power[pb]));
+            } else {
+                EXPECT_TRUE(near(a.PumpTable.exponent[pa], b.PumpTable.exponent[pb], 2e-3));
+                EXPECT_TRUE(near(a.PumpTable.shutoff_head[pa], b.PumpTable.shutoff_head[pb]));
+                EXPECT_TRUE(near(a.PumpTable.max_flow[pa], b.PumpTable.max_flow[pb]));
+                // the curve itself, at half the largest flow
+                double q = a.PumpTable.max_flow[pa] / 2;
+                EXPECT_TRUE(near(a.PumpTable.shutoff_head[pa] - a.PumpTable.coef[pa] * std::pow(q, a.PumpTable.exponent[pa]),
+                                 b.PumpTable.shutoff_head[pb] - b.PumpTable.coef[pb] * std::pow(q, b.PumpTable.exponent[pb]),
+                                 1e-3));
+            }
+        }
+    }
+    for (int j = 1; j <= a.junction_count; ++j) {
+        int n = a.JunctionTable.number[j];
+        SCOPED_TRACE("junction " + std::to_string(n));
+        int k = b.NodeNumberMap[n];
+        ASSERT_GT(k, 0);
+        EXPECT_TRUE(near(a.JunctionTable.base_demand[j], b.JunctionTable.base_demand[k], 2e-4, 1e-5));
+        float ea = a.JunctionTable.elevation[j], eb = b.JunctionTable.elevation[k];
+        EXPECT_TRUE(near(ea == 0 ? 0.001f : ea, eb));
+    }
+    for (int p = 1; p <= a.prv_count; ++p) {
+        SCOPED_TRACE("PRV " + std::to_string(p));
+        int q = 1;
+        while (q <= b.prv_count && b.PrvTable.line[q] != a.PrvTable.line[p]) ++q;
+        ASSERT_LE(q, b.prv_count);
+        EXPECT_TRUE(near(a.PrvTable.grade[p], b.PrvTable.grade[q]));
+    }
+    for (int t = 1; t <= a.tank_count; ++t) {
+        EXPECT_EQ(a.TankTable.pipe[t], b.TankTable.pipe[t]);
+        EXPECT_TRUE(near(a.TankTable.max_elevation[t], b.TankTable.max_elevation[t]));
+        EXPECT_TRUE(near(a.TankTable.min_elevation[t], b.TankTable.min_elevation[t]));
+        EXPECT_TRUE(near(a.TankTable.diameter[t], b.TankTable.diameter[t]));
+    }
+    for (int s = 1; s <= a.switch_count; ++s) {
+        EXPECT_EQ(a.SwitchTable.pipe[s], b.SwitchTable.pipe[s]);
+        EXPECT_EQ(a.SwitchTable.junction[s], b.SwitchTable.junction[s]);
+        EXPECT_EQ(a.SwitchTable.type[s] == 2, b.SwitchTable.type[s] == 2);
+        EXPECT_TRUE(near(std::min(a.SwitchTable.value1[s], a.SwitchTable.value2[s]),
+                         std::min(b.SwitchTable.value1[s], b.SwitchTable.value2[s])));
+        EXPECT_TRUE(near(std::max(a.SwitchTable.value1[s], a.SwitchTable.value2[s]),
+                         std::max(b.SwitchTable.value1[s], b.SwitchTable.value2[s])));
+    }
+}
+
+class RoundTrip : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RoundTrip, CardImagesToInpAndBackGiveTheSameNetwork) {
+    const std::string name = GetParam();
+    Scratch s;
+    fs::copy_file(fs::path(HYDRAN_SOURCE_DIR) / "examples" / (name + ".dat"), s.dir / "a.dat");
+    std::string err;
+    ASSERT_EQ(s.convert("a.dat b.inp", &err), 0) << err;
+    EXPECT_NE(read_text(s.dir / "b.inp").find("HYDRAN's Hazen-Williams"), std::string::npos);
+    ASSERT_EQ(s.convert(std::string(name.find("eps") != std::string::npos ? "--eps " : "") + "b.inp c.dat", &err), 0)
+        << err << read_text(s.dir / "b.inp");
+    ReadSet a = read_data_set(s.dir / "a.dat", s.dir / "a.rpt");
+    ReadSet c = read_data_set(s.dir / "c.dat", s.dir / "c.rpt");
+    ASSERT_TRUE(a.ok);
+    ASSERT_TRUE(c.ok) << read_text(s.dir / "c.rpt");
+    expect_same_network(*a.m, *c.m);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, RoundTrip,
+                         ::testing::Values("town", "town_eps", "net2", "net3", "two_zone", "si_dw"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace

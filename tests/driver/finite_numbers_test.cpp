@@ -1,0 +1,94 @@
+// The example data files and the kept fuzz inputs, run as the fuzz target
+// runs them (LINEPLOT files requested, a bounded amount of trial work):
+// every run ends with status 0 or 1, and no number written to the report
+// or the files is a NaN or an infinity (a field of asterisks would hide
+// it). The fuzz target checks the same on every input it makes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+
+namespace hydran {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> inputs_of(const fs::path& folder, const std::string& extension) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const fs::path& p = entry.path();
+        if (!entry.is_regular_file() || p.filename() == ".keep") continue;
+        if (extension.empty() || p.extension() == extension) found.push_back(p);
+    }
+    return found;
+}
+
+// Works in a folder of its own: the program writes GEOMETRY and EQUS into
+// the current folder.
+class InScratchFolder {
+public:
+    InScratchFolder() : back_(fs::current_path()) {
+        char pattern[] = "/tmp/hydran_finite_XXXXXX";
+        if (const char* made = mkdtemp(pattern)) {
+            path_ = made;
+            fs::current_path(path_);
+        }
+    }
+    ~InScratchFolder() {
+        std::error_code ec;
+        fs::current_path(back_, ec);
+        if (!path_.empty()) fs::remove_all(path_, ec);
+    }
+    InScratchFolder(const InScratchFolder&) = delete;
+    InScratchFolder& operator=(const InScratchFolder&) = delete;
+    bool ok() const { return !path_.empty(); }
+
+private:
+    fs::path back_, path_;
+};
+
+TEST(FiniteNumbers, ExamplesAndKeptFuzzInputsWriteNoNanOrInfinity) {
+    const fs::path source(HYDRAN_SOURCE_DIR);
+    std::vector<fs::path> inputs = inputs_of(source / "examples", ".dat");
+    for (const char* folder : {"tests/fuzz/seeds", "tests/fuzz/regressions"})
+        for (const fs::path& p : inputs_of(source / folder, "")) inputs.push_back(p);
+    ASSERT_GE(inputs.size(), 6u);
+    InScratchFolder scratch;
+    ASSERT_TRUE(scratch.ok());
+    for (const fs::path& input : inputs) {
+        SCOPED_TRACE(input.string());
+        for (const char* name : {"EQUS", "GEOMETRY", "run.dat", "run.rpt", "run.res"}) std::remove(name);
+        fs::copy_file(input, "run.dat");
+        std::FILE* console_in = std::fopen("/dev/null", "r");
+        std::FILE* console_out = std::fopen("/dev/null", "w");
+        ASSERT_TRUE(console_in != nullptr && console_out != nullptr);
+        int status = -1;
+        long nonfinite = -1;
+        {
+            Units io;
+            io.set_console(console_in, console_out);
+            RunFiles files;
+            files.input = "run.dat";
+            files.report = "run.rpt";
+            files.lineplot = true;
+            files.results = "run.res";
+            files.trial_work_limit = 200000;
+            status = run_analysis(io, files);
+            nonfinite = io.nonfinite_numbers_written();
+        }
+        std::fclose(console_in);
+        std::fclose(console_out);
+        EXPECT_TRUE(status == 0 || status == 1) << "status " << status;
+        EXPECT_EQ(nonfinite, 0);
+    }
+}
+
+}  // namespace
+}  // namespace hydran

@@ -1,0 +1,81 @@
+// Data sets that solve must keep their reports byte for byte when the
+// trials learn to handle a case that used to end the run (check valves
+// that close together on an iterate, zero-length pipes, a terminator, a
+// stale EQUS). The bundled examples are compared whole with their reviewed
+// reports by the examples test; here the fuzz seeds, the kept regression
+// input and generated grids are compared with digests of the report and
+// the console as the program printed them before those changes.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "program_runner.h"
+#include "tests/support/grid_data_set.h"
+
+namespace hydran::testing {
+namespace {
+
+// 64-bit FNV-1a: small, and the same on every platform.
+std::uint64_t digest(const std::string& text) {
+    std::uint64_t h = 0xcbf29ce484222325ULL;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+std::string hex(std::uint64_t v) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+std::string source_file(const std::string& path) {
+    std::ifstream in(std::string(HYDRAN_SOURCE_DIR) + "/" + path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Unchanged {
+    std::string name;
+    std::string data;
+    std::uint64_t report, console;
+};
+
+TEST(UnchangedReports, DataSetsThatSolveKeepTheirReportsByteForByte) {
+    const Unchanged cases[] = {
+        {"fuzz seed changes_equs", source_file("tests/fuzz/seeds/changes_equs.dat"), 0xa78387f37374dcbeULL,
+         0xb693245942213313ULL},
+        {"fuzz seed eps_tanks_prv", source_file("tests/fuzz/seeds/eps_tanks_prv.dat"), 0x1db1d57fae8578b7ULL,
+         0xf6761cb6e0cad224ULL},
+        {"fuzz seed short_layout", source_file("tests/fuzz/seeds/short_layout.dat"), 0x5a47e46b780f7a8bULL,
+         0x80c4ce2402cb9395ULL},
+        {"regression negative_accuracy_many_trials",
+         source_file("tests/fuzz/regressions/negative_accuracy_many_trials.dat"), 0x98ad31bd05bf38c6ULL,
+         0x7e788cd6802dd1f3ULL},
+        {"grid 3 x 3", grid_data_set(3, 3), 0xcda923b03db441f6ULL, 0x0d0ce4304c39b8d6ULL},
+        {"grid 10 x 10", grid_data_set(10, 10), 0x21fed27840fca178ULL, 0xa6b15bd7a1acd4f2ULL},
+        {"grid 22 x 22", grid_data_set(22, 22), 0x3a385a8ca690a297ULL, 0x2722db3c51ffd521ULL},
+        {"grid 5 x 8 with tanks", grid_data_set(5, 8, true), 0x5915fd833615d126ULL, 0xc3ca90bd11b63d11ULL},
+        {"grid 12 x 12 with tanks", grid_data_set(12, 12, true), 0xa325665ab00e46caULL, 0xb4b20eaddf4a17beULL},
+    };
+    for (const Unchanged& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.empty()) << "no data";
+        ScratchFolder dir;
+        dir.write("data.dat", c.data);
+        ProgramRun r = dir.run("", {"data.dat", "data.rpt"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(hex(digest(dir.read("data.rpt"))), hex(c.report));
+        EXPECT_EQ(hex(digest(r.err)), hex(c.console));
+    }
+}
+
+}  // namespace
+}  // namespace hydran::testing

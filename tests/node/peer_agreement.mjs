@@ -1,0 +1,121 @@
+// Agreement of a converted network with the peer solver.
+//
+//   node peer_agreement.mjs CONVERT HYDRAN NETWORK.inp WORKDIR [--time H] [--approximate]
+//
+// Converts NETWORK.inp with hydran-convert, runs hydran on the card images,
+// solves the INP with the peer (epanet-js) at the same time and compares,
+// element by element through the map file: every flow within 2 % plus a
+// small absolute term, every junction grade within the difference that the
+// two Hazen-Williams laws make (a few percent of the head range). Exit 77
+// (skipped) when the network or the peer is missing.
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+
+const SKIP = 77;
+const [convert, hydran, inp, work, ...rest] = process.argv.slice(2);
+const time = rest.includes("--time") ? Number(rest[rest.indexOf("--time") + 1]) : 0;
+const approximate = rest.includes("--approximate") ? ["--approximate"] : [];
+
+if (!inp || !fs.existsSync(inp)) {
+  console.log(`skipped: network ${inp} not present`);
+  process.exit(SKIP);
+}
+let epanet;
+try {
+  epanet = await import("epanet-js");
+} catch {
+  console.log("skipped: epanet-js not installed (cd tests/node && npm ci)");
+  process.exit(SKIP);
+}
+
+fs.mkdirSync(work, { recursive: true });
+const name = path.basename(inp, ".inp");
+const dat = path.join(work, `${name}.dat`);
+const map = path.join(work, `${name}.map.csv`);
+const report = path.join(work, `${name}.rpt`);
+execFileSync(convert, [inp, dat, "--time", String(time), ...approximate], { stdio: "inherit" });
+execFileSync(hydran, [dat, report], { stdio: ["ignore", "ignore", "inherit"] });
+
+// ---- hydran's results: the first pipe table and junction table
+function hydranResults(text) {
+  const flows = new Map();
+  const grades = new Map();
+  let table = null;
+  for (const line of text.split("\n")) {
+    const closed = line.match(/^ LINE\s+(\d+) IS CLOSED/);
+    if (closed && table !== null && !flows.has(Number(closed[1]))) flows.set(Number(closed[1]), 0);
+    if (line.includes("PIPE NO. NODE NOS.   FLOWRATE")) table = "pipes";
+    else if (line.includes("JUNCTION NUMBER     DEMAND    GRADE LINE")) table = "junctions";
+    else if (line.trim() === "") {
+      if (table === "junctions" && grades.size) break;
+      if (table === "pipes" && flows.size) table = "after";
+    } else if (table === "pipes") {
+      const m = line.match(/^\s+(\d+)\s+(\d+)\s+(\d+)\s+(\S+)/);
+      if (m && !flows.has(Number(m[1]))) flows.set(Number(m[1]), line.includes("CLOSED") ? 0 : Number(m[4]));
+    } else if (table === "junctions") {
+      const m = line.match(/^\s+(\d+)\s+(\S+)\s+(\S+)/);
+      if (m) grades.set(Number(m[1]), Number(m[3]));
+    }
+  }
+  return { flows, grades };
+}
+
+// ---- the peer at the same time
+const ws = new epanet.Workspace();
+await ws.loadModule();
+const model = new epanet.Project(ws);
+ws.writeFile("net.inp", fs.readFileSync(inp));
+model.open("net.inp", "net.rpt", "");
+model.openH();
+model.initH(epanet.InitHydOption.NoSave);
+for (;;) {
+  const t = model.runH();
+  if (t >= time * 3600 - 1) break;
+  const step = model.nextH();
+  if (step <= 0) break;
+}
+// The flow unit the converter writes: IMGD and AFD become GPM, SI units CMD.
+const scaleOf = { 0: 1, 1: 1, 2: 1, 3: 1e6 * 1.20095 / 1440, 4: 325851.4 / 1440,
+  5: 86.4, 6: 1.44, 7: 1000, 8: 24, 9: 1 };
+const scale = scaleOf[model.getFlowUnits()] ?? 1;
+
+const { flows, grades } = hydranResults(fs.readFileSync(report, "utf8"));
+const rows = fs.readFileSync(map, "utf8").split("\n").filter((l) => l && !l.startsWith("#")).slice(1)
+  .map((l) => { const [kind, number, id] = l.split(","); return { kind, number: Number(number), id }; });
+
+let peerFlows = [], peerHeads = [];
+for (const r of rows) {
+  if (["pipe", "pump", "valve"].includes(r.kind)) {
+    peerFlows.push({ ...r, q: model.getLinkValue(model.getLinkIndex(r.id), epanet.LinkProperty.Flow) * scale });
+  } else if (r.kind === "junction" && r.number > 0) {
+    peerHeads.push({ ...r, h: model.getNodeValue(model.getNodeIndex(r.id), epanet.NodeProperty.Head) });
+  }
+}
+const allHeads = [];
+for (let i = 1; i <= model.getCount(epanet.CountType.NodeCount); ++i)
+  allHeads.push(model.getNodeValue(i, epanet.NodeProperty.Head));
+const headRange = Math.max(...allHeads) - Math.min(...allHeads);
+const maxFlow = Math.max(...peerFlows.map((f) => Math.abs(f.q)));
+model.closeH();
+model.close();
+
+const flowTol = (q) => 0.02 * Math.abs(q) + 0.005 * maxFlow + 0.5;
+const headTol = 0.03 * headRange + 0.5;
+let failures = 0, worstFlow = 0, worstHead = 0;
+for (const f of peerFlows) {
+  if (!flows.has(f.number)) { console.log(`${f.kind} ${f.id}: no line ${f.number} in the report`); ++failures; continue; }
+  const d = Math.abs(flows.get(f.number) - f.q);
+  worstFlow = Math.max(worstFlow, d);
+  if (d > flowTol(f.q)) { console.log(`${f.kind} ${f.id} (line ${f.number}): hydran ${flows.get(f.number)}, peer ${f.q.toFixed(2)}`); ++failures; }
+}
+for (const h of peerHeads) {
+  if (!grades.has(h.number)) { console.log(`junction ${h.id}: no junction ${h.number} in the report`); ++failures; continue; }
+  const d = Math.abs(grades.get(h.number) - h.h);
+  worstHead = Math.max(worstHead, d);
+  if (d > headTol) { console.log(`junction ${h.id} (${h.number}): hydran grade ${grades.get(h.number)}, peer ${h.h.toFixed(2)}`); ++failures; }
+}
+console.log(`${name} at hour ${time}: ${peerFlows.length} links, ${peerHeads.length} junctions compared; ` +
+  `largest flow difference ${worstFlow.toFixed(2)}, largest grade difference ${worstHead.toFixed(2)} ` +
+  `(tolerance ${headTol.toFixed(2)}); ${failures} outside the tolerances`);
+process.exit(failures ? 1 : 0);

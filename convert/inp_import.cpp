@@ -705,7 +705,20 @@ void Importer::build_pump(Link& l, Pipe& p) {
     }
     double speed = l.speed;
     if (closed) l.speed = 1;
-    if (pump_points(l, flow_scale_, p.card.head, p.card.flow)) p.card.pump_field = -1;
+    if (pump_points(l, flow_scale_, p.card.head, p.card.flow)) {
+        p.card.pump_field = -1;
+        // The pump record holds heads to two decimals: a nearly flat curve
+        // must still fall from point to point as written.
+        double* h = p.card.head;
+        double written[3];
+        for (int k = 0; k < 3; ++k) written[k] = std::round(h[k] * 100) / 100;
+        if (!(written[0] > written[1] && written[1] > written[2]) &&
+            approximate("CURVES", 0, l.curve, "pump " + l.id + ": heads of a nearly flat curve spread 0.01 apart")) {
+            h[0] = written[0];
+            h[1] = std::min(written[1], h[0] - 0.01);
+            h[2] = std::min(written[2], h[1] - 0.01);
+        }
+    }
     l.speed = speed;
 }
 

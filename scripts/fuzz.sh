@@ -11,7 +11,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
   exit 0
 fi
 bash scripts/setup.sh
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DHYDRAN_FUZZ=ON \
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DHYDRAN_FUZZ=ON -DHYDRAN_WERROR=ON \
   -DHYDRAN_SANITIZE=ON -DHYDRAN_BENCH=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target hydran_fuzz
 corpus="$(pwd)/build-fuzz/corpus"

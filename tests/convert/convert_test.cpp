@@ -105,6 +105,10 @@ std::vector<FixtureCase> fixture_cases() {
          fixture("", "", "[PUMPS]\n U1 B C HEAD K2\n[CURVES]\n K2 0 120\n K2 500 115\n K2 1000 100\n K2 1500 70\n"
                          "[JUNCTIONS]\n C 95 5\n"),
          "", "curve of 4 points fitted by three, largest head error", true},
+        {"NearlyFlatPumpCurve",
+         fixture("", "", "[PUMPS]\n U1 B C HEAD K3\n[CURVES]\n K3 0 37.000\n K3 100 36.999\n K3 200 36.998\n"
+                         "[JUNCTIONS]\n C 30 5\n"),
+         "", "heads of a nearly flat curve spread 0.01 apart", true},
         {"NotAPairControl",
          fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0\n[CONTROLS]\n LINK P2 CLOSED IF NODE T ABOVE 15\n")
              + "[TIMES]\n Duration 4\n",

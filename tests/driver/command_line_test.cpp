@@ -169,8 +169,13 @@ TEST(Summary, DataCheckOnlyAndRunEndingErrors) {
 TEST(DataFile, TabIsNamedByRecordAndColumnNotMisread) {
     ScratchFolder dir;
     auto all = split_lines(example("town.dat"));
-    ASSERT_EQ(all[4].substr(0, 10), "0   1    2");
-    all[4] = "0\t1\t2" + all[4].substr(10);
+    // The first pipe record, its node fields closed up with tabs as an
+    // editor would: "0<TAB>11<TAB>12 ...".
+    ASSERT_GE(all[4].size(), 11u);
+    std::string node1 = all[4].substr(1, 4), node2 = all[4].substr(5, 5);
+    node1.erase(0, node1.find_first_not_of(' '));
+    node2.erase(0, node2.find_first_not_of(' '));
+    all[4] = all[4].substr(0, 1) + "\t" + node1 + "\t" + node2 + all[4].substr(10);
     std::string text;
     for (const auto& l : all) text += l + "\n";
     dir.write("tab.dat", text);

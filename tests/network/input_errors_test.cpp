@@ -378,6 +378,15 @@ TEST(OptionRecords, EntriesNamingNothingAreDataErrors) {
     EXPECT_EQ(run->m().PipeTable.closed[2], 0);
 }
 
+// A blank record, then `records`. Built by appending: a string put in
+// front of another ("\n" + text) makes GCC 12 warn falsely (-Wrestrict)
+// in a Release build.
+std::string blank_then(const std::string& records) {
+    std::string text = "\n";
+    text += records;
+    return text;
+}
+
 TEST(OptionRecords, ListsBeyondTheirCapacityEndTheRun) {
     Control c{.eps = 1, .pipes = 3, .junctions = 3, .echo = 1};
     std::string head = tree(c) + "\n";
@@ -387,10 +396,10 @@ TEST(OptionRecords, ListsBeyondTheirCapacityEndTheRun) {
     } cases[] = {
         {card({{5, "1"}, {5, "0"}, {5, "51"}}), "SELECTED PIPES"},
         {card({{5, "1"}, {5, "0"}, {5, "0"}, {5, "51"}}), "SELECTED JUNCTIONS"},
-        {"\n" + card({{10, "24."}, {10, "1."}, {5, "51"}}), "TANKS"},
-        {"\n" + card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "51"}}), "FIXED DEMANDS"},
-        {"\n" + card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "0"}, {5, "41"}}), "SWITCHES"},
-        {"\n" + card({{10, "24."}, {10, "1."}, {5, "-1"}}), "TANKS"},
+        {blank_then(card({{10, "24."}, {10, "1."}, {5, "51"}})), "TANKS"},
+        {blank_then(card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "51"}})), "FIXED DEMANDS"},
+        {blank_then(card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "0"}, {5, "41"}})), "SWITCHES"},
+        {blank_then(card({{10, "24."}, {10, "1."}, {5, "-1"}})), "TANKS"},
     };
     for (const auto& k : cases) {
         auto run = run_input(head + k.rest + "\n\n\n");

@@ -97,7 +97,10 @@ private:
 std::string Exporter::node_id(int i, int end) const {
     int j = end == 1 ? m_.PipeTable.node1[i] : m_.PipeTable.node2[i];
     if (j != 0) return std::to_string(junction_number(m_, j));
-    return (tank_of_pipe(m_, i) ? "T" : "R") + std::to_string(m_.PipeTable.number[i]);
+    // Appended, not put in front: GCC 12 warns falsely on the latter in a
+    // Release build.
+    std::string id = tank_of_pipe(m_, i) ? "T" : "R";
+    return id.append(std::to_string(m_.PipeTable.number[i]));
 }
 
 void Exporter::write_title() {

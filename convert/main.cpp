@@ -97,7 +97,8 @@ int card_to_inp(const std::string& in, const std::string& out, const std::string
         return 1;
     }
     for (size_t k = 0; k < sets.size(); ++k) {
-        std::string suffix = k == 0 ? "" : "-" + std::to_string(k + 1);
+        // Appended, not put in front: GCC 12 Release warns falsely on "-" + text.
+        std::string suffix = k == 0 ? "" : std::string("-").append(std::to_string(k + 1));
         std::string path = k == 0 ? out : without_extension(out) + suffix + ".inp";
         std::string map_path = k == 0 ? map : without_extension(without_extension(map)) + suffix + ".map.csv";
         const ExportedSet& s = sets[k];

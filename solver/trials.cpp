@@ -29,15 +29,26 @@ constexpr const char* MAX_TRIALS_LAYOUT =
     "(/' ***WARNING*** THE MAXIMUM NUMBER OF TRIALS WERE RUN - ACCURACY NOT ATTAINED'/)";
 // A pipe whose data leave the head-loss formulas without a finite value:
 // the data set cannot be solved, for the reason named.
-constexpr const char* ELEMENT_DATA_LAYOUTS[] = {
-    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS DIAMETER IS ZERO OR NEGATIVE ***')",
-    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS LENGTH IS NEGATIVE ***')",
-    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS HAZEN-WILLIAMS C IS ZERO OR NEGATIVE ***')",
-    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS ROUGHNESS IS OUTSIDE THE FRICTION FORMULA ***')",
-    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS MINOR LOSS COEFFICIENT IS NEGATIVE ***')",
-    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - CHECK LENGTH, DIAMETER, ROUGHNESS AND PUMP ***')",
-    "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS PUMP DATA HAVE NO FINITE VALUE ***')",
-};
+const char* element_data_layout(ElementFault fault) {
+    switch (fault) {
+    case ElementFault::Diameter:
+        return "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS DIAMETER IS ZERO OR NEGATIVE ***')";
+    case ElementFault::Length:
+        return "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS LENGTH IS NEGATIVE ***')";
+    case ElementFault::HazenWilliamsC:
+        return "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS HAZEN-WILLIAMS C IS ZERO OR NEGATIVE ***')";
+    case ElementFault::Roughness:
+        return "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS ROUGHNESS IS OUTSIDE THE FRICTION FORMULA ***')";
+    case ElementFault::MinorLoss:
+        return "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS MINOR LOSS COEFFICIENT IS NEGATIVE ***')";
+    case ElementFault::Pump:
+        return "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - ITS PUMP DATA HAVE NO FINITE VALUE ***')";
+    case ElementFault::None:
+    case ElementFault::Resistance:
+        break;
+    }
+    return "(/' *** PIPE',I4,' HAS DATA THAT GIVE NO FINITE HEAD LOSS - CHECK LENGTH, DIAMETER, ROUGHNESS AND PUMP ***')";
+}
 // Pipes that lose no head at any flow (zero length, no minor loss, no
 // pump) closing a loop, or joining two fixed grade nodes: the flows around
 // it are undetermined, or infinite.
@@ -45,8 +56,7 @@ constexpr const char* LOSSLESS_LOOP_LAYOUT =
     "(/' *** PIPE',I4,' CLOSES A LOOP, OR A PATH BETWEEN FIXED GRADE NODES, OF PIPES WITH NO HEAD LOSS ***')";
 
 [[noreturn]] void element_data_exit(const Model& m, Units& io, int p, ElementFault fault) {
-    if (fault == ElementFault::None) fault = ElementFault::Resistance;
-    io.write(UNIT_REPORT, ELEMENT_DATA_LAYOUTS[int(fault) - 1], {int(m.PipeTable.number[p])});
+    io.write(UNIT_REPORT, element_data_layout(fault), {int(m.PipeTable.number[p])});
     error_exit();
 }
 

@@ -78,7 +78,7 @@ struct JunctionRows {
     explicit JunctionRows(const Model& m) : junctions(m.junction_count) {
         const auto& first = m.JunctionTable.first_link;
         for (int j = 1; j <= junctions + 1; ++j) start[static_cast<std::size_t>(j)] = first[j];
-        end = first[junctions + 1];
+        end = first[junctions + 1] < MAXINCIDENCE + 1 ? first[junctions + 1] : MAXINCIDENCE + 1;
         for (int e = 1; e < end && e <= MAXINCIDENCE; ++e)
             entry[static_cast<std::size_t>(e)] = m.IncidenceList[e];
     }

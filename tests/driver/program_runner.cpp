@@ -62,7 +62,10 @@ ProgramRun ScratchFolder::run(const std::string& console,
                               const std::vector<std::string>& args) const {
     write(".console-in", console);
     std::string cmd = "cd " + quoted(path_) + " && HYDRAN_NO_SPOOLER=1 " + quoted(HYDRAN_EXE);
-    for (const auto& a : args) cmd += " " + quoted(a);
+    for (const auto& a : args) {
+        cmd += ' ';  // appended apart: " " + text makes GCC 12 Release warn falsely
+        cmd += quoted(a);
+    }
     cmd += " < .console-in > .console-out 2> .console-err";
     int raw = std::system(cmd.c_str());
     ProgramRun r;

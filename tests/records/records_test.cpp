@@ -463,8 +463,10 @@ TEST(RecordConversion, RealEditingAgreesWithTheCLibrary) {
         }
         if (expected.rfind("0.", 0) == 0) expected.erase(0, 1);
         bool zero = expected.find_first_not_of("0.") == std::string::npos;
-        if (v < 0 && !zero) expected.insert(0, "-");
-        expected.insert(0, 40 - expected.size(), ' ');
+        // Built front to back: inserting at the front makes GCC 12 warn
+        // falsely (-Wrestrict) in a Release build.
+        std::string sign = v < 0 && !zero ? "-" : "";
+        expected = std::string(40 - expected.size() - sign.size(), ' ').append(sign).append(expected);
         ASSERT_EQ(ours, expected) << std::setprecision(9) << v << " by " << layout;
     }
     EXPECT_GT(ties_down, 0);  // the halves were reached
@@ -481,9 +483,12 @@ TEST(RecordConversion, RealReadingAgreesWithTheCLibrary) {
         int p = places(random);
         std::snprintf(text, sizeof text, "%ld", m);
         std::string field = text;
-        if (int(field.size()) > p) field.insert(field.size() - size_t(p), ".");
-        else field = "." + std::string(size_t(p) - field.size(), '0') + field;
-        if (n % 3 == 0) field = "-" + field;
+        // Built front to back, as above.
+        std::size_t whole = field.size() > size_t(p) ? field.size() - size_t(p) : 0;
+        std::string number = n % 3 == 0 ? "-" : "";
+        number.append(field, 0, whole).append(".");
+        number.append(size_t(p) - (field.size() - whole), '0').append(field, whole);
+        field = number;
         float ours = 0;
         std::string error;
         ASSERT_TRUE(parse_records(field, "(F20.3)", {ours}, &error)) << field;

@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev hyperfine strace)
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev)
+# The whole-process benchmark against the peer: timing and write calls.
+packages+=(hyperfine strace)
+# hydran-view: Graphviz's layout libraries; its page test drives chromium.
+packages+=(pkg-config libgraphviz-dev graphviz chromium)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -13,8 +17,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update -qq
   $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 fi
-# The peer solver for the agreement tests (Node packages pinned by the lock
-# file); the tests skip themselves when Node is missing.
-if command -v npm >/dev/null 2>&1 && [ ! -d "$(dirname "$0")/../tests/node/node_modules/epanet-js" ]; then
-  (cd "$(dirname "$0")/../tests/node" && npm ci --no-audit --no-fund) || echo "npm ci failed: peer tests will be skipped"
+# The Node modules of the peer-solver and browser tests (pinned by the lock
+# file); the tests skip themselves when Node or the modules are missing.
+node_dir="$(cd "$(dirname "$0")/../tests/node" && pwd)"
+if command -v npm >/dev/null 2>&1 &&
+   { [ ! -d "$node_dir/node_modules/epanet-js" ] || [ ! -d "$node_dir/node_modules/playwright-core" ]; }; then
+  (cd "$node_dir" && npm ci --no-audit --no-fund) || echo "npm ci failed: the Node tests will be skipped"
 fi

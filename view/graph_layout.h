@@ -1,0 +1,27 @@
+// Places the nodes of a network that has no coordinates, with Graphviz's
+// stress-majorisation layout (neato): pipes come out of about equal length,
+// with few of them drawn through junctions they do not end at.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hydran::view {
+
+using Point = std::pair<double, double>;
+
+struct LayoutGraph {
+    int node_count = 0;
+    std::vector<std::pair<int, int>> edges;  // node indices from 0
+    // Nodes with a place of their own keep it; the others are laid out
+    // around them. Empty, or one entry per node.
+    std::vector<std::optional<Point>> fixed;
+};
+
+// One point per node, in units of about one pipe length (y upwards).
+// False with a message when the layout library fails.
+bool lay_out_graph(const LayoutGraph& graph, std::vector<Point>& places, std::string* error);
+
+}  // namespace hydran::view

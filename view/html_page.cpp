@@ -1,0 +1,298 @@
+// Writing the page. The values go in as the results file gives them (three
+// decimals), so the page shows what the program computed, digit for digit.
+#include "view/html_page.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace hydran::view {
+
+namespace {
+
+class Json {
+public:
+    std::string text;
+
+    void raw(std::string_view s) { text.append(s); }
+    void key(std::string_view k) {
+        comma();
+        quoted(k);
+        text += ':';
+        fresh_ = true;
+    }
+    void open(char c) {
+        comma();
+        text += c;
+        fresh_ = true;
+    }
+    void close(char c) {
+        text += c;
+        fresh_ = false;
+    }
+    void integer(long v) {
+        comma();
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, v);
+        text.append(buf, r.ptr);
+    }
+    // A value of the files: three decimals at most, no trailing zeros.
+    void value(float v) {
+        comma();
+        if (!std::isfinite(v)) {
+            text += "null";
+            return;
+        }
+        char buf[48];
+        auto r = std::to_chars(buf, buf + sizeof buf, double(v), std::chars_format::fixed, 3);
+        std::string_view s(buf, size_t(r.ptr - buf));
+        while (s.back() == '0') s.remove_suffix(1);
+        if (s.back() == '.') s.remove_suffix(1);
+        if (s == "-0") s = "0";
+        text.append(s);
+    }
+    void number(double v, int decimals) {
+        comma();
+        char buf[64];
+        auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+        text.append(buf, r.ptr);
+    }
+    void boolean(bool b) {
+        comma();
+        text += b ? "true" : "false";
+    }
+    void null() {
+        comma();
+        text += "null";
+    }
+    // A JSON string that is also safe inside a <script> element.
+    void string(std::string_view s) {
+        comma();
+        quoted(s);
+    }
+
+    template <class T, class F>
+    void array(std::string_view k, const std::vector<T>& items, F each) {
+        key(k);
+        open('[');
+        for (const T& item : items) each(item);
+        close(']');
+    }
+
+private:
+    void quoted(std::string_view s) {
+        text += '"';
+        for (unsigned char c : s) {
+            if (c == '"' || c == '\\') {
+                text += '\\';
+                text += char(c);
+            } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+                char buf[8];
+                std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                text += buf;
+            } else {
+                text += char(c);
+            }
+        }
+        text += '"';
+        fresh_ = false;
+    }
+
+    void comma() {
+        if (!fresh_ && !text.empty() && text.back() != '[' && text.back() != '{' && text.back() != ':')
+            text += ',';
+        fresh_ = false;
+    }
+    bool fresh_ = true;
+};
+
+std::string html_escape(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+int fixed_kind_code(FixedKind k) {
+    switch (k) {
+    case FixedKind::Reservoir: return 1;
+    case FixedKind::Tank: return 2;
+    case FixedKind::Prv: return 3;
+    case FixedKind::Unknown: break;
+    }
+    return 0;
+}
+
+// Places scaled into 0..1000 across the larger extent, so that the page
+// needs few digits whatever the units of the modeller's coordinates.
+std::vector<Point> normalised_places(const NetworkMap& map) {
+    std::vector<Point> all(map.junction_xy);
+    all.insert(all.end(), map.fixed_xy.begin(), map.fixed_xy.end());
+    if (all.empty()) return all;
+    double x0 = all[0].first, x1 = x0, y0 = all[0].second, y1 = y0;
+    for (auto [x, y] : all) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = std::max(y1, y);
+    }
+    double extent = std::max(x1 - x0, y1 - y0);
+    double scale = extent > 0 ? 1000.0 / extent : 1.0;
+    for (auto& [x, y] : all) {
+        x = (x - x0) * scale;
+        y = (y - y0) * scale;
+    }
+    return all;
+}
+
+void write_data_set(Json& j, const DataSet& d, const NetworkMap& map) {
+    const DataSetGeometry& g = d.geometry;
+    const DataSetResults& r = d.results;
+    j.open('{');
+    j.key("unit");
+    j.integer(d.has_results ? r.unit_index : 2);
+    j.key("sg");
+    j.value(r.specific_gravity);
+    j.key("eps");
+    j.boolean(r.eps_flag > 0);
+    j.key("complete");
+    j.boolean(g.complete);
+    j.key("early");
+    if (r.ended_early) j.value(r.end_time); else j.null();
+    j.key("laidOut");
+    j.boolean(map.laid_out);
+
+    auto node_index = [&](size_t pipe, int node) -> long {
+        if (node == 0) {
+            auto it = std::find(g.fixed_grade_pipes.begin(), g.fixed_grade_pipes.end(), int(pipe));
+            return long(g.junctions.size()) + long(it - g.fixed_grade_pipes.begin());
+        }
+        auto it = std::lower_bound(g.junctions.begin(), g.junctions.end(), node);
+        return long(it - g.junctions.begin());
+    };
+    j.array("pn", g.pipes, [&](const GeometryPipe& p) { j.integer(p.number); });
+    j.key("pa");
+    j.open('[');
+    for (size_t i = 0; i < g.pipes.size(); ++i) j.integer(node_index(i, g.pipes[i].node1));
+    j.close(']');
+    j.key("pb");
+    j.open('[');
+    for (size_t i = 0; i < g.pipes.size(); ++i) j.integer(node_index(i, g.pipes[i].node2));
+    j.close(']');
+    j.array("pd", g.pipes, [&](const GeometryPipe& p) { j.value(p.diameter); });
+    j.array("pump", g.pipes, [&](const GeometryPipe& p) { j.integer(p.pump_field != 0 ? 1 : 0); });
+    j.key("valve");
+    j.open('[');
+    for (bool v : map.pipe_is_valve) j.integer(v ? 1 : 0);
+    j.close(']');
+    if (std::any_of(map.pipe_id.begin(), map.pipe_id.end(), [](const std::string& s) { return !s.empty(); }))
+        j.array("pid", map.pipe_id, [&](const std::string& s) { j.string(s); });
+
+    j.array("jn", g.junctions, [&](int n) { j.integer(n); });
+    // Elevations from the junction records; a junction without one has
+    // elevation 0, which means no pressure.
+    j.key("je");
+    j.open('[');
+    for (int n : g.junctions) {
+        float e = 0;
+        for (const GeometryJunction& rec : g.junction_records)
+            if (rec.number == n) e = rec.elevation;
+        j.value(e);
+    }
+    j.close(']');
+    if (std::any_of(map.junction_id.begin(), map.junction_id.end(), [](const std::string& s) { return !s.empty(); }))
+        j.array("jid", map.junction_id, [&](const std::string& s) { j.string(s); });
+
+    j.key("xy");
+    j.open('[');
+    for (auto [x, y] : normalised_places(map)) {
+        j.number(x, 2);
+        j.number(y, 2);
+    }
+    j.close(']');
+    j.array("fp", g.fixed_grade_pipes, [&](int i) { j.integer(i); });
+    j.array("fk", map.fixed_kind, [&](FixedKind k) { j.integer(fixed_kind_code(k)); });
+    j.array("mp", g.pump_pipes, [&](int i) { j.integer(i); });
+
+    j.key("sol");
+    j.open('[');
+    for (const Solution& s : r.solutions) {
+        j.open('{');
+        j.key("t");
+        if (s.has_time) j.value(s.time); else j.null();
+        auto values = [&](const char* name, const std::vector<float>& v) {
+            j.key(name);
+            j.open('[');
+            for (float x : v) j.value(x);
+            j.close(']');
+        };
+        values("v", s.velocity);
+        values("h", s.headloss);
+        values("g", s.grade);
+        values("f", s.fixed_grade);
+        values("m", s.pump_head);
+        j.close('}');
+    }
+    j.close(']');
+    j.close('}');
+}
+
+}  // namespace
+
+std::string make_page(const LineplotRun& run, const std::vector<NetworkMap>& maps,
+                      const std::string& title) {
+    Json j;
+    j.open('{');
+    j.key("title");
+    j.string(title);
+    j.key("sets");
+    j.open('[');
+    for (size_t k = 0; k < run.data_sets.size() && k < maps.size(); ++k)
+        write_data_set(j, run.data_sets[k], maps[k]);
+    j.close(']');
+    j.close('}');
+
+    std::string t = html_escape(title);
+    std::string page;
+    page.reserve(j.text.size() + 64 * 1024);
+    page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    page += t;
+    page += " · HYDRAN</title>\n<style>\n";
+    page += PAGE_STYLE;
+    page += "</style>\n</head>\n<body>\n<header>\n<h1>HYDRAN · ";
+    page += t;
+    page += "</h1>\n"
+            "<label>Data set <select id=\"dataset\"></select></label>\n"
+            "<label>Pipes <select id=\"pipe-mode\"><option value=\"velocity\">velocity</option>"
+            "<option value=\"headloss\">head loss rate</option></select></label>\n"
+            "<label>Junctions <select id=\"node-mode\"><option value=\"pressure\">pressure</option>"
+            "<option value=\"grade\">grade</option></select></label>\n"
+            "<div id=\"timebox\"><button id=\"play\" title=\"Play\">&#9654;</button>"
+            "<input id=\"solution\" type=\"range\" min=\"0\" max=\"0\" value=\"0\" step=\"1\" aria-label=\"solution\">"
+            "<span id=\"time\"></span></div>\n</header>\n<div id=\"notes\"></div>\n<main>\n"
+            "<div id=\"mapbox\"><svg id=\"map\" xmlns=\"http://www.w3.org/2000/svg\"></svg>"
+            "<div id=\"zoom\"><button id=\"zoom-in\" title=\"Zoom in\">+</button>"
+            "<button id=\"zoom-out\" title=\"Zoom out\">&minus;</button>"
+            "<button id=\"zoom-fit\" title=\"Whole network\">&#9635;</button></div>"
+            "<div id=\"layoutnote\"></div></div>\n"
+            "<aside><h2>Legend</h2><div id=\"legend\"></div><p id=\"summary\" class=\"summary\"></p>"
+            "<div id=\"chart-tanks\"></div><div id=\"chart-pumps\"></div>"
+            "<div id=\"chart-junction\"></div><div id=\"chart-minimum\"></div></aside>\n"
+            "</main>\n<div id=\"tip\"></div>\n<script id=\"hydran-data\" type=\"application/json\">";
+    page += j.text;
+    page += "</script>\n<script>\n";
+    page += PAGE_SCRIPT;
+    page += "</script>\n</body>\n</html>\n";
+    return page;
+}
+
+}  // namespace hydran::view

@@ -91,6 +91,7 @@ RunFiles files_from_answers(const DialogueAnswers& a) {
 void ravarar(Model& m, Units& io, SolverWork& work, bool& data_error, RunSummary* summary) {
     for (;;) {
         run_data_set(m, io, work, summary);
+        io.flush_output();
         if (m.stop_flag != 0) {
             data_error = true;
             if (summary) summary->set_stopped();
@@ -154,6 +155,7 @@ int run_analysis(Units& io, const RunFiles& files) {
             if (summary) summary->set_stopped();
         }
     }
+    if (files.tally) *files.tally = solver_tally(*work);
     const bool run_failed = end.kind != RunEnd::Completion || end.analysis_stopped;
     if (summary && run_failed) summary->set_run_ended();
     finish_run(io, end.kind);

@@ -31,6 +31,8 @@ bool run_dialogue(Units& io, DialogueAnswers& answers);
 struct RunFiles {
     std::string input, report, results;
     bool lineplot = false;
+    // Filled at the end of the run when given.
+    SolverTally* tally = nullptr;
     // Work limit of the run in pipe-trials (Model::trial_work_left);
     // negative: none. Set by the fuzz target only.
     int64_t trial_work_limit = -1;

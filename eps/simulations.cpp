@@ -64,7 +64,9 @@ bool solve_and_report(Model& m, Units& io, SolverWork& w) {
     report_pipe_results(m, io);
     report_junction_results(m, io);
     report_system_summaries(m, io);
-    return m.switch_count > 0 && apply_pressure_switches(m, io);
+    bool repeat = m.switch_count > 0 && apply_pressure_switches(m, io);
+    io.flush_output();  // the solution's records reach the files together
+    return repeat;
 }
 
 // The solutions at the current time: one, or two when a switch acts at

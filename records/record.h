@@ -174,7 +174,11 @@ public:
     // Writes a message line to the console as it stands (no layout).
     void console_message(std::string_view text);
 
-    // Last-resort flush of every open output unit.
+    // Writes the records of every open output file out to its file: at the
+    // end of every solution and data set (records collect in a buffer in
+    // between). A write error ends the run with a console message (RunEnd).
+    void flush_output();
+    // Last-resort flush of every open output unit; errors are not told.
     void flush_all();
 
     // Called with every record written to the report (unit 6), the file
@@ -204,6 +208,8 @@ public:
 private:
     UnitState& unit_state(int unit) const;
     int close_unit(UnitState& u);
+    void buffer_output(UnitState& u);
+    int flush_unit(UnitState& u);
     bool open_output_file(UnitState& u, int unit, const std::string& path, bool printer);
     bool is_file_of_other_unit(int unit, std::FILE* f);
     void tell_spooler_failure(int status);

@@ -14,6 +14,8 @@
 #include <memory>
 
 #include "records/engine.h"
+#include "records/last_words.h"
+#include "records/unit_buffer.h"
 
 namespace hydran {
 
@@ -35,6 +37,7 @@ struct Units::UnitState {
     long records = 0;           // records read so far
     char* line = nullptr;       // read buffer, reused for every record
     size_t line_cap = 0;
+    UnitBuffer buffer;          // records of an output file on their way to it
     std::string kept_record;    // a record read ahead, to be read again
     bool has_kept_record = false;
 
@@ -154,22 +157,50 @@ private:
     bool console_;
 };
 
+// A record goes out in one piece: into the unit's buffer, where it is
+// committed as a whole, or to a stream in one call.
 class UnitSink : public RecordSink {
 public:
-    UnitSink(std::FILE* f, bool printer, bool& pending_line)
-        : f_(f), printer_(printer), pending_line_(pending_line) {}
+    UnitSink(std::FILE* stream, bool printer, bool& pending_line)
+        : stream_(stream), printer_(printer), pending_line_(pending_line) {}
+    UnitSink(UnitBuffer& buffer, bool printer, bool& pending_line)
+        : buffer_(&buffer), printer_(printer), pending_line_(pending_line) {}
     void put(std::string_view record) override;
 
 private:
-    std::FILE* f_;
+    void emit(std::string_view lead, std::string_view body, std::string_view end);
+
+    std::FILE* stream_ = nullptr;
+    UnitBuffer* buffer_ = nullptr;
     bool printer_;
     bool& pending_line_;
 };
 
+void UnitSink::emit(std::string_view lead, std::string_view body, std::string_view end) {
+    if (buffer_) {
+        buffer_->append(lead);
+        buffer_->append(body);
+        buffer_->append(end);
+        buffer_->commit();
+        return;
+    }
+    char line[256];
+    std::size_t n = lead.size() + body.size() + end.size();
+    if (n <= sizeof line) {
+        std::memcpy(line, lead.data(), lead.size());
+        std::memcpy(line + lead.size(), body.data(), body.size());
+        std::memcpy(line + lead.size() + body.size(), end.data(), end.size());
+        std::fwrite(line, 1, n, stream_);
+    } else {
+        std::fwrite(lead.data(), 1, lead.size(), stream_);
+        std::fwrite(body.data(), 1, body.size(), stream_);
+        std::fwrite(end.data(), 1, end.size(), stream_);
+    }
+}
+
 void UnitSink::put(std::string_view record) {
     if (!printer_) {
-        std::fwrite(record.data(), 1, record.size(), f_);
-        std::fputc('\n', f_);
+        emit({}, record, "\n");
         return;
     }
     // Carriage control: the first character says how this record follows
@@ -183,9 +214,15 @@ void UnitSink::put(std::string_view record) {
     } else {
         lead = control == '0' ? "\n" : control == '1' ? "\f" : "";
     }
-    std::fputs(lead, f_);
-    std::fwrite(body.data(), 1, body.size(), f_);
+    emit(lead, body, {});
     pending_line_ = true;
+}
+
+// Files collect their records in the unit's buffer; a stream without a
+// file descriptor (given by a test) is written through.
+UnitSink sink_of(Units::UnitState& u, std::FILE* stream) {
+    if (u.buffer.attached()) return UnitSink(u.buffer, u.printer, u.pending_line);
+    return UnitSink(stream, u.printer, u.pending_line);
 }
 
 // Passes every record on, and shows it to the report's watcher.
@@ -211,6 +248,7 @@ Units::Units()
     units_[UNIT_CONSOLE].name = "console";
     units_[UNIT_CONSOLE].printer = true;
     if (std::getenv("HYDRAN_NO_SPOOLER")) use_spooler_ = false;
+    install_last_words();
 }
 
 Units::~Units() {
@@ -335,12 +373,24 @@ void Units::commit_output(UnitState& u) {
         u.file = ::popen("lpr", "we");
         u.pipe = u.file != nullptr;
         if (!u.file) u.file = std::fopen("LPT1", "we");  // no process left: the spool file
+        buffer_output(u);
         return;
     }
     // Replaced only now; a device or a pipe has no contents to replace.
     struct stat st;
     if (::fstat(::fileno(u.file), &st) == 0 && S_ISREG(st.st_mode))
         (void)!::ftruncate(::fileno(u.file), 0);
+    buffer_output(u);
+}
+
+// From here on the unit's records go through its buffer straight to the
+// file descriptor; the stream is only flushed (of what it held before)
+// and closed.
+void Units::buffer_output(UnitState& u) {
+    if (!u.file) return;
+    std::fflush(u.file);
+    const int fd = ::fileno(u.file);
+    if (fd >= 0) u.buffer.attach(fd);
 }
 
 void Units::abandon_outputs() {
@@ -381,15 +431,25 @@ void Units::attach_output(int unit, std::FILE* stream, const std::string& name) 
     u.borrowed = true;
     u.pending_line = false;
     u.records = 0;
+    buffer_output(u);
 }
 
 // Closes a unit; returns the errno of a failed final write, or 0.
 int Units::close_unit(UnitState& u) {
     if (!u.file) return 0;
-    if (u.printer && u.pending_line) std::fputc('\n', u.file);
-    u.pending_line = false;
     int err = 0;
-    if (std::fflush(u.file) != 0 || std::ferror(u.file)) err = errno ? errno : EIO;
+    if (u.buffer.attached()) {
+        if (u.printer && u.pending_line) {
+            u.buffer.append("\n");
+            u.buffer.commit();
+        }
+        err = u.buffer.flush();
+        u.buffer.detach();
+    } else if (u.printer && u.pending_line) {
+        std::fputc('\n', u.file);
+    }
+    u.pending_line = false;
+    if ((std::fflush(u.file) != 0 || std::ferror(u.file)) && err == 0) err = errno ? errno : EIO;
     if (u.borrowed) {
         // Not ours to close; its errors are ours to tell.
         std::clearerr(u.file);
@@ -529,11 +589,10 @@ void Units::input_fault(int unit, const std::string& message) {
     console_message(message);
     UnitState& report = units_[UNIT_REPORT];
     if (unit != UNIT_REPORT && report.file && !report.input && !report.prepared) {
-        UnitSink sink(report.file, report.printer, report.pending_line);
+        UnitSink sink = sink_of(report, report.file);
         sink.put(message);
         if (report_watch_) report_watch_(message);
-        if (std::fflush(report.file) != 0 || std::ferror(report.file)) {
-            int err = errno ? errno : EIO;
+        if (int err = flush_unit(report); err != 0) {
             output_lost_ = true;
             console_message(" *** CANNOT WRITE UNIT 6 (" + report.name + "): " + std::strerror(err));
             close_unit(report);
@@ -543,21 +602,42 @@ void Units::input_fault(int unit, const std::string& message) {
     throw RunEnd{RunEnd::FileFault};
 }
 
+// Writes what the unit holds out to its file: returns 0 or the errno.
+int Units::flush_unit(UnitState& u) {
+    if (u.buffer.attached()) return u.buffer.flush();
+    if (std::fflush(u.file) != 0 || std::ferror(u.file)) return errno ? errno : EIO;
+    return 0;
+}
+
+void Units::flush_output() {
+    for (int unit = 1; unit < UNIT_LIMIT; ++unit) {
+        UnitState& u = units_[unit];
+        if (!u.file || u.input || u.prepared) continue;
+        if (int err = flush_unit(u); err != 0) write_fault(unit, err);
+    }
+}
+
 void Units::write(int unit, const char* layout, std::initializer_list<Out> items) {
     UnitState& u = unit_state(unit);
     bool console = unit == UNIT_CONSOLE;
     std::FILE* f = console ? console_out_ : u.file;
     // Nothing is written to a unit that is not open (or not yet replaced).
     if (!f || (!console && (u.input || u.prepared))) return;
-    UnitSink sink(f, u.printer, u.pending_line);
+    UnitSink sink = sink_of(u, f);
     if (unit == UNIT_REPORT && report_watch_) {
         WatchedSink watched(sink, report_watch_);
         engine_->write(layout, items, watched);
     } else {
         engine_->write(layout, items, sink);
     }
-    // The console and the report are flushed at every write, so that what
-    // was written stays whatever ends the run.
+    if (u.buffer.attached()) {
+        // Committed records reach the file at the next flush or, whatever
+        // ends the run, from the last words of the process.
+        if (int err = u.buffer.error(); err != 0) write_fault(unit, err);
+        return;
+    }
+    // The console (and a report on a stream without a file descriptor)
+    // is flushed at every write, so that what was written stays.
     bool flush = console || unit == UNIT_REPORT;
     if ((flush && std::fflush(f) != 0) || std::ferror(f)) write_fault(unit, errno ? errno : EIO);
 }
@@ -578,7 +658,7 @@ void Units::write_fault(int unit, int error_number) {
         // is the one place left that says why the run ended.
         UnitState& report = units_[UNIT_REPORT];
         if (report.file && !report.input && !report.prepared) {
-            UnitSink sink(report.file, report.printer, report.pending_line);
+            UnitSink sink = sink_of(report, report.file);
             sink.put(message);
             if (report_watch_) report_watch_(message);
         }
@@ -622,7 +702,10 @@ void Units::watch_report(std::function<void(std::string_view)> watch) {
 void Units::flush_all() {
     for (int unit = 1; unit < UNIT_LIMIT; ++unit) {
         UnitState& u = units_[unit];
-        if (u.file && !u.input) std::fflush(u.file);
+        if (u.file && !u.input) {
+            u.buffer.flush();
+            std::fflush(u.file);
+        }
     }
     if (console_out_) std::fflush(console_out_);
 }

@@ -2,6 +2,8 @@
 # Installs the Debian packages the build needs, when they are missing.
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev)
+# The whole-process benchmark against the peer: timing and write calls.
+packages+=(hyperfine strace)
 # hydran-view: Graphviz's layout libraries; its page test drives chromium.
 packages+=(pkg-config libgraphviz-dev graphviz chromium)
 missing=()

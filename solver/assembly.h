@@ -41,6 +41,13 @@ struct SolverWork {
     // so tests read this count to see that it stays 0 where the pattern is
     // unchanged and the system well conditioned.
     int refactor_fallbacks = 0;
+    // Work of the linear solves over the life of this storage, for the
+    // benchmarks: systems solved (one per trial), pattern analyses (new
+    // patterns and fresh pivots after a failed refactorisation) and
+    // refactorisations on a stored pattern.
+    long systems_solved = 0;
+    long analyses = 0;
+    long refactorisations = 0;
 
     // Check valves switched by the current trial, in pipe order: +p opened,
     // -p closed. Their console lines wait until the closings are known not

@@ -79,6 +79,7 @@ bool analyse_and_solve(SolverWork& w, int n) {
     int solve_mode = SOLVE_MODE;
     float pivot_threshold = PIVOT_THRESHOLD;
     float factor_status = 0.0f;
+    ++w.analyses;
     matx_analyse(w.factor_store, w.line_table, n, factor_status, pivot_threshold);
     if (factor_status == MATX_FAILURE) return false;
     matx_solve(w.factor_store, w.line_table, n, vector_of(w.solver_scratch, n),
@@ -105,6 +106,7 @@ int load_factor_store(const Model& m, SolverWork& w) {
 
 bool solve_trial_system(const Model& m, SolverWork& w, bool pattern_changed) {
     const int n = m.pipe_count;
+    ++w.systems_solved;
     std::copy(w.solve_vector.begin(), w.solve_vector.begin() + n + 1, w.rhs_copy.begin());
     if (pattern_changed) return analyse_and_solve(w, n);
 
@@ -114,6 +116,7 @@ bool solve_trial_system(const Model& m, SolverWork& w, bool pattern_changed) {
     auto x = vector_of(w.solve_vector, n);
     auto rows = [&w](int size, std::span<float> wv, int i) { matx_get_row(w, size, wv, i); };
     matx_refill(w.factor_store, w.line_table, n, scratch, make_row_provider(rows));
+    ++w.refactorisations;
     matx_refactor(w.factor_store, w.line_table, n, factor_status);
     if (factor_status != MATX_FAILURE) {
         matx_solve(w.factor_store, w.line_table, n, scratch, x, solve_mode);

@@ -14,6 +14,15 @@ namespace hydran {
 struct SolverWork;
 std::unique_ptr<SolverWork, void (*)(SolverWork*)> make_solver_work();
 
+// Work of the linear solves so far (benchmarks): systems solved (one per
+// trial), pattern analyses, refactorisations on a stored pattern.
+struct SolverTally {
+    long systems_solved = 0;
+    long analyses = 0;
+    long refactorisations = 0;
+};
+SolverTally solver_tally(const SolverWork& work);
+
 // Recomputes the pseudo-loop constants from the current fixed grades;
 // called before the first trial of every solution.
 void update_pseudo_loop_constants(Model& m, SolverWork& w);

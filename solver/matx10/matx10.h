@@ -17,6 +17,8 @@
 #include <span>
 #include <vector>
 
+#include "solver/matx10/zeroed_allocator.h"
+
 namespace hydran {
 
 // Integer type of the link array and of the line table. Links hold entry
@@ -35,20 +37,22 @@ constexpr float MATX_SUCCESS = 1.0E-6f;
 //     column index of each entry; afterwards the column index of each factor
 //     entry).
 //   link[matrix_space + e]: row links (work of the analysis).
+//   The arrays start at zero and are touched only as far as the systems
+//   of the run fill them.
 struct FactorStore {
-    std::vector<float> value;
-    std::vector<MatxInt> link;
+    ZeroedVector<float> value;
+    ZeroedVector<MatxInt> link;
     int matrix_space = 0;
     // Work of the analysis: the row and column of every entry, so that an
     // entry's lines are known without walking its chains to the end marks.
-    std::vector<MatxInt> entry_row, entry_column;
+    ZeroedVector<MatxInt> entry_row, entry_column;
 
     explicit FactorStore(int space)
-        : value(static_cast<std::size_t>(space) + 1, 0.0f),
-          link(2 * static_cast<std::size_t>(space) + 1, 0),
+        : value(static_cast<std::size_t>(space) + 1),
+          link(2 * static_cast<std::size_t>(space) + 1),
           matrix_space(space),
-          entry_row(static_cast<std::size_t>(space) + 1, 0),
-          entry_column(static_cast<std::size_t>(space) + 1, 0) {}
+          entry_row(static_cast<std::size_t>(space) + 1),
+          entry_column(static_cast<std::size_t>(space) + 1) {}
 
     float& val(int e) { return value[static_cast<std::size_t>(e)]; }
     float val(int e) const { return value[static_cast<std::size_t>(e)]; }
@@ -70,11 +74,11 @@ struct FactorStore {
 // The other columns are work of the operations.
 struct LineTable {
     static constexpr int COLUMNS = 13;
-    std::vector<MatxInt> data;
+    ZeroedVector<MatxInt> data;
     int leading_dimension = 0;  // M
 
     explicit LineTable(int max_equations)
-        : data(static_cast<std::size_t>(COLUMNS) * (max_equations + 1) + 1, 0),
+        : data(static_cast<std::size_t>(COLUMNS) * (max_equations + 1) + 1),
           leading_dimension(max_equations + 1) {}
 
     int max_equations() const { return leading_dimension - 1; }

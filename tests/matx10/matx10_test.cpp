@@ -427,12 +427,12 @@ TEST_P(AnalysisFailure, ReportsFailureAndLaterCallsChangeNothing) {
     EXPECT_EQ(s.analyse(a), MATX_FAILURE);
     EXPECT_EQ(s.lines.at(2, a.n + 1), 0);
 
-    const std::vector<float> values_before = s.store.value;
+    const std::vector<float> values_before(s.store.value.begin(), s.store.value.end());
     std::fill(s.w.begin(), s.w.end(), 7.0f);
     const std::vector<float> w_before = s.w;
     matx_test::SparseRows rows{&good};
     matx_refill(s.store, s.lines, a.n, s.w, make_row_provider(rows));
-    EXPECT_EQ(s.store.value, values_before);
+    EXPECT_EQ(std::vector<float>(s.store.value.begin(), s.store.value.end()), values_before);
     EXPECT_EQ(s.w, w_before);
 
     s.status = 0.0f;

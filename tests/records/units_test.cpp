@@ -277,11 +277,14 @@ TEST_F(UnitsTest, RecordReadAheadIsReadAgain) {
     EXPECT_FALSE(io_.read_ahead(UNIT_INPUT, "(I5)", {a}));
 }
 
+// Records collect in the unit's buffer; the error shows when they go out,
+// at the end of the solution at the latest.
 TEST_F(UnitsTest, WriteErrorIsToldOnTheConsoleAndEndsTheRun) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     ASSERT_TRUE(io_.open_output(UNIT_REPORT, "/dev/full"));
     try {
         io_.write(UNIT_REPORT, "(' LINE',I5)", {1});
+        io_.flush_output();
         FAIL() << "no RunEnd";
     } catch (const RunEnd& e) {
         EXPECT_EQ(e.kind, RunEnd::FileFault);

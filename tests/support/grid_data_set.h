@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace hydran::testing {
 
@@ -50,6 +51,142 @@ inline std::string grid_data_set(int rows, int cols, bool eps = false) {
     }
     data << "   -2.0000\n";
     return data.str();
+}
+
+// The two grids of the performance comparison with the peer solver, in the
+// data file's form and in the peer's input form (EPANET INP), so that both
+// programs solve the same network:
+// - sparse: rows x cols junctions linked along every row, and down only
+//   every tenth column and the last one (30 x 30: 988 pipes, 87 loops);
+// - full: every junction linked to its right and lower neighbours
+//   (23 x 22: 969 pipes, 462 loops).
+// Both have a reservoir at grade 300 ft on the first corner and a second
+// one at grade 100 ft on the lower left corner whose pipe holds a
+// three-point curve pump; with `eps`, three tanks (two corners and the
+// middle) and 24 hours of 1-hour periods.
+struct GridSpec {
+    int rows = 30;
+    int cols = 30;
+    int down_every = 10;  // columns linked down: every n-th and the last; 1 = all
+    bool eps = false;
+};
+
+inline GridSpec sparse_grid(bool eps) { return GridSpec{30, 30, 10, eps}; }
+inline GridSpec full_grid(bool eps) { return GridSpec{23, 22, 1, eps}; }
+
+struct GridPipe {
+    int n1, n2;  // junction numbers, 0 for a fixed grade node
+    double length, diameter;
+    bool pump;
+    double grade;  // of the fixed grade node
+};
+
+struct GridTank {
+    int pipe;  // the pipe (record order) joining it to the network
+    double start, high, low, diameter;
+};
+
+struct GridNetwork {
+    std::vector<GridPipe> pipes;
+    std::vector<GridTank> tanks;
+    int junctions = 0;
+    double demand = 5.0, elevation = 100.0, roughness = 110.0;  // GPM, ft, C
+};
+
+inline GridNetwork grid_network(const GridSpec& g) {
+    GridNetwork n;
+    auto node = [&](int r, int c) { return r * g.cols + c + 1; };
+    n.junctions = g.rows * g.cols;
+    n.pipes.push_back({0, node(0, 0), 100.0, 16.0, false, 300.0});
+    n.pipes.push_back({0, node(g.rows - 1, 0), 100.0, 16.0, true, 100.0});
+    if (g.eps) {
+        int corners[3] = {node(0, g.cols - 1), node(g.rows - 1, g.cols - 1),
+                          node(g.rows / 2, g.cols / 2)};
+        double start[3] = {280.0, 270.0, 275.0};
+        for (int t = 0; t < 3; ++t) {
+            n.pipes.push_back({0, corners[t], 100.0, 12.0, false, start[t]});
+            n.tanks.push_back({int(n.pipes.size()), start[t], 300.0, 250.0, 40.0});
+        }
+    }
+    for (int r = 0; r < g.rows; ++r)
+        for (int c = 0; c < g.cols; ++c) {
+            if (c + 1 < g.cols) n.pipes.push_back({node(r, c), node(r, c + 1), 1000.0, 8.0, false, 0});
+            bool down = c % g.down_every == 0 || c == g.cols - 1;
+            if (down && r + 1 < g.rows)
+                n.pipes.push_back({node(r, c), node(r + 1, c), 1000.0, 6.0, false, 0});
+        }
+    return n;
+}
+
+// The pump curve: shutoff 333.33 ft, 250 ft at 1500 GPM, 0 ft at 3000 GPM.
+inline std::string grid_data_set(const GridSpec& g) {
+    GridNetwork n = grid_network(g);
+    std::ostringstream data;
+    char line[128];
+    std::snprintf(line, sizeof line, "%1d%4d%5d%5d%5d%5d%5d\n", g.eps ? 1 : 0, 1,
+                  int(n.pipes.size()), n.junctions, 0, 0, 1);
+    data << line << "GENERATED GRID FOR THE PEER COMPARISON\n\n\n";
+    for (const GridPipe& p : n.pipes) {
+        std::snprintf(line, sizeof line, "0%4d%5d%10.2f%10.2f%10.4f%10.3f%10.3f%10.3f\n", p.n1,
+                      p.n2, p.length, p.diameter, n.roughness, 0.0, p.pump ? -1.0 : 0.0, p.grade);
+        data << line;
+        if (p.pump) data << "    333.33      0.00    250.00   1500.00      0.00   3000.00\n";
+    }
+    for (int j = 1; j <= n.junctions; ++j) {
+        std::snprintf(line, sizeof line, "%10.3f%10.3f%5d\n", n.demand, n.elevation, j);
+        data << line;
+    }
+    data << "\n\n";
+    if (g.eps) {
+        std::snprintf(line, sizeof line, "%10.4f%10.4f%5d\n", 24.0, 1.0, int(n.tanks.size()));
+        data << line;
+        for (const GridTank& t : n.tanks) {
+            std::snprintf(line, sizeof line, "%5d%10.2f%10.2f%10.2f%10.2f\n", t.pipe, t.high,
+                          t.low, t.diameter, 0.0);
+            data << line;
+        }
+    }
+    data << "   -2.0000\n";
+    return data.str();
+}
+
+// The same network for the peer: fixed grade nodes become reservoirs and
+// tanks (bottom at the lowest water surface), the pump pipe a pump from
+// the reservoir to an extra node followed by the pipe; the full node and
+// link report is asked for.
+inline std::string grid_inp(const GridSpec& g) {
+    GridNetwork n = grid_network(g);
+    std::ostringstream s;
+    s << "[TITLE]\nGENERATED GRID FOR THE PEER COMPARISON\n\n[JUNCTIONS]\n";
+    for (int j = 1; j <= n.junctions; ++j)
+        s << "J" << j << " " << n.elevation << " " << n.demand << "\n";
+    for (size_t i = 0; i < n.pipes.size(); ++i)
+        if (n.pipes[i].pump) s << "P" << i + 1 << " " << n.elevation << " 0\n";
+    s << "\n[RESERVOIRS]\n";
+    std::vector<bool> tank(n.pipes.size() + 1, false);
+    for (const GridTank& t : n.tanks) tank[size_t(t.pipe)] = true;
+    for (size_t i = 0; i < n.pipes.size(); ++i)
+        if (n.pipes[i].n1 == 0 && !tank[i + 1]) s << "F" << i + 1 << " " << n.pipes[i].grade << "\n";
+    s << "\n[TANKS]\n";
+    for (const GridTank& t : n.tanks)
+        s << "F" << t.pipe << " " << t.low << " " << t.start - t.low << " 0 " << t.high - t.low
+          << " " << t.diameter << " 0\n";
+    s << "\n[PIPES]\n";
+    for (size_t i = 0; i < n.pipes.size(); ++i) {
+        const GridPipe& p = n.pipes[i];
+        std::string from = p.n1 == 0 ? (p.pump ? "P" : "F") + std::to_string(i + 1)
+                                     : "J" + std::to_string(p.n1);
+        s << "L" << i + 1 << " " << from << " J" << p.n2 << " " << p.length << " " << p.diameter
+          << " " << n.roughness << " 0 Open\n";
+    }
+    s << "\n[PUMPS]\n";
+    for (size_t i = 0; i < n.pipes.size(); ++i)
+        if (n.pipes[i].pump) s << "U" << i + 1 << " F" << i + 1 << " P" << i + 1 << " HEAD C1\n";
+    s << "\n[CURVES]\nC1 0 333.33\nC1 1500 250\nC1 3000 0\n";
+    s << "\n[TIMES]\nDuration " << (g.eps ? "24:00" : "0:00")
+      << "\nHydraulic Timestep 1:00\nReport Timestep 1:00\n";
+    s << "\n[OPTIONS]\nUnits GPM\nHeadloss H-W\n\n[REPORT]\nNodes All\nLinks All\n\n[END]\n";
+    return s.str();
 }
 
 }  // namespace hydran::testing

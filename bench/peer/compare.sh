@@ -1,0 +1,41 @@
+#!/bin/bash
+# Whole-process times of HYDRAN next to the peer solver on the benchmark
+# networks: the generated grids of the whole-run benchmark and the sparse
+# and full grids of the comparison, steady and 24-hour EPS.
+#
+#   bench/peer/compare.sh BUILD_DIR [RUNS]
+#
+# Needs hyperfine and strace (scripts/setup.sh installs them) and, for the
+# peer column, `npm ci` in tests/node. Columns: median whole-process time
+# (report to a file), solutions, time per solution, write system calls of
+# the run, and the peer's median time for a project run with its full
+# node and link report (inside one Node process, so without Node's start).
+set -euo pipefail
+build=$(cd "$1" && pwd)
+runs=${2:-30}
+here=$(cd "$(dirname "$0")" && pwd)
+hydran=$build/driver/hydran
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$build/bench/run/grid_files" "$work"
+nets="grid_100 grid_500 grid_1000 grid_1000_eps sparse sparse_eps full full_eps"
+
+peer_file=$work/peer.txt
+: > "$peer_file"
+if [ -d "$here/../../tests/node/node_modules/epanet-js" ]; then
+    node "$here/peer_times.mjs" --runs "$runs" "$work"/*.inp > "$peer_file" 2>/dev/null || true
+fi
+
+printf '%-14s %10s %9s %12s %8s %10s\n' network "HYDRAN ms" solutions "ms/solution" writes "peer ms"
+for net in $nets; do
+    report=$work/$net.rpt
+    hyperfine -N -w 3 -r "$runs" --export-json "$work/$net.json" \
+        "$hydran $work/$net.dat $report" > /dev/null 2>&1
+    median=$(python3 -c "import json,sys; print('%.2f' % (json.load(open(sys.argv[1]))['results'][0]['median']*1000))" "$work/$net.json")
+    solutions=$(grep -c 'THE RESULTS ARE OBTAINED AFTER' "$report" || true)
+    strace -f -c -e trace=write -o "$work/strace.txt" "$hydran" "$work/$net.dat" "$report" 2> /dev/null
+    writes=$(awk '$NF == "write" {print $4}' "$work/strace.txt")
+    per=$(python3 -c "import sys; print('%.3f' % (float(sys.argv[1]) / max(1, int(sys.argv[2]))))" "$median" "$solutions")
+    peer=$(awk -v n="$net" '$1 == n {print $2}' "$peer_file")
+    printf '%-14s %10s %9s %12s %8s %10s\n' "$net" "$median" "$solutions" "$per" "${writes:-?}" "${peer:--}"
+done

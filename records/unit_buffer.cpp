@@ -41,7 +41,9 @@ void UnitBuffer::detach() {
 }
 
 void UnitBuffer::append(std::string_view bytes) {
-    if (fd_ < 0 || error_ != 0) return;
+    // An empty record part may come with no storage at all (a null data
+    // pointer), which memcpy must not be given.
+    if (fd_ < 0 || error_ != 0 || bytes.empty()) return;
     if (length_ + bytes.size() > CAPACITY) {
         // Only committed bytes go out: a record is never split between
         // a flush and a crash.

@@ -187,9 +187,14 @@ void UnitSink::emit(std::string_view lead, std::string_view body, std::string_vi
     char line[256];
     std::size_t n = lead.size() + body.size() + end.size();
     if (n <= sizeof line) {
-        std::memcpy(line, lead.data(), lead.size());
-        std::memcpy(line + lead.size(), body.data(), body.size());
-        std::memcpy(line + lead.size() + body.size(), end.data(), end.size());
+        // An empty part may have no storage (a null data pointer), which
+        // memcpy must not be given.
+        char* at = line;
+        for (std::string_view part : {lead, body, end}) {
+            if (part.empty()) continue;
+            std::memcpy(at, part.data(), part.size());
+            at += part.size();
+        }
         std::fwrite(line, 1, n, stream_);
     } else {
         std::fwrite(lead.data(), 1, lead.size(), stream_);

@@ -33,14 +33,14 @@ int main(int argc, char** argv) {
               write_file(dir + "grid_1000_eps.dat", grid_data_set(22, 23, true));
     struct Named {
         const char* name;
-        GridSpec spec;
+        GridSpec shape;
     } grids[] = {{"sparse", sparse_grid(false)},
                  {"sparse_eps", sparse_grid(true)},
                  {"full", full_grid(false)},
                  {"full_eps", full_grid(true)}};
     for (const Named& g : grids) {
-        ok = ok && write_file(dir + g.name + ".dat", grid_data_set(g.spec)) &&
-             write_file(dir + g.name + ".inp", grid_inp(g.spec));
+        ok = ok && write_file(dir + g.name + ".dat", grid_data_set(g.shape)) &&
+             write_file(dir + g.name + ".inp", grid_inp(g.shape));
     }
     return ok ? 0 : 1;
 }

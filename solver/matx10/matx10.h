@@ -47,12 +47,13 @@ struct FactorStore {
     // entry's lines are known without walking its chains to the end marks.
     ZeroedVector<MatxInt> entry_row, entry_column;
 
-    explicit FactorStore(int space)
-        : value(static_cast<std::size_t>(space) + 1),
-          link(2 * static_cast<std::size_t>(space) + 1),
+    // The arrays come from `memory` when one is given (see ZeroedMemory).
+    explicit FactorStore(int space, ZeroedMemory* memory = nullptr)
+        : value(static_cast<std::size_t>(space) + 1, ZeroedAllocator<float>(memory)),
+          link(2 * static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)),
           matrix_space(space),
-          entry_row(static_cast<std::size_t>(space) + 1),
-          entry_column(static_cast<std::size_t>(space) + 1) {}
+          entry_row(static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)),
+          entry_column(static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)) {}
 
     float& val(int e) { return value[static_cast<std::size_t>(e)]; }
     float val(int e) const { return value[static_cast<std::size_t>(e)]; }
@@ -77,8 +78,9 @@ struct LineTable {
     ZeroedVector<MatxInt> data;
     int leading_dimension = 0;  // M
 
-    explicit LineTable(int max_equations)
-        : data(static_cast<std::size_t>(COLUMNS) * (max_equations + 1) + 1),
+    explicit LineTable(int max_equations, ZeroedMemory* memory = nullptr)
+        : data(static_cast<std::size_t>(COLUMNS) * (max_equations + 1) + 1,
+               ZeroedAllocator<MatxInt>(memory)),
           leading_dimension(max_equations + 1) {}
 
     int max_equations() const { return leading_dimension - 1; }

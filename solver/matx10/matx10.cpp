@@ -29,6 +29,15 @@ constexpr int MAX_INT = std::numeric_limits<MatxInt>::max();
 struct Side {
     int link_offset;  // 0 for column links, matrix_space for row links
     int head, tail, bucket, count, pos, list;
+    int summary;      // 0 for columns, M for rows (LineTable::line_max, ...)
+};
+
+// States of a line's summary in LineTable::line_state.
+enum : MatxInt {
+    STALE = 0,           // to be summarised afresh when the search meets the line
+    KNOWN = 1,           // line_max and line_cost hold for the line as it stands
+    PIVOTAL = 2,         // the line has been a pivot line: never kept
+    PIVOTAL_COUNTED = 3  // a pivot line whose count changed in this step
 };
 
 // The working view of one analysis.
@@ -36,20 +45,27 @@ class Analysis {
 public:
     Analysis(FactorStore& store, LineTable& lines, int n, float threshold)
         : st_(store), lt_(lines), n_(n), space_(store.matrix_space), u_(threshold),
-          cols_{0, ROW_START, COL_TAIL, COL_BUCKET, COL_COUNT, COL_POS, COL_LIST},
+          cols_{0, ROW_START, COL_TAIL, COL_BUCKET, COL_COUNT, COL_POS, COL_LIST, 0},
           rows_{store.matrix_space, PIVOT_ROW, ROW_TAIL, ROW_BUCKET, ROW_COUNT, ROW_POS,
-                ROW_LIST} {}
+                ROW_LIST, lines.leading_dimension} {}
 
     bool run() {
         initialise_lines();
         if (!build_chains()) return false;
         sort_lists(cols_);
         sort_lists(rows_);
+        for (int i = 1; i <= n_ + 1; ++i) {
+            line_state_[cols_.summary + i] = STALE;
+            line_state_[rows_.summary + i] = STALE;
+        }
         for (int k = 1; k <= n_; ++k) {
             int pivot = 0, prow = 0, pcol = 0;
             if (!search_pivot(k, pivot, prow, pcol)) return false;
+            line_state_[rows_.summary + prow] = PIVOTAL;
+            line_state_[cols_.summary + pcol] = PIVOTAL;
             eliminate(pivot, prow, pcol);
             if (!update(pivot, prow, pcol)) return false;
+            forget_changed_lines(prow, pcol);
         }
         compact();
         return true;
@@ -64,6 +80,9 @@ private:
     MatxInt* link_ = st_.link.data();
     MatxInt* entry_row_ = st_.entry_row.data();
     MatxInt* entry_column_ = st_.entry_column.data();
+    float* line_max_ = lt_.line_max.data();
+    MatxInt* line_cost_ = lt_.line_cost.data();
+    MatxInt* line_state_ = lt_.line_state.data();
     int n_, space_;
     float u_;
     Side cols_, rows_;
@@ -149,6 +168,7 @@ private:
         swap_positions(s, t(s.pos, line), first);
         t(s.bucket, c) = static_cast<MatxInt>(first);
         t(s.count, line) = static_cast<MatxInt>(c - 1);
+        note_count_change(s, line);
     }
 
     // Count c -> c+1: swap with the last line of bucket c, which then
@@ -159,6 +179,76 @@ private:
         swap_positions(s, t(s.pos, line), last);
         t(s.bucket, c + 1) = static_cast<MatxInt>(last - 1);
         t(s.count, line) = static_cast<MatxInt>(c + 1);
+        note_count_change(s, line);
+    }
+
+    // A line's summary stays as it is unless the line changes: its active
+    // entries (removed, filled in, new values), its count, or the count of
+    // a line crossing one of them. Every such change of a step happens on
+    // the lines of the pivot row's and the pivot column's entries, so those
+    // lines, and the lines crossing their active entries, are forgotten
+    // after the step. Pivot lines are never kept; their counts only change
+    // on a singular pattern, and then their crossings are forgotten too.
+    void note_count_change(const Side& s, int line) {
+        MatxInt& state = line_state_[s.summary + line];
+        if (state == PIVOTAL) state = PIVOTAL_COUNTED;
+    }
+    void forget(const Side& s, int line) {
+        MatxInt& state = line_state_[s.summary + line];
+        if (state == KNOWN) state = STALE;
+    }
+    void forget_line_and_crossings(const Side& s, const Side& cross, int line) {
+        MatxInt& state = line_state_[s.summary + line];
+        if (state == PIVOTAL) return;
+        if (state == PIVOTAL_COUNTED) state = PIVOTAL;
+        else state = STALE;
+        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) forget(cross, line_of(cross, e));
+    }
+    void forget_changed_lines(int prow, int pcol) {
+        for (int x = std::abs(static_cast<int>(t(PIVOT_ROW, prow))); is_entry(x);
+             x = std::abs(static_cast<int>(lnk(rows_, x))))
+            forget_line_and_crossings(cols_, rows_, line_of(cols_, x));
+        for (int x = std::abs(static_cast<int>(t(ROW_START, pcol))); is_entry(x);
+             x = std::abs(static_cast<int>(lnk(cols_, x))))
+            forget_line_and_crossings(rows_, cols_, line_of(rows_, x));
+    }
+
+    // The largest magnitude among a line's active entries (0 when it has
+    // none or all are zero) and the smallest Markowitz cost of an entry
+    // that passes the threshold (MAX_INT when none does).
+    void summarise(const Side& s, const Side& cross, int line, int count, float& amax, int& lowest) {
+        amax = 0.0f;
+        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
+            const float a = std::abs(v(e));
+            if (a > amax) amax = a;
+        }
+        lowest = MAX_INT;
+        if (amax == 0.0f) return;
+        const float limit = u_ * amax;
+        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
+            const float a = std::abs(v(e));
+            if (a < limit || a == 0.0f) continue;
+            const int cost = (t(cross.count, line_of(cross, e)) - 1) * (count - 1);
+            if (cost < lowest) lowest = cost;
+        }
+    }
+
+    // The summary of a line, kept from step to step while it holds. Pivot
+    // lines and lines without active entries by count are summarised
+    // afresh each time.
+    void line_summary(const Side& s, const Side& cross, int line, int count, float& amax, int& lowest) {
+        const int i = s.summary + line;
+        if (line_state_[i] == KNOWN) {
+            amax = line_max_[i];
+            lowest = line_cost_[i];
+            return;
+        }
+        summarise(s, cross, line, count, amax, lowest);
+        if (line_state_[i] == STALE && count >= 1) {
+            line_state_[i] = KNOWN;
+            line_max_[i] = amax;
+            line_cost_[i] = lowest;
+        }
     }
 
     // The line an entry belongs to. The chains end in marks that carry it;
@@ -215,11 +305,12 @@ private:
             if (by_column) ++pc;
             else ++pr;
             float amax = 0.0f;
-            for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
-                const float a = std::abs(v(e));
-                if (a > amax) amax = a;
-            }
+            int lowest = MAX_INT;
+            line_summary(s, cross, line, count, amax, lowest);
             if (amax == 0.0f) return false;
+            // No entry of the line costs less than the best so far: the
+            // walk below would take none of them.
+            if (lowest >= best) continue;
             const float limit = u_ * amax;
             bool done = false;
             for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
@@ -358,6 +449,9 @@ private:
 bool sizes_fit(const FactorStore& store, const LineTable& lines, int n) {
     const int m = lines.leading_dimension;
     return n >= 1 && n + 1 <= m && store.matrix_space >= 1 &&
+           lines.line_max.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
+           lines.line_cost.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
+           lines.line_state.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
            store.matrix_space + m <= MAX_INT &&
            store.value.size() >= static_cast<std::size_t>(store.matrix_space) + 1 &&
            store.link.size() >= 2 * static_cast<std::size_t>(store.matrix_space) + 1 &&

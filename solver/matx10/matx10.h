@@ -76,10 +76,19 @@ struct LineTable {
     static constexpr int COLUMNS = 13;
     ZeroedVector<MatxInt> data;
     int leading_dimension = 0;  // M
+    // Work of the pivot search, columns then rows (line i of the rows is
+    // element M + i): a summary of each line's active entries (their
+    // largest magnitude and the smallest Markowitz cost among those that
+    // pass the threshold), and whether it is known, stale or not kept.
+    ZeroedVector<float> line_max;
+    ZeroedVector<MatxInt> line_cost, line_state;
 
     explicit LineTable(int max_equations)
         : data(static_cast<std::size_t>(COLUMNS) * (max_equations + 1) + 1),
-          leading_dimension(max_equations + 1) {}
+          leading_dimension(max_equations + 1),
+          line_max(2 * static_cast<std::size_t>(max_equations + 1) + 1),
+          line_cost(line_max.size()),
+          line_state(line_max.size()) {}
 
     int max_equations() const { return leading_dimension - 1; }
     MatxInt& at(int column, int line) {

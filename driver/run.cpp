@@ -129,7 +129,10 @@ int check_before_opening(Units& io, const RunFiles& files) {
 }  // namespace
 
 int run_analysis(Units& io, const RunFiles& files) {
-    auto model = std::make_unique<Model>();
+    // The model and the solver's work share one block of memory (declared
+    // first: it must outlive both).
+    ZeroedMemory tables(sizeof(Model) + solver_work_bytes());
+    auto model = make_in<Model>(&tables);
     model->lineplot = files.lineplot;
     model->trial_work_left = files.trial_work_limit;
     if (int status = check_before_opening(io, files)) return status;
@@ -141,7 +144,7 @@ int run_analysis(Units& io, const RunFiles& files) {
         summary = std::make_unique<RunSummary>(files.report);
         io.watch_report([s = summary.get()](std::string_view r) { s->note_report_record(r); });
     }
-    auto work = make_solver_work();
+    auto work = make_solver_work(&tables);
     bool data_error = false;
     RunEnd end{RunEnd::Completion};
     try {

@@ -13,6 +13,11 @@
 namespace hydran {
 
 struct SolverWork {
+    SolverWork() = default;
+    // The factor store and line table taken from `memory` (see ZeroedMemory).
+    explicit SolverWork(ZeroedMemory* memory)
+        : factor_store(MATRIX_SPACE, memory), line_table(MAXPIPE, memory) {}
+
     // AssembledMatrix: row i occupies entries row_start[i] .. row_start[i+1]-1.
     std::array<int16_t, MAXPIPE + 2> row_start{};
     std::array<int16_t, MAXINCIDENCE + 1> column{};

@@ -4,8 +4,19 @@
 
 namespace hydran {
 
-std::unique_ptr<SolverWork, void (*)(SolverWork*)> make_solver_work() {
-    return {new SolverWork, [](SolverWork* w) { delete w; }};
+std::unique_ptr<SolverWork, void (*)(SolverWork*)> make_solver_work(ZeroedMemory* memory) {
+    return make_in<SolverWork>(memory, memory);
+}
+
+std::size_t solver_work_bytes() {
+    // Each array rounded up for its alignment; the line table has one
+    // column more than its systems.
+    constexpr std::size_t slack = 64;
+    constexpr std::size_t store = (MATRIX_SPACE + 1) * (sizeof(float) + 2 * sizeof(MatxInt)) +
+                                  (2 * MATRIX_SPACE + 1) * sizeof(MatxInt);
+    constexpr std::size_t lines = (LineTable::COLUMNS * (MAXPIPE + 1) + 1) * sizeof(MatxInt);
+    constexpr std::size_t line_summaries = (2 * (MAXPIPE + 1) + 1) * (sizeof(float) + 2 * sizeof(MatxInt));
+    return sizeof(SolverWork) + store + lines + line_summaries + 9 * slack;
 }
 
 SolverTally solver_tally(const SolverWork& w) {

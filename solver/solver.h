@@ -6,13 +6,18 @@
 
 #include "network/model.h"
 #include "records/record.h"
+#include "solver/matx10/zeroed_memory.h"
 
 namespace hydran {
 
 // Work storage of the trials (assembled matrix, factor store, vectors).
 // Allocated once per run; the trial loop allocates nothing.
+// With `memory`, the work and its large arrays are taken from that block
+// (which must outlive them).
 struct SolverWork;
-std::unique_ptr<SolverWork, void (*)(SolverWork*)> make_solver_work();
+std::unique_ptr<SolverWork, void (*)(SolverWork*)> make_solver_work(ZeroedMemory* memory = nullptr);
+// Room that make_solver_work takes from a block.
+std::size_t solver_work_bytes();
 
 // Work of the linear solves so far (benchmarks): systems solved (one per
 // trial), pattern analyses, refactorisations on a stored pattern.

@@ -47,12 +47,13 @@ struct FactorStore {
     // entry's lines are known without walking its chains to the end marks.
     ZeroedVector<MatxInt> entry_row, entry_column;
 
-    explicit FactorStore(int space)
-        : value(static_cast<std::size_t>(space) + 1),
-          link(2 * static_cast<std::size_t>(space) + 1),
+    // The arrays come from `memory` when one is given (see ZeroedMemory).
+    explicit FactorStore(int space, ZeroedMemory* memory = nullptr)
+        : value(static_cast<std::size_t>(space) + 1, ZeroedAllocator<float>(memory)),
+          link(2 * static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)),
           matrix_space(space),
-          entry_row(static_cast<std::size_t>(space) + 1),
-          entry_column(static_cast<std::size_t>(space) + 1) {}
+          entry_row(static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)),
+          entry_column(static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)) {}
 
     float& val(int e) { return value[static_cast<std::size_t>(e)]; }
     float val(int e) const { return value[static_cast<std::size_t>(e)]; }
@@ -83,12 +84,13 @@ struct LineTable {
     ZeroedVector<float> line_max;
     ZeroedVector<MatxInt> line_cost, line_state;
 
-    explicit LineTable(int max_equations)
-        : data(static_cast<std::size_t>(COLUMNS) * (max_equations + 1) + 1),
+    explicit LineTable(int max_equations, ZeroedMemory* memory = nullptr)
+        : data(static_cast<std::size_t>(COLUMNS) * (max_equations + 1) + 1,
+               ZeroedAllocator<MatxInt>(memory)),
           leading_dimension(max_equations + 1),
-          line_max(2 * static_cast<std::size_t>(max_equations + 1) + 1),
-          line_cost(line_max.size()),
-          line_state(line_max.size()) {}
+          line_max(2 * static_cast<std::size_t>(max_equations + 1) + 1, ZeroedAllocator<float>(memory)),
+          line_cost(line_max.size(), ZeroedAllocator<MatxInt>(memory)),
+          line_state(line_max.size(), ZeroedAllocator<MatxInt>(memory)) {}
 
     int max_equations() const { return leading_dimension - 1; }
     MatxInt& at(int column, int line) {

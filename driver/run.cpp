@@ -5,6 +5,7 @@
 #include <string>
 
 #include "driver/run_summary.h"
+#include "records/unit_buffer.h"
 #include "eps/eps.h"
 #include "network/exits.h"
 #include "network/input.h"
@@ -126,12 +127,26 @@ int check_before_opening(Units& io, const RunFiles& files) {
     return 1;
 }
 
+// Lends the run's block to the output buffers for as long as the run
+// lasts; the units outlive the run and keep no pointer into the block.
+class BufferMemoryLoan {
+public:
+    BufferMemoryLoan(Units& io, ZeroedMemory& memory) : io_(io) { io_.use_buffer_memory(&memory); }
+    ~BufferMemoryLoan() { io_.use_buffer_memory(nullptr); }
+    BufferMemoryLoan(const BufferMemoryLoan&) = delete;
+    BufferMemoryLoan& operator=(const BufferMemoryLoan&) = delete;
+
+private:
+    Units& io_;
+};
+
 }  // namespace
 
 int run_analysis(Units& io, const RunFiles& files) {
-    // The model and the solver's work share one block of memory (declared
-    // first: it must outlive both).
-    ZeroedMemory tables(sizeof(Model) + solver_work_bytes());
+    // The model, the solver's work and the output buffers share one block
+    // of memory (declared first: it must outlive them all).
+    ZeroedMemory tables(sizeof(Model) + solver_work_bytes() + 2 * UnitBuffer::CAPACITY);
+    BufferMemoryLoan loan(io, tables);
     auto model = make_in<Model>(&tables);
     model->lineplot = files.lineplot;
     model->trial_work_left = files.trial_work_limit;

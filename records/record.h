@@ -111,6 +111,7 @@ private:
     int width_ = 0;
 };
 
+class ZeroedMemory;  // solver/matx10/zeroed_memory.h
 class RecordEngine;  // layout cache and conversion, records/record.cpp
 struct ReadFault;    // records/engine.h
 
@@ -178,6 +179,11 @@ public:
     // end of every solution and data set (records collect in a buffer in
     // between). A write error ends the run with a console message (RunEnd).
     void flush_output();
+    // The buffers of outputs opened from now on take their memory from
+    // `memory` where it has room (see ZeroedMemory); with nullptr, every
+    // buffer held in the block given before moves out of it, so that the
+    // block may go.
+    void use_buffer_memory(ZeroedMemory* memory);
     // Last-resort flush of every open output unit; errors are not told.
     void flush_all();
 
@@ -225,6 +231,7 @@ private:
     std::FILE* console_in_;
     std::FILE* console_out_;
     bool use_spooler_ = true;
+    ZeroedMemory* buffer_memory_ = nullptr;
     bool output_lost_ = false;
     std::string open_failure_;
     std::function<void(std::string_view)> report_watch_;

@@ -12,16 +12,18 @@ namespace hydran {
 
 UnitBuffer::~UnitBuffer() {
     detach();
-    std::free(data_);
+    if (data_on_heap_) std::free(data_);
 }
 
-void UnitBuffer::attach(int fd) {
+void UnitBuffer::attach(int fd, ZeroedMemory* memory) {
     detach();
+    if (!data_ && memory) data_ = static_cast<char*>(memory->take(CAPACITY, 64));
     if (!data_) {
         // malloc, not a zero-filled container: the pages are touched only
         // as the records fill them.
         data_ = static_cast<char*>(std::malloc(CAPACITY));
         if (!data_) std::abort();
+        data_on_heap_ = true;
     }
     length_ = 0;
     committed_.store(0);
@@ -29,6 +31,21 @@ void UnitBuffer::attach(int fd) {
     error_ = 0;
     fd_ = fd;
     register_buffer(this);
+}
+
+void UnitBuffer::leave(const ZeroedMemory& memory) {
+    if (!data_ || data_on_heap_ || !memory.holds(data_)) return;
+    // The signal handler may write the committed bytes out at any moment:
+    // it sees either the old memory or the copy, both whole.
+    HeldSignals held;
+    char* copy = nullptr;
+    if (fd_ >= 0) {
+        copy = static_cast<char*>(std::malloc(CAPACITY));
+        if (!copy) std::abort();
+        std::memcpy(copy, data_, length_);
+    }
+    data_ = copy;
+    data_on_heap_ = copy != nullptr;
 }
 
 void UnitBuffer::detach() {

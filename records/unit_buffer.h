@@ -15,6 +15,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "solver/matx10/zeroed_memory.h"
+
 namespace hydran {
 
 class UnitBuffer {
@@ -28,8 +30,13 @@ public:
     UnitBuffer(const UnitBuffer&) = delete;
     UnitBuffer& operator=(const UnitBuffer&) = delete;
 
-    // Starts buffering for the open file descriptor `fd` (not owned).
-    void attach(int fd);
+    // Starts buffering for the open file descriptor `fd` (not owned). The
+    // buffer's memory, when it has none yet, is taken from `memory` where
+    // it has room (see ZeroedMemory), else from the heap.
+    void attach(int fd, ZeroedMemory* memory = nullptr);
+    // Before `memory` goes: a buffer held in it moves to the heap, with
+    // its contents when it is attached.
+    void leave(const ZeroedMemory& memory);
     // Stops buffering; the caller flushes first. Unwritten bytes are lost.
     void detach();
     bool attached() const { return fd_ >= 0; }
@@ -53,6 +60,7 @@ private:
     int write_all(const char* bytes, std::size_t count) noexcept;
 
     char* data_ = nullptr;
+    bool data_on_heap_ = false;
     std::size_t length_ = 0;  // bytes in the buffer, the last record's part included
     std::atomic<std::size_t> committed_{0};
     std::atomic<std::size_t> written_{0};

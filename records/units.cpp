@@ -395,7 +395,13 @@ void Units::buffer_output(UnitState& u) {
     if (!u.file) return;
     std::fflush(u.file);
     const int fd = ::fileno(u.file);
-    if (fd >= 0) u.buffer.attach(fd);
+    if (fd >= 0) u.buffer.attach(fd, buffer_memory_);
+}
+
+void Units::use_buffer_memory(ZeroedMemory* memory) {
+    if (buffer_memory_ && memory != buffer_memory_)
+        for (int unit = 0; unit < UNIT_LIMIT; ++unit) units_[unit].buffer.leave(*buffer_memory_);
+    buffer_memory_ = memory;
 }
 
 void Units::abandon_outputs() {

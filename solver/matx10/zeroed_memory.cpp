@@ -4,9 +4,33 @@
 
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define HYDRAN_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HYDRAN_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef HYDRAN_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace hydran {
 
 namespace {
+
+// Under AddressSanitizer the block is poisoned except for what has been
+// handed out, with a gap after each piece, so that a table overrun is
+// caught as it would be between separate heap blocks.
+#ifdef HYDRAN_ADDRESS_SANITIZER
+constexpr std::size_t GAP = 64;
+void poison(char* p, std::size_t n) { ASAN_POISON_MEMORY_REGION(p, n); }
+void unpoison(char* p, std::size_t n) { ASAN_UNPOISON_MEMORY_REGION(p, n); }
+#else
+constexpr std::size_t GAP = 0;
+void poison(char*, std::size_t) {}
+void unpoison(char*, std::size_t) {}
+#endif
 
 // The size of the large pages the block is laid out for. Where the system
 // has other sizes or none, the alignment costs nothing but address space.
@@ -33,10 +57,13 @@ ZeroedMemory::ZeroedMemory(std::size_t capacity) {
     // is backed by ordinary pages.
     large_pages_ = madvise(base_, capacity_, MADV_HUGEPAGE) == 0;
 #endif
+    poison(base_, capacity_);
 }
 
 ZeroedMemory::~ZeroedMemory() {
-    if (mapping_) munmap(mapping_, mapping_size_);
+    if (!mapping_) return;
+    unpoison(base_, capacity_);
+    munmap(mapping_, mapping_size_);
 }
 
 void* ZeroedMemory::take(std::size_t bytes, std::size_t alignment) noexcept {
@@ -45,6 +72,8 @@ void* ZeroedMemory::take(std::size_t bytes, std::size_t alignment) noexcept {
     const std::size_t start = round_up(used_, alignment);
     if (start > capacity_ || bytes > capacity_ - start) return nullptr;
     used_ = start + bytes;
+    unpoison(base_ + start, bytes);
+    used_ = used_ + GAP < capacity_ ? used_ + GAP : capacity_;
     return base_ + start;
 }
 

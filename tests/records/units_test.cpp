@@ -13,6 +13,8 @@
 #include <string>
 
 #include "records/record.h"
+#include "records/unit_buffer.h"
+#include "solver/matx10/zeroed_memory.h"
 
 namespace hydran {
 namespace {
@@ -219,6 +221,35 @@ TEST_F(UnitsTest, OutputFilesAreReplacedAndUnopenedUnitsIgnoreWrites) {
     EXPECT_EQ(contents_of("report.txt"), " NEW  5\n");
     EXPECT_FALSE(io_.open_input(UNIT_INPUT, "missing.dat"));
     EXPECT_FALSE(io_.is_open(UNIT_INPUT));
+}
+
+// Buffers taken from a run's block of memory move out of it when the run
+// gives the block back, with the records not yet written, and the file
+// still receives everything in order.
+TEST_F(UnitsTest, BuffersLeaveTheRunsMemoryWithTheirRecords) {
+    std::string expected;
+    {
+        ZeroedMemory memory(2 * UnitBuffer::CAPACITY);
+        io_.use_buffer_memory(&memory);
+        ASSERT_TRUE(io_.open_output(UNIT_REPORT, "report.txt"));
+        ASSERT_TRUE(io_.open_output(UNIT_RESULTS, "closed.txt"));
+        io_.write(UNIT_RESULTS, "(' CLOSED IN TIME')");
+        io_.close(UNIT_RESULTS);
+        for (int i = 1; i <= 3; ++i) io_.write(UNIT_REPORT, "(' BEFORE',I3)", {i});
+        io_.flush_output();
+        for (int i = 4; i <= 6; ++i) io_.write(UNIT_REPORT, "(' BEFORE',I3)", {i});
+        io_.use_buffer_memory(nullptr);
+        // The block is unmapped here: a buffer still in it would fault.
+    }
+    for (int i = 1; i <= 6; ++i) expected += " BEFORE  " + std::to_string(i) + "\n";
+    io_.write(UNIT_REPORT, "(' AFTER')");
+    io_.close(UNIT_REPORT);
+    EXPECT_EQ(contents_of("report.txt"), expected + " AFTER\n");
+    EXPECT_EQ(contents_of("closed.txt"), " CLOSED IN TIME\n");
+    ASSERT_TRUE(io_.open_output(UNIT_REPORT, "again.txt"));  // a buffer from the heap now
+    io_.write(UNIT_REPORT, "(' AGAIN')");
+    io_.close(UNIT_REPORT);
+    EXPECT_EQ(contents_of("again.txt"), " AGAIN\n");
 }
 
 // Outputs opened together are replaced only when all of them could be

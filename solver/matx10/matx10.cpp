@@ -24,11 +24,23 @@ constexpr int ROW_LIST = 12;
 constexpr int SCRATCH = 13;     // column tails while building, pivot column rows later
 
 constexpr int MAX_INT = std::numeric_limits<MatxInt>::max();
+constexpr MatxInt NO_COST = std::numeric_limits<MatxInt>::min();
 
 // One side of the doubly linked structure: the columns or the rows.
 struct Side {
     int link_offset;  // 0 for column links, matrix_space for row links
     int head, tail, bucket, count, pos, list;
+    int summary;      // 0 for columns, M for rows (LineTable::line_state, ...)
+};
+
+// States of a line's summary in LineTable::line_state. Its cost in
+// LineTable::line_cost is NO_COST unless the state is KNOWN, so that the
+// search tells a line it may pass over by that one number.
+enum : MatxInt {
+    STALE = 0,           // to be summarised afresh when the search meets the line
+    KNOWN = 1,           // real_work and line_cost hold for the line as it stands
+    PIVOTAL = 2,         // the line has been a pivot line: never kept
+    PIVOTAL_COUNTED = 3  // a pivot line whose count changed in this step
 };
 
 // The working view of one analysis.
@@ -36,23 +48,33 @@ class Analysis {
 public:
     Analysis(FactorStore& store, LineTable& lines, int n, float threshold)
         : st_(store), lt_(lines), n_(n), space_(store.matrix_space), u_(threshold),
-          cols_{0, ROW_START, COL_TAIL, COL_BUCKET, COL_COUNT, COL_POS, COL_LIST},
+          cols_{0, ROW_START, COL_TAIL, COL_BUCKET, COL_COUNT, COL_POS, COL_LIST, 0},
           rows_{store.matrix_space, PIVOT_ROW, ROW_TAIL, ROW_BUCKET, ROW_COUNT, ROW_POS,
-                ROW_LIST} {}
+                ROW_LIST, lines.leading_dimension} {}
 
     bool run() {
         initialise_lines();
         if (!build_chains()) return false;
         sort_lists(cols_);
         sort_lists(rows_);
+        for (int i = 1; i <= n_ + 1; ++i) {
+            line_state_[cols_.summary + i] = STALE;
+            line_state_[rows_.summary + i] = STALE;
+            line_cost_[cols_.summary + i] = NO_COST;
+            line_cost_[rows_.summary + i] = NO_COST;
+        }
         for (int k = 1; k <= n_; ++k) {
             int pivot = 0, prow = 0, pcol = 0;
             if (!search_pivot(k, pivot, prow, pcol)) return false;
+            line_state_[rows_.summary + prow] = PIVOTAL;
+            line_state_[cols_.summary + pcol] = PIVOTAL;
+            line_cost_[rows_.summary + prow] = NO_COST;
+            line_cost_[cols_.summary + pcol] = NO_COST;
             eliminate(pivot, prow, pcol);
             if (!update(pivot, prow, pcol)) return false;
+            forget_changed_lines(prow, pcol);
         }
-        compact();
-        return true;
+        return compact();
     }
 
 private:
@@ -64,6 +86,9 @@ private:
     MatxInt* link_ = st_.link.data();
     MatxInt* entry_row_ = st_.entry_row.data();
     MatxInt* entry_column_ = st_.entry_column.data();
+    float* line_max_ = lt_.real_work.data();
+    MatxInt* line_cost_ = lt_.line_cost.data();
+    MatxInt* line_state_ = lt_.line_state.data();
     int n_, space_;
     float u_;
     Side cols_, rows_;
@@ -149,6 +174,7 @@ private:
         swap_positions(s, t(s.pos, line), first);
         t(s.bucket, c) = static_cast<MatxInt>(first);
         t(s.count, line) = static_cast<MatxInt>(c - 1);
+        note_count_change(s, line);
     }
 
     // Count c -> c+1: swap with the last line of bucket c, which then
@@ -159,6 +185,80 @@ private:
         swap_positions(s, t(s.pos, line), last);
         t(s.bucket, c + 1) = static_cast<MatxInt>(last - 1);
         t(s.count, line) = static_cast<MatxInt>(c + 1);
+        note_count_change(s, line);
+    }
+
+    // A line's summary stays as it is unless the line changes: its active
+    // entries (removed, filled in, new values), its count, or the count of
+    // a line crossing one of them. Every such change of a step happens on
+    // the lines of the pivot row's and the pivot column's entries, so those
+    // lines, and the lines crossing their active entries, are forgotten
+    // after the step. Pivot lines are never kept; their counts only change
+    // on a singular pattern, and then their crossings are forgotten too.
+    void note_count_change(const Side& s, int line) {
+        MatxInt& state = line_state_[s.summary + line];
+        if (state == PIVOTAL) state = PIVOTAL_COUNTED;
+    }
+    void forget(const Side& s, int line) {
+        MatxInt& state = line_state_[s.summary + line];
+        if (state == KNOWN) {
+            state = STALE;
+            line_cost_[s.summary + line] = NO_COST;
+        }
+    }
+    void forget_line_and_crossings(const Side& s, const Side& cross, int line) {
+        MatxInt& state = line_state_[s.summary + line];
+        if (state == PIVOTAL) return;
+        if (state == PIVOTAL_COUNTED) state = PIVOTAL;
+        else state = STALE;
+        line_cost_[s.summary + line] = NO_COST;
+        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) forget(cross, line_of(cross, e));
+    }
+    void forget_changed_lines(int prow, int pcol) {
+        for (int x = std::abs(static_cast<int>(t(PIVOT_ROW, prow))); is_entry(x);
+             x = std::abs(static_cast<int>(lnk(rows_, x))))
+            forget_line_and_crossings(cols_, rows_, line_of(cols_, x));
+        for (int x = std::abs(static_cast<int>(t(ROW_START, pcol))); is_entry(x);
+             x = std::abs(static_cast<int>(lnk(cols_, x))))
+            forget_line_and_crossings(rows_, cols_, line_of(rows_, x));
+    }
+
+    // The largest magnitude among a line's active entries (0 when it has
+    // none or all are zero) and the smallest Markowitz cost of an entry
+    // that passes the threshold (MAX_INT when none does).
+    void summarise(const Side& s, const Side& cross, int line, int count, float& amax, int& lowest) {
+        amax = 0.0f;
+        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
+            const float a = std::abs(v(e));
+            if (a > amax) amax = a;
+        }
+        lowest = MAX_INT;
+        if (amax == 0.0f) return;
+        const float limit = u_ * amax;
+        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
+            const float a = std::abs(v(e));
+            if (a < limit || a == 0.0f) continue;
+            const int cost = (t(cross.count, line_of(cross, e)) - 1) * (count - 1);
+            if (cost < lowest) lowest = cost;
+        }
+    }
+
+    // The summary of a line, kept from step to step while it holds. Pivot
+    // lines and lines without active entries by count are summarised
+    // afresh each time.
+    void line_summary(const Side& s, const Side& cross, int line, int count, float& amax, int& lowest) {
+        const int i = s.summary + line;
+        if (line_state_[i] == KNOWN) {
+            amax = line_max_[i];
+            lowest = line_cost_[i];
+            return;
+        }
+        summarise(s, cross, line, count, amax, lowest);
+        if (line_state_[i] == STALE && count >= 1) {
+            line_state_[i] = KNOWN;
+            line_max_[i] = amax;
+            line_cost_[i] = lowest;
+        }
     }
 
     // The line an entry belongs to. The chains end in marks that carry it;
@@ -210,16 +310,26 @@ private:
             const bool by_column = cr >= cc;
             const Side& s = by_column ? cols_ : rows_;
             const Side& cross = by_column ? rows_ : cols_;
-            const int line = by_column ? col : row;
             const int count = by_column ? cc : cr;
-            if (by_column) ++pc;
-            else ++pr;
-            float amax = 0.0f;
-            for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
-                const float a = std::abs(v(e));
-                if (a > amax) amax = a;
+            int& p = by_column ? pc : pr;
+            // The lines of this count on this side follow one another
+            // under the same bound: those whose kept summary shows no
+            // entry cheaper than the best so far are passed over at once.
+            if (count >= 1) {
+                const MatxInt* const list = &t(s.list, 0);
+                const MatxInt* const key = line_cost_ + s.summary;
+                const int last = t(s.bucket, count + 1);
+                while (p <= last && key[list[p]] >= best) ++p;
+                if (p > last) continue;
             }
+            const int line = t(s.list, p++);
+            float amax = 0.0f;
+            int lowest = MAX_INT;
+            line_summary(s, cross, line, count, amax, lowest);
             if (amax == 0.0f) return false;
+            // No entry of the line costs less than the best so far: the
+            // walk below would take none of them.
+            if (lowest >= best) continue;
             const float limit = u_ * amax;
             bool done = false;
             for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
@@ -314,7 +424,7 @@ private:
 
     // Column links become column indices; the rows are laid out
     // contiguously in pivot order by an in-place cycle permutation.
-    void compact() {
+    bool compact() {
         for (int j = 1; j <= n_; ++j) {
             int x = -t(ROW_START, j);
             for (;;) {
@@ -352,12 +462,27 @@ private:
         }
         t(PIVOT_ROW, n_ + 1) = static_cast<MatxInt>(n_ + 1);
         t(COL_TAIL, n_ + 1) = 0;
+        // The pivot step of every entry's column, and where each pivot
+        // sits in its row: a factor row holds its entries in pivot step
+        // order, so its L part ends at the pivot and its U part follows.
+        for (int e = 1; e <= entries; ++e) entry_row_[e] = t(COL_BUCKET, lnk(cols_, e));
+        for (int k = 1; k <= n_; ++k) {
+            int e = t(ROW_START, t(PIVOT_ROW, k));
+            const int end = t(ROW_START, t(PIVOT_ROW, k + 1));
+            while (e < end && entry_row_[e] != k) ++e;
+            if (e == end) return false;  // cannot happen after n pivots; kept as a guard
+            t(COL_TAIL, k) = static_cast<MatxInt>(e);
+        }
+        return true;
     }
 };
 
 bool sizes_fit(const FactorStore& store, const LineTable& lines, int n) {
     const int m = lines.leading_dimension;
     return n >= 1 && n + 1 <= m && store.matrix_space >= 1 &&
+           lines.real_work.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
+           lines.line_cost.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
+           lines.line_state.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
            store.matrix_space + m <= MAX_INT &&
            store.value.size() >= static_cast<std::size_t>(store.matrix_space) + 1 &&
            store.link.size() >= 2 * static_cast<std::size_t>(store.matrix_space) + 1 &&
@@ -367,6 +492,21 @@ bool sizes_fit(const FactorStore& store, const LineTable& lines, int n) {
 bool vector_fits(std::span<float> w, int n) { return w.size() >= static_cast<std::size_t>(n) + 1; }
 
 bool factor_valid(const LineTable& lines, int n) { return lines.at(PIVOT_ROW, n + 1) == n + 1; }
+
+// Plain pointers into a factor for the loops of the operations after the
+// analysis, once the sizes have been checked (sizes_fit).
+struct FactorView {
+    const float* value;
+    const MatxInt* column;  // column index of each factor entry
+    const MatxInt* step;    // pivot step of each factor entry's column
+    const MatxInt* table;
+    int ld;
+
+    FactorView(const FactorStore& store, const LineTable& lines)
+        : value(store.value.data()), column(store.link.data()),
+          step(store.entry_row.data()), table(lines.data.data()), ld(lines.leading_dimension) {}
+    MatxInt t(int c, int i) const { return table[(c - 1) * ld + i]; }
+};
 
 }  // namespace
 
@@ -390,72 +530,82 @@ void matx_refill(FactorStore& store, const LineTable& lines, int n, std::span<fl
                  MatxRowProvider row_provider) {
     if (!sizes_fit(store, lines, n) || !vector_fits(w, n) || !factor_valid(lines, n)) return;
     for (int i = 1; i <= n; ++i) w[static_cast<std::size_t>(i)] = 0.0f;
+    const FactorView f(store, lines);
+    float* const value = store.value.data();
+    float* const slots = w.data();
     for (int k = 1; k <= n; ++k) {
-        const int r = lines.at(PIVOT_ROW, k);
+        const int r = f.t(PIVOT_ROW, k);
         row_provider(n, w, r);
-        const int end = lines.at(ROW_START, lines.at(PIVOT_ROW, k + 1));
-        for (int e = lines.at(ROW_START, r); e < end; ++e) {
-            float& slot = w[static_cast<std::size_t>(store.column_link(e))];
-            store.val(e) = slot;
-            slot = 0.0f;
+        const int end = f.t(ROW_START, f.t(PIVOT_ROW, k + 1));
+        for (int e = f.t(ROW_START, r); e < end; ++e) {
+            const int c = f.column[e];
+            if (c < 1 || c > n) continue;  // a damaged pattern: the refactorisation fails on it
+            value[e] = slots[c];
+            slots[c] = 0.0f;
         }
     }
 }
 
+// Row by row in pivot order, each row is gathered by column into the
+// table's real work, updated there by the U parts of the pivot rows its L
+// entries name (the same operations on every value in the same order as
+// an update in place), and stored back. Before a row is used its pattern
+// is checked against the analysis: columns in range, every entry's pivot
+// step that of its column, steps strictly ascending with one pivot. The
+// analysis built the pattern closed under elimination, so every update
+// then meets an entry of the row; a damaged pattern fails, and no index
+// leaves its table. A failure marks the numeric factor unusable for
+// matx_solve until the next successful refactorisation.
 void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_status) {
     factor_status = MATX_FAILURE;
     if (!sizes_fit(store, lines, n)) return;
     lines.at(COL_TAIL, n + 1) = 0;
     if (!factor_valid(lines, n)) return;
-    for (int i = 1; i <= n; ++i) {
-        lines.at(COL_TAIL, i) = 0;
-        lines.at(ROW_TAIL, i) = 0;
-    }
-    // Column 3 keeps the pivot position of each finished step; column 4
-    // maps each column of the row in hand to its position in the row, which
-    // finds the entry that an update meets in one step instead of a scan
-    // along the row (same entries, same arithmetic). A failure marks the
-    // numeric factor unusable for matx_solve until the next successful
-    // refactorisation.
+    const FactorView f(store, lines);
+    float* const value = store.value.data();
+    MatxInt* const pivot_at = &lines.at(COL_TAIL, 0);
+    const MatxInt* const column_step = &lines.at(COL_BUCKET, 0);
+    float* const row = lines.real_work.data();
+    const int space = store.matrix_space;
     auto fail = [&] { lines.at(COL_TAIL, n + 1) = 1; };
     for (int k = 1; k <= n; ++k) {
-        const int r = lines.at(PIVOT_ROW, k);
-        const int begin = lines.at(ROW_START, r);
-        const int end = lines.at(ROW_START, lines.at(PIVOT_ROW, k + 1));
-        if (begin < 1 || end <= begin || end - 1 > store.matrix_space) return fail();
+        const int r = f.t(PIVOT_ROW, k), next = f.t(PIVOT_ROW, k + 1);
+        if (r < 1 || r > n || next < 1 || next > n + 1) return fail();
+        const int begin = f.t(ROW_START, r);
+        const int end = f.t(ROW_START, next);
+        if (begin < 1 || end <= begin || end - 1 > space) return fail();
+        int previous = 0, pivot = 0;
         for (int g = begin; g < end; ++g) {
-            const int c = store.column_link(g);
+            const int c = f.column[g];
             if (c < 1 || c > n) return fail();
-            lines.at(ROW_TAIL, c) = static_cast<MatxInt>(g);
+            const int step = f.step[g];
+            if (step != column_step[c] || step <= previous) return fail();
+            if (step == k) pivot = g;
+            previous = step;
+            row[c] = value[g];
         }
-        // The innermost loop runs on plain pointers: every index in it was
-        // checked when its row was laid out (columns here, pivot rows in
-        // their own step), and a position outside this row fails the test.
-        float* const value = store.value.data();
-        const MatxInt* const column = store.link.data();
-        const MatxInt* const position = &lines.at(ROW_TAIL, 0);
-        int e = begin;
-        for (; e < end; ++e) {
-            const int p = lines.at(COL_BUCKET, store.column_link(e));
-            if (p >= k) break;
-            const float m = store.val(e);
-            const int pend = lines.at(ROW_START, lines.at(PIVOT_ROW, p + 1));
-            for (int f = lines.at(COL_TAIL, p) + 1; f < pend; ++f) {
-                const int g = position[column[f]];
-                if (g <= e) return fail();  // not in this row after e: pattern changed
-                value[g] = value[g] - m * value[f];
+        if (pivot == 0) return fail();
+        for (int e = begin; e < pivot; ++e) {
+            const int p = f.step[e];
+            const float m = row[f.column[e]];
+            const int pend = f.t(ROW_START, f.t(PIVOT_ROW, p + 1));
+            for (int u = pivot_at[p] + 1; u < pend; ++u) {
+                float& target = row[f.column[u]];
+                target = target - m * value[u];
             }
         }
-        for (int g = begin; g < end; ++g) lines.at(ROW_TAIL, store.column_link(g)) = 0;
-        if (e >= end || lines.at(COL_BUCKET, store.column_link(e)) != k) return fail();
-        const float pivot = store.val(e);
-        if (pivot == 0.0f) return fail();
-        lines.at(COL_TAIL, k) = static_cast<MatxInt>(e);
-        for (int f = e + 1; f < end; ++f) store.val(f) = store.val(f) / pivot;
+        for (int g = begin; g < end; ++g) value[g] = row[f.column[g]];
+        const float pv = value[pivot];
+        if (pv == 0.0f) return fail();
+        pivot_at[k] = static_cast<MatxInt>(pivot);
+        for (int u = pivot + 1; u < end; ++u) value[u] = value[u] / pv;
     }
     factor_status = MATX_SUCCESS;
 }
 
+// Forward substitution through the L parts (by pivot step), then back
+// substitution through the U parts (by column); the pivot of each row
+// and the step of each entry come from the analysis.
 void matx_solve(const FactorStore& store, const LineTable& lines, int n, std::span<float> w,
                 std::span<float> x, int& solve_mode) {
     const int saved_mode = solve_mode;
@@ -463,24 +613,25 @@ void matx_solve(const FactorStore& store, const LineTable& lines, int n, std::sp
     if (!sizes_fit(store, lines, n) || !vector_fits(w, n) || !vector_fits(x, n)) return;
     if (!factor_valid(lines, n) || lines.at(COL_TAIL, n + 1) != 0) return;
     solve_mode = saved_mode;
-    auto X = [&](int i) -> float& { return x[static_cast<std::size_t>(i)]; };
-    auto W = [&](int i) -> float& { return w[static_cast<std::size_t>(i)]; };
+    const FactorView f(store, lines);
+    const MatxInt* const pivot_at = lines.data.data() + (COL_TAIL - 1) * lines.leading_dimension;
+    float* const X = x.data();
+    float* const W = w.data();
     for (int k = 1; k <= n; ++k) {
-        const int r = lines.at(PIVOT_ROW, k);
-        const int end = lines.at(ROW_START, lines.at(PIVOT_ROW, k + 1));
-        int e = lines.at(ROW_START, r);
-        for (; e < end; ++e) {
-            const int step = lines.at(COL_BUCKET, store.column_link(e));
-            if (step >= k) break;
-            X(r) = X(r) - store.val(e) * W(step);
-        }
-        W(k) = X(r) / store.val(e);
+        const int r = f.t(PIVOT_ROW, k);
+        const int pivot = pivot_at[k];
+        float xr = X[r];
+        for (int e = f.t(ROW_START, r); e < pivot; ++e) xr = xr - f.value[e] * W[f.step[e]];
+        X[r] = xr;
+        W[k] = xr / f.value[pivot];
     }
     for (int k = n; k >= 1; --k) {
-        const int end = lines.at(ROW_START, lines.at(PIVOT_ROW, k + 1));
-        for (int e = end - 1; lines.at(COL_BUCKET, store.column_link(e)) > k; --e)
-            W(k) = W(k) - store.val(e) * X(store.column_link(e));
-        X(lines.at(COL_LIST, k)) = W(k);
+        const int pivot = pivot_at[k];
+        float wk = W[k];
+        for (int e = f.t(ROW_START, f.t(PIVOT_ROW, k + 1)) - 1; e > pivot; --e)
+            wk = wk - f.value[e] * X[f.column[e]];
+        W[k] = wk;
+        X[f.t(COL_LIST, k)] = wk;
     }
 }
 

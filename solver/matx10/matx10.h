@@ -45,6 +45,9 @@ struct FactorStore {
     int matrix_space = 0;
     // Work of the analysis: the row and column of every entry, so that an
     // entry's lines are known without walking its chains to the end marks.
+    // After a successful analysis entry_row[e] holds the pivot step of the
+    // column of factor entry e, which the refactorisation and the solve
+    // look up for every entry.
     ZeroedVector<MatxInt> entry_row, entry_column;
 
     // The arrays come from `memory` when one is given (see ZeroedMemory).
@@ -69,7 +72,8 @@ struct FactorStore {
 //             last entry); afterwards start of factor row i, entry N+1 =
 //             one past the last factor entry.
 //   column 2: pivot row of step k; entry N+1 = N+1 marks a valid factor.
-//   column 3: entry N+1 = 0 while the numeric factor is usable.
+//   column 3: entry N+1 = 0 while the numeric factor is usable; entry k
+//             the position of the pivot of step k in its factor row.
 //   column 5: pivot step of column i.
 //   column 11: columns in pivot order.  column 12: rows in pivot order.
 // The other columns are work of the operations.
@@ -77,11 +81,22 @@ struct LineTable {
     static constexpr int COLUMNS = 13;
     ZeroedVector<MatxInt> data;
     int leading_dimension = 0;  // M
+    // Work of the pivot search, columns then rows (line i of the rows is
+    // element M + i): a summary of each line's active entries (their
+    // largest magnitude in real_work, the smallest Markowitz cost among
+    // those that pass the threshold in line_cost), and whether it is known,
+    // stale or not kept. After the analysis real_work holds the row in
+    // hand of a refactorisation, by column.
+    ZeroedVector<float> real_work;
+    ZeroedVector<MatxInt> line_cost, line_state;
 
     explicit LineTable(int max_equations, ZeroedMemory* memory = nullptr)
         : data(static_cast<std::size_t>(COLUMNS) * (max_equations + 1) + 1,
                ZeroedAllocator<MatxInt>(memory)),
-          leading_dimension(max_equations + 1) {}
+          leading_dimension(max_equations + 1),
+          real_work(2 * static_cast<std::size_t>(max_equations + 1) + 1, ZeroedAllocator<float>(memory)),
+          line_cost(real_work.size(), ZeroedAllocator<MatxInt>(memory)),
+          line_state(real_work.size(), ZeroedAllocator<MatxInt>(memory)) {}
 
     int max_equations() const { return leading_dimension - 1; }
     MatxInt& at(int column, int line) {

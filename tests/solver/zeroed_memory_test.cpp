@@ -64,6 +64,7 @@ TEST(ZeroedMemory, TheRunTablesFitOneBlockAndStartZeroed) {
     EXPECT_TRUE(memory.holds(work->factor_store.value.data()));
     EXPECT_TRUE(memory.holds(work->factor_store.entry_column.data()));
     EXPECT_TRUE(memory.holds(work->line_table.data.data()));
+    EXPECT_TRUE(memory.holds(work->line_table.line_state.data()));
     EXPECT_EQ(model->pipe_count, 0);
     EXPECT_TRUE(all_zero(work->factor_store.link.data(), work->factor_store.link.size() * sizeof(MatxInt)));
 

@@ -577,9 +577,9 @@ void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_st
         int previous = 0, pivot = 0;
         for (int g = begin; g < end; ++g) {
             const int c = f.column[g];
-            if (c < 1 || c > n) return fail();
+            if (static_cast<unsigned>(c - 1) >= static_cast<unsigned>(n)) return fail();
             const int step = f.step[g];
-            if (step != column_step[c] || step <= previous) return fail();
+            if ((step != column_step[c]) | (step <= previous)) return fail();
             if (step == k) pivot = g;
             previous = step;
             row[c] = value[g];
@@ -589,6 +589,9 @@ void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_st
             const int p = f.step[e];
             const float m = row[f.column[e]];
             const int pend = f.t(ROW_START, f.t(PIVOT_ROW, p + 1));
+            // The columns of a U part differ, so its updates are
+            // independent of one another.
+#pragma GCC unroll 4
             for (int u = pivot_at[p] + 1; u < pend; ++u) {
                 float& target = row[f.column[u]];
                 target = target - m * value[u];

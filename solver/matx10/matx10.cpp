@@ -37,10 +37,9 @@ struct Side {
 // LineTable::line_cost is NO_COST unless the state is KNOWN, so that the
 // search tells a line it may pass over by that one number.
 enum : MatxInt {
-    STALE = 0,           // to be summarised afresh when the search meets the line
-    KNOWN = 1,           // real_work and line_cost hold for the line as it stands
-    PIVOTAL = 2,         // the line has been a pivot line: never kept
-    PIVOTAL_COUNTED = 3  // a pivot line whose count changed in this step
+    STALE = 0,    // to be summarised afresh when the search meets the line
+    KNOWN = 1,    // real_work and line_cost hold for the line as it stands
+    PIVOTAL = 2,  // the line has been a pivot line: never kept
 };
 
 // The working view of one analysis.
@@ -62,6 +61,8 @@ public:
             line_state_[rows_.summary + i] = STALE;
             line_cost_[cols_.summary + i] = NO_COST;
             line_cost_[rows_.summary + i] = NO_COST;
+            count_change_[cols_.summary + i] = 0;
+            count_change_[rows_.summary + i] = 0;
         }
         for (int k = 1; k <= n_; ++k) {
             int pivot = 0, prow = 0, pcol = 0;
@@ -89,6 +90,7 @@ private:
     float* line_max_ = lt_.real_work.data();
     MatxInt* line_cost_ = lt_.line_cost.data();
     MatxInt* line_state_ = lt_.line_state.data();
+    MatxInt* count_change_ = lt_.count_change.data();
     int n_, space_;
     float u_;
     Side cols_, rows_;
@@ -174,7 +176,7 @@ private:
         swap_positions(s, t(s.pos, line), first);
         t(s.bucket, c) = static_cast<MatxInt>(first);
         t(s.count, line) = static_cast<MatxInt>(c - 1);
-        note_count_change(s, line);
+        --count_change_[s.summary + line];
     }
 
     // Count c -> c+1: swap with the last line of bucket c, which then
@@ -185,20 +187,18 @@ private:
         swap_positions(s, t(s.pos, line), last);
         t(s.bucket, c + 1) = static_cast<MatxInt>(last - 1);
         t(s.count, line) = static_cast<MatxInt>(c + 1);
-        note_count_change(s, line);
+        ++count_change_[s.summary + line];
     }
 
     // A line's summary stays as it is unless the line changes: its active
     // entries (removed, filled in, new values), its count, or the count of
     // a line crossing one of them. Every such change of a step happens on
     // the lines of the pivot row's and the pivot column's entries, so those
-    // lines, and the lines crossing their active entries, are forgotten
-    // after the step. Pivot lines are never kept; their counts only change
-    // on a singular pattern, and then their crossings are forgotten too.
-    void note_count_change(const Side& s, int line) {
-        MatxInt& state = line_state_[s.summary + line];
-        if (state == PIVOTAL) state = PIVOTAL_COUNTED;
-    }
+    // lines are forgotten after the step, and where a line's count ended
+    // the step changed, so are the lines crossing its active entries (a
+    // count that one fill-in brought back to where it was changes no cost).
+    // Pivot lines are never kept, but the counts they end with change
+    // costs as any other.
     void forget(const Side& s, int line) {
         MatxInt& state = line_state_[s.summary + line];
         if (state == KNOWN) {
@@ -207,11 +207,14 @@ private:
         }
     }
     void forget_line_and_crossings(const Side& s, const Side& cross, int line) {
-        MatxInt& state = line_state_[s.summary + line];
-        if (state == PIVOTAL) return;
-        if (state == PIVOTAL_COUNTED) state = PIVOTAL;
-        else state = STALE;
-        line_cost_[s.summary + line] = NO_COST;
+        const int i = s.summary + line;
+        if (line_state_[i] != PIVOTAL) {
+            line_state_[i] = STALE;
+            line_cost_[i] = NO_COST;
+        }
+        const int change = count_change_[i];
+        count_change_[i] = 0;
+        if (change == 0) return;
         for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) forget(cross, line_of(cross, e));
     }
     void forget_changed_lines(int prow, int pcol) {
@@ -483,6 +486,7 @@ bool sizes_fit(const FactorStore& store, const LineTable& lines, int n) {
            lines.real_work.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
            lines.line_cost.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
            lines.line_state.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
+           lines.count_change.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
            store.matrix_space + m <= MAX_INT &&
            store.value.size() >= static_cast<std::size_t>(store.matrix_space) + 1 &&
            store.link.size() >= 2 * static_cast<std::size_t>(store.matrix_space) + 1 &&

@@ -87,6 +87,7 @@ private:
     MatxInt* link_ = st_.link.data();
     MatxInt* entry_row_ = st_.entry_row.data();
     MatxInt* entry_column_ = st_.entry_column.data();
+    MatxInt* back_link_ = st_.back_link.data();
     float* line_max_ = lt_.real_work.data();
     MatxInt* line_cost_ = lt_.line_cost.data();
     MatxInt* line_state_ = lt_.line_state.data();
@@ -103,6 +104,8 @@ private:
     MatxInt& t(int c, int i) { return table_[(c - 1) * ld_ + i]; }
     float& v(int e) { return value_[e]; }
     MatxInt& lnk(const Side& s, int e) { return link_[s.link_offset + e]; }
+    // The entry before e in its chain (0 at the head).
+    MatxInt& back(const Side& s, int e) { return back_link_[s.link_offset + e]; }
     bool is_entry(int x) const { return x >= 1 && x <= space_; }
 
     void initialise_lines() {
@@ -134,6 +137,8 @@ private:
                 if (tail == 0) t(ROW_START, j) = static_cast<MatxInt>(x);
                 else lnk(cols_, tail) = static_cast<MatxInt>(x);
                 lnk(cols_, x) = static_cast<MatxInt>(space_ + j);
+                back(cols_, x) = static_cast<MatxInt>(tail);
+                back(rows_, x) = static_cast<MatxInt>(x > b ? x - 1 : 0);
                 set_lines(x, i, j);
                 t(SCRATCH, j) = static_cast<MatxInt>(x);
                 ++t(COL_COUNT, j);
@@ -282,6 +287,7 @@ private:
     // Moves active entry e of the line to the end of the line's eliminated
     // prefix; prefix links are negated, the last one links to the first
     // active entry.
+    // The entry before e is known from its back link.
     void move_to_prefix(const Side& s, int line, int e) {
         const int tail = t(s.tail, line);
         MatxInt& front = tail != 0 ? lnk(s, tail) : t(s.head, line);
@@ -289,13 +295,15 @@ private:
         const int after = lnk(s, e);
         int rest = after;  // first active entry once e has left
         if (first != e) {
-            int x = first;
-            while (lnk(s, x) != e) x = lnk(s, x);
-            lnk(s, x) = static_cast<MatxInt>(after);
+            const int before = back(s, e);
+            lnk(s, before) = static_cast<MatxInt>(after);
+            if (is_entry(after)) back(s, after) = static_cast<MatxInt>(before);
             rest = first;
         }
         front = static_cast<MatxInt>(-e);
         lnk(s, e) = static_cast<MatxInt>(rest);
+        back(s, e) = static_cast<MatxInt>(tail);
+        if (is_entry(rest)) back(s, rest) = static_cast<MatxInt>(e);
         t(s.tail, line) = static_cast<MatxInt>(e);
     }
 
@@ -413,10 +421,15 @@ private:
                 v(fill) = v(fill) - v(f) * v(ec);
                 lnk(cols_, pred) = static_cast<MatxInt>(fill);
                 lnk(cols_, fill) = static_cast<MatxInt>(g);
+                back(cols_, fill) = static_cast<MatxInt>(pred);
+                if (is_entry(g)) back(cols_, g) = static_cast<MatxInt>(fill);
                 pred = fill;
                 const int rtail = t(ROW_TAIL, r);
                 MatxInt& front = rtail != 0 ? lnk(rows_, rtail) : t(PIVOT_ROW, r);
-                lnk(rows_, fill) = front;
+                const int old_first = front;
+                lnk(rows_, fill) = static_cast<MatxInt>(old_first);
+                back(rows_, fill) = static_cast<MatxInt>(rtail);
+                if (is_entry(old_first)) back(rows_, old_first) = static_cast<MatxInt>(fill);
                 front = static_cast<MatxInt>(fill);
                 increment(rows_, r);
                 increment(cols_, j);
@@ -490,6 +503,7 @@ bool sizes_fit(const FactorStore& store, const LineTable& lines, int n) {
            store.matrix_space + m <= MAX_INT &&
            store.value.size() >= static_cast<std::size_t>(store.matrix_space) + 1 &&
            store.link.size() >= 2 * static_cast<std::size_t>(store.matrix_space) + 1 &&
+           store.back_link.size() >= 2 * static_cast<std::size_t>(store.matrix_space) + 1 &&
            lines.data.size() >= static_cast<std::size_t>(LineTable::COLUMNS) * m + 1;
 }
 

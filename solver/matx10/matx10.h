@@ -49,6 +49,9 @@ struct FactorStore {
     // column of factor entry e, which the refactorisation and the solve
     // look up for every entry.
     ZeroedVector<MatxInt> entry_row, entry_column;
+    // Work of the analysis: back links beside the links (column chains,
+    // then row chains), so that an entry leaves its chain in one step.
+    ZeroedVector<MatxInt> back_link;
 
     // The arrays come from `memory` when one is given (see ZeroedMemory).
     explicit FactorStore(int space, ZeroedMemory* memory = nullptr)
@@ -56,7 +59,8 @@ struct FactorStore {
           link(2 * static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)),
           matrix_space(space),
           entry_row(static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)),
-          entry_column(static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)) {}
+          entry_column(static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)),
+          back_link(2 * static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)) {}
 
     float& val(int e) { return value[static_cast<std::size_t>(e)]; }
     float val(int e) const { return value[static_cast<std::size_t>(e)]; }

@@ -107,6 +107,9 @@ private:
     // The entry before e in its chain (0 at the head).
     MatxInt& back(const Side& s, int e) { return back_link_[s.link_offset + e]; }
     bool is_entry(int x) const { return x >= 1 && x <= space_; }
+    // Along the active part of a chain every link is positive: an entry,
+    // or the end mark past the last one.
+    bool active(int x) const { return x <= space_; }
 
     void initialise_lines() {
         for (int i = 1; i <= n_ + 1; ++i) {
@@ -220,7 +223,7 @@ private:
         const int change = count_change_[i];
         count_change_[i] = 0;
         if (change == 0) return;
-        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) forget(cross, line_of(cross, e));
+        for (int e = first_active(s, line); active(e); e = lnk(s, e)) forget(cross, line_of(cross, e));
     }
     void forget_changed_lines(int prow, int pcol) {
         for (int x = std::abs(static_cast<int>(t(PIVOT_ROW, prow))); is_entry(x);
@@ -236,14 +239,14 @@ private:
     // that passes the threshold (MAX_INT when none does).
     void summarise(const Side& s, const Side& cross, int line, int count, float& amax, int& lowest) {
         amax = 0.0f;
-        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
+        for (int e = first_active(s, line); active(e); e = lnk(s, e)) {
             const float a = std::abs(v(e));
             if (a > amax) amax = a;
         }
         lowest = MAX_INT;
         if (amax == 0.0f) return;
         const float limit = u_ * amax;
-        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
+        for (int e = first_active(s, line); active(e); e = lnk(s, e)) {
             const float a = std::abs(v(e));
             if (a < limit || a == 0.0f) continue;
             const int cost = (t(cross.count, line_of(cross, e)) - 1) * (count - 1);
@@ -343,7 +346,7 @@ private:
             if (lowest >= best) continue;
             const float limit = u_ * amax;
             bool done = false;
-            for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
+            for (int e = first_active(s, line); active(e); e = lnk(s, e)) {
                 const float a = std::abs(v(e));
                 if (a < limit || a == 0.0f) continue;
                 const int other = line_of(cross, e);
@@ -388,15 +391,15 @@ private:
         }
     }
 
-    int row_or_end(int e) { return is_entry(e) ? line_of(rows_, e) : std::numeric_limits<int>::max(); }
+    int row_or_end(int e) { return active(e) ? line_of(rows_, e) : std::numeric_limits<int>::max(); }
 
     // Scales the pivot row and updates the active part, creating fill-in.
     bool update(int pivot, int prow, int pcol) {
         int below = 0;  // rows of the active part of the pivot column, ascending
-        for (int e = first_active(cols_, pcol); is_entry(e); e = lnk(cols_, e))
+        for (int e = first_active(cols_, pcol); active(e); e = lnk(cols_, e))
             t(SCRATCH, ++below) = static_cast<MatxInt>(line_of(rows_, e));
         const float pv = v(pivot);
-        for (int f = first_active(rows_, prow); is_entry(f); f = lnk(rows_, f)) {
+        for (int f = first_active(rows_, prow); active(f); f = lnk(rows_, f)) {
             v(f) = v(f) / pv;
             const int j = line_of(cols_, f);
             int pred = t(COL_TAIL, j);  // f itself: the pivot row entry of column j

@@ -2,6 +2,9 @@
 // where records go and come from, read faults, and the layout cache.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -92,14 +95,43 @@ struct ReadFault {
 int control_character_column(std::string_view record);
 
 // ---------------------------------------------------------------------------
+// The record being written. Its characters stand blank until something is
+// written over them, so that blanks (an nX, the lead of a right-justified
+// field) cost nothing: fields are formatted straight into the record, and
+// the next record starts by blanking what the last one wrote.
+
+class RecordText {
+public:
+    // `count` more characters at the end, blank.
+    char* extend(std::size_t count) {
+        if (length_ + count > store_.size()) grow(length_ + count);
+        char* at = store_.data() + length_;
+        length_ += count;
+        return at;
+    }
+    void append(const char* text, std::size_t count) {
+        if (count != 0) std::memcpy(extend(count), text, count);
+    }
+    void append_blanks(std::size_t count) { extend(count); }
+    void clear() {
+        std::memset(store_.data(), ' ', length_);
+        length_ = 0;
+    }
+    std::string_view view() const { return {store_.data(), length_}; }
+
+private:
+    void grow(std::size_t needed);
+
+    std::string store_ = std::string(256, ' ');
+    std::size_t length_ = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Layout cache and the read and write walks.
 
 class RecordEngine {
 public:
-    RecordEngine() {
-        record_.reserve(256);
-        field_.reserve(64);
-    }
+    RecordEngine() { field_.reserve(64); }
 
     // Layouts are cached by the address of their text, which is a string
     // literal for every layout of the program. The text is kept with the
@@ -108,18 +140,9 @@ public:
     // rather than served stale.
     const Layout& layout(const char* text) {
         auto found = cache_.find(text);
-        if (found != cache_.end() && found->second.text == text) return *found->second.layout;
-        auto parsed = std::make_unique<Layout>();
-        std::string error;
-        if (!parse_layout(text, *parsed, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::fflush(nullptr);
-            std::abort();
-        }
-        CachedLayout& slot = cache_[text];
-        slot.text = text;
-        slot.layout = std::move(parsed);
-        return *slot.layout;
+        if (found != cache_.end() && std::strcmp(found->second.text.c_str(), text) == 0)
+            return *found->second.layout;
+        return parse_into_cache(text);
     }
 
     void write(const char* text, std::initializer_list<Out> items, RecordSink& sink);
@@ -130,6 +153,7 @@ public:
               ReadFault& fault);
 
 private:
+    const Layout& parse_into_cache(const char* text);
     void write_data(const char* text, const Desc& d, OutCursor& cur);
     bool read_data(const char* text, const Desc& d, std::string_view field, InCursor& cur,
                    ReadFault& fault);
@@ -139,7 +163,7 @@ private:
         std::unique_ptr<Layout> layout;
     };
     std::unordered_map<const char*, CachedLayout> cache_;
-    std::string record_;  // the record being written, reused
+    RecordText record_;  // the record being written, reused
     long nonfinite_written_ = 0;
     std::string field_;   // text of a faulty field
 };

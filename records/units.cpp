@@ -178,9 +178,17 @@ private:
 
 void UnitSink::emit(std::string_view lead, std::string_view body, std::string_view end) {
     if (buffer_) {
-        buffer_->append(lead);
-        buffer_->append(body);
-        buffer_->append(end);
+        if (char* at = buffer_->room(lead.size() + body.size() + end.size())) {
+            for (std::string_view part : {lead, body, end}) {
+                if (part.empty()) continue;
+                std::memcpy(at, part.data(), part.size());
+                at += part.size();
+            }
+        } else {
+            buffer_->append(lead);
+            buffer_->append(body);
+            buffer_->append(end);
+        }
         buffer_->commit();
         return;
     }

@@ -1,7 +1,6 @@
 #include "records/convert.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -155,72 +154,21 @@ void place_right_justified(char* out, const char* text, int len, int width) {
     std::memcpy(out + (width - len), text, size_t(len));
 }
 
-constexpr uint64_t kPowersOfTen[] = {1ULL,
-                                     10ULL,
-                                     100ULL,
-                                     1000ULL,
-                                     10000ULL,
-                                     100000ULL,
-                                     1000000ULL,
-                                     10000000ULL,
-                                     100000000ULL,
-                                     1000000000ULL,
-                                     10000000000ULL,
-                                     100000000000ULL,
-                                     1000000000000ULL,
-                                     10000000000000ULL,
-                                     100000000000000ULL,
-                                     1000000000000000ULL,
-                                     10000000000000000ULL,
-                                     100000000000000000ULL,
-                                     1000000000000000000ULL,
-                                     10000000000000000000ULL};
-
-// Decimal digits of v (none for zero): from its bit length, then one
-// comparison.
-int digit_count(uint64_t v) {
-    int bits = 64 - std::countl_zero(v | 1);
-    int n = (bits * 1233) >> 12;  // 1233 / 4096 ~ log10(2), never above
-    return n + (v >= kPowersOfTen[n] ? 1 : 0);
-}
-
-// The last `count` digits of v (leading zeros included), ending just
-// before `end`, two at a time from a table of pairs; returns what is left
-// of v. Most values of a report fit 32 bits, whose divisions by a
-// constant are cheaper than those of 64 bits.
-template <typename Unsigned>
-Unsigned put_digits_of(char* end, Unsigned v, int count) {
-    static constexpr char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    for (; count >= 2; count -= 2) {
-        const char* pair = kPairs + 2 * (v % 100);
-        v /= 100;
-        *--end = pair[1];
-        *--end = pair[0];
-    }
-    if (count == 1) {
-        *--end = char('0' + v % 10);
-        v /= 10;
-    }
-    return v;
-}
-
-uint64_t put_digits(char* end, uint64_t v, int count) {
-    if (v <= UINT32_MAX) return put_digits_of(end, uint32_t(v), count);
-    return put_digits_of(end, v, count);
-}
-
 }  // namespace
 
 void format_integer_field(char* out, int64_t value, int width) {
+    // From the right, asterisks as soon as the digits reach the left end.
     uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-    int digits = std::max(digit_count(magnitude), 1);
-    int len = digits + (value < 0 ? 1 : 0);
-    if (len > width) return fill_asterisks(out, width);
-    put_digits(out + width, magnitude, digits);
-    if (value < 0) out[width - len] = '-';
+    char* at = out + width;
+    do {
+        if (at == out) return fill_asterisks(out, width);
+        *--at = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        if (at == out) return fill_asterisks(out, width);
+        *--at = '-';
+    }
 }
 
 namespace {
@@ -238,20 +186,29 @@ double scaled_magnitude(float value, int decimals) {
     return std::fabs(static_cast<double>(value)) * kPowers[decimals];
 }
 
-// The field from the rounded magnitude: the integer digits (none below
-// 1), the point, the d decimals, and the sign (none on a zero).
-void format_scaled(char* out, uint64_t scaled, bool negative, int width, int decimals) {
-    int digits = digit_count(scaled);
-    int whole_digits = digits > decimals ? digits - decimals : 0;
+// The field from the rounded magnitude, from the right: the d decimals,
+// the point, the integer digits (none below 1) and the sign (none on a
+// zero); asterisks as soon as they reach the left end of the field. Most
+// values of a report fit 32 bits, whose divisions by ten are cheaper
+// than those of 64 bits.
+template <typename Unsigned>
+void format_scaled(char* out, Unsigned scaled, bool negative, int width, int decimals) {
+    if (decimals >= width) return fill_asterisks(out, width);
     bool sign = negative && scaled != 0;
-    int len = (sign ? 1 : 0) + whole_digits + 1 + decimals;
-    if (len > width) return fill_asterisks(out, width);
-    char* end = out + width;
-    uint64_t whole = put_digits(end, scaled, decimals);
-    end -= decimals;
-    *--end = '.';
-    put_digits(end, whole, whole_digits);
-    if (sign) out[width - len] = '-';
+    char* at = out + width;
+    for (int k = 0; k < decimals; ++k) {
+        *--at = char('0' + scaled % 10);
+        scaled /= 10;
+    }
+    *--at = '.';
+    for (; scaled != 0; scaled /= 10) {
+        if (at == out) return fill_asterisks(out, width);
+        *--at = char('0' + scaled % 10);
+    }
+    if (sign) {
+        if (at == out) return fill_asterisks(out, width);
+        *--at = '-';
+    }
 }
 
 // Any float and any number of decimals, from the exact decimal expansion
@@ -307,6 +264,8 @@ void format_real_field(char* out, float value, int width, int decimals) {
         if (y < SCALED_LIMIT) {
             // Non-negative: the conversion's truncation is the floor.
             auto scaled = static_cast<uint64_t>(y + 0.5);
+            if (scaled <= UINT32_MAX)
+                return format_scaled(out, uint32_t(scaled), value < 0.0f, width, decimals);
             return format_scaled(out, scaled, value < 0.0f, width, decimals);
         }
         // At least 2^52 once scaled: sixteen digits and the point, wider

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -18,49 +20,40 @@ namespace hydran {
 
 // ---------------------------------------------------------------------------
 // Item cursors: walk the items of a list one element at a time, runs of
-// table elements and character arrays included.
+// table elements and character arrays included. Most items are a single
+// value, so the count of the current item is kept at hand.
 
-class OutCursor {
+template <typename Item>
+class ItemCursor {
 public:
-    OutCursor(const Out* begin, const Out* end) : it_(begin), end_(end) {}
+    ItemCursor(const Item* begin, const Item* end)
+        : it_(begin), end_(end), count_(begin != end ? begin->count() : 0) {}
 
-    bool more() {
-        while (it_ != end_ && sub_ >= it_->count()) {
-            ++it_;
-            sub_ = 0;
-        }
-        return it_ != end_;
-    }
-    const Out& item() const { return *it_; }
+    bool more() { return sub_ < count_ || next_item(); }
+    const Item& item() const { return *it_; }
     int sub() const { return sub_; }
     void next() { ++sub_; }
 
 private:
-    const Out* it_;
-    const Out* end_;
-    int sub_ = 0;
-};
-
-class InCursor {
-public:
-    InCursor(const In* begin, const In* end) : it_(begin), end_(end) {}
-
-    bool more() {
-        while (it_ != end_ && sub_ >= it_->count()) {
+    // Moves to the next item that has an element; false at the end.
+    bool next_item() {
+        while (it_ != end_) {
             ++it_;
             sub_ = 0;
+            count_ = it_ != end_ ? it_->count() : 0;
+            if (sub_ < count_) return true;
         }
-        return it_ != end_;
+        return false;
     }
-    const In& item() const { return *it_; }
-    int sub() const { return sub_; }
-    void next() { ++sub_; }
 
-private:
-    const In* it_;
-    const In* end_;
+    const Item* it_;
+    const Item* end_;
+    int count_;
     int sub_ = 0;
 };
+
+using OutCursor = ItemCursor<Out>;
+using InCursor = ItemCursor<In>;
 
 
 // ---------------------------------------------------------------------------
@@ -137,12 +130,13 @@ public:
     // literal for every layout of the program. The text is kept with the
     // parsed layout and compared on every hit, so that a layout built in a
     // buffer, whose address may later hold another text, is parsed again
-    // rather than served stale.
+    // rather than served stale. The layouts used last are found again by
+    // their address alone, without a hash table's division.
     const Layout& layout(const char* text) {
-        auto found = cache_.find(text);
-        if (found != cache_.end() && std::strcmp(found->second.text.c_str(), text) == 0)
-            return *found->second.layout;
-        return parse_into_cache(text);
+        const Recent& r = recent_[recent_slot(text)];
+        if (r.text == text && std::strcmp(r.cached->text.c_str(), text) == 0)
+            return *r.cached->layout;
+        return find_or_parse(text);
     }
 
     void write(const char* text, std::initializer_list<Out> items, RecordSink& sink);
@@ -153,7 +147,7 @@ public:
               ReadFault& fault);
 
 private:
-    const Layout& parse_into_cache(const char* text);
+    const Layout& find_or_parse(const char* text);
     void write_data(const char* text, const Desc& d, OutCursor& cur);
     bool read_data(const char* text, const Desc& d, std::string_view field, InCursor& cur,
                    ReadFault& fault);
@@ -163,6 +157,17 @@ private:
         std::unique_ptr<Layout> layout;
     };
     std::unordered_map<const char*, CachedLayout> cache_;
+    // Layouts used last, by a few bits of their address.
+    struct Recent {
+        const char* text = nullptr;
+        const CachedLayout* cached = nullptr;
+    };
+    static constexpr std::size_t RECENT_SLOTS = 64;
+    static std::size_t recent_slot(const char* text) {
+        auto address = reinterpret_cast<std::uintptr_t>(text);
+        return (address ^ (address >> 7)) % RECENT_SLOTS;
+    }
+    std::array<Recent, RECENT_SLOTS> recent_{};
     RecordText record_;  // the record being written, reused
     long nonfinite_written_ = 0;
     std::string field_;   // text of a faulty field

@@ -71,18 +71,23 @@ void RecordText::grow(std::size_t needed) {
     store_.resize(std::max(needed, 2 * store_.size()), ' ');
 }
 
-const Layout& RecordEngine::parse_into_cache(const char* text) {
-    auto parsed = std::make_unique<Layout>();
-    std::string error;
-    if (!parse_layout(text, *parsed, &error)) {
-        std::fprintf(stderr, "%s\n", error.c_str());
-        std::fflush(nullptr);
-        std::abort();
+const Layout& RecordEngine::find_or_parse(const char* text) {
+    auto found = cache_.find(text);
+    if (found == cache_.end() || std::strcmp(found->second.text.c_str(), text) != 0) {
+        auto parsed = std::make_unique<Layout>();
+        std::string error;
+        if (!parse_layout(text, *parsed, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fflush(nullptr);
+            std::abort();
+        }
+        CachedLayout& slot = cache_[text];
+        slot.text = text;
+        slot.layout = std::move(parsed);
+        found = cache_.find(text);
     }
-    CachedLayout& slot = cache_[text];
-    slot.text = text;
-    slot.layout = std::move(parsed);
-    return *slot.layout;
+    recent_[recent_slot(text)] = Recent{text, &found->second};
+    return *found->second.layout;
 }
 
 void RecordEngine::write(const char* text, std::initializer_list<Out> items, RecordSink& sink) {
@@ -125,7 +130,18 @@ void RecordEngine::write(const char* text, std::initializer_list<Out> items, Rec
         if (!cur.more()) break;
         record_.append_blanks(pending_blanks);
         pending_blanks = 0;
-        write_data(text, d, cur);
+        // The fields of the report's tables, a real by an F field and an
+        // integer by an I field, are written here; the others aside.
+        const Out& o = cur.item();
+        if (d.kind == DescKind::Real && o.kind() == Out::Kind::Real) {
+            float f = o.real_value();
+            if (!std::isfinite(f)) ++nonfinite_written_;
+            format_real_field(record_.extend(d.w), f, d.w, d.d);
+        } else if (d.kind == DescKind::Int && o.kind() == Out::Kind::Int) {
+            format_integer_field(record_.extend(d.w), o.int_value(), d.w);
+        } else {
+            write_data(text, d, cur);
+        }
         cur.next();
     }
     sink.put(record_.view());
@@ -140,18 +156,6 @@ void RecordEngine::write_data(const char* text, const Desc& d, OutCursor& cur) {
         return;
     }
     if (!is_numeric_out(o.kind())) layout_misuse(text, "characters for a numeric field");
-    // The fields of the report's tables: a real by an F field, an integer
-    // by an I field.
-    if (o.kind() == Out::Kind::Real && d.kind == DescKind::Real) {
-        float f = o.real_value();
-        if (!std::isfinite(f)) ++nonfinite_written_;
-        format_real_field(record_.extend(d.w), f, d.w, d.d);
-        return;
-    }
-    if (o.kind() == Out::Kind::Int && d.kind == DescKind::Int) {
-        format_integer_field(record_.extend(d.w), o.int_value(), d.w);
-        return;
-    }
     double v = out_numeric(o, cur.sub());
     if (!std::isfinite(v)) ++nonfinite_written_;
     char* field = record_.extend(d.w);

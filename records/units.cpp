@@ -213,6 +213,15 @@ void UnitSink::emit(std::string_view lead, std::string_view body, std::string_vi
 
 void UnitSink::put(std::string_view record) {
     if (!printer_) {
+        // The usual record: a line of a file, straight into its buffer.
+        if (buffer_) {
+            if (char* at = buffer_->room(record.size() + 1)) {
+                if (!record.empty()) std::memcpy(at, record.data(), record.size());
+                at[record.size()] = '\n';
+                buffer_->commit();
+                return;
+            }
+        }
         emit({}, record, "\n");
         return;
     }

@@ -349,11 +349,13 @@ private:
             if (lowest >= best) continue;
             const float limit = u_ * amax;
             bool done = false;
+            int cheapest = MAX_INT;
             for (int e = first_active(s, line); active(e); e = lnk(s, e)) {
                 const float a = std::abs(v(e));
                 if (a < limit || a == 0.0f) continue;
                 const int other = line_of(cross, e);
                 const int cost = (t(cross.count, other) - 1) * (count - 1);
+                if (cost < cheapest) cheapest = cost;
                 if (cost < best) {
                     best = cost;
                     pivot = e;
@@ -366,6 +368,8 @@ private:
                 }
             }
             if (done) break;
+            // The whole line was costed: its kept cost becomes exact again.
+            if (line_state_[s.summary + line] == KNOWN) line_cost_[s.summary + line] = cheapest;
         }
         return pivot != 0;
     }

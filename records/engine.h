@@ -2,7 +2,6 @@
 // where records go and come from, read faults, and the layout cache.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The record engine: layouts applied to item lists.
 #include "records/record.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>

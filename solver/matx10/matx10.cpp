@@ -33,13 +33,14 @@ struct Side {
     int summary;      // 0 for columns, M for rows (LineTable::line_state, ...)
 };
 
-// States of a line's summary in LineTable::line_state. Its cost in
-// LineTable::line_cost is NO_COST unless the state is KNOWN, so that the
-// search tells a line it may pass over by that one number.
+// A line's summary is kept while its cost in LineTable::line_cost is not
+// NO_COST (its largest magnitude is then in real_work), so that the search
+// tells a line it may pass over by that one number, and forgetting a
+// summary is one store. LineTable::line_state marks the pivot lines, whose
+// summaries are never kept.
 enum : MatxInt {
-    STALE = 0,    // to be summarised afresh when the search meets the line
-    KNOWN = 1,    // real_work and line_cost hold for the line (see forget)
-    PIVOTAL = 2,  // the line has been a pivot line: never kept
+    OPEN = 0,     // not yet a pivot line
+    PIVOTAL = 1,  // the line has been a pivot line
 };
 
 // The working view of one analysis.
@@ -57,8 +58,8 @@ public:
         sort_lists(cols_);
         sort_lists(rows_);
         for (int i = 1; i <= n_ + 1; ++i) {
-            line_state_[cols_.summary + i] = STALE;
-            line_state_[rows_.summary + i] = STALE;
+            line_state_[cols_.summary + i] = OPEN;
+            line_state_[rows_.summary + i] = OPEN;
             line_cost_[cols_.summary + i] = NO_COST;
             line_cost_[rows_.summary + i] = NO_COST;
             count_change_[cols_.summary + i] = 0;
@@ -210,19 +211,10 @@ private:
     // the active entries of any of them whose count ended the step lower.
     // The pivot row and column themselves have no entries left in the
     // active part of a crossing line. Pivot lines are never kept.
-    void forget(const Side& s, int line) {
-        MatxInt& state = line_state_[s.summary + line];
-        if (state == KNOWN) {
-            state = STALE;
-            line_cost_[s.summary + line] = NO_COST;
-        }
-    }
+    void forget(const Side& s, int line) { line_cost_[s.summary + line] = NO_COST; }
     void forget_line_and_crossings(const Side& s, const Side& cross, int line, int pivot_line) {
         const int i = s.summary + line;
-        if (line_state_[i] != PIVOTAL) {
-            line_state_[i] = STALE;
-            line_cost_[i] = NO_COST;
-        }
+        line_cost_[i] = NO_COST;
         const int change = count_change_[i];
         count_change_[i] = 0;
         if (change >= 0 || line == pivot_line) return;
@@ -262,14 +254,13 @@ private:
     // afresh each time.
     void line_summary(const Side& s, const Side& cross, int line, int count, float& amax, int& lowest) {
         const int i = s.summary + line;
-        if (line_state_[i] == KNOWN) {
+        if (line_cost_[i] != NO_COST) {
             amax = line_max_[i];
             lowest = line_cost_[i];
             return;
         }
         summarise(s, cross, line, count, amax, lowest);
-        if (line_state_[i] == STALE && count >= 1) {
-            line_state_[i] = KNOWN;
+        if (line_state_[i] != PIVOTAL && count >= 1) {
             line_max_[i] = amax;
             line_cost_[i] = lowest;
         }
@@ -369,7 +360,7 @@ private:
             }
             if (done) break;
             // The whole line was costed: its kept cost becomes exact again.
-            if (line_state_[s.summary + line] == KNOWN) line_cost_[s.summary + line] = cheapest;
+            if (line_cost_[s.summary + line] != NO_COST) line_cost_[s.summary + line] = cheapest;
         }
         return pivot != 0;
     }

@@ -364,17 +364,27 @@ void Importer::read_links() {
         link_index_[l.id] = int(links_.size());
         links_.push_back(std::move(l));
     };
-    for (const InpRow& row : inp_.rows("PIPES")) {
-        if (row.words.size() < 6) {
-            refuse("PIPES", row.line, row.words[0], "too few fields");
-            continue;
+    // The id, the ends and where the link stands: common to every kind.
+    // A row with fewer than `fields` words is refused.
+    auto start_link = [&](const InpRow& row, const char* section, LinkKind kind,
+                          std::size_t fields) -> std::optional<Link> {
+        if (row.words.size() < fields) {
+            refuse(section, row.line, row.words[0], "too few fields");
+            return std::nullopt;
         }
         Link l;
         l.id = row.words[0];
-        l.section = "PIPES";
+        l.section = section;
+        l.kind = kind;
         l.line = row.line;
         l.from = row.words[1];
         l.to = row.words[2];
+        return l;
+    };
+    for (const InpRow& row : inp_.rows("PIPES")) {
+        std::optional<Link> started = start_link(row, "PIPES", LinkKind::Pipe, 6);
+        if (!started) continue;
+        Link& l = *started;
         l.length = number(row, 3, "PIPES");
         l.diameter = number(row, 4, "PIPES");
         l.roughness = number(row, 5, "PIPES");
@@ -390,17 +400,9 @@ void Importer::read_links() {
         add(std::move(l));
     }
     for (const InpRow& row : inp_.rows("PUMPS")) {
-        if (row.words.size() < 3) {
-            refuse("PUMPS", row.line, row.words[0], "too few fields");
-            continue;
-        }
-        Link l;
-        l.id = row.words[0];
-        l.section = "PUMPS";
-        l.kind = LinkKind::Pump;
-        l.line = row.line;
-        l.from = row.words[1];
-        l.to = row.words[2];
+        std::optional<Link> started = start_link(row, "PUMPS", LinkKind::Pump, 3);
+        if (!started) continue;
+        Link& l = *started;
         bool described = false;
         for (size_t k = 3; k + 1 < row.words.size(); k += 2) {
             std::string key = upper(row.words[k]);
@@ -421,17 +423,9 @@ void Importer::read_links() {
         add(std::move(l));
     }
     for (const InpRow& row : inp_.rows("VALVES")) {
-        if (row.words.size() < 6) {
-            refuse("VALVES", row.line, row.words[0], "too few fields");
-            continue;
-        }
-        Link l;
-        l.id = row.words[0];
-        l.section = "VALVES";
-        l.kind = LinkKind::Valve;
-        l.line = row.line;
-        l.from = row.words[1];
-        l.to = row.words[2];
+        std::optional<Link> started = start_link(row, "VALVES", LinkKind::Valve, 6);
+        if (!started) continue;
+        Link& l = *started;
         l.diameter = number(row, 3, "VALVES");
         l.valve_type = upper(row.words[4]);
         l.status = "ACTIVE";

@@ -50,13 +50,16 @@ void RunSummary::set_run_ended() {
 }
 
 bool RunSummary::is_message(std::string_view record) {
-    std::size_t first = record.find_first_not_of(' ');
-    if (first == std::string_view::npos) return false;
+    // Every record of the report comes here, table rows above all: their
+    // first character that is not a blank (a digit, a sign, a point) tells
+    // most of them apart before any text is compared.
+    std::size_t first = 0;
+    while (first < record.size() && record[first] == ' ') ++first;
+    if (first == record.size()) return false;
     std::string_view text = record.substr(first);
-    if (text.starts_with("***WARNING***")) return false;
-    if (text.front() == '*') return true;
+    if (text.front() == '*') return !text.starts_with("***WARNING***");
     for (std::string_view m : UNSTARRED_MESSAGES)
-        if (text.starts_with(m)) return true;
+        if (text.front() == m.front() && text.starts_with(m)) return true;
     return false;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace hydran {
 
@@ -11,17 +12,6 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-void write_asterisks(std::string& record, int width) { record.append(size_t(width), '*'); }
-
-void write_right_justified(std::string& record, const char* text, int len, int width) {
-    if (len > width) {
-        write_asterisks(record, width);
-        return;
-    }
-    record.append(size_t(width - len), ' ');
-    record.append(text, size_t(len));
-}
 
 // The usual data field (at most 7 significant digits, a power of ten up to
 // 10): the digits and the power of ten are exact floats, so one float
@@ -153,79 +143,80 @@ FieldStatus read_real_field(std::string_view field, int decimals, float& value) 
     return FieldStatus::Ok;
 }
 
-void write_integer_field(std::string& record, int64_t value, int width) {
-    char text[24];
-    char* end = text + sizeof text;
-    char* p = end;
-    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-    do {
-        *--p = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) *--p = '-';
-    write_right_justified(record, p, int(end - p), width);
-}
-
 namespace {
 
-// The rounded magnitude |value| * 10^d as an integer, when that is exact in
-// double arithmetic: a float has 24 significant bits and 5^d at most 28
-// bits for d <= 12, so the product is exact, and below 2^52 adding one
-// half is exact too; the floor is then the value rounded half away from
-// zero. Returns false when the value is too large for this.
-bool scaled_rounded(float value, int decimals, uint64_t& scaled) {
-    if (decimals > 12) return false;
-    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5, 1e6,
-                                         1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
-    double y = std::fabs(static_cast<double>(value)) * kPowers[decimals];
-    if (!(y < 4503599627370496.0)) return false;  // 2^52
-    scaled = static_cast<uint64_t>(std::floor(y + 0.5));
-    return true;
-}
+void fill_asterisks(char* out, int width) { std::memset(out, '*', size_t(width)); }
 
-void write_fixed(std::string& record, bool negative, const char* digits, int int_len,
-                 int decimals, int width) {
-    // No digit before the point below 1, and no sign on a zero.
-    int int_begin = 0;
-    while (int_begin < int_len && digits[int_begin] == '0') ++int_begin;
-    bool is_zero = int_begin == int_len;
-    for (int k = int_len; k < int_len + decimals && is_zero; ++k) is_zero = digits[k] == '0';
-    char text[96];
-    int len = 0;
-    if (negative && !is_zero) text[len++] = '-';
-    for (int k = int_begin; k < int_len; ++k) text[len++] = digits[k];
-    text[len++] = '.';
-    for (int k = int_len; k < int_len + decimals; ++k) text[len++] = digits[k];
-    write_right_justified(record, text, len, width);
+// Text made elsewhere, right-justified in the (blank) field, or asterisks
+// when it is wider than the field.
+void place_right_justified(char* out, const char* text, int len, int width) {
+    if (len > width) return fill_asterisks(out, width);
+    std::memcpy(out + (width - len), text, size_t(len));
 }
 
 }  // namespace
 
-void write_real_field(std::string& record, float value, int width, int decimals) {
-    if (!std::isfinite(value)) {
-        write_asterisks(record, width);
-        return;
+void format_integer_field(char* out, int64_t value, int width) {
+    // From the right, asterisks as soon as the digits reach the left end.
+    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    char* at = out + width;
+    do {
+        if (at == out) return fill_asterisks(out, width);
+        *--at = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (value < 0) {
+        if (at == out) return fill_asterisks(out, width);
+        *--at = '-';
     }
-    bool negative = value < 0.0f;
-    uint64_t scaled = 0;
-    if (scaled_rounded(value, decimals, scaled)) {
-        // Digits of the scaled value, at least d + 1 of them.
-        char digits[32];
-        char* end = digits + sizeof digits;
-        char* p = end;
-        do {
-            *--p = char('0' + scaled % 10);
-            scaled /= 10;
-        } while (scaled != 0);
-        while (end - p < decimals + 1) *--p = '0';
-        int total = int(end - p);
-        write_fixed(record, negative, p, total - decimals, decimals, width);
-        return;
+}
+
+namespace {
+
+constexpr int MOST_SCALED_DECIMALS = 12;
+constexpr double SCALED_LIMIT = 4503599627370496.0;  // 2^52
+
+// |value| * 10^d, exact in double arithmetic for d <= 12: a float has 24
+// significant bits and 5^d at most 28 bits, so the product fits the 53
+// bits of a double. Below 2^52 adding one half is exact too, and the
+// floor of the sum is the value rounded half away from zero.
+double scaled_magnitude(float value, int decimals) {
+    static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4,  1e5, 1e6,
+                                         1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    return std::fabs(static_cast<double>(value)) * kPowers[decimals];
+}
+
+// The field from the rounded magnitude, from the right: the d decimals,
+// the point, the integer digits (none below 1) and the sign (none on a
+// zero); asterisks as soon as they reach the left end of the field. Most
+// values of a report fit 32 bits, whose divisions by ten are cheaper
+// than those of 64 bits.
+template <typename Unsigned>
+void format_scaled(char* out, Unsigned scaled, bool negative, int width, int decimals) {
+    if (decimals >= width) return fill_asterisks(out, width);
+    bool sign = negative && scaled != 0;
+    char* at = out + width;
+    for (int k = 0; k < decimals; ++k) {
+        *--at = char('0' + scaled % 10);
+        scaled /= 10;
     }
-    // The exact decimal expansion of the float: a float with binary
-    // exponent e has at most 24 - e digits after the point (149 for the
-    // smallest), so this precision loses nothing and rounding below is
-    // decided on the true value, with exact halves going away from zero.
+    *--at = '.';
+    for (; scaled != 0; scaled /= 10) {
+        if (at == out) return fill_asterisks(out, width);
+        *--at = char('0' + scaled % 10);
+    }
+    if (sign) {
+        if (at == out) return fill_asterisks(out, width);
+        *--at = '-';
+    }
+}
+
+// Any float and any number of decimals, from the exact decimal expansion
+// of the float: a float with binary exponent e has at most 24 - e digits
+// after the point (149 for the smallest), so this precision loses nothing
+// and rounding is decided on the true value, exact halves going away from
+// zero. Only very large values and many decimals come here.
+void format_exactly(char* out, float value, int width, int decimals) {
     double magnitude = std::fabs(static_cast<double>(value));
     int exp2 = 0;
     std::frexp(magnitude, &exp2);
@@ -239,18 +230,50 @@ void write_real_field(std::string& record, float value, int width, int decimals)
     char digits[80];
     const char* point = expansion;
     while (*point != '.') ++point;
-    int int_len = int(point - expansion);
+    int int_len = 1 + int(point - expansion);
     digits[0] = '0';
     std::copy(static_cast<const char*>(expansion), point, digits + 1);
-    std::copy(point + 1, point + 1 + decimals, digits + 1 + int_len);
-    int total = 1 + int_len + decimals;
+    std::copy(point + 1, point + 1 + decimals, digits + int_len);
+    int total = int_len + decimals;
     if (point[1 + decimals] >= '5') {
         int k = total - 1;
         while (digits[k] == '9') digits[k--] = '0';
         ++digits[k];
     }
 
-    write_fixed(record, negative, digits, 1 + int_len, decimals, width);
+    // No digit before the point below 1, and no sign on a zero.
+    int int_begin = 0;
+    while (int_begin < int_len && digits[int_begin] == '0') ++int_begin;
+    bool is_zero = int_begin == int_len;
+    for (int k = int_len; k < total && is_zero; ++k) is_zero = digits[k] == '0';
+    char text[96];
+    int len = 0;
+    if (value < 0.0f && !is_zero) text[len++] = '-';
+    for (int k = int_begin; k < int_len; ++k) text[len++] = digits[k];
+    text[len++] = '.';
+    for (int k = int_len; k < total; ++k) text[len++] = digits[k];
+    place_right_justified(out, text, len, width);
+}
+
+}  // namespace
+
+void format_real_field(char* out, float value, int width, int decimals) {
+    if (!std::isfinite(value)) return fill_asterisks(out, width);
+    if (decimals <= MOST_SCALED_DECIMALS) {
+        double y = scaled_magnitude(value, decimals);
+        if (y < SCALED_LIMIT) {
+            // Non-negative: the conversion's truncation is the floor.
+            auto scaled = static_cast<uint64_t>(y + 0.5);
+            if (scaled <= UINT32_MAX)
+                return format_scaled(out, uint32_t(scaled), value < 0.0f, width, decimals);
+            return format_scaled(out, scaled, value < 0.0f, width, decimals);
+        }
+        // At least 2^52 once scaled: sixteen digits and the point, wider
+        // than any field of the reports (the mark of a value without a
+        // finite result among them).
+        if (width < 17) return fill_asterisks(out, width);
+    }
+    format_exactly(out, value, width, decimals);
 }
 
 }  // namespace hydran

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace hydran {
@@ -16,12 +15,14 @@ FieldStatus read_integer_field(std::string_view field, int64_t& value);
 // exponent (E or D). The value is the nearest float to the decimal text.
 FieldStatus read_real_field(std::string_view field, int decimals, float& value);
 
-// Iw output, appended to `record`: right-justified, w asterisks when it
-// does not fit.
-void write_integer_field(std::string& record, int64_t value, int width);
+// Output fields are written straight into the record: `out` holds
+// `width` blanks, and the field's characters are written over them.
+
+// Iw output: right-justified, w asterisks when it does not fit.
+void format_integer_field(char* out, int64_t value, int width);
 // Fw.d output: the exact float value rounded half away from zero to d
-// decimals, no digit before the point below 1, w asterisks when it does
-// not fit.
-void write_real_field(std::string& record, float value, int width, int decimals);
+// decimals, no digit before the point below 1, no sign on a value that
+// rounds to zero, w asterisks when it does not fit or is not finite.
+void format_real_field(char* out, float value, int width, int decimals);
 
 }  // namespace hydran

@@ -2,6 +2,11 @@
 // where records go and come from, read faults, and the layout cache.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -15,49 +20,40 @@ namespace hydran {
 
 // ---------------------------------------------------------------------------
 // Item cursors: walk the items of a list one element at a time, runs of
-// table elements and character arrays included.
+// table elements and character arrays included. Most items are a single
+// value, so the count of the current item is kept at hand.
 
-class OutCursor {
+template <typename Item>
+class ItemCursor {
 public:
-    OutCursor(const Out* begin, const Out* end) : it_(begin), end_(end) {}
+    ItemCursor(const Item* begin, const Item* end)
+        : it_(begin), end_(end), count_(begin != end ? begin->count() : 0) {}
 
-    bool more() {
-        while (it_ != end_ && sub_ >= it_->count()) {
-            ++it_;
-            sub_ = 0;
-        }
-        return it_ != end_;
-    }
-    const Out& item() const { return *it_; }
+    bool more() { return sub_ < count_ || next_item(); }
+    const Item& item() const { return *it_; }
     int sub() const { return sub_; }
     void next() { ++sub_; }
 
 private:
-    const Out* it_;
-    const Out* end_;
-    int sub_ = 0;
-};
-
-class InCursor {
-public:
-    InCursor(const In* begin, const In* end) : it_(begin), end_(end) {}
-
-    bool more() {
-        while (it_ != end_ && sub_ >= it_->count()) {
+    // Moves to the next item that has an element; false at the end.
+    bool next_item() {
+        while (it_ != end_) {
             ++it_;
             sub_ = 0;
+            count_ = it_ != end_ ? it_->count() : 0;
+            if (sub_ < count_) return true;
         }
-        return it_ != end_;
+        return false;
     }
-    const In& item() const { return *it_; }
-    int sub() const { return sub_; }
-    void next() { ++sub_; }
 
-private:
-    const In* it_;
-    const In* end_;
+    const Item* it_;
+    const Item* end_;
+    int count_;
     int sub_ = 0;
 };
+
+using OutCursor = ItemCursor<Out>;
+using InCursor = ItemCursor<In>;
 
 
 // ---------------------------------------------------------------------------
@@ -92,34 +88,55 @@ struct ReadFault {
 int control_character_column(std::string_view record);
 
 // ---------------------------------------------------------------------------
+// The record being written. Its characters stand blank until something is
+// written over them, so that blanks (an nX, the lead of a right-justified
+// field) cost nothing: fields are formatted straight into the record, and
+// the next record starts by blanking what the last one wrote.
+
+class RecordText {
+public:
+    // `count` more characters at the end, blank.
+    char* extend(std::size_t count) {
+        if (length_ + count > store_.size()) grow(length_ + count);
+        char* at = store_.data() + length_;
+        length_ += count;
+        return at;
+    }
+    void append(const char* text, std::size_t count) {
+        if (count != 0) std::memcpy(extend(count), text, count);
+    }
+    void append_blanks(std::size_t count) { extend(count); }
+    void clear() {
+        std::memset(store_.data(), ' ', length_);
+        length_ = 0;
+    }
+    std::string_view view() const { return {store_.data(), length_}; }
+
+private:
+    void grow(std::size_t needed);
+
+    std::string store_ = std::string(256, ' ');
+    std::size_t length_ = 0;
+};
+
+// ---------------------------------------------------------------------------
 // Layout cache and the read and write walks.
 
 class RecordEngine {
 public:
-    RecordEngine() {
-        record_.reserve(256);
-        field_.reserve(64);
-    }
+    RecordEngine() { field_.reserve(64); }
 
     // Layouts are cached by the address of their text, which is a string
     // literal for every layout of the program. The text is kept with the
     // parsed layout and compared on every hit, so that a layout built in a
     // buffer, whose address may later hold another text, is parsed again
-    // rather than served stale.
+    // rather than served stale. The layouts used last are found again by
+    // their address alone, without a hash table's division.
     const Layout& layout(const char* text) {
-        auto found = cache_.find(text);
-        if (found != cache_.end() && found->second.text == text) return *found->second.layout;
-        auto parsed = std::make_unique<Layout>();
-        std::string error;
-        if (!parse_layout(text, *parsed, &error)) {
-            std::fprintf(stderr, "%s\n", error.c_str());
-            std::fflush(nullptr);
-            std::abort();
-        }
-        CachedLayout& slot = cache_[text];
-        slot.text = text;
-        slot.layout = std::move(parsed);
-        return *slot.layout;
+        const Recent& r = recent_[recent_slot(text)];
+        if (r.text == text && std::strcmp(r.cached->text.c_str(), text) == 0)
+            return *r.cached->layout;
+        return find_or_parse(text);
     }
 
     void write(const char* text, std::initializer_list<Out> items, RecordSink& sink);
@@ -130,6 +147,7 @@ public:
               ReadFault& fault);
 
 private:
+    const Layout& find_or_parse(const char* text);
     void write_data(const char* text, const Desc& d, OutCursor& cur);
     bool read_data(const char* text, const Desc& d, std::string_view field, InCursor& cur,
                    ReadFault& fault);
@@ -139,7 +157,18 @@ private:
         std::unique_ptr<Layout> layout;
     };
     std::unordered_map<const char*, CachedLayout> cache_;
-    std::string record_;  // the record being written, reused
+    // Layouts used last, by a few bits of their address.
+    struct Recent {
+        const char* text = nullptr;
+        const CachedLayout* cached = nullptr;
+    };
+    static constexpr std::size_t RECENT_SLOTS = 64;
+    static std::size_t recent_slot(const char* text) {
+        auto address = reinterpret_cast<std::uintptr_t>(text);
+        return (address ^ (address >> 7)) % RECENT_SLOTS;
+    }
+    std::array<Recent, RECENT_SLOTS> recent_{};
+    RecordText record_;  // the record being written, reused
     long nonfinite_written_ = 0;
     std::string field_;   // text of a faulty field
 };

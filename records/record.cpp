@@ -43,10 +43,10 @@ bool out_is_integer(const Out& o) {
 
 // Aw output: a shorter item stands right-justified, a longer one gives its
 // leftmost w characters.
-void write_chars_field(std::string& record, const char* text, int item_width, int w) {
+void write_chars_field(RecordText& record, const char* text, int item_width, int w) {
     if (w == 0) w = item_width;
     if (item_width < w) {
-        record.append(size_t(w - item_width), ' ');
+        record.append_blanks(size_t(w - item_width));
         record.append(text, size_t(item_width));
     } else {
         record.append(text, size_t(w));
@@ -67,6 +67,29 @@ void read_chars_field(std::string_view field, char* item, int item_width) {
 
 }  // namespace
 
+void RecordText::grow(std::size_t needed) {
+    store_.resize(std::max(needed, 2 * store_.size()), ' ');
+}
+
+const Layout& RecordEngine::find_or_parse(const char* text) {
+    auto found = cache_.find(text);
+    if (found == cache_.end() || std::strcmp(found->second.text.c_str(), text) != 0) {
+        auto parsed = std::make_unique<Layout>();
+        std::string error;
+        if (!parse_layout(text, *parsed, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            std::fflush(nullptr);
+            std::abort();
+        }
+        CachedLayout& slot = cache_[text];
+        slot.text = text;
+        slot.layout = std::move(parsed);
+        found = cache_.find(text);
+    }
+    recent_[recent_slot(text)] = Recent{text, &found->second};
+    return *found->second.layout;
+}
+
 void RecordEngine::write(const char* text, std::initializer_list<Out> items, RecordSink& sink) {
     const Layout& lay = layout(text);
     OutCursor cur(items.begin(), items.end());
@@ -75,39 +98,53 @@ void RecordEngine::write(const char* text, std::initializer_list<Out> items, Rec
     // follows them in the record, so a record ends after its last field.
     size_t pending_blanks = 0;
     auto end_record = [&] {
-        sink.put(record_);
+        sink.put(record_.view());
         record_.clear();
         pending_blanks = 0;
     };
+    const Desc* const descs = lay.descs.data();
+    const size_t count = lay.descs.size();
     size_t i = 0;
     while (true) {
-        if (i == lay.descs.size()) {
+        if (i == count) {
             if (!cur.more()) break;
             if (!lay.has_data) layout_misuse(text, "items given to a layout without data fields");
             end_record();
             i = lay.restart;
             continue;
         }
-        const Desc& d = lay.descs[i];
-        if (d.kind == DescKind::Skip) {
-            pending_blanks += d.w;
-        } else if (d.kind == DescKind::Slash) {
-            end_record();
-        } else if (d.kind == DescKind::Text) {
-            record_.append(pending_blanks, ' ');
+        const Desc& d = descs[i++];
+        switch (d.kind) {
+        case DescKind::Skip: pending_blanks += d.w; continue;
+        case DescKind::Slash: end_record(); continue;
+        case DescKind::Text:
+            record_.append_blanks(pending_blanks);
             pending_blanks = 0;
-            record_.append(lay.text, d.text_off, d.text_len);
-        } else {
-            // Output stops at the first data field without an item.
-            if (!cur.more()) break;
-            record_.append(pending_blanks, ' ');
-            pending_blanks = 0;
-            write_data(text, d, cur);
-            cur.next();
+            record_.append(lay.text.data() + d.text_off, d.text_len);
+            continue;
+        case DescKind::Int:
+        case DescKind::Real:
+        case DescKind::Chars: break;
         }
-        ++i;
+        // Output stops at the first data field without an item.
+        if (!cur.more()) break;
+        record_.append_blanks(pending_blanks);
+        pending_blanks = 0;
+        // The fields of the report's tables, a real by an F field and an
+        // integer by an I field, are written here; the others aside.
+        const Out& o = cur.item();
+        if (d.kind == DescKind::Real && o.kind() == Out::Kind::Real) {
+            float f = o.real_value();
+            if (!std::isfinite(f)) ++nonfinite_written_;
+            format_real_field(record_.extend(d.w), f, d.w, d.d);
+        } else if (d.kind == DescKind::Int && o.kind() == Out::Kind::Int) {
+            format_integer_field(record_.extend(d.w), o.int_value(), d.w);
+        } else {
+            write_data(text, d, cur);
+        }
+        cur.next();
     }
-    sink.put(record_);
+    sink.put(record_.view());
 }
 
 void RecordEngine::write_data(const char* text, const Desc& d, OutCursor& cur) {
@@ -121,16 +158,17 @@ void RecordEngine::write_data(const char* text, const Desc& d, OutCursor& cur) {
     if (!is_numeric_out(o.kind())) layout_misuse(text, "characters for a numeric field");
     double v = out_numeric(o, cur.sub());
     if (!std::isfinite(v)) ++nonfinite_written_;
+    char* field = record_.extend(d.w);
     if (d.kind == DescKind::Int) {
         // A real written by an I field gives its integer part, as an
         // assignment to an integer would.
         if (!out_is_integer(o) && !(v > -1e18 && v < 1e18)) {
-            record_.append(d.w, '*');
+            std::memset(field, '*', d.w);
             return;
         }
-        write_integer_field(record_, static_cast<int64_t>(v), d.w);
+        format_integer_field(field, static_cast<int64_t>(v), d.w);
     } else {
-        write_real_field(record_, static_cast<float>(v), d.w, d.d);
+        format_real_field(field, static_cast<float>(v), d.w, d.d);
     }
 }
 

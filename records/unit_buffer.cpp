@@ -57,7 +57,7 @@ void UnitBuffer::detach() {
     written_.store(0);
 }
 
-void UnitBuffer::append(std::string_view bytes) {
+void UnitBuffer::append_with_flush(std::string_view bytes) {
     // An empty record part may come with no storage at all (a null data
     // pointer), which memcpy must not be given.
     if (fd_ < 0 || error_ != 0 || bytes.empty()) return;

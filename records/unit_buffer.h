@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 #include "solver/matx10/zeroed_memory.h"
@@ -43,7 +44,23 @@ public:
 
     // Adds the bytes of a record, or of part of one; the buffer is flushed
     // first when they would not fit.
-    void append(std::string_view bytes);
+    void append(std::string_view bytes) {
+        // Every record of a run passes here: the usual case stays inline.
+        if (fd_ >= 0 && error_ == 0 && bytes.size() <= CAPACITY - length_ && !bytes.empty()) {
+            std::memcpy(data_ + length_, bytes.data(), bytes.size());
+            length_ += bytes.size();
+            return;
+        }
+        append_with_flush(bytes);
+    }
+    // Room for `count` more bytes, to be filled by the caller, when they
+    // fit without a flush; else null (append() then does the rest).
+    char* room(std::size_t count) {
+        if (fd_ < 0 || error_ != 0 || count > CAPACITY - length_) return nullptr;
+        char* at = data_ + length_;
+        length_ += count;
+        return at;
+    }
     // The bytes appended so far end a record: they are safe from here on.
     void commit() { committed_.store(length_, std::memory_order_release); }
 
@@ -57,6 +74,7 @@ public:
     void write_out_committed() noexcept;
 
 private:
+    void append_with_flush(std::string_view bytes);
     int write_all(const char* bytes, std::size_t count) noexcept;
 
     char* data_ = nullptr;

@@ -178,9 +178,17 @@ private:
 
 void UnitSink::emit(std::string_view lead, std::string_view body, std::string_view end) {
     if (buffer_) {
-        buffer_->append(lead);
-        buffer_->append(body);
-        buffer_->append(end);
+        if (char* at = buffer_->room(lead.size() + body.size() + end.size())) {
+            for (std::string_view part : {lead, body, end}) {
+                if (part.empty()) continue;
+                std::memcpy(at, part.data(), part.size());
+                at += part.size();
+            }
+        } else {
+            buffer_->append(lead);
+            buffer_->append(body);
+            buffer_->append(end);
+        }
         buffer_->commit();
         return;
     }
@@ -205,6 +213,15 @@ void UnitSink::emit(std::string_view lead, std::string_view body, std::string_vi
 
 void UnitSink::put(std::string_view record) {
     if (!printer_) {
+        // The usual record: a line of a file, straight into its buffer.
+        if (buffer_) {
+            if (char* at = buffer_->room(record.size() + 1)) {
+                if (!record.empty()) std::memcpy(at, record.data(), record.size());
+                at[record.size()] = '\n';
+                buffer_->commit();
+                return;
+            }
+        }
         emit({}, record, "\n");
         return;
     }

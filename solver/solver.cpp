@@ -13,10 +13,10 @@ std::size_t solver_work_bytes() {
     // column more than its systems.
     constexpr std::size_t slack = 64;
     constexpr std::size_t store = (MATRIX_SPACE + 1) * (sizeof(float) + 2 * sizeof(MatxInt)) +
-                                  (2 * MATRIX_SPACE + 1) * sizeof(MatxInt);
+                                  2 * (2 * MATRIX_SPACE + 1) * sizeof(MatxInt);
     constexpr std::size_t lines = (LineTable::COLUMNS * (MAXPIPE + 1) + 1) * sizeof(MatxInt);
-    constexpr std::size_t line_summaries = (2 * (MAXPIPE + 1) + 1) * (sizeof(float) + 2 * sizeof(MatxInt));
-    return sizeof(SolverWork) + store + lines + line_summaries + 9 * slack;
+    constexpr std::size_t line_summaries = (2 * (MAXPIPE + 1) + 1) * (sizeof(float) + 3 * sizeof(MatxInt));
+    return sizeof(SolverWork) + store + lines + line_summaries + 11 * slack;
 }
 
 SolverTally solver_tally(const SolverWork& w) {

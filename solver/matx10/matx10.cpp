@@ -42,10 +42,9 @@ struct Side {
 // LineTable::line_cost is NO_COST unless the state is KNOWN, so that the
 // search tells a line it may pass over by that one number.
 enum : MatxInt {
-    STALE = 0,           // to be summarised afresh when the search meets the line
-    KNOWN = 1,           // real_work and line_cost hold for the line as it stands
-    PIVOTAL = 2,         // the line has been a pivot line: never kept
-    PIVOTAL_COUNTED = 3  // a pivot line whose count changed in this step
+    STALE = 0,    // to be summarised afresh when the search meets the line
+    KNOWN = 1,    // real_work and line_cost hold for the line as it stands
+    PIVOTAL = 2,  // the line has been a pivot line: never kept
 };
 
 // The working view of one analysis.
@@ -67,6 +66,8 @@ public:
             line_state_[rows_.summary + i] = STALE;
             line_cost_[cols_.summary + i] = NO_COST;
             line_cost_[rows_.summary + i] = NO_COST;
+            count_change_[cols_.summary + i] = 0;
+            count_change_[rows_.summary + i] = 0;
         }
         for (int k = 1; k <= n_; ++k) {
             int pivot = 0, prow = 0, pcol = 0;
@@ -91,9 +92,11 @@ private:
     MatxInt* link_ = st_.link.data();
     MatxInt* entry_row_ = st_.entry_row.data();
     MatxInt* entry_column_ = st_.entry_column.data();
+    MatxInt* back_link_ = st_.back_link.data();
     float* line_max_ = lt_.real_work.data();
     MatxInt* line_cost_ = lt_.line_cost.data();
     MatxInt* line_state_ = lt_.line_state.data();
+    MatxInt* count_change_ = lt_.count_change.data();
     int n_, space_;
     float u_;
     Side cols_, rows_;
@@ -106,7 +109,12 @@ private:
     MatxInt& t(int c, int i) { return table_[(c - 1) * ld_ + i]; }
     float& v(int e) { return value_[e]; }
     MatxInt& lnk(const Side& s, int e) { return link_[s.link_offset + e]; }
+    // The entry before e in its chain (0 at the head).
+    MatxInt& back(const Side& s, int e) { return back_link_[s.link_offset + e]; }
     bool is_entry(int x) const { return x >= 1 && x <= space_; }
+    // Along the active part of a chain every link is positive: an entry,
+    // or the end mark past the last one.
+    bool active(int x) const { return x <= space_; }
 
     void initialise_lines() {
         for (int i = 1; i <= n_ + 1; ++i) {
@@ -137,6 +145,8 @@ private:
                 if (tail == 0) t(ROW_START, j) = static_cast<MatxInt>(x);
                 else lnk(cols_, tail) = static_cast<MatxInt>(x);
                 lnk(cols_, x) = static_cast<MatxInt>(space_ + j);
+                back(cols_, x) = static_cast<MatxInt>(tail);
+                back(rows_, x) = static_cast<MatxInt>(x > b ? x - 1 : 0);
                 set_lines(x, i, j);
                 t(SCRATCH, j) = static_cast<MatxInt>(x);
                 ++t(COL_COUNT, j);
@@ -179,7 +189,7 @@ private:
         swap_positions(s, t(s.pos, line), first);
         t(s.bucket, c) = static_cast<MatxInt>(first);
         t(s.count, line) = static_cast<MatxInt>(c - 1);
-        note_count_change(s, line);
+        --count_change_[s.summary + line];
     }
 
     // Count c -> c+1: swap with the last line of bucket c, which then
@@ -190,20 +200,18 @@ private:
         swap_positions(s, t(s.pos, line), last);
         t(s.bucket, c + 1) = static_cast<MatxInt>(last - 1);
         t(s.count, line) = static_cast<MatxInt>(c + 1);
-        note_count_change(s, line);
+        ++count_change_[s.summary + line];
     }
 
     // A line's summary stays as it is unless the line changes: its active
     // entries (removed, filled in, new values), its count, or the count of
     // a line crossing one of them. Every such change of a step happens on
     // the lines of the pivot row's and the pivot column's entries, so those
-    // lines, and the lines crossing their active entries, are forgotten
-    // after the step. Pivot lines are never kept; their counts only change
-    // on a singular pattern, and then their crossings are forgotten too.
-    void note_count_change(const Side& s, int line) {
-        MatxInt& state = line_state_[s.summary + line];
-        if (state == PIVOTAL) state = PIVOTAL_COUNTED;
-    }
+    // lines are forgotten after the step, and where a line's count ended
+    // the step changed, so are the lines crossing its active entries (a
+    // count that one fill-in brought back to where it was changes no cost).
+    // Pivot lines are never kept, but the counts they end with change
+    // costs as any other.
     void forget(const Side& s, int line) {
         MatxInt& state = line_state_[s.summary + line];
         if (state == KNOWN) {
@@ -212,12 +220,15 @@ private:
         }
     }
     void forget_line_and_crossings(const Side& s, const Side& cross, int line) {
-        MatxInt& state = line_state_[s.summary + line];
-        if (state == PIVOTAL) return;
-        if (state == PIVOTAL_COUNTED) state = PIVOTAL;
-        else state = STALE;
-        line_cost_[s.summary + line] = NO_COST;
-        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) forget(cross, line_of(cross, e));
+        const int i = s.summary + line;
+        if (line_state_[i] != PIVOTAL) {
+            line_state_[i] = STALE;
+            line_cost_[i] = NO_COST;
+        }
+        const int change = count_change_[i];
+        count_change_[i] = 0;
+        if (change == 0) return;
+        for (int e = first_active(s, line); active(e); e = lnk(s, e)) forget(cross, line_of(cross, e));
     }
     void forget_changed_lines(int prow, int pcol) {
         for (int x = std::abs(static_cast<int>(t(PIVOT_ROW, prow))); is_entry(x);
@@ -233,14 +244,14 @@ private:
     // that passes the threshold (MAX_INT when none does).
     void summarise(const Side& s, const Side& cross, int line, int count, float& amax, int& lowest) {
         amax = 0.0f;
-        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
+        for (int e = first_active(s, line); active(e); e = lnk(s, e)) {
             const float a = std::abs(v(e));
             if (a > amax) amax = a;
         }
         lowest = MAX_INT;
         if (amax == 0.0f) return;
         const float limit = u_ * amax;
-        for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
+        for (int e = first_active(s, line); active(e); e = lnk(s, e)) {
             const float a = std::abs(v(e));
             if (a < limit || a == 0.0f) continue;
             const int cost = (t(cross.count, line_of(cross, e)) - 1) * (count - 1);
@@ -284,6 +295,7 @@ private:
     // Moves active entry e of the line to the end of the line's eliminated
     // prefix; prefix links are negated, the last one links to the first
     // active entry.
+    // The entry before e is known from its back link.
     void move_to_prefix(const Side& s, int line, int e) {
         const int tail = t(s.tail, line);
         MatxInt& front = tail != 0 ? lnk(s, tail) : t(s.head, line);
@@ -291,13 +303,15 @@ private:
         const int after = lnk(s, e);
         int rest = after;  // first active entry once e has left
         if (first != e) {
-            int x = first;
-            while (lnk(s, x) != e) x = lnk(s, x);
-            lnk(s, x) = static_cast<MatxInt>(after);
+            const int before = back(s, e);
+            lnk(s, before) = static_cast<MatxInt>(after);
+            if (is_entry(after)) back(s, after) = static_cast<MatxInt>(before);
             rest = first;
         }
         front = static_cast<MatxInt>(-e);
         lnk(s, e) = static_cast<MatxInt>(rest);
+        back(s, e) = static_cast<MatxInt>(tail);
+        if (is_entry(rest)) back(s, rest) = static_cast<MatxInt>(e);
         t(s.tail, line) = static_cast<MatxInt>(e);
     }
 
@@ -337,7 +351,7 @@ private:
             if (lowest >= best) continue;
             const float limit = u_ * amax;
             bool done = false;
-            for (int e = first_active(s, line); is_entry(e); e = lnk(s, e)) {
+            for (int e = first_active(s, line); active(e); e = lnk(s, e)) {
                 const float a = std::abs(v(e));
                 if (a < limit || a == 0.0f) continue;
                 const int other = line_of(cross, e);
@@ -382,15 +396,15 @@ private:
         }
     }
 
-    int row_or_end(int e) { return is_entry(e) ? line_of(rows_, e) : std::numeric_limits<int>::max(); }
+    int row_or_end(int e) { return active(e) ? line_of(rows_, e) : std::numeric_limits<int>::max(); }
 
     // Scales the pivot row and updates the active part, creating fill-in.
     bool update(int pivot, int prow, int pcol) {
         int below = 0;  // rows of the active part of the pivot column, ascending
-        for (int e = first_active(cols_, pcol); is_entry(e); e = lnk(cols_, e))
+        for (int e = first_active(cols_, pcol); active(e); e = lnk(cols_, e))
             t(SCRATCH, ++below) = static_cast<MatxInt>(line_of(rows_, e));
         const float pv = v(pivot);
-        for (int f = first_active(rows_, prow); is_entry(f); f = lnk(rows_, f)) {
+        for (int f = first_active(rows_, prow); active(f); f = lnk(rows_, f)) {
             v(f) = v(f) / pv;
             const int j = line_of(cols_, f);
             int pred = t(COL_TAIL, j);  // f itself: the pivot row entry of column j
@@ -415,10 +429,15 @@ private:
                 v(fill) = v(fill) - v(f) * v(ec);
                 lnk(cols_, pred) = static_cast<MatxInt>(fill);
                 lnk(cols_, fill) = static_cast<MatxInt>(g);
+                back(cols_, fill) = static_cast<MatxInt>(pred);
+                if (is_entry(g)) back(cols_, g) = static_cast<MatxInt>(fill);
                 pred = fill;
                 const int rtail = t(ROW_TAIL, r);
                 MatxInt& front = rtail != 0 ? lnk(rows_, rtail) : t(PIVOT_ROW, r);
-                lnk(rows_, fill) = front;
+                const int old_first = front;
+                lnk(rows_, fill) = static_cast<MatxInt>(old_first);
+                back(rows_, fill) = static_cast<MatxInt>(rtail);
+                if (is_entry(old_first)) back(rows_, old_first) = static_cast<MatxInt>(fill);
                 front = static_cast<MatxInt>(fill);
                 increment(rows_, r);
                 increment(cols_, j);
@@ -506,9 +525,11 @@ bool sizes_fit(const FactorStore& store, const LineTable& lines, int n) {
            lines.real_work.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
            lines.line_cost.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
            lines.line_state.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
+           lines.count_change.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
            store.matrix_space + m <= MAX_INT &&
            store.value.size() >= static_cast<std::size_t>(store.matrix_space) + 1 &&
            store.link.size() >= 2 * static_cast<std::size_t>(store.matrix_space) + 1 &&
+           store.back_link.size() >= 2 * static_cast<std::size_t>(store.matrix_space) + 1 &&
            lines.data.size() >= static_cast<std::size_t>(LineTable::COLUMNS) * m + 1;
 }
 
@@ -572,6 +593,9 @@ bool subtract_pivot_row(const FactorView& f, float* row, int n, int p) {
     const int tail = f.tail[pivot];
     if (tail <= pivot || tail > end) return false;
     const float m = row[p];
+    // The steps of a U part differ, so its updates are independent of one
+    // another.
+#pragma GCC unroll 4
     for (int u = pivot + 1; u < tail; ++u) {
         float& target = row[f.step[u]];
         target = target - m * f.value[u];
@@ -652,9 +676,9 @@ void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_st
         int previous = 0, pivot = 0;
         for (int g = begin; g < end; ++g) {
             const int c = f.column[g];
-            if (c < 1 || c > n) return fail();
+            if (static_cast<unsigned>(c - 1) >= static_cast<unsigned>(n)) return fail();
             const int step = f.step[g];
-            if (step != column_step[c] || step <= previous) return fail();
+            if ((step != column_step[c]) | (step <= previous)) return fail();
             if (step == k) pivot = g;
             previous = step;
             row[step] = value[g];

@@ -49,6 +49,9 @@ struct FactorStore {
     // column of factor entry e, which the refactorisation and the solve
     // look up for every entry.
     ZeroedVector<MatxInt> entry_row, entry_column;
+    // Work of the analysis: back links beside the links (column chains,
+    // then row chains), so that an entry leaves its chain in one step.
+    ZeroedVector<MatxInt> back_link;
 
     // The arrays come from `memory` when one is given (see ZeroedMemory).
     explicit FactorStore(int space, ZeroedMemory* memory = nullptr)
@@ -56,7 +59,8 @@ struct FactorStore {
           link(2 * static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)),
           matrix_space(space),
           entry_row(static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)),
-          entry_column(static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)) {}
+          entry_column(static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)),
+          back_link(2 * static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)) {}
 
     float& val(int e) { return value[static_cast<std::size_t>(e)]; }
     float val(int e) const { return value[static_cast<std::size_t>(e)]; }
@@ -85,10 +89,11 @@ struct LineTable {
     // element M + i): a summary of each line's active entries (their
     // largest magnitude in real_work, the smallest Markowitz cost among
     // those that pass the threshold in line_cost), and whether it is known,
-    // stale or not kept. After the analysis real_work holds the row in
+    // stale or not kept; count_change: how far each line's count moved
+    // in the step in hand. After the analysis real_work holds the row in
     // hand of a refactorisation, by column.
     ZeroedVector<float> real_work;
-    ZeroedVector<MatxInt> line_cost, line_state;
+    ZeroedVector<MatxInt> line_cost, line_state, count_change;
 
     explicit LineTable(int max_equations, ZeroedMemory* memory = nullptr)
         : data(static_cast<std::size_t>(COLUMNS) * (max_equations + 1) + 1,
@@ -96,7 +101,8 @@ struct LineTable {
           leading_dimension(max_equations + 1),
           real_work(2 * static_cast<std::size_t>(max_equations + 1) + 1, ZeroedAllocator<float>(memory)),
           line_cost(real_work.size(), ZeroedAllocator<MatxInt>(memory)),
-          line_state(real_work.size(), ZeroedAllocator<MatxInt>(memory)) {}
+          line_state(real_work.size(), ZeroedAllocator<MatxInt>(memory)),
+          count_change(real_work.size(), ZeroedAllocator<MatxInt>(memory)) {}
 
     int max_equations() const { return leading_dimension - 1; }
     MatxInt& at(int column, int line) {

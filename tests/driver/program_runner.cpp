@@ -94,4 +94,11 @@ std::string lines(const std::vector<std::string>& text) {
     return s;
 }
 
+std::string example(const std::string& name) {
+    std::ifstream in(std::filesystem::path(HYDRAN_SOURCE_DIR) / "examples" / name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 }  // namespace hydran::testing

@@ -36,4 +36,7 @@ private:
 // Joins lines with a new line after each.
 std::string lines(const std::vector<std::string>& text);
 
+// The text of a bundled example file (examples/NAME).
+std::string example(const std::string& name);
+
 }  // namespace hydran::testing

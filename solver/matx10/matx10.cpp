@@ -43,7 +43,7 @@ struct Side {
 // search tells a line it may pass over by that one number.
 enum : MatxInt {
     STALE = 0,    // to be summarised afresh when the search meets the line
-    KNOWN = 1,    // real_work and line_cost hold for the line as it stands
+    KNOWN = 1,    // real_work and line_cost hold for the line (see forget)
     PIVOTAL = 2,  // the line has been a pivot line: never kept
 };
 
@@ -203,15 +203,18 @@ private:
         ++count_change_[s.summary + line];
     }
 
-    // A line's summary stays as it is unless the line changes: its active
-    // entries (removed, filled in, new values), its count, or the count of
-    // a line crossing one of them. Every such change of a step happens on
-    // the lines of the pivot row's and the pivot column's entries, so those
-    // lines are forgotten after the step, and where a line's count ended
-    // the step changed, so are the lines crossing its active entries (a
-    // count that one fill-in brought back to where it was changes no cost).
-    // Pivot lines are never kept, but the counts they end with change
-    // costs as any other.
+    // A kept summary holds the line's largest magnitude exactly and a
+    // cost no higher than that of its cheapest eligible entry: enough to
+    // pass over a line that cannot improve the best (a line that may is
+    // walked entry by entry as before). It stays while the line's own
+    // entries (removed, filled in, new values) and count are unchanged and
+    // no line crossing one of its active entries has lost count (a higher
+    // count only raises costs). Every such change of a step happens on the
+    // lines of the pivot row's and the pivot column's entries, so those
+    // lines are forgotten after the step, and so are the lines crossing
+    // the active entries of any of them whose count ended the step lower.
+    // The pivot row and column themselves have no entries left in the
+    // active part of a crossing line. Pivot lines are never kept.
     void forget(const Side& s, int line) {
         MatxInt& state = line_state_[s.summary + line];
         if (state == KNOWN) {
@@ -219,7 +222,7 @@ private:
             line_cost_[s.summary + line] = NO_COST;
         }
     }
-    void forget_line_and_crossings(const Side& s, const Side& cross, int line) {
+    void forget_line_and_crossings(const Side& s, const Side& cross, int line, int pivot_line) {
         const int i = s.summary + line;
         if (line_state_[i] != PIVOTAL) {
             line_state_[i] = STALE;
@@ -227,16 +230,16 @@ private:
         }
         const int change = count_change_[i];
         count_change_[i] = 0;
-        if (change == 0) return;
+        if (change >= 0 || line == pivot_line) return;
         for (int e = first_active(s, line); active(e); e = lnk(s, e)) forget(cross, line_of(cross, e));
     }
     void forget_changed_lines(int prow, int pcol) {
         for (int x = std::abs(static_cast<int>(t(PIVOT_ROW, prow))); is_entry(x);
              x = std::abs(static_cast<int>(lnk(rows_, x))))
-            forget_line_and_crossings(cols_, rows_, line_of(cols_, x));
+            forget_line_and_crossings(cols_, rows_, line_of(cols_, x), pcol);
         for (int x = std::abs(static_cast<int>(t(ROW_START, pcol))); is_entry(x);
              x = std::abs(static_cast<int>(lnk(cols_, x))))
-            forget_line_and_crossings(rows_, cols_, line_of(rows_, x));
+            forget_line_and_crossings(rows_, cols_, line_of(rows_, x), prow);
     }
 
     // The largest magnitude among a line's active entries (0 when it has
@@ -351,11 +354,13 @@ private:
             if (lowest >= best) continue;
             const float limit = u_ * amax;
             bool done = false;
+            int cheapest = MAX_INT;
             for (int e = first_active(s, line); active(e); e = lnk(s, e)) {
                 const float a = std::abs(v(e));
                 if (a < limit || a == 0.0f) continue;
                 const int other = line_of(cross, e);
                 const int cost = (t(cross.count, other) - 1) * (count - 1);
+                if (cost < cheapest) cheapest = cost;
                 if (cost < best) {
                     best = cost;
                     pivot = e;
@@ -368,6 +373,8 @@ private:
                 }
             }
             if (done) break;
+            // The whole line was costed: its kept cost becomes exact again.
+            if (line_state_[s.summary + line] == KNOWN) line_cost_[s.summary + line] = cheapest;
         }
         return pivot != 0;
     }

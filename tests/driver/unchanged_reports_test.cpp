@@ -68,6 +68,16 @@ TEST(UnchangedReports, DataSetsThatSolveKeepTheirReportsByteForByte) {
         {"grid 22 x 22", grid_data_set(22, 22), 0x7435b82af433dbc2ULL, 0x114d63c55f6517e3ULL},
         {"grid 5 x 8 with tanks", grid_data_set(5, 8, true), 0x0ed6ed307091f0c3ULL, 0xa8668852f8bd0e5dULL},
         {"grid 12 x 12 with tanks", grid_data_set(12, 12, true), 0xe742bbcf336aa8deULL, 0x0a95f119bb4eaa57ULL},
+        // The grids of the comparison with the peer solver, as printed
+        // before the sparse analysis, refactorisation and solve were made
+        // faster: the same pivots and factors must give the same reports.
+        {"sparse comparison grid", grid_data_set(sparse_grid(false)), 0xb45fca515b3c1b78ULL,
+         0xbc425cf85c59d0d7ULL},
+        {"sparse comparison grid with tanks", grid_data_set(sparse_grid(true)), 0x966645e668bffbbbULL,
+         0x641bf5c31c1d37a3ULL},
+        {"full comparison grid", grid_data_set(full_grid(false)), 0x70061ef22ce19cb6ULL, 0x34069ab09024f17cULL},
+        {"full comparison grid with tanks", grid_data_set(full_grid(true)), 0x147bc8152769fa97ULL,
+         0x47b5c05ebe98f7f1ULL},
     };
     for (const Unchanged& c : cases) {
         SCOPED_TRACE(c.name);

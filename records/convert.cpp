@@ -154,25 +154,6 @@ void place_right_justified(char* out, const char* text, int len, int width) {
     std::memcpy(out + (width - len), text, size_t(len));
 }
 
-}  // namespace
-
-void format_integer_field(char* out, int64_t value, int width) {
-    // From the right, asterisks as soon as the digits reach the left end.
-    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
-    char* at = out + width;
-    do {
-        if (at == out) return fill_asterisks(out, width);
-        *--at = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) {
-        if (at == out) return fill_asterisks(out, width);
-        *--at = '-';
-    }
-}
-
-namespace {
-
 constexpr int MOST_SCALED_DECIMALS = 12;
 constexpr double SCALED_LIMIT = 4503599627370496.0;  // 2^52
 
@@ -186,26 +167,69 @@ double scaled_magnitude(float value, int decimals) {
     return std::fabs(static_cast<double>(value)) * kPowers[decimals];
 }
 
+// Two decimal digits at a time halve the chain of divisions, each of
+// which waits for the one before.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+template <typename Unsigned>
+char* put_pair(char* at, Unsigned pair) {
+    at -= 2;
+    std::memcpy(at, kDigitPairs + 2 * pair, 2);
+    return at;
+}
+
 // The field from the rounded magnitude, from the right: the d decimals,
 // the point, the integer digits (none below 1) and the sign (none on a
 // zero); asterisks as soon as they reach the left end of the field. Most
-// values of a report fit 32 bits, whose divisions by ten are cheaper
-// than those of 64 bits.
+// values of a report fit 32 bits, whose divisions by a constant are
+// cheaper than those of 64 bits.
 template <typename Unsigned>
 void format_scaled(char* out, Unsigned scaled, bool negative, int width, int decimals) {
     if (decimals >= width) return fill_asterisks(out, width);
     bool sign = negative && scaled != 0;
     char* at = out + width;
-    for (int k = 0; k < decimals; ++k) {
+    int k = decimals;
+    for (; k >= 2; k -= 2) {
+        at = put_pair(at, scaled % 100);
+        scaled /= 100;
+    }
+    if (k == 1) {
         *--at = char('0' + scaled % 10);
         scaled /= 10;
     }
     *--at = '.';
-    for (; scaled != 0; scaled /= 10) {
+    for (; scaled >= 10; scaled /= 100) {
+        if (at - out < 2) return fill_asterisks(out, width);
+        at = put_pair(at, scaled % 100);
+    }
+    if (scaled != 0) {
         if (at == out) return fill_asterisks(out, width);
-        *--at = char('0' + scaled % 10);
+        *--at = char('0' + scaled);
     }
     if (sign) {
+        if (at == out) return fill_asterisks(out, width);
+        *--at = '-';
+    }
+}
+
+// An integer from the right, as a real's integer digits are written.
+template <typename Unsigned>
+void format_magnitude(char* out, Unsigned magnitude, bool negative, int width) {
+    char* const end = out + width;
+    char* at = end;
+    for (; magnitude >= 10; magnitude /= 100) {
+        if (at - out < 2) return fill_asterisks(out, width);
+        at = put_pair(at, magnitude % 100);
+    }
+    // The first digit; a zero only for the value zero.
+    if (magnitude != 0 || at == end) {
+        if (at == out) return fill_asterisks(out, width);
+        *--at = char('0' + magnitude);
+    }
+    if (negative) {
         if (at == out) return fill_asterisks(out, width);
         *--at = '-';
     }
@@ -256,6 +280,12 @@ void format_exactly(char* out, float value, int width, int decimals) {
 }
 
 }  // namespace
+
+void format_integer_field(char* out, int64_t value, int width) {
+    uint64_t magnitude = value < 0 ? 0 - uint64_t(value) : uint64_t(value);
+    if (magnitude <= UINT32_MAX) return format_magnitude(out, uint32_t(magnitude), value < 0, width);
+    format_magnitude(out, magnitude, value < 0, width);
+}
 
 void format_real_field(char* out, float value, int width, int decimals) {
     if (!std::isfinite(value)) return fill_asterisks(out, width);

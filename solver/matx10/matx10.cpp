@@ -36,6 +36,7 @@ struct Side {
     int link_offset;  // 0 for column links, matrix_space for row links
     int head, tail, bucket, count, pos, list;
     int summary;      // 0 for columns, M for rows (LineTable::line_state, ...)
+    const MatxInt* owner;  // the line of every entry on this side
 };
 
 // A line's summary is kept while its cost in LineTable::line_cost is not
@@ -53,9 +54,10 @@ class Analysis {
 public:
     Analysis(FactorStore& store, LineTable& lines, int n, float threshold)
         : st_(store), lt_(lines), n_(n), space_(store.matrix_space), u_(threshold),
-          cols_{0, ROW_START, COL_TAIL, COL_BUCKET, COL_COUNT, COL_POS, COL_LIST, 0},
+          cols_{0, ROW_START, COL_TAIL, COL_BUCKET, COL_COUNT, COL_POS, COL_LIST, 0,
+                store.entry_column.data()},
           rows_{store.matrix_space, PIVOT_ROW, ROW_TAIL, ROW_BUCKET, ROW_COUNT, ROW_POS,
-                ROW_LIST, lines.leading_dimension} {}
+                ROW_LIST, lines.leading_dimension, store.entry_row.data()} {}
 
     bool run() {
         initialise_lines();
@@ -273,9 +275,7 @@ private:
 
     // The line an entry belongs to. The chains end in marks that carry it;
     // the analysis keeps it per entry as well, which saves the walk.
-    int line_of(const Side& s, int e) {
-        return s.link_offset == 0 ? entry_column_[e] : entry_row_[e];
-    }
+    int line_of(const Side& s, int e) { return s.owner[e]; }
     void set_lines(int e, int row, int column) {
         entry_row_[e] = static_cast<MatxInt>(row);
         entry_column_[e] = static_cast<MatxInt>(column);

@@ -3,6 +3,7 @@
 #include "solver/matx10/matx10.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace hydran {
@@ -24,6 +25,10 @@ constexpr int ROW_LIST = 12;
 constexpr int SCRATCH = 13;     // column tails while building, pivot column rows later
 
 constexpr int MAX_INT = std::numeric_limits<MatxInt>::max();
+
+// Shortest run of consecutive pivot steps at the end of a U part that the
+// refactorisation updates as a block.
+constexpr int DENSE_TAIL = 8;
 constexpr MatxInt NO_COST = std::numeric_limits<MatxInt>::min();
 
 // One side of the doubly linked structure: the columns or the rows.
@@ -31,15 +36,17 @@ struct Side {
     int link_offset;  // 0 for column links, matrix_space for row links
     int head, tail, bucket, count, pos, list;
     int summary;      // 0 for columns, M for rows (LineTable::line_state, ...)
+    const MatxInt* owner;  // the line of every entry on this side
 };
 
-// States of a line's summary in LineTable::line_state. Its cost in
-// LineTable::line_cost is NO_COST unless the state is KNOWN, so that the
-// search tells a line it may pass over by that one number.
+// A line's summary is kept while its cost in LineTable::line_cost is not
+// NO_COST (its largest magnitude is then in real_work), so that the search
+// tells a line it may pass over by that one number, and forgetting a
+// summary is one store. LineTable::line_state marks the pivot lines, whose
+// summaries are never kept.
 enum : MatxInt {
-    STALE = 0,    // to be summarised afresh when the search meets the line
-    KNOWN = 1,    // real_work and line_cost hold for the line (see forget)
-    PIVOTAL = 2,  // the line has been a pivot line: never kept
+    OPEN = 0,     // not yet a pivot line
+    PIVOTAL = 1,  // the line has been a pivot line
 };
 
 // The working view of one analysis.
@@ -47,9 +54,10 @@ class Analysis {
 public:
     Analysis(FactorStore& store, LineTable& lines, int n, float threshold)
         : st_(store), lt_(lines), n_(n), space_(store.matrix_space), u_(threshold),
-          cols_{0, ROW_START, COL_TAIL, COL_BUCKET, COL_COUNT, COL_POS, COL_LIST, 0},
+          cols_{0, ROW_START, COL_TAIL, COL_BUCKET, COL_COUNT, COL_POS, COL_LIST, 0,
+                store.entry_column.data()},
           rows_{store.matrix_space, PIVOT_ROW, ROW_TAIL, ROW_BUCKET, ROW_COUNT, ROW_POS,
-                ROW_LIST, lines.leading_dimension} {}
+                ROW_LIST, lines.leading_dimension, store.entry_row.data()} {}
 
     bool run() {
         initialise_lines();
@@ -57,8 +65,8 @@ public:
         sort_lists(cols_);
         sort_lists(rows_);
         for (int i = 1; i <= n_ + 1; ++i) {
-            line_state_[cols_.summary + i] = STALE;
-            line_state_[rows_.summary + i] = STALE;
+            line_state_[cols_.summary + i] = OPEN;
+            line_state_[rows_.summary + i] = OPEN;
             line_cost_[cols_.summary + i] = NO_COST;
             line_cost_[rows_.summary + i] = NO_COST;
             count_change_[cols_.summary + i] = 0;
@@ -210,19 +218,10 @@ private:
     // the active entries of any of them whose count ended the step lower.
     // The pivot row and column themselves have no entries left in the
     // active part of a crossing line. Pivot lines are never kept.
-    void forget(const Side& s, int line) {
-        MatxInt& state = line_state_[s.summary + line];
-        if (state == KNOWN) {
-            state = STALE;
-            line_cost_[s.summary + line] = NO_COST;
-        }
-    }
+    void forget(const Side& s, int line) { line_cost_[s.summary + line] = NO_COST; }
     void forget_line_and_crossings(const Side& s, const Side& cross, int line, int pivot_line) {
         const int i = s.summary + line;
-        if (line_state_[i] != PIVOTAL) {
-            line_state_[i] = STALE;
-            line_cost_[i] = NO_COST;
-        }
+        line_cost_[i] = NO_COST;
         const int change = count_change_[i];
         count_change_[i] = 0;
         if (change >= 0 || line == pivot_line) return;
@@ -262,14 +261,13 @@ private:
     // afresh each time.
     void line_summary(const Side& s, const Side& cross, int line, int count, float& amax, int& lowest) {
         const int i = s.summary + line;
-        if (line_state_[i] == KNOWN) {
+        if (line_cost_[i] != NO_COST) {
             amax = line_max_[i];
             lowest = line_cost_[i];
             return;
         }
         summarise(s, cross, line, count, amax, lowest);
-        if (line_state_[i] == STALE && count >= 1) {
-            line_state_[i] = KNOWN;
+        if (line_state_[i] != PIVOTAL && count >= 1) {
             line_max_[i] = amax;
             line_cost_[i] = lowest;
         }
@@ -277,9 +275,7 @@ private:
 
     // The line an entry belongs to. The chains end in marks that carry it;
     // the analysis keeps it per entry as well, which saves the walk.
-    int line_of(const Side& s, int e) {
-        return s.link_offset == 0 ? entry_column_[e] : entry_row_[e];
-    }
+    int line_of(const Side& s, int e) { return s.owner[e]; }
     void set_lines(int e, int row, int column) {
         entry_row_[e] = static_cast<MatxInt>(row);
         entry_column_[e] = static_cast<MatxInt>(column);
@@ -369,7 +365,7 @@ private:
             }
             if (done) break;
             // The whole line was costed: its kept cost becomes exact again.
-            if (line_state_[s.summary + line] == KNOWN) line_cost_[s.summary + line] = cheapest;
+            if (line_cost_[s.summary + line] != NO_COST) line_cost_[s.summary + line] = cheapest;
         }
         return pivot != 0;
     }
@@ -499,7 +495,25 @@ private:
             if (e == end) return false;  // cannot happen after n pivots; kept as a guard
             t(COL_TAIL, k) = static_cast<MatxInt>(e);
         }
+        mark_dense_tails();
         return true;
+    }
+
+    // Where the dense tail of each U part starts: its last entries whose
+    // pivot steps follow one another without a gap, when there are at
+    // least DENSE_TAIL of them (else one past the row). Kept in the slot
+    // of the pivot entry; the refactorisation updates such a tail as a
+    // block. In the factors of looped networks most of the updates fall
+    // into the dense tails.
+    void mark_dense_tails() {
+        MatxInt* const tail = entry_column_;
+        for (int k = 1; k <= n_; ++k) {
+            const int pivot = t(COL_TAIL, k);
+            const int end = t(ROW_START, t(PIVOT_ROW, k + 1));
+            int e = end - 1;
+            while (e - 1 > pivot && entry_row_[e - 1] == entry_row_[e] - 1) --e;
+            tail[pivot] = static_cast<MatxInt>(end - e >= DENSE_TAIL ? e : end);
+        }
     }
 };
 
@@ -527,14 +541,69 @@ struct FactorView {
     const float* value;
     const MatxInt* column;  // column index of each factor entry
     const MatxInt* step;    // pivot step of each factor entry's column
+    const MatxInt* tail;    // at each pivot: start of the dense tail of its U part
     const MatxInt* table;
     int ld;
 
     FactorView(const FactorStore& store, const LineTable& lines)
         : value(store.value.data()), column(store.link.data()),
-          step(store.entry_row.data()), table(lines.data.data()), ld(lines.leading_dimension) {}
+          step(store.entry_row.data()), tail(store.entry_column.data()), table(lines.data.data()),
+          ld(lines.leading_dimension) {}
     MatxInt t(int c, int i) const { return table[(c - 1) * ld + i]; }
 };
+
+// target[i] -= m * source[i], i = 0..length-1, eight or four elements at a time
+// (vector extensions: SSE on x86-64, NEON on ARM, a loop elsewhere).
+void subtract_block(float* target, const float* source, float m, int length) {
+    typedef float Float4 __attribute__((vector_size(16)));
+    const Float4 factor = {m, m, m, m};
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        Float4 t0, t1, v0, v1;
+        std::memcpy(&t0, target + i, sizeof t0);
+        std::memcpy(&t1, target + i + 4, sizeof t1);
+        std::memcpy(&v0, source + i, sizeof v0);
+        std::memcpy(&v1, source + i + 4, sizeof v1);
+        t0 = t0 - factor * v0;
+        t1 = t1 - factor * v1;
+        std::memcpy(target + i, &t0, sizeof t0);
+        std::memcpy(target + i + 4, &t1, sizeof t1);
+    }
+    for (; i + 4 <= length; i += 4) {
+        Float4 t, v;
+        std::memcpy(&t, target + i, sizeof t);
+        std::memcpy(&v, source + i, sizeof v);
+        t = t - factor * v;
+        std::memcpy(target + i, &t, sizeof t);
+    }
+    for (; i < length; ++i) target[i] = target[i] - m * source[i];
+}
+
+// row[step] -= m * value[u] for the U entries of pivot step p, row indexed
+// by pivot step: entry by entry up to the dense tail, then the tail as a
+// block. Each element gets the same product and difference in the same
+// order either way (no contraction into fused operations), so the result
+// is the same to the bit. False when the tail would leave the row: the
+// stored pattern is damaged.
+bool subtract_pivot_row(const FactorView& f, float* row, int n, int p) {
+    const int pivot = f.t(COL_TAIL, p);
+    const int end = f.t(ROW_START, f.t(PIVOT_ROW, p + 1));
+    const int tail = f.tail[pivot];
+    if (tail <= pivot || tail > end) return false;
+    const float m = row[p];
+    // The steps of a U part differ, so its updates are independent of one
+    // another.
+#pragma GCC unroll 4
+    for (int u = pivot + 1; u < tail; ++u) {
+        float& target = row[f.step[u]];
+        target = target - m * f.value[u];
+    }
+    if (tail == end) return true;
+    const int first_step = f.step[tail];
+    if (first_step + (end - tail) - 1 > n) return false;
+    subtract_block(row + first_step, f.value + tail, m, end - tail);
+    return true;
+}
 
 }  // namespace
 
@@ -610,22 +679,12 @@ void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_st
             if ((step != column_step[c]) | (step <= previous)) return fail();
             if (step == k) pivot = g;
             previous = step;
-            row[c] = value[g];
+            row[step] = value[g];
         }
         if (pivot == 0) return fail();
-        for (int e = begin; e < pivot; ++e) {
-            const int p = f.step[e];
-            const float m = row[f.column[e]];
-            const int pend = f.t(ROW_START, f.t(PIVOT_ROW, p + 1));
-            // The columns of a U part differ, so its updates are
-            // independent of one another.
-#pragma GCC unroll 4
-            for (int u = pivot_at[p] + 1; u < pend; ++u) {
-                float& target = row[f.column[u]];
-                target = target - m * value[u];
-            }
-        }
-        for (int g = begin; g < end; ++g) value[g] = row[f.column[g]];
+        for (int e = begin; e < pivot; ++e)
+            if (!subtract_pivot_row(f, row, n, f.step[e])) return fail();
+        for (int g = begin; g < end; ++g) value[g] = row[f.step[g]];
         const float pv = value[pivot];
         if (pv == 0.0f) return fail();
         pivot_at[k] = static_cast<MatxInt>(pivot);

@@ -87,11 +87,12 @@ struct LineTable {
     int leading_dimension = 0;  // M
     // Work of the pivot search, columns then rows (line i of the rows is
     // element M + i): a summary of each line's active entries (their
-    // largest magnitude in real_work, the smallest Markowitz cost among
-    // those that pass the threshold in line_cost), and whether it is known,
-    // stale or not kept; count_change: how far each line's count moved
-    // in the step in hand. After the analysis real_work holds the row in
-    // hand of a refactorisation, by column.
+    // largest magnitude in real_work, a lower bound of the Markowitz cost
+    // of those that pass the threshold in line_cost, or a mark that none
+    // is kept); line_state: which lines have been pivot lines;
+    // count_change: how far each line's count moved in the step in hand.
+    // After the analysis real_work holds the row in hand of a
+    // refactorisation, by column.
     ZeroedVector<float> real_work;
     ZeroedVector<MatxInt> line_cost, line_state, count_change;
 

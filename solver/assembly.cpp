@@ -24,6 +24,20 @@ int assemble_junction_row(const Model& m, SolverWork& w, int i, int count) {
     return count;
 }
 
+// The tangent of pipe p in this assembly, computed where the pipe first
+// appears in a loop row. Linearising changes nothing but the pipe's own
+// data, in a way a second call would leave as it is, so the term is the
+// one every later call in the same assembly would give.
+LinearTerm term_of(Model& m, SolverWork& w, int p) {
+    auto& stamp = w.term_assembly[std::size_t(p)];
+    auto& term = w.pipe_term[std::size_t(p)];
+    if (stamp != w.assembly_count) {
+        term = linearise_pipe(m, p);
+        stamp = w.assembly_count;
+    }
+    return term;
+}
+
 // Loop or pseudo-loop row: every pipe keeps its column; an open pipe
 // carries its Newton tangent, a closed one the head difference across it.
 int assemble_loop_row(Model& m, SolverWork& w, int i, int count, int& bad_pipe) {
@@ -31,7 +45,7 @@ int assemble_loop_row(Model& m, SolverWork& w, int i, int count, int& bad_pipe) 
     for (int e = m.JunctionTable.first_link[i]; e < m.JunctionTable.first_link[i + 1]; ++e) {
         int entry = m.IncidenceList[e];
         int p = std::abs(entry);
-        LinearTerm t = linearise_pipe(m, p);
+        LinearTerm t = term_of(m, w, p);
         if (!std::isfinite(t.coefficient) || !std::isfinite(t.constant)) {
             if (bad_pipe == 0) bad_pipe = p;
             t = {1.0f, 0.0f};
@@ -55,6 +69,10 @@ int assemble_loop_row(Model& m, SolverWork& w, int i, int count, int& bad_pipe) 
 int assemble_trial(Model& m, SolverWork& w) {
     const int nj = m.junction_count, np = m.pipe_count;
     int count = 0, bad_pipe = 0;
+    if (++w.assembly_count == 0) {  // the marks wrapped round: none is current
+        w.term_assembly.fill(0);
+        w.assembly_count = 1;
+    }
     for (int i = 1; i <= nj; ++i) {
         w.row_start[i] = static_cast<int16_t>(count + 1);
         w.rhs_accumulator[i] = 0.0f;

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "network/model.h"
+#include "solver/hydraulics.h"
 #include "solver/matx10/matx10.h"
 
 namespace hydran {
@@ -22,6 +23,12 @@ struct SolverWork {
     std::array<int16_t, MAXPIPE + 2> row_start{};
     std::array<int16_t, MAXINCIDENCE + 1> column{};
     std::array<float, MAXINCIDENCE + 1> value{};
+    // The Newton tangent of each pipe in the current assembly: a pipe of
+    // two loop rows is linearised once. term_assembly[p] == assembly_count
+    // marks a term of this assembly.
+    std::array<LinearTerm, MAXPIPE + 1> pipe_term{};
+    std::array<uint32_t, MAXPIPE + 1> term_assembly{};
+    uint32_t assembly_count = 0;
     // Right-hand side parts. Junction rows take the demands straight from
     // JunctionTable.demand; equation_constant holds the pseudo-loop grade
     // differences (and 0 for the loop rows).

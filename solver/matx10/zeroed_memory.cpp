@@ -55,7 +55,7 @@ ZeroedMemory::ZeroedMemory(std::size_t capacity) {
 #ifdef MADV_HUGEPAGE
     // Advice only: where large pages are off or none is free, the block
     // is backed by ordinary pages.
-    large_pages_ = madvise(base_, capacity_, MADV_HUGEPAGE) == 0;
+    (void)madvise(base_, capacity_, MADV_HUGEPAGE);
 #endif
     poison(base_, capacity_);
 }

@@ -45,8 +45,6 @@ public:
     // Bytes handed out so far, and the room of the block.
     std::size_t used() const { return used_; }
     std::size_t capacity() const { return capacity_; }
-    // Whether the system was asked to back the block with large pages.
-    bool large_pages_requested() const { return large_pages_; }
 
 private:
     char* mapping_ = nullptr;
@@ -54,7 +52,6 @@ private:
     char* base_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t used_ = 0;
-    bool large_pages_ = false;
 };
 
 // Constructs a T in `memory` when it has room, else on the heap; either

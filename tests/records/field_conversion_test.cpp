@@ -29,7 +29,11 @@ struct Shape {
 void PrintTo(const Shape& s, std::ostream* os) { *os << "F" << s.width << "." << s.decimals; }
 
 std::string shape_name(const ::testing::TestParamInfo<Shape>& info) {
-    return "F" + std::to_string(info.param.width) + "_" + std::to_string(info.param.decimals);
+    std::string name = "F";
+    name += std::to_string(info.param.width);
+    name += '_';
+    name += std::to_string(info.param.decimals);
+    return name;
 }
 
 std::string direct_real(float v, const Shape& s) {

@@ -241,7 +241,11 @@ TEST_F(UnitsTest, BuffersLeaveTheRunsMemoryWithTheirRecords) {
         io_.use_buffer_memory(nullptr);
         // The block is unmapped here: a buffer still in it would fault.
     }
-    for (int i = 1; i <= 6; ++i) expected += " BEFORE  " + std::to_string(i) + "\n";
+    for (int i = 1; i <= 6; ++i) {
+        expected += " BEFORE  ";
+        expected += std::to_string(i);
+        expected += '\n';
+    }
     io_.write(UNIT_REPORT, "(' AFTER')");
     io_.close(UNIT_REPORT);
     EXPECT_EQ(contents_of("report.txt"), expected + " AFTER\n");

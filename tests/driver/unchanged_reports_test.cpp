@@ -91,5 +91,39 @@ TEST(UnchangedReports, DataSetsThatSolveKeepTheirReportsByteForByte) {
     }
 }
 
+struct UnchangedFiles {
+    std::string name;
+    std::string data;
+    std::uint64_t results, geometry;
+};
+
+// The files for LINEPLOT (the results data file and GEOMETRY) of examples
+// and of the generated EPS grids, as the program wrote them before the
+// work on the speed of whole runs (faster sparse solver, record formatting
+// straight into the record, tables in one block of memory): that work
+// must not move a byte of them.
+TEST(UnchangedReports, LineplotFilesKeepTheirBytes) {
+    const UnchangedFiles cases[] = {
+        {"town_eps example", source_file("examples/town_eps.dat"), 0xda39e12b402f5db5ULL, 0xf661f8cb494c82d3ULL},
+        {"two_zone example", source_file("examples/two_zone.dat"), 0x664efb5cdf16fc56ULL, 0x4abf2a775aad0504ULL},
+        {"net3 example", source_file("examples/net3.dat"), 0x4c6303eb1a4d2990ULL, 0x3a466f6ee0fa78f7ULL},
+        {"grid 22 x 23 with tanks", grid_data_set(22, 23, true), 0x6dfbc827100cf856ULL, 0x6b314dc2a7343a54ULL},
+        {"sparse comparison grid with tanks", grid_data_set(sparse_grid(true)), 0x2d1e983da8598a42ULL,
+         0x6a95a4620eebe929ULL},
+        {"full comparison grid with tanks", grid_data_set(full_grid(true)), 0xb8e759c62eba46f9ULL,
+         0xda41aaa582ef5bbdULL},
+    };
+    for (const UnchangedFiles& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.data.empty()) << "no data";
+        ScratchFolder dir;
+        dir.write("data.dat", c.data);
+        ProgramRun r = dir.run("", {"--lineplot", "data.res", "data.dat", "data.rpt"});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(hex(digest(dir.read("data.res"))), hex(c.results));
+        EXPECT_EQ(hex(digest(dir.read("GEOMETRY"))), hex(c.geometry));
+    }
+}
+
 }  // namespace
 }  // namespace hydran::testing

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "driver/run_summary.h"
-#include "records/unit_buffer.h"
 #include "eps/eps.h"
 #include "network/exits.h"
 #include "network/input.h"
+#include "records/unit_buffer.h"
 #include "title/title.h"
 #include "topology/topology.h"
 

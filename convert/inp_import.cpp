@@ -301,30 +301,28 @@ void Importer::read_nodes() {
         node_index_[n.id] = int(nodes_.size());
         nodes_.push_back(std::move(n));
     };
-    for (const InpRow& row : inp_.rows("JUNCTIONS")) {
+    // The id, where the node stands and its elevation: common to every kind.
+    auto start_node = [&](const InpRow& row, NodeKind kind, const char* section) {
         Node n;
         n.id = row.words[0];
         n.line = row.line;
-        n.elevation = number(row, 1, "JUNCTIONS");
+        n.kind = kind;
+        n.elevation = number(row, 1, section);
+        return n;
+    };
+    for (const InpRow& row : inp_.rows("JUNCTIONS")) {
+        Node n = start_node(row, NodeKind::Junction, "JUNCTIONS");
         double base = number(row, 2, "JUNCTIONS");
         n.demands.push_back({base, row.words.size() > 3 ? row.words[3] : ""});
         add(std::move(n), "JUNCTIONS");
     }
     for (const InpRow& row : inp_.rows("RESERVOIRS")) {
-        Node n;
-        n.id = row.words[0];
-        n.line = row.line;
-        n.kind = NodeKind::Reservoir;
-        n.elevation = number(row, 1, "RESERVOIRS");
+        Node n = start_node(row, NodeKind::Reservoir, "RESERVOIRS");
         if (row.words.size() > 2) n.head_pattern = row.words[2];
         add(std::move(n), "RESERVOIRS");
     }
     for (const InpRow& row : inp_.rows("TANKS")) {
-        Node n;
-        n.id = row.words[0];
-        n.line = row.line;
-        n.kind = NodeKind::Tank;
-        n.elevation = number(row, 1, "TANKS");
+        Node n = start_node(row, NodeKind::Tank, "TANKS");
         n.init = number(row, 2, "TANKS");
         n.min = number(row, 3, "TANKS");
         n.max = number(row, 4, "TANKS");

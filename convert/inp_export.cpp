@@ -328,7 +328,7 @@ void read_change_sets(Model& m, Units& io, Timeline& t, ExportedSet& out) {
         if (pipes_changed) out.notes.push_back("pipe changes at hour " + num(time) + " left out");
         if (tanks_changed) out.notes.push_back("tank inflow changes at hour " + num(time) + " left out");
         t.times.push_back(time);
-        t.demands.emplace_back(m.JunctionTable.demand.v.begin(), m.JunctionTable.demand.v.end());
+        t.demands.emplace_back(m.JunctionTable.demand.begin(), m.JunctionTable.demand.end());
         std::vector<std::pair<int, bool>> toggles;
         for (int i = 1; i <= m.pipe_count; ++i)
             if (m.PipeTable.closed[i] != closed[size_t(i)]) toggles.emplace_back(i, m.PipeTable.closed[i] != 0);

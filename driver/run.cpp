@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "driver/run_summary.h"
@@ -145,9 +146,13 @@ private:
 int run_analysis(Units& io, const RunFiles& files) {
     // The model, the solver's work and the output buffers share one block
     // of memory (declared first: it must outlive them all).
-    ZeroedMemory tables(sizeof(Model) + solver_work_bytes() + 2 * UnitBuffer::CAPACITY);
+    // The block holds everything a run of today's common sizes needs; the
+    // tables of larger data sets go on into memory from the system.
+    ZeroedMemory tables(sizeof(Model) + model_table_bytes() + solver_work_bytes() +
+                        2 * UnitBuffer::CAPACITY);
     BufferMemoryLoan loan(io, tables);
     auto model = make_in<Model>(&tables);
+    model->memory = &tables;
     model->lineplot = files.lineplot;
     model->trial_work_left = files.trial_work_limit;
     if (int status = check_before_opening(io, files)) return status;
@@ -163,7 +168,15 @@ int run_analysis(Units& io, const RunFiles& files) {
     bool data_error = false;
     RunEnd end{RunEnd::Completion};
     try {
-        ravarar(*model, io, *work, data_error, summary.get());
+        try {
+            ravarar(*model, io, *work, data_error, summary.get());
+        } catch (const MemoryShortage& shortage) {
+            write_memory_shortage(io, shortage.bytes, shortage.what);
+            error_exit();
+        } catch (const std::bad_alloc&) {
+            write_memory_shortage(io, 0, "");
+            error_exit();
+        }
     } catch (const RunEnd& e) {
         end = e;
         // The run can end inside a data set (its last simulation record);

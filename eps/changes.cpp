@@ -1,8 +1,10 @@
 // Change records between simulations: a change set is read, echoed in the
 // report under its own heading and applied to the network; it ends with
 // the simulation record that governs the next one.
-#include <array>
+#include <algorithm>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "eps/eps.h"
 #include "eps/eps_internal.h"
@@ -58,10 +60,11 @@ void read_new_title(Model& m, Units& io) {
 // demand junctions are not scaled.
 void rebuild_demands(Model& m, Units& io) {
     if (m.demand_factor != 1.0f) io.write(UNIT_REPORT, DEMAND_FACTOR_LINE, {m.demand_factor});
-    for (int i = 1; i <= m.junction_count && i <= MAXJUNC; ++i) {
+    const int junctions = std::min(m.junction_count, m.JunctionTable.demand.capacity());
+    for (int i = 1; i <= junctions; ++i) {
         m.JunctionTable.demand[i] = m.demand_factor * m.JunctionTable.base_demand[i];
     }
-    const int fixed = m.fixed_demand_count < MAXFIXED_DEMAND ? m.fixed_demand_count : MAXFIXED_DEMAND;
+    const int fixed = std::min(m.fixed_demand_count, m.FixedDemandList.capacity());
     for (int k = 1; k <= fixed; ++k) {
         // An entry that names no junction has nothing to keep fixed.
         const int j = junction_index_of(m, m.FixedDemandList[k]);
@@ -109,17 +112,17 @@ void toggle_line(Model& m, Units& io, int number) {
 
 void apply_line_changes(Model& m, Units& io) {
     if (m.line_change_count == 0) return;
-    check_count(io, "LINES OPENED OR CLOSED", MAXLINE_CHANGES, m.line_change_count);
-    std::array<int32_t, MAXLINE_CHANGES> list{};
-    io.read(UNIT_INPUT, LINE_LIST,
-            {std::span<int32_t>(list.data(), static_cast<std::size_t>(m.line_change_count))});
+    check_count(io, "LINES OPENED OR CLOSED", COUNT_MAX, m.line_change_count);
+    std::vector<int32_t> list(static_cast<std::size_t>(m.line_change_count));
+    io.read(UNIT_INPUT, LINE_LIST, {std::span<int32_t>(list)});
     m.topology_changed = 1;
     for (int k = 0; k < m.line_change_count; ++k) toggle_line(m, io, list[static_cast<std::size_t>(k)]);
 }
 
 void change_all_roughness(Model& m, Units& io, int code, float value) {
     io.write(UNIT_REPORT, ROUGHNESS_LINE, {value});
-    for (int p = 1; p <= m.pipe_count && p <= MAXPIPE; ++p) {
+    const int pipes = std::min(m.pipe_count, m.PipeTable.roughness.capacity());
+    for (int p = 1; p <= pipes; ++p) {
         if (code == ROUGHNESS_BY_FACTOR) m.PipeTable.roughness[p] = m.PipeTable.roughness[p] * value;
         if (code == ROUGHNESS_BY_INCREMENT) m.PipeTable.roughness[p] = m.PipeTable.roughness[p] + value;
         set_pipe_resistance(m, p);
@@ -140,11 +143,9 @@ void change_pump(Model& m, Units& io, int p, int number, float field) {
     }
     int slot = t.pump_index[p];
     if (slot == 0) {
-        check_capacity(io, "PUMPS", MAXPUMP, m.pump_count + 1);
-        m.pump_count += 1;
-        slot = m.pump_count;
+        slot = m.add_pump();
     }
-    t.pump_index[p] = static_cast<int16_t>(slot);
+    t.pump_index[p] = slot;
     if (t.type_code[p] != 2) t.type_code[p] = 0;
     t.type_code[p] = read_pump_into_slot(m, io, slot, field, number, t.type_code[p], true);
 }
@@ -153,7 +154,7 @@ void change_pump(Model& m, Units& io, int p, int number, float field) {
 void replace_pipe(Model& m, Units& io, int p, int number) {
     PipeTableT& t = m.PipeTable;
     const int32_t old_type = t.type_code[p];
-    const int16_t old_closed = t.closed[p];
+    const int32_t old_closed = t.closed[p];
     int32_t node1 = 0, node2 = 0;  // read to stay in the columns; the nodes never change
     float diameter = 0.0f, minor_k = 0.0f, pump_field = 0.0f;
     io.read(UNIT_INPUT, PIPE_RECORD,
@@ -211,7 +212,7 @@ void apply_tank_flow_changes(Model& m, Units& io) {
         float flow = 0.0f;
         io.read(UNIT_INPUT, NUMBER_AND_VALUE_RECORD, {k, flow});
         io.write(UNIT_REPORT, NUMBER_AND_VALUE_ECHO, {k, flow});
-        if (k < 1 || k > m.tank_count || k > MAXTANK) {
+        if (k < 1 || k > m.tank_count || k > m.TankTable.external_flow.capacity()) {
             io.write(UNIT_REPORT, NO_SUCH_TANK, {k});
             error_exit();
         }

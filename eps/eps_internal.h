@@ -21,6 +21,7 @@ struct StepClock {
     double time = 0;        // eps_time
     double period_end = 0;  // period_end_time
     double step = 0;        // time_step
+    int change_sets = 0;    // change sets read in this data set
 };
 
 // The decimal value that a single precision number of the data file was

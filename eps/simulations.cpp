@@ -1,7 +1,9 @@
 // The analysis phase of a data set: simulations (regular cases or periods
 // of an extended period simulation), the solutions within a period, and
 // the advance of time to the next change set.
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <system_error>
 
@@ -118,6 +120,7 @@ Next advance_time(Model& m, Units& io, StepClock& c) {
             return end_of_simulations(m);
         }
         apply_change_set(m, io);
+        c.change_sets += 1;
     }
     if (!same_time(c.period_end, c.time)) return Next::Solution;
     return Next::Period;
@@ -138,6 +141,29 @@ bool run_period(Model& m, Units& io, SolverWork& w, StepClock& c) {
     }
     io.write(UNIT_REPORT, EXCESSIVE_CHANGES);
     error_exit();
+}
+
+// The simulations or periods the data set asks for, counted at the start
+// of simulation `simulation_number`: a regular run makes one more for
+// every change set it has read; an EPS runs its periods up to its
+// duration (with one to spare for the rounding of the period ends), as
+// long as its time moves on. Runs whose records stop asking (a regular
+// run whose period no longer meets its change times, an EPS whose time
+// stands or runs backwards) still end after SIMULATIONS_WITHOUT_RECORDS,
+// by the error exit.
+long long simulations_asked(const Model& m, const StepClock& c, bool time_moved) {
+    long long asked = 0;
+    if (m.eps_flag == 0) {
+        asked = 1LL + c.change_sets;
+    } else if (time_moved) {
+        const double period = decimal_hours(m.eps_period);
+        const double left = decimal_hours(m.eps_duration) - c.time + TIME_TOLERANCE;
+        if (period > 0.0 && left >= 0.0) {
+            const double periods = std::floor(left / period);
+            asked = m.simulation_number + (periods < 1.0e15 ? static_cast<long long>(periods) : 1000000000000000LL) + 1;
+        }
+    }
+    return std::max<long long>(asked, SIMULATIONS_WITHOUT_RECORDS);
 }
 
 }  // namespace
@@ -166,10 +192,14 @@ void run_simulations(Model& m, Units& io, SolverWork& w) {
     m.topology_changed = 1;
     m.simulation_number = 1;
     publish_clock(m, clock);
+    double started = clock.time;
     for (;;) {
         if (!run_period(m, io, w, clock)) return;
+        const bool time_moved = clock.time > started;
+        started = clock.time;
+        if (m.simulation_number == INT32_MAX) error_exit();
         m.simulation_number += 1;
-        if (m.simulation_number > MAXSIMULATIONS) error_exit();
+        if (m.simulation_number > simulations_asked(m, clock, time_moved)) error_exit();
     }
 }
 

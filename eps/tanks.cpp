@@ -24,7 +24,7 @@ constexpr int STATUS_NORMAL = 0;
 constexpr int STATUS_FULL = 1;
 constexpr int STATUS_EMPTY = 2;
 
-int tank_limit(int count) { return count < MAXTANK ? count : MAXTANK; }
+int tank_limit(const Model& m) { return std::min(m.tank_count, m.TankTable.pipe.capacity()); }
 
 // Junction at the network end of a tank pipe.
 int tank_junction(const Model& m, int p) {
@@ -36,7 +36,7 @@ int tank_junction(const Model& m, int p) {
 void update_tank_level(Model& m, Units& io, int k, int p) {
     TankTableT& t = m.TankTable;
     t.status[k] = STATUS_NORMAL;
-    const int16_t old = m.PipeTable.closed[p];
+    const int32_t old = m.PipeTable.closed[p];
     m.PipeTable.closed[p] = 0;
 
     const float level = m.PipeTable.fixed_grade[p];
@@ -91,7 +91,7 @@ float tank_level_change(const Model& m, int k, float q, float hours) {
 float limited_tank_step(const Model& m) {
     const TankTableT& t = m.TankTable;
     float step = m.time_step;
-    for (int k = 1; k <= tank_limit(m.tank_count); ++k) {
+    for (int k = 1; k <= tank_limit(m); ++k) {
         const int p = tank_pipe(m, k);
         if (p == 0) continue;
         const float level = m.PipeTable.fixed_grade[p];
@@ -119,14 +119,14 @@ float limited_tank_step(const Model& m) {
 }
 
 void apply_tank_limits_in_trial(Model& m) {
-    for (int k = 1; k <= tank_limit(m.tank_count); ++k) {
+    for (int k = 1; k <= tank_limit(m); ++k) {
         const int status = m.TankTable.status[k];
         if (status == STATUS_NORMAL) continue;
         const int p = tank_pipe(m, k);
         if (p == 0) continue;
         // For a closed line the trials leave its equivalent flow here.
         const float into_tank = tank_sign(m, p) * m.PipeTable.flow[p];
-        const int16_t old = m.PipeTable.closed[p];
+        const int32_t old = m.PipeTable.closed[p];
         const bool reopen = (status == STATUS_FULL && into_tank <= 0.0f) ||
                             (status == STATUS_EMPTY && into_tank >= 0.0f);
         m.PipeTable.closed[p] = reopen ? 0 : 1;
@@ -138,7 +138,7 @@ void report_tanks_and_step(Model& m, Units& io) {
     io.write(UNIT_REPORT, TANK_REPORT_TITLE);
     io.write(UNIT_REPORT, TANK_REPORT_HEADING);
     m.time_step = limited_tank_step(m);
-    for (int k = 1; k <= tank_limit(m.tank_count); ++k) {
+    for (int k = 1; k <= tank_limit(m); ++k) {
         const int p = tank_pipe(m, k);
         if (p != 0) update_tank_level(m, io, k, p);
     }

@@ -149,7 +149,9 @@ void read_prv_record(Model& m, Units& io, int first, int n) {
 }  // namespace
 
 void read_prv_records(Model& m, Units& io) {
-    check_count(io, "PRVS", MAXPRV, m.prv_count);
+    check_count(io, "PRVS", COUNT_MAX, m.prv_count);
+    for (Table<int32_t>* t : {&m.PrvTable.junction, &m.PrvTable.line}) m.grow(*t, m.prv_count, "PRV TABLE");
+    m.grow(m.PrvTable.grade, m.prv_count, "PRV TABLE");
     for (int first = 1; first <= m.prv_count; first += 4) {
         int n = m.prv_count - first + 1;
         read_prv_record(m, io, first, n < 4 ? n : 4);
@@ -162,7 +164,10 @@ void read_prv_records(Model& m, Units& io) {
                      {m.PrvTable.junction[i], line, m.PrvTable.grade[i]});
         // A line number that cannot name a pipe is reported once the pipes
         // are known (number_junctions).
-        if (in_number_range(line)) m.PrvInputMark[line] = 101;
+        if (in_number_range(line)) {
+            m.note_number(line);
+            m.PrvInputMark[line] = 101;
+        }
     }
 }
 

@@ -1,8 +1,19 @@
 #include "network/exits.h"
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace hydran {
+
+void write_memory_shortage(Units& io, std::size_t bytes, const char* what) {
+    const std::string name = what && *what ? what : "TABLES";
+    const std::size_t kilobytes = (bytes + 1023) / 1024;
+    const int shown = kilobytes > INT32_MAX ? INT32_MAX : static_cast<int>(kilobytes);
+    io.write(UNIT_REPORT,
+             "(/' *** NOT ENOUGH MEMORY FOR THE ',A,' OF THIS DATA SET -',I11,' KB WERE ASKED FOR ***')",
+             {Out::chars(name.c_str(), static_cast<int>(name.size())), shown});
+}
 
 void capacity_exit(Units& io, const char* what, int capacity, int value) {
     char name[24];

@@ -25,6 +25,10 @@ inline constexpr const char* ERROR_EXIT_LAYOUT =
 // for example "PIPES" or "PUMPS".
 [[noreturn]] void capacity_exit(Units& io, const char* what, int capacity, int value);
 
+// The report line for a data set whose tables do not fit the memory the
+// system gives; the run then ends by the error exit.
+void write_memory_shortage(Units& io, std::size_t bytes, const char* what);
+
 // Throws the capacity exit when value > capacity.
 inline void check_capacity(Units& io, const char* what, int capacity, int value) {
     if (value > capacity) capacity_exit(io, what, capacity, value);

@@ -12,22 +12,26 @@ namespace hydran {
 // the run the same way, after a line that says so.
 void check_count(Units& io, const char* what, int capacity, int value);
 
-// True when `number` can index the number maps (1..MAXNUM-1).
-inline bool in_number_range(int number) { return number >= 1 && number < MAXNUM; }
+// True when `number` is a pipe or node number the format allows
+// (1..NUMBER_MAX); the number maps grow to the highest number met.
+inline bool in_number_range(int number) { return number >= 1 && number <= NUMBER_MAX; }
+
+// Entry `number` of a number map, 0 for a number the data set never named.
+inline int map_entry(const Table<int32_t>& map, int number) {
+    return number >= 1 && number <= map.capacity() ? map[number] : 0;
+}
 
 // Internal pipe index of an external pipe number, 0 when there is none.
-inline int pipe_index_of(const Model& m, int number) {
-    return in_number_range(number) ? m.PipeNumberMap[number] : 0;
-}
+inline int pipe_index_of(const Model& m, int number) { return map_entry(m.PipeNumberMap, number); }
 
 // Internal junction index of an external node number, 0 when there is none.
 inline int junction_index_of(const Model& m, int number) {
-    return in_number_range(number) ? m.NodeNumberMap[number] : 0;
+    return map_entry(m.NodeNumberMap, number);
 }
 
 // True when the pipe with this number holds a PRV.
 inline bool is_prv_line(const Model& m, int number) {
-    return in_number_range(number) && m.PrvInputMark[number] == 101;
+    return map_entry(m.PrvInputMark, number) == 101;
 }
 
 }  // namespace hydran

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <vector>
 
 #include "network/geometry.h"
 #include "network/input.h"
@@ -15,15 +16,16 @@ namespace {
 // Junctions in increasing node number.
 void number_nodes(Model& m, Units& io) {
     int count = 0;
-    for (int n = 1; n < MAXNUM; ++n)
+    const int highest = m.NodePresent.capacity();
+    for (int n = 1; n <= highest; ++n)
         if (m.NodePresent[n] != 0) ++count;
-    check_capacity(io, "JUNCTIONS", MAXJUNC, count);
+    m.size_junction_tables(count);
     count = 0;
-    for (int n = 1; n < MAXNUM; ++n) {
+    for (int n = 1; n <= highest; ++n) {
         if (m.NodePresent[n] == 0) continue;
         ++count;
-        m.JunctionTable.number[count] = static_cast<int16_t>(n);
-        m.NodeNumberMap[n] = static_cast<int16_t>(count);
+        m.JunctionTable.number[count] = n;
+        m.NodeNumberMap[n] = count;
         m.highest_node_number = n;
     }
     if (count != m.junction_count)
@@ -49,7 +51,7 @@ void check_prv_lines(Model& m, Units& io) {
 // each run in increasing pipe index: +i at node1 of pipe i, -i at node2.
 // first_link first counts the pipes of each junction, then holds the row
 // starts.
-void build_junction_lists(Model& m, Units& io) {
+void build_junction_lists(Model& m) {
     auto& p = m.PipeTable;
     auto& first = m.JunctionTable.first_link;
     for (int i = 1; i <= m.pipe_count; ++i) {
@@ -58,28 +60,25 @@ void build_junction_lists(Model& m, Units& io) {
         if (j1 != 0) ++first[j1];
         if (j2 != 0) ++first[j2];
     }
-    int most = 0, total = 0;
-    for (int j = 1; j <= m.junction_count; ++j) {
-        most = std::max(most, static_cast<int>(first[j]));
-        total += first[j];
-    }
-    check_capacity(io, "PIPES AT A JUNCTION", MAXPIPES_AT_JUNCTION, most);
-    check_capacity(io, "INCIDENCE ENTRIES", MAXINCIDENCE, total);
+    int total = 0;
+    for (int j = 1; j <= m.junction_count; ++j) total += first[j];
+    // The junction rows, with room for the loop rows that follow them.
+    m.size_equation_entries(total);
     int start = 1;
     for (int j = 1; j <= m.junction_count; ++j) {
         int c = first[j];
-        first[j] = static_cast<int16_t>(start);
+        first[j] = start;
         start += c;
     }
-    first[m.junction_count + 1] = static_cast<int16_t>(start);
+    first[m.junction_count + 1] = start;
     // Fill, using the next free position of each run.
-    std::array<int16_t, MAXJUNC + 1> next{};
+    std::vector<int32_t> next(static_cast<std::size_t>(m.junction_count) + 1);
     for (int j = 1; j <= m.junction_count; ++j) next[static_cast<std::size_t>(j)] = first[j];
     for (int i = 1; i <= m.pipe_count; ++i) {
         int j1 = junction_index_of(m, p.node1[i]);
         int j2 = junction_index_of(m, p.node2[i]);
-        if (j1 != 0) m.IncidenceList[next[static_cast<std::size_t>(j1)]++] = static_cast<int16_t>(i);
-        if (j2 != 0) m.IncidenceList[next[static_cast<std::size_t>(j2)]++] = static_cast<int16_t>(-i);
+        if (j1 != 0) m.IncidenceList[next[static_cast<std::size_t>(j1)]++] = i;
+        if (j2 != 0) m.IncidenceList[next[static_cast<std::size_t>(j2)]++] = -i;
         // From now on a PRV line runs from a fixed grade node of the PRV's
         // grade to its second junction.
         if (is_prv_line(m, p.number[i])) p.node1[i] = 0;
@@ -90,8 +89,8 @@ void build_junction_lists(Model& m, Units& io) {
 void convert_pipe_ends(Model& m) {
     auto& p = m.PipeTable;
     for (int i = 1; i <= m.pipe_count; ++i) {
-        p.node1[i] = static_cast<int16_t>(junction_index_of(m, p.node1[i]));
-        p.node2[i] = static_cast<int16_t>(junction_index_of(m, p.node2[i]));
+        p.node1[i] = junction_index_of(m, p.node1[i]);
+        p.node2[i] = junction_index_of(m, p.node2[i]);
     }
 }
 
@@ -100,12 +99,13 @@ int pipes_at(const Model& m, int j) {
 }
 
 // External numbers of the pipes of junction j, in list order.
-int pipe_numbers_at(const Model& m, int j, std::array<int32_t, MAXPIPES_AT_JUNCTION>& out) {
+int pipe_numbers_at(const Model& m, int j, std::vector<int32_t>& out) {
     int c = pipes_at(m, j);
     int s = m.JunctionTable.first_link[j];
+    out.clear();
     for (int k = 0; k < c; ++k) {
         int i = m.IncidenceList[s + k];
-        out[static_cast<std::size_t>(k)] = m.PipeTable.number[i < 0 ? -i : i];
+        out.push_back(m.PipeTable.number[i < 0 ? -i : i]);
     }
     return c;
 }
@@ -114,7 +114,7 @@ int pipe_numbers_at(const Model& m, int j, std::array<int32_t, MAXPIPES_AT_JUNCT
 // position; returns false when any position differs.
 bool verify_connecting_pipes(const Model& m, Units& io, int j, int number,
                              const std::array<int32_t, 10>& listed) {
-    std::array<int32_t, MAXPIPES_AT_JUNCTION> actual{};
+    std::vector<int32_t> actual;
     int c = pipe_numbers_at(m, j, actual);
     bool ok = true;
     for (int k = 0; k < 10; ++k) {
@@ -144,8 +144,8 @@ void write_junction_table(const Model& m, Units& io) {
     if (m.echo_level == 0)
         io.write(UNIT_REPORT, "(//' JUNCTION NUMBER   DEMAND     ELEVATION   CONNECTING PIPES' )");
     if (m.echo_level > 0) return;
+    std::vector<int32_t> pipes;
     for (int j = 1; j <= m.junction_count; ++j) {
-        std::array<int32_t, MAXPIPES_AT_JUNCTION> pipes{};
         std::size_t c = static_cast<std::size_t>(pipe_numbers_at(m, j, pipes));
         float stored = m.JunctionTable.demand[j];
         float demand = stored == 0.0f ? 0.0f : -m.flow_factor * stored;
@@ -163,7 +163,7 @@ void write_junction_table(const Model& m, Units& io) {
 void number_junctions(Model& m, Units& io) {
     number_nodes(m, io);
     check_prv_lines(m, io);
-    build_junction_lists(m, io);
+    build_junction_lists(m);
     apply_prv_grades(m);
     convert_pipe_ends(m);
 }

@@ -3,100 +3,91 @@
 // explicitly to every phase. Tables are indexed from 1 (element 0 unused).
 #pragma once
 
-#include <array>
 #include <cstdint>
+
+#include "network/format_limits.h"
+#include "network/table.h"
 
 namespace hydran {
 
-// Capacities.
-constexpr int MAXPIPE = 1000;            // pipes, and junctions
-constexpr int MAXJUNC = 1000;
-constexpr int MAXNUM = 2000;             // first pipe/node number not allowed
-constexpr int MAXPUMP = 50;
-constexpr int MAXFGN = 80;
-constexpr int MAXPRV = 80;
-constexpr int MAXPIPES_AT_JUNCTION = 13;
-constexpr int MAXTANK = 50;
-constexpr int MAXSWITCH = 40;
-constexpr int MAXINCIDENCE = 7500;
-constexpr int MAXSELECTED = 50;          // each selection list
-constexpr int MAXFIXED_DEMAND = 50;
-constexpr int MAXLINE_CHANGES = 700;     // open/close list of a change set
-constexpr int MAXSIMULATIONS = 100;
-constexpr int MAXSOLVES_PER_PERIOD = 8;
-// Entries of the sparse factor store: the systems of 1000-pipe grids need
-// about 21000 (matrix plus fill-in), so room for twice that.
-constexpr int MATRIX_SPACE = 40 * MAXPIPE;
+// Every table is sized from the data set's own counts and highest numbers
+// (network/table.h); the only limits left are those of the card format
+// (network/format_limits.h) and the machine's memory.
 
-// A fixed-capacity table indexed 1..N. Element 0 exists but is never used,
-// so that the indices of the data file can be used as they stand.
-template <typename T, int N>
-struct Table {
-    std::array<T, N + 1> v{};
-    T& operator[](int i) { return v[static_cast<std::size_t>(i)]; }
-    const T& operator[](int i) const { return v[static_cast<std::size_t>(i)]; }
-    static constexpr int capacity() { return N; }
-    void clear() { v.fill(T{}); }
-    T* data1() { return v.data() + 1; }             // element 1
-    const T* data1() const { return v.data() + 1; }
-};
+// Solutions within one period, whatever the data.
+constexpr int MAXSOLVES_PER_PERIOD = 8;
 
 struct PipeTableT {
-    Table<int16_t, MAXPIPE> number, node1, node2, closed, pump_index;
-    Table<float, MAXPIPE> length, diameter, roughness, fixed_grade, flow,
+    Table<int32_t> number, node1, node2, closed, pump_index;
+    Table<float> length, diameter, roughness, fixed_grade, flow,
         resistance, minor_coef, head_drop;
-    Table<int32_t, MAXPIPE> type_code, topo_mark;
+    Table<int32_t> type_code, topo_mark;
 };
 
 struct JunctionTableT {
-    Table<int16_t, MAXJUNC> number;
-    Table<float, MAXJUNC> demand, base_demand, elevation, grade, pressure;
+    Table<int32_t> number;
+    Table<float> demand, base_demand, elevation, grade, pressure;
     // Row starts of the equation structure: NP + 1 entries.
-    Table<int16_t, MAXPIPE + 1> first_link;
+    Table<int32_t> first_link;
 };
 
 struct FgnTableT {
-    Table<int32_t, MAXFGN> junction;  // external number of the junction end
-    Table<int32_t, MAXFGN> pipe;      // internal pipe index
+    Table<int32_t> junction;  // external number of the junction end
+    Table<int32_t> pipe;      // internal pipe index
 };
 
 struct PrvTableT {
-    Table<int32_t, MAXPRV> junction, line;
-    Table<float, MAXPRV> grade;
+    Table<int32_t> junction, line;
+    Table<float> grade;
 };
 
 struct PumpTableT {
-    Table<float, MAXPUMP> power, exponent, coef, shutoff_head, max_flow,
+    Table<float> power, exponent, coef, shutoff_head, max_flow,
         slope, intercept;
 };
 
 struct TankTableT {
-    Table<int32_t, MAXTANK> pipe, status;
-    Table<float, MAXTANK> max_elevation, min_elevation, diameter,
+    Table<int32_t> pipe, status;
+    Table<float> max_elevation, min_elevation, diameter,
         external_flow;
 };
 
 struct SwitchTableT {
-    Table<int32_t, MAXSWITCH> pipe, junction, type;
-    Table<float, MAXSWITCH> value1, value2, current_value;
+    Table<int32_t> pipe, junction, type;
+    Table<float> value1, value2, current_value;
 };
 
 struct PseudoLoopTableT {
-    Table<int32_t, MAXFGN> root_pipe, fgn_pipe;
+    Table<int32_t> root_pipe, fgn_pipe;
 };
 
 // Per-junction work tables of the topology phase.
 struct TopologyWork {
-    Table<int16_t, MAXJUNC> node_reached, node_visited;
-    Table<int16_t, MAXJUNC> tree_pipe, search_queue;
-    Table<int16_t, MAXJUNC + 1> loop_path;
+    Table<int32_t> node_reached, node_visited;
+    Table<int32_t> tree_pipe, search_queue;
+    int search_tail = 0;  // last filled position of search_queue
+    Table<int32_t> loop_path;
     int loop_path_length = 0;
     // Junctions left unreached by a connectivity check, and the two
     // breadth-first frontiers of the open-path check (sized to the
     // junction capacity so that no pass can overflow them).
-    Table<int16_t, MAXJUNC> disconnected_list, frontier, next_frontier;
+    Table<int32_t> disconnected_list, frontier, next_frontier;
     int disconnected_count = 0;
 };
+
+// Work tables of the report of one solution: the frontiers of the grade
+// computation, the minima of the pressure extremes, the PRV line marks.
+struct ReportWork {
+    Table<int32_t> grade_frontier, next_grade_frontier, grade_reached;
+    Table<int32_t> min_junction;
+    Table<float> min_pressure;
+    Table<int32_t> prv_line_mark;
+};
+
+// Bytes of the tables of a data set of about a thousand pipes and
+// junctions: the room a run's block offers them before the tables of a
+// larger data set go on into memory from the system.
+std::size_t model_table_bytes();
 
 struct Model {
     // ---- answers of the start-up dialogue
@@ -125,18 +116,19 @@ struct Model {
     // ---- tables
     PipeTableT PipeTable;
     JunctionTableT JunctionTable;
-    Table<int16_t, MAXINCIDENCE> IncidenceList;
-    Table<int16_t, MAXNUM> PipeNumberMap, NodeNumberMap, NodePresent,
+    Table<int32_t> IncidenceList;
+    Table<int32_t> PipeNumberMap, NodeNumberMap, NodePresent,
         PrvInputMark;
     FgnTableT FgnTable;
     PrvTableT PrvTable;
     PumpTableT PumpTable;
     TankTableT TankTable;
     SwitchTableT SwitchTable;
-    Table<int16_t, MAXSELECTED> SelectedPipeList, SelectedJunctionList;
-    Table<int16_t, MAXFIXED_DEMAND> FixedDemandList;
+    Table<int32_t> SelectedPipeList, SelectedJunctionList;
+    Table<int32_t> FixedDemandList;
     PseudoLoopTableT PseudoLoopTable;
     TopologyWork topo;
+    ReportWork report_work;
 
     // ---- counts of the data set
     int32_t fgn_count = 0, fgn_count_less_one = 0, first_fgn_pipe = 0,
@@ -167,14 +159,47 @@ struct Model {
 
     // ---- results of the report of one solution
     float net_system_demand = 0;
-    Table<float, MAXFGN> FixedGradeResultList;
+    Table<float> FixedGradeResultList;
     int32_t fixed_grade_result_count = 0;
-    Table<float, MAXPUMP> PumpHeadResultList;
+    Table<float> PumpHeadResultList;
     int32_t pump_head_result_count = 0;
 
-    // Clears the tables that start every data set afresh. Tables not
-    // cleared here keep their values until the input overwrites them.
+    // Where the tables take their memory while it has room (the run's
+    // block); none: from the system.
+    ZeroedMemory* memory = nullptr;
+
+    // Clears the tables that start every data set afresh, sized to the
+    // pipe count of the control record (the junction tables and the number
+    // maps start empty and grow as the pipe records name junctions and
+    // numbers). Tables not cleared here keep their values until the input
+    // overwrites them.
     void clear_for_data_set();
+    // The junction-indexed tables for `junctions` junctions (after the
+    // numbering), and the row starts for every row of the equations.
+    void size_junction_tables(int junctions);
+    // The number maps reach `number` (0 < number <= NUMBER_MAX).
+    void note_number(int number);
+    // Every table sized at once for a network built without the input
+    // records (tests, benchmarks, other programs): `pipes` pipes (and as
+    // many fixed grade nodes, pumps, PRVs, tanks, switches and list
+    // entries at most), `junctions` junctions, numbers up to
+    // `highest_number`.
+    void size_for_network(int pipes, int junctions, int highest_number);
+    // A new slot in the pump table: pump_count + 1, returned.
+    int add_pump();
+    // Room for `entries` entries of the equation structure.
+    void size_equation_entries(int entries);
+    // `table` holds at least n entries, with room for later growth; a
+    // shortage of memory is reported naming `what`.
+    template <typename T>
+    void grow(Table<T>& table, int n, const char* what) {
+        try {
+            table.grow_by_half(n, memory);
+        } catch (MemoryShortage& shortage) {
+            shortage.what = what;
+            throw;
+        }
+    }
 };
 
 }  // namespace hydran

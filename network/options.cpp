@@ -11,7 +11,8 @@ namespace hydran {
 
 namespace {
 
-std::span<int16_t> list_of(Table<int16_t, MAXSELECTED>& t, int n) {
+std::span<int32_t> list_of(Model& m, Table<int32_t>& t, int n) {
+    m.grow(t, n, "SELECTION LISTS");
     return {t.data1(), static_cast<std::size_t>(n)};
 }
 
@@ -24,29 +25,32 @@ void read_output_selection(Model& m, Units& io) {
     io.write(UNIT_REPORT,
              "(' RESULTS ARE OUTPUT FOR ALL PIPES WITH PUMPS  -  CLOSED PIPES ARE NOTED')");
     if (m.selected_pipe_count != 0) {
-        check_count(io, "SELECTED PIPES", MAXSELECTED, m.selected_pipe_count);
-        auto list = list_of(m.SelectedPipeList, m.selected_pipe_count);
+        check_count(io, "SELECTED PIPES", COUNT_MAX, m.selected_pipe_count);
+        auto list = list_of(m, m.SelectedPipeList, m.selected_pipe_count);
         io.read(UNIT_INPUT, "(16I5)", {list});
         io.write(UNIT_REPORT, "(' RESULTS ARE OUTPUT FOR THE FOLLOWING PIPES :',20I4)",
-                 {std::span<const int16_t>(list)});
+                 {std::span<const int32_t>(list)});
     }
     if (m.selected_junction_count != 0) {
-        check_count(io, "SELECTED JUNCTIONS", MAXSELECTED, m.selected_junction_count);
-        auto list = list_of(m.SelectedJunctionList, m.selected_junction_count);
+        check_count(io, "SELECTED JUNCTIONS", COUNT_MAX, m.selected_junction_count);
+        auto list = list_of(m, m.SelectedJunctionList, m.selected_junction_count);
         io.read(UNIT_INPUT, "(16I5)", {list});
         io.write(UNIT_REPORT, "(' RESULTS ARE OUTPUT FOR THE FOLLOWING JUNCTION NODES :',15I4)",
-                 {std::span<const int16_t>(list)});
+                 {std::span<const int32_t>(list)});
     }
 }
 
 void read_tank_records(Model& m, Units& io) {
-    check_count(io, "TANKS", MAXTANK, m.tank_count);
+    check_count(io, "TANKS", COUNT_MAX, m.tank_count);
+    auto& t = m.TankTable;
+    for (Table<int32_t>* table : {&t.pipe, &t.status}) m.grow(*table, m.tank_count, "TANK TABLE");
+    for (Table<float>* table : {&t.max_elevation, &t.min_elevation, &t.diameter, &t.external_flow})
+        m.grow(*table, m.tank_count, "TANK TABLE");
     io.write(UNIT_REPORT,
              "(/' THE SYSTEM CONTAINS',I3,' VARIABLE HEAD TANKS - TANK DATA IS SUMMARIZED BELOW')",
              {m.tank_count});
     io.write(UNIT_REPORT,
              "(' TANK NO.  CONNECTING PIPE  MAXIMUM ELEVATION  MINIMUM ELEVATION  TANK DIAMETER')");
-    auto& t = m.TankTable;
     for (int k = 1; k <= m.tank_count; ++k)
         io.read(UNIT_INPUT, "(I5,4F10.2)",
                 {t.pipe[k], t.max_elevation[k], t.min_elevation[k], t.diameter[k],
@@ -58,13 +62,12 @@ void read_tank_records(Model& m, Units& io) {
 }
 
 void read_fixed_demands(Model& m, Units& io) {
-    check_count(io, "FIXED DEMANDS", MAXFIXED_DEMAND, m.fixed_demand_count);
-    std::span<int16_t> list(m.FixedDemandList.data1(),
-                            static_cast<std::size_t>(m.fixed_demand_count));
+    check_count(io, "FIXED DEMANDS", COUNT_MAX, m.fixed_demand_count);
+    std::span<int32_t> list = list_of(m, m.FixedDemandList, m.fixed_demand_count);
     io.read(UNIT_INPUT, "(16I5)", {list});
     io.write(UNIT_REPORT, "(/' DEMANDS AT THE FOLLOWING JUNCTION NODES ARE FIXED FOR THE EPS:',10I4)",
-             {std::span<const int16_t>(list)});
-    for (int16_t number : list) {
+             {std::span<const int32_t>(list)});
+    for (int32_t number : list) {
         if (junction_index_of(m, number) != 0) continue;
         io.write(UNIT_REPORT,
                  "(/' *** FIXED DEMAND JUNCTION',I5,' IS NOT A JUNCTION OF THE PIPE DATA ***')",
@@ -90,8 +93,11 @@ void check_switch(Model& m, Units& io, int k) {
 }
 
 void read_switch_records(Model& m, Units& io) {
-    check_count(io, "SWITCHES", MAXSWITCH, m.switch_count);
+    check_count(io, "SWITCHES", COUNT_MAX, m.switch_count);
     auto& s = m.SwitchTable;
+    for (Table<int32_t>* table : {&s.pipe, &s.junction, &s.type}) m.grow(*table, m.switch_count, "SWITCH TABLE");
+    for (Table<float>* table : {&s.value1, &s.value2, &s.current_value})
+        m.grow(*table, m.switch_count, "SWITCH TABLE");
     for (int k = 1; k <= m.switch_count; ++k) {
         io.read(UNIT_INPUT, "(3I5,2F10.3)",
                 {s.pipe[k], s.junction[k], s.type[k], s.value1[k], s.value2[k]});

@@ -75,7 +75,7 @@ void enter_pipe_number(Model& m, Units& io, int i, int number) {
                  "(' *** THE NUMBER INPUT FOR THIS PIPE HAS BEEN PREVIOUSLY ASSIGNED ***')");
         m.stop_flag = 1;
     }
-    m.PipeNumberMap[number] = static_cast<int16_t>(i);
+    m.PipeNumberMap[number] = i;
 }
 
 void echo_pipe(Units& io, int number, const PipeRecord& r) {
@@ -99,8 +99,9 @@ void enter_fixed_grade_pipe(Model& m, Units& io, int i, int number, const PipeRe
     }
     if (!prv && m.echo_level == 0) echo_fixed_grade_pipe(io, number, r, m.PipeTable.fixed_grade[i]);
     if (!valid) return;
-    check_capacity(io, "FIXED GRADE NODES", MAXFGN, m.fgn_count + 1);
     m.fgn_count += 1;
+    m.grow(m.FgnTable.junction, m.fgn_count, "FIXED GRADE NODE TABLE");
+    m.grow(m.FgnTable.pipe, m.fgn_count, "FIXED GRADE NODE TABLE");
     m.PipeTable.topo_mark[i] = 2;
     if (m.fgn_count == 1) m.first_fgn_pipe = i;
     m.FgnTable.junction[m.fgn_count] = prv ? r.node2 : r.node1 + r.node2;
@@ -130,13 +131,19 @@ void read_one_pipe(Model& m, Units& io, int i) {
     bool prv = is_prv_line(m, number);
     write_geometry_pipe(m, io, number, prv ? 0 : r.node1, r.node2, r.pump_field, diameter_in,
                         r.roughness);
-    if (number >= MAXNUM || r.node1 >= MAXNUM || r.node2 >= MAXNUM) error_exit();
+    // A number beyond the five-column fields could not be named by the
+    // records that refer to pipes and nodes.
+    if (number > NUMBER_MAX || r.node1 > NUMBER_MAX || r.node2 > NUMBER_MAX) error_exit();
     bool valid = pipe_numbers_valid(m, io, i, number, r, prv);
-    if (valid) enter_pipe_number(m, io, i, number);
+    if (number > 0) m.note_number(number);
+    if (valid) {
+        m.note_number(std::max(r.node1, r.node2));
+        enter_pipe_number(m, io, i, number);
+    }
     // Numbers that failed the checks never reach the tables as numbers.
-    p.number[i] = static_cast<int16_t>(number > 0 ? number : 0);
-    p.node1[i] = static_cast<int16_t>(valid ? r.node1 : 0);
-    p.node2[i] = static_cast<int16_t>(valid ? r.node2 : 0);
+    p.number[i] = number > 0 ? number : 0;
+    p.node1[i] = valid ? r.node1 : 0;
+    p.node2[i] = valid ? r.node2 : 0;
     p.type_code[i] = r.type_code;
     p.length[i] = r.length;
     p.roughness[i] = r.roughness;
@@ -151,8 +158,8 @@ void read_one_pipe(Model& m, Units& io, int i) {
     set_first_resistance(m, i, r.minor_k);
     if (p.type_code[i] >= 2) p.closed[i] = 1;
     if (valid) {
-        if (r.node1 != 0) m.NodePresent[r.node1] = static_cast<int16_t>(r.node1);
-        if (r.node2 != 0) m.NodePresent[r.node2] = static_cast<int16_t>(r.node2);
+        if (r.node1 != 0) m.NodePresent[r.node1] = r.node1;
+        if (r.node2 != 0) m.NodePresent[r.node2] = r.node2;
     }
 }
 
@@ -180,7 +187,7 @@ void set_pipe_resistance(Model& m, int i) {
 }
 
 void read_pipe_records(Model& m, Units& io) {
-    check_count(io, "PIPES", MAXPIPE, m.pipe_count);
+    check_count(io, "PIPES", COUNT_MAX, m.pipe_count);
     if (m.layout_code == 1 && m.numbering_flag != 0) report_short_layout_numbering(m, io);
     for (int i = 1; i <= m.pipe_count; ++i) read_one_pipe(m, io, i);
     m.fgn_count_less_one = m.fgn_count - 1;

@@ -100,10 +100,8 @@ int32_t read_pump_into_slot(Model& m, Units& io, int slot, float field, int numb
 }
 
 void read_pump(Model& m, Units& io, int i, float field, int number) {
-    check_capacity(io, "PUMPS", MAXPUMP, m.pump_count + 1);
-    m.pump_count += 1;
-    int k = m.pump_count;
-    m.PipeTable.pump_index[i] = static_cast<int16_t>(k);
+    int k = m.add_pump();
+    m.PipeTable.pump_index[i] = k;
     if (m.PipeTable.type_code[i] != 2) m.PipeTable.type_code[i] = 0;
     m.PipeTable.type_code[i] =
         read_pump_into_slot(m, io, k, field, number, m.PipeTable.type_code[i], m.echo_level == 0);

@@ -15,16 +15,26 @@ constexpr const char* JUNCTION_ROW_LAYOUT = "(5X,I5,6X,4F12.2)";
 
 // Junctions whose grade is known, spreading outward sweep by sweep. Each
 // junction enters a list at most once, so the lists never hold more than
-// the junction capacity.
+// the junctions of the data set.
 struct GradeSpread {
-    Table<int16_t, MAXJUNC> GradeFrontier{}, NextGradeFrontier{};
+    Table<int32_t>& GradeFrontier;
+    Table<int32_t>& NextGradeFrontier;
+    Table<int32_t>& reached;
     int frontier_count = 0, next_count = 0;
-    Table<int16_t, MAXJUNC> reached{};
+
+    GradeSpread(Model& m, int junctions)
+        : GradeFrontier(m.report_work.grade_frontier),
+          NextGradeFrontier(m.report_work.next_grade_frontier),
+          reached(m.report_work.grade_reached) {
+        m.grow(GradeFrontier, junctions, "REPORT WORK TABLES");
+        m.grow(NextGradeFrontier, junctions, "REPORT WORK TABLES");
+        reached.reset(junctions, m.memory);
+    }
 };
 
 void seed_fixed_grade_junctions(Model& m, GradeSpread& s) {
     PipeTableT& pt = m.PipeTable;
-    int fgns = std::min(m.fgn_count, MAXFGN);
+    int fgns = entries_in(m.FgnTable.pipe, m.fgn_count);
     for (int k = 1; k <= fgns; ++k) {
         int j = junction_index_of(m, m.FgnTable.junction[k]);
         int p = m.FgnTable.pipe[k];
@@ -36,14 +46,14 @@ void seed_fixed_grade_junctions(Model& m, GradeSpread& s) {
             m.JunctionTable.grade[j] = pt.fixed_grade[p] + pt.head_drop[p];
         if (s.reached[j]) continue;
         s.reached[j] = 1;
-        s.GradeFrontier[++s.frontier_count] = int16_t(j);
+        s.GradeFrontier[++s.frontier_count] = j;
     }
 }
 
 void reach(Model& m, GradeSpread& s, int j, float grade) {
     m.JunctionTable.grade[j] = grade;
     s.reached[j] = 1;
-    s.NextGradeFrontier[++s.next_count] = int16_t(j);
+    s.NextGradeFrontier[++s.next_count] = j;
 }
 
 // One sweep: every pipe at a frontier junction carries the grade to its
@@ -52,12 +62,12 @@ void reach(Model& m, GradeSpread& s, int j, float grade) {
 // over, so no grade crosses a PRV against its direction.
 void sweep_once(Model& m, GradeSpread& s) {
     const PipeTableT& pt = m.PipeTable;
-    Table<float, MAXJUNC>& grade = m.JunctionTable.grade;
+    Table<float>& grade = m.JunctionTable.grade;
     s.next_count = 0;
     for (int f = 1; f <= s.frontier_count; ++f) {
         int j = s.GradeFrontier[f];
         int first = std::max<int>(m.JunctionTable.first_link[j], 1);
-        int end = std::min<int>(m.JunctionTable.first_link[j + 1], MAXINCIDENCE + 1);
+        int end = std::min<int>(m.JunctionTable.first_link[j + 1], m.IncidenceList.capacity() + 1);
         for (int e = first; e < end; ++e) {
             int p = std::abs(int(m.IncidenceList[e]));
             if (p == 0 || p > pipes_in(m)) continue;
@@ -73,17 +83,17 @@ void sweep_once(Model& m, GradeSpread& s) {
 void compute_grades(Model& m) {
     int nj = junctions_in(m);
     for (int j = 1; j <= nj; ++j) m.JunctionTable.grade[j] = 0.0f;
-    GradeSpread s;
+    GradeSpread s(m, nj);
     seed_fixed_grade_junctions(m, s);
     while (s.frontier_count > 0) {
         sweep_once(m, s);
-        s.GradeFrontier = s.NextGradeFrontier;
+        s.GradeFrontier.swap(s.NextGradeFrontier);
         s.frontier_count = s.next_count;
     }
 }
 
 bool is_selected_junction(const Model& m, int number) {
-    int n = std::min(m.selected_junction_count, MAXSELECTED);
+    int n = entries_in(m.SelectedJunctionList, m.selected_junction_count);
     for (int k = 1; k <= n; ++k)
         if (m.SelectedJunctionList[k] == number) return true;
     return false;
@@ -113,9 +123,9 @@ void report_one_junction(Model& m, Units& io, int j) {
 }
 
 void write_fixed_grades_and_pump_heads(const Model& m, Units& io) {
-    int nf = std::clamp(m.fixed_grade_result_count, 0, MAXFGN);
+    int nf = entries_in(m.FixedGradeResultList, m.fixed_grade_result_count);
     for (int k = 1; k <= nf; ++k) write_results_value(m, io, m.FixedGradeResultList[k]);
-    int np = std::clamp(m.pump_head_result_count, 0, MAXPUMP);
+    int np = entries_in(m.PumpHeadResultList, m.pump_head_result_count);
     for (int k = 1; k <= np; ++k) write_results_value(m, io, m.PumpHeadResultList[k]);
 }
 
@@ -131,12 +141,15 @@ void write_extreme_row(const Model& m, Units& io, int j, float pressure) {
 // pass that finds nothing (more passes than junctions) prints nothing.
 void report_pressure_extremes(Model& m, Units& io) {
     if (m.extreme_count <= 0) return;
-    Table<float, MAXJUNC>& pressure = m.JunctionTable.pressure;
-    Table<int16_t, MAXJUNC> min_junction{};
-    Table<float, MAXJUNC> min_pressure{};
-    int min_count = 0;
-    int passes = std::min(m.extreme_count, MAXJUNC);
+    Table<float>& pressure = m.JunctionTable.pressure;
     int nj = junctions_in(m);
+    // A pass finds at most one junction that no earlier pass found.
+    int passes = std::min(m.extreme_count, nj);
+    Table<int32_t>& min_junction = m.report_work.min_junction;
+    Table<float>& min_pressure = m.report_work.min_pressure;
+    m.grow(min_junction, passes, "REPORT WORK TABLES");
+    m.grow(min_pressure, passes, "REPORT WORK TABLES");
+    int min_count = 0;
     io.write(UNIT_REPORT, "(/'                      MAXIMUM PRESSURES')");
     for (int k = 1; k <= passes; ++k) {
         float hi = -100000.0f, lo = 10000.0f;
@@ -147,7 +160,7 @@ void report_pressure_extremes(Model& m, Units& io) {
             if (pressure[j] < lo) { jmin = j; lo = pressure[j]; }
         }
         if (jmin != 0) {
-            min_junction[++min_count] = int16_t(jmin);
+            min_junction[++min_count] = jmin;
             min_pressure[min_count] = lo;
         }
         if (jmax != 0) write_extreme_row(m, io, jmax, hi);

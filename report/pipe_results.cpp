@@ -32,7 +32,7 @@ void write_title_if_due(Model& m, Units& io) {
 }
 
 bool is_selected_pipe(const Model& m, int number) {
-    int n = m.selected_pipe_count < MAXSELECTED ? m.selected_pipe_count : MAXSELECTED;
+    int n = entries_in(m.SelectedPipeList, m.selected_pipe_count);
     for (int k = 1; k <= n; ++k)
         if (m.SelectedPipeList[k] == number) return true;
     return false;
@@ -78,17 +78,17 @@ PipeFigures pipe_figures(const Model& m, Units& io, int i) {
         f.minor_loss = printable(pt.minor_coef[i] * q * aq);
     }
     int pump = pt.pump_index[i];
-    if (pt.closed[i] == 0 && pump > 0 && pump <= MAXPUMP) f.pump_head = pump_head(m, io, i, pump, q);
+    if (pt.closed[i] == 0 && pump > 0 && pump <= m.PumpTable.power.capacity()) f.pump_head = pump_head(m, io, i, pump, q);
     return f;
 }
 
-void append_fixed_grade(Model& m, Units& io, float grade) {
-    check_capacity(io, "FIXED GRADE NODES", MAXFGN, m.fixed_grade_result_count + 1);
+void append_fixed_grade(Model& m, float grade) {
+    m.grow(m.FixedGradeResultList, m.fixed_grade_result_count + 1, "RESULT LISTS");
     m.FixedGradeResultList[++m.fixed_grade_result_count] = grade;
 }
 
-void append_pump_head(Model& m, Units& io, float head) {
-    check_capacity(io, "PUMPS", MAXPUMP, m.pump_head_result_count + 1);
+void append_pump_head(Model& m, float head) {
+    m.grow(m.PumpHeadResultList, m.pump_head_result_count + 1, "RESULT LISTS");
     m.PumpHeadResultList[++m.pump_head_result_count] = head;
 }
 
@@ -105,13 +105,13 @@ void report_one_pipe(Model& m, Units& io, int i) {
     bool printed = m.output_selection == 0 || is_selected_pipe(m, pt.number[i]);
     int a = shown_node(m, pt.node1[i]);
     int b = shown_node(m, pt.node2[i]);
-    if (a == 0 || b == 0) append_fixed_grade(m, io, pt.fixed_grade[i]);
+    if (a == 0 || b == 0) append_fixed_grade(m, pt.fixed_grade[i]);
 
     bool closed = pt.closed[i] != 0;
     if (!closed && pt.pump_index[i] != 0) printed = true;  // open pumps always show
     PipeFigures f = pipe_figures(m, io, i);
     pt.head_drop[i] = f.head_loss - f.pump_head + f.minor_loss;
-    if (pt.pump_index[i] != 0) append_pump_head(m, io, f.pump_head);
+    if (pt.pump_index[i] != 0) append_pump_head(m, f.pump_head);
     // The equivalent flow of a closed pipe makes its head loss the head
     // difference between its ends; nothing else acts on a closed pipe.
     if (closed) pt.head_drop[i] = f.head_loss;

@@ -2,6 +2,7 @@
 // file and the guards that keep bad values out of the printed fields.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "network/model.h"
@@ -35,11 +36,18 @@ inline void write_results_pair(const Model& m, Units& io, float v1, float v2) {
     if (m.lineplot) io.write(UNIT_RESULTS, RESULTS_VALUE_LAYOUT, {printable(v1), printable(v2)});
 }
 
-// Counts read from the data, clamped to the capacity of their tables so
-// that no pass can step outside them.
-inline int pipes_in(const Model& m) { return m.pipe_count < 0 ? 0 : (m.pipe_count > MAXPIPE ? MAXPIPE : m.pipe_count); }
+// Counts read from the data, clamped to the size of their tables so that
+// no pass can step outside them.
+inline int pipes_in(const Model& m) {
+    return std::clamp(m.pipe_count, 0, std::max(m.PipeTable.number.capacity(), 0));
+}
 inline int junctions_in(const Model& m) {
-    return m.junction_count < 0 ? 0 : (m.junction_count > MAXJUNC ? MAXJUNC : m.junction_count);
+    return std::clamp(m.junction_count, 0, std::max(m.JunctionTable.number.capacity(), 0));
+}
+// Entries 1..count of a list, clamped to the list's size.
+template <typename T>
+int entries_in(const Table<T>& list, int count) {
+    return std::clamp(count, 0, std::max(list.capacity(), 0));
 }
 
 // Internal junction index of a pipe end, 0 for a fixed grade end or an
@@ -48,12 +56,12 @@ inline int junction_end(const Model& m, int node) { return node > 0 && node <= j
 
 // Internal index of an external pipe or node number, 0 when none.
 inline int pipe_index_of(const Model& m, int number) {
-    if (number <= 0 || number >= MAXNUM) return 0;
+    if (number <= 0 || number > m.PipeNumberMap.capacity()) return 0;
     int p = m.PipeNumberMap[number];
     return p > 0 && p <= pipes_in(m) ? p : 0;
 }
 inline int junction_index_of(const Model& m, int number) {
-    if (number <= 0 || number >= MAXNUM) return 0;
+    if (number <= 0 || number > m.NodeNumberMap.capacity()) return 0;
     return junction_end(m, m.NodeNumberMap[number]);
 }
 

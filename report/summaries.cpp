@@ -13,10 +13,10 @@ using namespace report_detail;
 namespace {
 
 // Lines that hold a PRV: the summary of fixed grade nodes leaves them out.
-using PrvLineMark = Table<int16_t, MAXPIPE>;
+using PrvLineMark = Table<int32_t>;
 
 void report_prv_messages(const Model& m, Units& io, PrvLineMark& marks) {
-    int n = std::clamp(m.prv_count, 0, MAXPRV);
+    int n = entries_in(m.PrvTable.line, m.prv_count);
     for (int k = 1; k <= n; ++k) {
         int line = m.PrvTable.line[k];
         int p = pipe_index_of(m, line);
@@ -67,7 +67,7 @@ bool apply_one_switch(Model& m, Units& io, int k) {
     if (p == 0 || j == 0) return false;  // names no pipe or junction of the network
     float v = st.current_value[k];
     float grade = m.JunctionTable.grade[j];
-    int16_t old = m.PipeTable.closed[p];
+    int32_t old = m.PipeTable.closed[p];
     m.PipeTable.closed[p] = 0;
     m.PipeTable.type_code[p] = 0;
     bool close = st.type[k] != 2 ? grade >= v : grade <= v;
@@ -87,15 +87,20 @@ bool apply_one_switch(Model& m, Units& io, int k) {
 }  // namespace
 
 void report_system_summaries(Model& m, Units& io) {
-    PrvLineMark marks{};
+    // The marks are all zero between reports: only the PRV lines are
+    // marked, and only they are cleared again.
+    PrvLineMark& marks = m.report_work.prv_line_mark;
+    m.grow(marks, pipes_in(m), "REPORT WORK TABLES");
     report_prv_messages(m, io, marks);
     io.write(UNIT_REPORT, "(/' THE NET SYSTEM DEMAND =',F12.2)", {printable(m.net_system_demand)});
     report_fixed_grade_summary(m, io, marks);
+    for (int k = 1; k <= entries_in(m.PrvTable.line, m.prv_count); ++k)
+        if (int p = pipe_index_of(m, m.PrvTable.line[k]); p != 0) marks[p] = 0;
 }
 
 bool apply_pressure_switches(Model& m, Units& io) {
     bool changed = false;
-    int n = std::clamp(m.switch_count, 0, MAXSWITCH);
+    int n = entries_in(m.SwitchTable.pipe, m.switch_count);
     for (int k = 1; k <= n; ++k)
         if (apply_one_switch(m, io, k)) changed = true;
     return changed && m.solve_count == 1;

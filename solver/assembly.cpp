@@ -1,5 +1,6 @@
 #include "solver/assembly.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -18,7 +19,7 @@ int assemble_junction_row(const Model& m, SolverWork& w, int i, int count) {
         int p = std::abs(entry);
         if (m.PipeTable.closed[p] == 1) continue;
         ++count;
-        w.column[count] = static_cast<int16_t>(p);
+        w.column[count] = p;
         w.value[count] = entry > 0 ? 1.0f : -1.0f;
     }
     return count;
@@ -51,7 +52,7 @@ int assemble_loop_row(Model& m, SolverWork& w, int i, int count, int& bad_pipe) 
             t = {1.0f, 0.0f};
         }
         ++count;
-        w.column[count] = static_cast<int16_t>(p);
+        w.column[count] = p;
         if (entry > 0) {
             w.value[count] = t.coefficient;
             rhs += t.constant;
@@ -70,19 +71,19 @@ int assemble_trial(Model& m, SolverWork& w) {
     const int nj = m.junction_count, np = m.pipe_count;
     int count = 0, bad_pipe = 0;
     if (++w.assembly_count == 0) {  // the marks wrapped round: none is current
-        w.term_assembly.fill(0);
+        std::fill(w.term_assembly.begin(), w.term_assembly.end(), 0u);
         w.assembly_count = 1;
     }
     for (int i = 1; i <= nj; ++i) {
-        w.row_start[i] = static_cast<int16_t>(count + 1);
+        w.row_start[i] = count + 1;
         w.rhs_accumulator[i] = 0.0f;
         count = assemble_junction_row(m, w, i, count);
     }
     for (int i = nj + 1; i <= np; ++i) {
-        w.row_start[i] = static_cast<int16_t>(count + 1);
+        w.row_start[i] = count + 1;
         count = assemble_loop_row(m, w, i, count, bad_pipe);
     }
-    w.row_start[np + 1] = static_cast<int16_t>(count + 1);
+    w.row_start[np + 1] = count + 1;
     return bad_pipe;
 }
 
@@ -98,10 +99,12 @@ void matx_get_row(const SolverWork& w, int, std::span<float> wv, int i) {
 }
 
 void update_pseudo_loop_constants(Model& m, SolverWork& w) {
+    prepare_solver_work(m, w);
     const int nj = m.junction_count, np = m.pipe_count;
     for (int i = nj + 1; i <= np; ++i) w.equation_constant[i] = 0.0f;
     const auto& pl = m.PseudoLoopTable;
-    for (int k = 1; k < m.fgn_count && k <= MAXFGN && nj + k <= np; ++k) {
+    const int pseudo_loops = std::min(m.fgn_count - 1, m.PseudoLoopTable.fgn_pipe.capacity());
+    for (int k = 1; k <= pseudo_loops && nj + k <= np; ++k) {
         int root = pl.root_pipe[k], end = pl.fgn_pipe[k];
         if (root < 1 || root > np || end < 1 || end > np) continue;  // refused by the trials
         w.equation_constant[nj + k] = m.PipeTable.fixed_grade[root] - m.PipeTable.fixed_grade[end];

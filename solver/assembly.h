@@ -3,9 +3,9 @@
 // compressed-row form that the sparse solver takes.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "network/model.h"
 #include "solver/hydraulics.h"
@@ -15,34 +15,54 @@ namespace hydran {
 
 struct SolverWork {
     SolverWork() = default;
-    // The factor store and line table taken from `memory` (see ZeroedMemory).
-    explicit SolverWork(ZeroedMemory* memory)
-        : factor_store(MATRIX_SPACE, memory), line_table(MAXPIPE, memory) {}
+    // The arrays are taken from `memory` (see ZeroedMemory) as the data
+    // sets size them.
+    explicit SolverWork(ZeroedMemory* from)
+        : memory(from),
+          row_start(ZeroedAllocator<int32_t>(from)),
+          column(ZeroedAllocator<int32_t>(from)),
+          value(ZeroedAllocator<float>(from)),
+          term_assembly(ZeroedAllocator<uint32_t>(from)),
+          equation_constant(ZeroedAllocator<float>(from)),
+          rhs_accumulator(ZeroedAllocator<float>(from)),
+          solve_vector(ZeroedAllocator<float>(from)),
+          rhs_copy(ZeroedAllocator<float>(from)),
+          correction(ZeroedAllocator<float>(from)),
+          solution_before(ZeroedAllocator<float>(from)),
+          solver_scratch(ZeroedAllocator<float>(from)),
+          valve_switch(ZeroedAllocator<int32_t>(from)),
+          held_open(ZeroedAllocator<int32_t>(from)) {}
+
+    ZeroedMemory* memory = nullptr;
+    // The systems the arrays are sized for: equations and matrix entries.
+    int equations = 0, entries = 0;
 
     // AssembledMatrix: row i occupies entries row_start[i] .. row_start[i+1]-1.
-    std::array<int16_t, MAXPIPE + 2> row_start{};
-    std::array<int16_t, MAXINCIDENCE + 1> column{};
-    std::array<float, MAXINCIDENCE + 1> value{};
+    ZeroedVector<int32_t> row_start, column;
+    ZeroedVector<float> value;
     // The Newton tangent of each pipe in the current assembly: a pipe of
     // two loop rows is linearised once. term_assembly[p] == assembly_count
     // marks a term of this assembly.
-    std::array<LinearTerm, MAXPIPE + 1> pipe_term{};
-    std::array<uint32_t, MAXPIPE + 1> term_assembly{};
+    std::vector<LinearTerm> pipe_term;
+    ZeroedVector<uint32_t> term_assembly;
     uint32_t assembly_count = 0;
     // Right-hand side parts. Junction rows take the demands straight from
     // JunctionTable.demand; equation_constant holds the pseudo-loop grade
     // differences (and 0 for the loop rows).
-    std::array<float, MAXPIPE + 1> equation_constant{};
-    std::array<float, MAXPIPE + 1> rhs_accumulator{};
+    ZeroedVector<float> equation_constant, rhs_accumulator;
     // b before the solve (by row), x after it (by pipe).
-    std::array<float, MAXPIPE + 1> solve_vector{};
+    ZeroedVector<float> solve_vector;
     // b kept for the residual test of a solve on a refactorised pattern.
-    std::array<float, MAXPIPE + 1> rhs_copy{};
+    ZeroedVector<float> rhs_copy;
+    // Row residuals and the solution before a refinement step.
+    ZeroedVector<float> correction, solution_before;
 
-    // Store and line table of the sparse solver, and its work vector.
-    FactorStore factor_store{MATRIX_SPACE};
-    LineTable line_table{MAXPIPE};
-    std::array<float, MAXPIPE + 1> solver_scratch{};
+    // Store and line table of the sparse solver, and its work vector. The
+    // store starts at a size that holds the fill of grid networks and
+    // grows when an analysis needs more.
+    FactorStore factor_store{0};
+    LineTable line_table{0};
+    ZeroedVector<float> solver_scratch;
 
     // The trial that ran last in the current solution (1..max_trials).
     int trial_number = 0;
@@ -64,13 +84,29 @@ struct SolverWork {
     // Check valves switched by the current trial, in pipe order: +p opened,
     // -p closed. Their console lines wait until the closings are known not
     // to cut junctions off.
-    std::array<int16_t, MAXPIPE + 1> valve_switch{};
+    ZeroedVector<int32_t> valve_switch;
     int valve_switch_count = 0;
     // Valves the trial's flows would have closed but that stay open,
     // because closing them would cut junctions off from every fixed grade.
-    std::array<int16_t, MAXPIPE + 1> held_open{};
+    ZeroedVector<int32_t> held_open;
     int held_open_count = 0;
 };
+
+// Sizes the arrays for `equations` rows and `entries` matrix entries (they
+// only grow; a run of several data sets keeps the largest).
+void size_solver_work(SolverWork& w, int equations, int entries);
+
+// Sizes the arrays for the data set's equation structure.
+void prepare_solver_work(const Model& m, SolverWork& w);
+
+// Entries of the factor store an analysis starts with for `equations`
+// rows: grid networks of 1000 pipes fill about 21 per row.
+int first_factor_space(int equations);
+
+// Doubles the factor store after an analysis that ran out of room (its
+// contents are lost: the matrix must be loaded again). False when the
+// store cannot grow further.
+bool grow_factor_store(SolverWork& w);
 
 // Builds the matrix and the linearisation constants of the current flows.
 // Returns 0, or the first pipe whose tangent is not a finite number (its

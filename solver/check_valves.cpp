@@ -13,7 +13,7 @@ constexpr const char* VALVE_OPENED_LAYOUT = "( ' *** CHECK VALVE IN PIPE NO.  ',
 constexpr const char* VALVE_CLOSED_LAYOUT = "( ' *** CHECK VALVE IN PIPE NO.  ',I4,' HAS CLOSED ')";
 
 void note_switch(SolverWork& w, int signed_pipe) {
-    w.valve_switch[static_cast<std::size_t>(++w.valve_switch_count)] = static_cast<int16_t>(signed_pipe);
+    w.valve_switch[static_cast<std::size_t>(++w.valve_switch_count)] = signed_pipe;
 }
 
 bool any_closing(const SolverWork& w) {
@@ -48,7 +48,7 @@ bool hold_open_one_border_valve(Model& m, SolverWork& w) {
     int p = -w.valve_switch[static_cast<std::size_t>(best)];
     m.PipeTable.closed[p] = 0;
     w.valve_switch[static_cast<std::size_t>(best)] = 0;
-    w.held_open[static_cast<std::size_t>(++w.held_open_count)] = static_cast<int16_t>(p);
+    w.held_open[static_cast<std::size_t>(++w.held_open_count)] = p;
     return true;
 }
 

@@ -117,7 +117,7 @@ ElementFault element_data_fault(const Model& m, int p) {
     if (!finite(k) || k < 0.0f || (k == 0.0f && length != 0.0f)) return ElementFault::Resistance;
     int pump = pipe.pump_index[p];
     if (pump == 0) return ElementFault::None;
-    if (pump < 0 || pump > MAXPUMP) return ElementFault::Pump;
+    if (pump < 0 || pump > m.PumpTable.power.capacity()) return ElementFault::Pump;
     const auto& t = m.PumpTable;
     for (float v : {t.power[pump], t.exponent[pump], t.coef[pump], t.shutoff_head[pump],
                     t.max_flow[pump], t.slope[pump], t.intercept[pump]})

@@ -1,7 +1,6 @@
 #include "solver/linear_solve.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace hydran {
@@ -11,7 +10,7 @@ namespace {
 constexpr float PIVOT_THRESHOLD = 0.25f;
 constexpr int SOLVE_MODE = 2;
 
-std::span<float> vector_of(std::array<float, MAXPIPE + 1>& v, int n) {
+std::span<float> vector_of(ZeroedVector<float>& v, int n) {
     return std::span<float>(v.data(), std::size_t(n) + 1);
 }
 
@@ -56,23 +55,37 @@ double row_residuals(const SolverWork& w, int n, std::span<float> r) {
 // Refines the solution in SolverWork::solve_vector with the current
 // factors; returns its largest relative row residual.
 double refine_solution(SolverWork& w, int n) {
-    std::array<float, MAXPIPE + 1> correction{};
-    auto r = std::span<float>(correction.data(), std::size_t(n) + 1);
+    auto r = vector_of(w.correction, n);
     auto scratch = vector_of(w.solver_scratch, n);
     double worst = row_residuals(w, n, r);
     for (int step = 0; step < MAX_REFINEMENTS && worst > ACCURATE_RESIDUAL; ++step) {
         int solve_mode = SOLVE_MODE;
         matx_solve(w.factor_store, w.line_table, n, scratch, r, solve_mode);
-        std::array<float, MAXPIPE + 1> before = w.solve_vector;
+        std::copy_n(w.solve_vector.begin(), n + 1, w.solution_before.begin());
         for (int i = 1; i <= n; ++i) w.solve_vector[std::size_t(i)] += r[std::size_t(i)];
         double refined = row_residuals(w, n, r);
         if (!(refined < worst)) {  // no progress: keep the better solution
-            w.solve_vector = before;
+            std::copy_n(w.solution_before.begin(), n + 1, w.solve_vector.begin());
             break;
         }
         worst = refined;
     }
     return worst;
+}
+
+// The assembled matrix into the solver's store (values, column indices,
+// row starts in line-table column 1); returns the first empty row, or 0.
+int load_store(SolverWork& w, int n) {
+    for (int i = 1; i <= n; ++i) {
+        if (w.row_start[i + 1] == w.row_start[i]) return i;
+        w.line_table.at(1, i) = w.row_start[i];
+    }
+    w.line_table.at(1, n + 1) = w.row_start[n + 1];
+    for (int e = 1; e < w.row_start[n + 1]; ++e) {
+        w.factor_store.val(e) = w.value[e];
+        w.factor_store.column_link(e) = w.column[e];
+    }
+    return 0;
 }
 
 bool analyse_and_solve(SolverWork& w, int n) {
@@ -81,6 +94,13 @@ bool analyse_and_solve(SolverWork& w, int n) {
     float factor_status = 0.0f;
     ++w.analyses;
     matx_analyse(w.factor_store, w.line_table, n, factor_status, pivot_threshold);
+    // The store grows as the fill of the network asks, and the analysis
+    // starts again on the matrix as assembled.
+    while (factor_status == MATX_FAILURE && w.factor_store.ran_out && grow_factor_store(w)) {
+        load_store(w, n);
+        pivot_threshold = PIVOT_THRESHOLD;
+        matx_analyse(w.factor_store, w.line_table, n, factor_status, pivot_threshold);
+    }
     if (factor_status == MATX_FAILURE) return false;
     matx_solve(w.factor_store, w.line_table, n, vector_of(w.solver_scratch, n),
                vector_of(w.solve_vector, n), solve_mode);
@@ -90,19 +110,7 @@ bool analyse_and_solve(SolverWork& w, int n) {
 
 }  // namespace
 
-int load_factor_store(const Model& m, SolverWork& w) {
-    const int np = m.pipe_count;
-    for (int i = 1; i <= np; ++i) {
-        if (w.row_start[i + 1] == w.row_start[i]) return i;
-        w.line_table.at(1, i) = w.row_start[i];
-    }
-    w.line_table.at(1, np + 1) = w.row_start[np + 1];
-    for (int e = 1; e < w.row_start[np + 1]; ++e) {
-        w.factor_store.val(e) = w.value[e];
-        w.factor_store.column_link(e) = w.column[e];
-    }
-    return 0;
-}
+int load_factor_store(const Model& m, SolverWork& w) { return load_store(w, m.pipe_count); }
 
 bool solve_trial_system(const Model& m, SolverWork& w, bool pattern_changed) {
     const int n = m.pipe_count;

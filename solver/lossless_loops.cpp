@@ -1,6 +1,7 @@
 #include "solver/lossless_loops.h"
 
-#include <array>
+#include <algorithm>
+#include <vector>
 
 #include "solver/hydraulics.h"
 
@@ -12,8 +13,8 @@ namespace {
 // fixed grade node, as their grades are all fixed.
 class LosslessGroups {
 public:
-    explicit LosslessGroups(int junctions) {
-        for (int j = 0; j <= junctions; ++j) parent_[static_cast<std::size_t>(j)] = static_cast<int16_t>(j);
+    explicit LosslessGroups(int junctions) : parent_(static_cast<std::size_t>(junctions) + 1) {
+        for (int j = 0; j <= junctions; ++j) parent_[static_cast<std::size_t>(j)] = j;
     }
     int root(int j) {
         while (parent_[static_cast<std::size_t>(j)] != j) {
@@ -28,12 +29,12 @@ public:
         a = root(a);
         b = root(b);
         if (a == b) return false;
-        parent_[static_cast<std::size_t>(a < b ? b : a)] = static_cast<int16_t>(a < b ? a : b);
+        parent_[static_cast<std::size_t>(a < b ? b : a)] = a < b ? a : b;
         return true;
     }
 
 private:
-    std::array<int16_t, MAXJUNC + 1> parent_{};
+    std::vector<int32_t> parent_;
 };
 
 bool node_in_range(const Model& m, int node) { return node >= 0 && node <= m.junction_count; }
@@ -41,9 +42,10 @@ bool node_in_range(const Model& m, int node) { return node >= 0 && node <= m.jun
 }  // namespace
 
 int pipe_closing_lossless_loop(const Model& m) {
-    if (m.junction_count < 0 || m.junction_count > MAXJUNC) return 0;
+    if (m.junction_count < 0) return 0;
     LosslessGroups groups(m.junction_count);
-    for (int p = 1; p <= m.pipe_count && p <= MAXPIPE; ++p) {
+    const int pipes = std::min(m.pipe_count, m.PipeTable.closed.capacity());
+    for (int p = 1; p <= pipes; ++p) {
         if (m.PipeTable.closed[p] == 1 || !loses_no_head(m, p)) continue;
         int a = m.PipeTable.node1[p], b = m.PipeTable.node2[p];
         if (!node_in_range(m, a) || !node_in_range(m, b)) continue;

@@ -74,9 +74,11 @@ constexpr const char* LOSSLESS_LOOP_LAYOUT =
 // otherwise checked.
 bool equation_rows_usable(const Model& m) {
     const int np = m.pipe_count, nj = m.junction_count;
-    if (np < 1 || np > MAXPIPE || nj < 0 || nj > np || nj > MAXJUNC) return false;
+    if (np < 1 || np > m.PipeTable.number.capacity() || nj < 0 || nj > np ||
+        nj > m.JunctionTable.number.capacity() || np + 1 > m.JunctionTable.first_link.capacity())
+        return false;
     const auto& start = m.JunctionTable.first_link;
-    if (start[1] < 1 || start[np + 1] - 1 > MAXINCIDENCE) return false;
+    if (start[1] < 1 || start[np + 1] - 1 > m.IncidenceList.capacity()) return false;
     for (int i = 1; i <= np; ++i) {
         if (start[i + 1] < start[i]) return false;
         for (int e = start[i]; e < start[i + 1]; ++e) {
@@ -84,7 +86,8 @@ bool equation_rows_usable(const Model& m) {
             if (p < 1 || p > np) return false;
         }
     }
-    for (int k = 1; k < m.fgn_count && k <= MAXFGN && nj + k <= np; ++k)
+    const int pseudo_loops = std::min(m.fgn_count - 1, m.PseudoLoopTable.fgn_pipe.capacity());
+    for (int k = 1; k <= pseudo_loops && nj + k <= np; ++k)
         for (int p : {m.PseudoLoopTable.root_pipe[k], m.PseudoLoopTable.fgn_pipe[k]})
             if (p < 1 || p > np) return false;
     return true;
@@ -205,6 +208,7 @@ void write_results_line(Units& io, int trials, float accuracy) {
 
 void run_trials(Model& m, Units& io, SolverWork& w) {
     check_solution_data(m, io);
+    prepare_solver_work(m, w);
     // Fewer than one trial would leave the flows unsolved: run one.
     const int limit = std::max(m.max_trials, 1);
     float accuracy = 0.0f;

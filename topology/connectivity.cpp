@@ -1,6 +1,7 @@
 // The two connectivity tests: the structural one before the loop search,
 // and the open-path one that the trials run whenever a pipe may have
 // opened or closed.
+#include <algorithm>
 #include <span>
 
 #include "network/exits.h"
@@ -40,7 +41,7 @@ bool sweep_reachable(Model& m) {
 void write_node_list(Model& m, Units& io) {
     auto& t = m.topo;
     io.write(UNIT_REPORT, NODE_LIST,
-             {std::span<const int16_t>(t.disconnected_list.data1(),
+             {std::span<const int32_t>(t.disconnected_list.data1(),
                                        static_cast<std::size_t>(t.disconnected_count))});
 }
 
@@ -52,7 +53,7 @@ void append_disconnected(Model& m, int j) {
 }  // namespace
 
 bool check_structure(Model& m, Units& io) {
-    check_capacity(io, "JUNCTION NODES", MAXJUNC, m.junction_count);
+    m.size_junction_tables(m.junction_count);
     auto& t = m.topo;
     if (m.junction_count >= 1) t.node_reached[1] = 1;
     while (sweep_reachable(m)) {
@@ -86,17 +87,17 @@ int seed_from_fixed_grades(Model& m, int& frontier_size) {
     auto& t = m.topo;
     int reached = 0;
     frontier_size = 0;
-    int fgns = m.fgn_count < MAXFGN ? m.fgn_count : MAXFGN;
+    int fgns = std::min(m.fgn_count, m.FgnTable.pipe.capacity());
     for (int k = 1; k <= fgns; ++k) {
         int p = m.FgnTable.pipe[k];
-        if (p < 1 || p > MAXPIPE || m.PipeTable.closed[p] != 0) continue;
+        if (p < 1 || p > m.PipeTable.closed.capacity() || m.PipeTable.closed[p] != 0) continue;
         int number = m.FgnTable.junction[k];
-        if (number < 1 || number >= MAXNUM) continue;
+        if (number < 1 || number > m.NodeNumberMap.capacity()) continue;
         int j = m.NodeNumberMap[number];
         if (j < 1 || j > m.junction_count || t.node_visited[j] == 1) continue;
         t.node_visited[j] = 1;
         ++reached;
-        t.frontier[++frontier_size] = static_cast<int16_t>(j);
+        t.frontier[++frontier_size] = j;
     }
     return reached;
 }
@@ -118,7 +119,7 @@ int spread_open(Model& m, int frontier_size, int& reached) {
             ++reached;
             // Every junction enters a frontier at most once, so the list
             // sized to the junction capacity cannot overflow.
-            t.next_frontier[++next_size] = static_cast<int16_t>(other);
+            t.next_frontier[++next_size] = other;
         }
     }
     return next_size;
@@ -128,7 +129,7 @@ int spread_open(Model& m, int frontier_size, int& reached) {
 
 int mark_fed_junctions(Model& m) {
     auto& t = m.topo;
-    const int nj = m.junction_count < MAXJUNC ? m.junction_count : MAXJUNC;
+    const int nj = std::min(m.junction_count, m.topo.node_visited.capacity());
     for (int i = 1; i <= nj; ++i) t.node_visited[i] = 0;
     int frontier_size = 0;
     int reached = seed_from_fixed_grades(m, frontier_size);
@@ -141,7 +142,7 @@ int mark_fed_junctions(Model& m) {
 }
 
 void check_open_paths(Model& m, Units& io) {
-    check_capacity(io, "JUNCTION NODES", MAXJUNC, m.junction_count);
+    m.size_junction_tables(m.junction_count);
     auto& t = m.topo;
     if (mark_fed_junctions(m) == m.junction_count) return;
 

@@ -1,9 +1,9 @@
 // The EQUS file: the equation structure of a data set saved by one run and
 // taken up by a later run of the same network instead of the loop search.
 // Each part starts on a new record of sixteen five-column integers.
-#include <array>
 #include <cstdlib>
 #include <span>
+#include <vector>
 
 #include "network/exits.h"
 #include "topology/topology.h"
@@ -40,8 +40,7 @@ void reopen_for_writing(Units& io) {
 }
 
 int pseudo_loop_count(const Model& m) {
-    int n = m.fgn_count_less_one > 0 ? m.fgn_count_less_one : 0;
-    return n < MAXFGN ? n : MAXFGN;
+    return m.fgn_count_less_one > 0 ? m.fgn_count_less_one : 0;
 }
 
 // Every row start lies in the list and follows the previous one (no row is
@@ -67,20 +66,37 @@ bool rows_fit(const Model& m) {
 
 bool pipe_in_data_set(const Model& m, int p) { return p >= 1 && p <= m.pipe_count; }
 
+constexpr const char* EQUS_TOO_LARGE =
+    "(/' *** THE EQUATION STRUCTURE HAS VALUES TOO LARGE FOR THE FILE (EQUS) - IT IS NOT WRITTEN ***')";
+
+bool fits_in_five(int v) { return v >= -9999 && v <= FIVE_COLUMN_MAX; }
+
+// Every value of the file: the entry count, the entries, the row starts
+// and the pipes of the pseudo-loops.
+bool fits_five_columns(const Model& m) {
+    if (!fits_in_five(m.incidence_count)) return false;
+    for (int e = 1; e <= m.incidence_count; ++e)
+        if (!fits_in_five(m.IncidenceList[e])) return false;
+    for (int r = 1; r <= m.pipe_count; ++r)
+        if (!fits_in_five(m.JunctionTable.first_link[r])) return false;
+    return fits_in_five(m.pipe_count);
+}
+
 // The junction rows as the pipe input built them, kept while the file is
 // read over them.
 struct JunctionRows {
-    std::array<int16_t, MAXPIPE + 2> start{};
-    std::array<int16_t, MAXINCIDENCE + 1> entry{};
+    std::vector<int32_t> start, entry;
     int junctions = 0;
     int end = 1;  // one past the last entry of the last junction row
 
     explicit JunctionRows(const Model& m) : junctions(m.junction_count) {
         const auto& first = m.JunctionTable.first_link;
+        start.assign(static_cast<std::size_t>(junctions) + 2, 0);
         for (int j = 1; j <= junctions + 1; ++j) start[static_cast<std::size_t>(j)] = first[j];
-        end = first[junctions + 1] < MAXINCIDENCE + 1 ? first[junctions + 1] : MAXINCIDENCE + 1;
-        for (int e = 1; e < end && e <= MAXINCIDENCE; ++e)
-            entry[static_cast<std::size_t>(e)] = m.IncidenceList[e];
+        const int list_end = m.IncidenceList.capacity() + 1;
+        end = first[junctions + 1] < list_end ? first[junctions + 1] : list_end;
+        entry.assign(static_cast<std::size_t>(end > 1 ? end : 1), 0);
+        for (int e = 1; e < end; ++e) entry[static_cast<std::size_t>(e)] = m.IncidenceList[e];
     }
     bool same_as_read(const Model& m) const {
         const auto& first = m.JunctionTable.first_link;
@@ -97,7 +113,7 @@ struct JunctionRows {
 // the fixed grade node of its root pipe to that of its end pipe (its
 // constant is the grade of the one less that of the other); a loop row
 // touches no fixed grade node. Each fixed grade pipe has a node of its own.
-bool row_is_closed_path(const Model& m, int r, std::array<int, MAXJUNC + 1>& balance) {
+bool row_is_closed_path(const Model& m, int r, std::vector<int>& balance) {
     const int first = m.JunctionTable.first_link[r], end = m.JunctionTable.first_link[r + 1];
     const int k = r - m.junction_count;
     const bool pseudo_loop = k <= pseudo_loop_count(m);
@@ -142,7 +158,7 @@ void check_structure_read(const Model& m, Units& io, const JunctionRows& built) 
     if (!built.same_as_read(m))
         equs_fault(io,
                    "(/' *** THE FILE (EQUS) WAS WRITTEN FOR ANOTHER NETWORK - ITS JUNCTION ROWS DIFFER FROM THE PIPE DATA ***')");
-    std::array<int, MAXJUNC + 1> balance{};
+    std::vector<int> balance(static_cast<std::size_t>(m.junction_count) + 1);
     for (int r = m.junction_count + 1; r <= m.pipe_count; ++r) {
         if (row_is_closed_path(m, r, balance)) continue;
         io.write(UNIT_REPORT,
@@ -156,26 +172,26 @@ void check_structure_read(const Model& m, Units& io, const JunctionRows& built) 
 
 // The option record has already announced the reading in the report.
 void read_equation_file(Model& m, Units& io) {
-    check_capacity(io, "PIPES", MAXPIPE, m.pipe_count);
-    check_capacity(io, "FIXED GRADE NODES", MAXFGN, m.fgn_count);
     reopen_for_reading(io);
-    check_capacity(io, "JUNCTION NODES", MAXJUNC, m.junction_count);
     const JunctionRows built(m);
 
     int32_t count = 0;
     io.read(UNIT_EQUS, EQUS_RECORD, {count});
-    if (count < 1 || count > MAXINCIDENCE || m.pipe_count < 1) equs_does_not_fit(io);
+    if (count < 1 || m.pipe_count < 1) equs_does_not_fit(io);
+    m.size_equation_entries(count);
     m.incidence_count = count;
     io.read(UNIT_EQUS, EQUS_RECORD,
-            {std::span<int16_t>(m.IncidenceList.data1(), static_cast<std::size_t>(count))});
+            {std::span<int32_t>(m.IncidenceList.data1(), static_cast<std::size_t>(count))});
     io.read(UNIT_EQUS, EQUS_RECORD,
-            {std::span<int16_t>(m.JunctionTable.first_link.data1(),
+            {std::span<int32_t>(m.JunctionTable.first_link.data1(),
                                 static_cast<std::size_t>(m.pipe_count))});
     if (!rows_fit(m)) equs_does_not_fit(io);
 
     const int pairs = pseudo_loop_count(m);
     if (pairs > 0) {
-        std::array<int32_t, 2 * MAXFGN> ends{};
+        std::vector<int32_t> ends(2 * static_cast<std::size_t>(pairs));
+        m.grow(m.PseudoLoopTable.root_pipe, pairs, "PSEUDO-LOOP TABLE");
+        m.grow(m.PseudoLoopTable.fgn_pipe, pairs, "PSEUDO-LOOP TABLE");
         io.read(UNIT_EQUS, EQUS_RECORD,
                 {std::span<int32_t>(ends.data(), static_cast<std::size_t>(2 * pairs))});
         for (int k = 1; k <= pairs; ++k) {
@@ -186,7 +202,7 @@ void read_equation_file(Model& m, Units& io) {
             m.PseudoLoopTable.fgn_pipe[k] = end;
         }
     }
-    m.JunctionTable.first_link[m.pipe_count + 1] = static_cast<int16_t>(m.incidence_count + 1);
+    m.JunctionTable.first_link[m.pipe_count + 1] = m.incidence_count + 1;
     check_structure_read(m, io, built);
     m.equation_count = m.pipe_count;
 }
@@ -194,16 +210,23 @@ void read_equation_file(Model& m, Units& io) {
 void write_equation_file(Model& m, Units& io) {
     reopen_for_writing(io);
     io.write(UNIT_REPORT, "(/'YOU HAVE SELECTED OPTION *13* TO CREATE (EQUS) FILE '/)");
+    // Every value stands in five columns; a structure with a value that
+    // does not fit would be written as asterisks that no run can read
+    // back, so the file is left empty and the runs search the loops.
+    if (!fits_five_columns(m)) {
+        io.write(UNIT_REPORT, EQUS_TOO_LARGE);
+        return;
+    }
     io.write(UNIT_EQUS, EQUS_RECORD, {m.incidence_count});
     io.write(UNIT_EQUS, EQUS_RECORD,
-             {std::span<const int16_t>(m.IncidenceList.data1(),
+             {std::span<const int32_t>(m.IncidenceList.data1(),
                                        static_cast<std::size_t>(m.incidence_count))});
     io.write(UNIT_EQUS, EQUS_RECORD,
-             {std::span<const int16_t>(m.JunctionTable.first_link.data1(),
+             {std::span<const int32_t>(m.JunctionTable.first_link.data1(),
                                        static_cast<std::size_t>(m.pipe_count))});
     const int pairs = pseudo_loop_count(m);
     if (pairs > 0) {
-        std::array<int32_t, 2 * MAXFGN> ends{};
+        std::vector<int32_t> ends(2 * static_cast<std::size_t>(pairs));
         for (int k = 1; k <= pairs; ++k) {
             ends[static_cast<std::size_t>(2 * k - 2)] = m.PseudoLoopTable.root_pipe[k];
             ends[static_cast<std::size_t>(2 * k - 1)] = m.PseudoLoopTable.fgn_pipe[k];

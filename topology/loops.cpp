@@ -31,7 +31,7 @@ bool touches(const Model& m, int p, int junction) {
 // ---- the row being built (LoopPath)
 
 void start_path(Model& m, int entry) {
-    m.topo.loop_path[1] = static_cast<int16_t>(entry);
+    m.topo.loop_path[1] = entry;
     m.topo.loop_path_length = 1;
 }
 
@@ -40,7 +40,7 @@ void extend_path(Model& m, Units& io, int entry) {
     // A path visits each junction once, so NJ + 1 entries always suffice;
     // the guard also ends any walk that would not reach its target.
     check_capacity(io, "LOOP PATH PIPES", m.junction_count + 1, t.loop_path_length + 1);
-    t.loop_path[++t.loop_path_length] = static_cast<int16_t>(entry);
+    t.loop_path[++t.loop_path_length] = entry;
 }
 
 // Walks the search tree back from junction x to the target, appending the
@@ -61,7 +61,7 @@ void sort_path(Model& m) {
     auto& path = m.topo.loop_path;
     int n = m.topo.loop_path_length;
     for (int k = 2; k <= n; ++k) {
-        int16_t moving = path[k];
+        int32_t moving = path[k];
         int j = 1;
         while (j < k && std::abs(path[j]) <= std::abs(moving)) ++j;
         if (j == k) continue;
@@ -73,10 +73,11 @@ void sort_path(Model& m) {
 // Appends the sorted path as row equation_count.
 void append_row(Model& m, Units& io) {
     auto& t = m.topo;
-    check_capacity(io, "EQUATIONS", MAXPIPE, m.equation_count);
-    check_capacity(io, "EQUATION ENTRIES", MAXINCIDENCE,
-                   m.incidence_count + t.loop_path_length);
-    m.JunctionTable.first_link[m.equation_count] = static_cast<int16_t>(m.incidence_count + 1);
+    // One row per pipe: a row beyond them would not be an equation of
+    // the data set (the P=J+L+F-1 check reports it if it could be).
+    check_capacity(io, "EQUATIONS", m.JunctionTable.first_link.capacity() - 1, m.equation_count);
+    m.size_equation_entries(m.incidence_count + t.loop_path_length);
+    m.JunctionTable.first_link[m.equation_count] = m.incidence_count + 1;
     for (int k = 1; k <= t.loop_path_length; ++k)
         m.IncidenceList[++m.incidence_count] = t.loop_path[k];
 }
@@ -88,23 +89,29 @@ void finish_row(Model& m, Units& io) {
 
 // ---- breadth-first search shared by both phases
 
+// The queue holds the junctions in the order reached, positions
+// 1..search_tail; every later position counts as empty.
 struct Search {
     int target;
-    int tail = 0;  // last filled queue position
 };
 
-void reach(Model& m, Search& s, int junction, int tree_entry) {
+void reach(Model& m, Search&, int junction, int tree_entry) {
     auto& t = m.topo;
-    t.search_queue[++s.tail] = static_cast<int16_t>(junction);
+    t.search_queue[++t.search_tail] = junction;
     t.node_reached[junction] = 1;
-    t.tree_pipe[junction] = static_cast<int16_t>(tree_entry);
+    t.tree_pipe[junction] = tree_entry;
 }
 
+// The junction in queue position q, 0 when the position is empty.
+int queued(const Model& m, int q) { return q <= m.topo.search_tail ? m.topo.search_queue[q] : 0; }
+
+// Forgets the previous search. Only the junctions it reached carry a mark,
+// and they are all in its queue, so a search costs what it reached, not
+// the whole network.
 void clear_search(Model& m) {
-    for (int i = 1; i <= m.junction_count; ++i) {
-        m.topo.node_reached[i] = 0;
-        m.topo.search_queue[i] = 0;
-    }
+    auto& t = m.topo;
+    for (int q = 1; q <= t.search_tail; ++q) t.node_reached[t.search_queue[q]] = 0;
+    t.search_tail = 0;
 }
 
 // The signed entry of pipe p for a path that leaves junction cur through it.
@@ -117,7 +124,8 @@ int leaving_entry(const Model& m, int p, int cur) {
 void close_pseudo_loop(Model& m, Units& io, int p, int cur) {
     ++m.equation_count;
     int k = m.equation_count - m.junction_count;
-    check_capacity(io, "PSEUDO-LOOPS", MAXFGN, k);
+    m.grow(m.PseudoLoopTable.fgn_pipe, k, "PSEUDO-LOOP TABLE");
+    m.grow(m.PseudoLoopTable.root_pipe, k, "PSEUDO-LOOP TABLE");
     m.PseudoLoopTable.fgn_pipe[k] = p;
     m.PipeTable.topo_mark[p] = 1;
     start_path(m, leaving_entry(m, p, cur));
@@ -165,7 +173,7 @@ bool find_pseudo_loops(Model& m, Units& io) {
     Search s{FIXED_GRADE_END};
     reach(m, s, r, m.PipeTable.node1[root] > m.PipeTable.node2[root] ? -root : root);
     for (int q = 1; q <= m.junction_count; ++q) {
-        int cur = m.topo.search_queue[q];
+        int cur = queued(m, q);
         if (cur == 0) {
             report_search_ran_out(m, io);
             return false;
@@ -260,7 +268,7 @@ void find_loop_through(Model& m, Units& io, int p0) {
     Search s{target};
     reach(m, s, start, p0);
     for (int q = 1; q <= m.junction_count; ++q) {
-        int cur = m.topo.search_queue[q];
+        int cur = queued(m, q);
         if (cur == 0) return;
         if (scan_for_loop(m, io, s, cur)) return;
     }
@@ -274,9 +282,6 @@ void report_missing_fgn(Model& m, Units& io) {
 }  // namespace
 
 bool build_equation_structure(Model& m, Units& io) {
-    check_capacity(io, "PIPES", MAXPIPE, m.pipe_count);
-    check_capacity(io, "JUNCTION NODES", MAXJUNC, m.junction_count);
-    check_capacity(io, "FIXED GRADE NODES", MAXFGN, m.fgn_count);
     if (m.fgn_count < 1) {
         report_missing_fgn(m, io);
         return false;
@@ -289,7 +294,8 @@ bool build_equation_structure(Model& m, Units& io) {
         find_loop_through(m, io, p0);
         prune_after(m, p0);
     }
-    m.JunctionTable.first_link[m.pipe_count + 1] = static_cast<int16_t>(m.incidence_count + 1);
+    m.JunctionTable.first_link[m.pipe_count + 1] = m.incidence_count + 1;
+    clear_search(m);
     return true;
 }
 
@@ -302,8 +308,7 @@ void finish_topology(Model& m, Units& io, TopologyEnd how) {
             write_equation_file(m, io);
         io.write(UNIT_REPORT, SUMMARY,
                  {m.pipe_count, m.junction_count, m.loop_count, m.fgn_count});
-        check_capacity(io, "PIPES", MAXPIPE, m.pipe_count);
-        m.JunctionTable.first_link[m.pipe_count + 1] = static_cast<int16_t>(m.incidence_count + 1);
+        m.JunctionTable.first_link[m.pipe_count + 1] = m.incidence_count + 1;
         if (m.equation_count != m.pipe_count) {
             io.write(UNIT_REPORT, PJLF_FAILED);
             m.stop_flag = 1;

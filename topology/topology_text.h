@@ -25,7 +25,7 @@ inline int other_end(const Model& m, int p, int from) {
 // set's pipes (only a foreign EQUS file can hold such an entry).
 inline int entry_pipe(const Model& m, int entry) {
     int p = entry < 0 ? -entry : entry;
-    return (p >= 1 && p <= m.pipe_count && p <= MAXPIPE) ? p : 0;
+    return (p >= 1 && p <= m.pipe_count && p <= m.PipeTable.number.capacity()) ? p : 0;
 }
 
 // Row r of the equation structure: entries first_link[r] ..
@@ -37,7 +37,8 @@ inline int row_begin(const Model& m, int row) {
 }
 inline int row_end(const Model& m, int row) {
     int e = m.JunctionTable.first_link[row + 1];
-    return e > MAXINCIDENCE + 1 ? MAXINCIDENCE + 1 : e;
+    const int end = m.IncidenceList.capacity() + 1;
+    return e > end ? end : e;
 }
 
 }  // namespace hydran::topo_text

@@ -420,7 +420,10 @@ private:
                     v(g) = v(g) - v(f) * v(ec);
                     continue;
                 }
-                if (next_free_ > space_) return false;
+                if (next_free_ > space_) {
+                    st_.ran_out = true;
+                    return false;
+                }
                 const int fill = next_free_++;
                 set_lines(fill, r, j);
                 v(fill) = 0.0f;
@@ -614,6 +617,7 @@ void matx_analyse(FactorStore& store, LineTable& lines, int n, float& factor_sta
     if (u > 1.0f) u = 1.0f;
     pivot_threshold = u;
     factor_status = MATX_FAILURE;
+    store.ran_out = false;
     if (!sizes_fit(store, lines, n)) return;
     Analysis analysis(store, lines, n, u);
     if (!analysis.run()) {

@@ -52,6 +52,9 @@ struct FactorStore {
     // Work of the analysis: back links beside the links (column chains,
     // then row chains), so that an entry leaves its chain in one step.
     ZeroedVector<MatxInt> back_link;
+    // Set by an analysis that failed because the fill-in did not fit
+    // matrix_space: the caller may grow the store and analyse again.
+    bool ran_out = false;
 
     // The arrays come from `memory` when one is given (see ZeroedMemory).
     explicit FactorStore(int space, ZeroedMemory* memory = nullptr)

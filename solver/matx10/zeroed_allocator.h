@@ -20,6 +20,9 @@ template <typename T>
 struct ZeroedAllocator {
     static_assert(std::is_arithmetic_v<T>, "all-zero bytes must be the value zero");
     using value_type = T;
+    // A moved store keeps the memory it was taken from.
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
 
     // Blocks taken from `memory` are given back with it, not one by one;
     // without one (or when it is full) they come from calloc.

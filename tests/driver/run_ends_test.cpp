@@ -13,13 +13,14 @@ namespace {
 // One data set: a reservoir feeding junction 1 through one pipe, checked
 // but not analysed when `stop` is 1; the run ends after it.
 std::string one_pipe_data_set(int unit_code, int stop, float gravity, float viscosity,
-                              int node2 = 1) {
+                              int node2 = 1, int pipe_number = 0) {
     char control[96];
     std::snprintf(control, sizeof control, "0%4d%5d%5d%5d%5d%5d%5d%5d%10.6f%10.6f%10.7f%5d%5d\n",
-                  unit_code, 1, 1, 0, stop, 0, 0, 0, 0.0, gravity, viscosity, 0, 0);
+                  unit_code, 1, 1, 0, stop, 0, 0, 0, 0.0, gravity, viscosity, 0,
+                  pipe_number != 0 ? 1 : 0);
     char pipe[96];
-    std::snprintf(pipe, sizeof pipe, "0%4d%5d%10.2f%10.2f%10.4f%10.3f%10.3f%10.3f\n", 0, node2,
-                  100.0, 12.0, 100.0, 0.0, 0.0, 150.0);
+    std::snprintf(pipe, sizeof pipe, "0%4d%5d%10.2f%10.2f%10.4f%10.3f%10.3f%10.3f%10d\n", 0, node2,
+                  100.0, 12.0, 100.0, 0.0, 0.0, 150.0, pipe_number);
     char junction[64];
     std::snprintf(junction, sizeof junction, "%10.3f%10.3f%5d\n", 1.0, 50.0, node2);
     return std::string(control) + "ONE PIPE\n\n\n" + pipe + junction + "\n" + "\n" +
@@ -78,7 +79,8 @@ TEST(ReportOpening, DarcyWeisbachAndSpecificGravityLines) {
 
 TEST(RunEnds, ErrorExitEndsTheReportWithItsMessageAndStillCompletes) {
     ScratchFolder dir;
-    dir.write("in.dat", one_pipe_data_set(1, 0, 0.0f, 0.0f, 2000));
+    // A pipe number beyond the five-column fields that name pipes.
+    dir.write("in.dat", one_pipe_data_set(1, 0, 0.0f, 0.0f, 1, 100000));
     ProgramRun r = dir.run("", {"in.dat", "rep.txt"});
     std::string report = dir.read("rep.txt");
     const std::string tail =

@@ -1,6 +1,7 @@
 // Change sets on a small hand-built network: what each kind of change
 // record does to the network, its echo in the report (lines written out
 // by hand from the record layouts), and the ends of the run it can cause.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -26,7 +27,12 @@ const std::vector<std::string> SUMMARY_HEADING = {
 // Junctions 10, 20, 30 fed from a reservoir through pipe 1; pipes 2 and 3
 // in a row, pipe 4 (closed, with a pump) from 10 to 30. CFS, Hazen-Williams.
 struct ChangeNetwork {
-    std::unique_ptr<Model> m = std::make_unique<Model>();
+    // Tables for up to 1000 pipes and junctions, filled by hand.
+    std::unique_ptr<Model> m = [] {
+        auto model = std::make_unique<Model>();
+        model->size_for_network(1000, 1000, 1999);
+        return model;
+    }();
     test::RunFiles files;
     Units io;
 
@@ -337,10 +343,7 @@ TEST(ChangeSet, RecordsNamingNothingEndTheRun) {
          " *** TANK EXTERNAL FLOW CHANGE FOR TANK     3 - THERE IS NO SUCH TANK ***", ""},
         {"no tank 0", [](Model& m) { m.tank_count = 2; m.tank_flow_change_count = 1; }, {"           1.00"},
          " *** TANK EXTERNAL FLOW CHANGE FOR TANK     0 - THERE IS NO SUCH TANK ***", ""},
-        {"701 lines", [](Model& m) { m.line_change_count = 701; }, {}, "", "CAPACITY EXCEEDED - NUMBER OF LINES OPENED OR CLOSED"},
         {"negative count", [](Model& m) { m.pipe_change_count = -1; }, {}, "", "NEGATIVE NUMBER OF PIPE CHANGES"},
-        {"51st pump", [](Model& m) { m.pump_count = 50; m.pipe_change_count = 1; },
-         {"    3     0.000", "0   20   30    500.00     6.00  120.0000     0.000     5.000"}, "", "CAPACITY EXCEEDED - NUMBER OF PUMPS"},
     };
     for (const Case& c : cases) {
         ChangeNetwork f;
@@ -356,6 +359,39 @@ TEST(ChangeSet, RecordsNamingNothingEndTheRun) {
         if (*c.contains != '\0') {
             EXPECT_NE(lines.back().find(c.contains), std::string::npos) << c.what << ": " << lines.back();
         }
+    }
+}
+
+// The change records know no capacity of their own: a list of 701 lines
+// opened or closed (the fixed list once held 700) and a 51st pump slot
+// (the pump table once held 50) are taken as they come.
+TEST(ChangeSet, ListsAndPumpsPastTheFormerCapacities) {
+    {
+        ChangeNetwork net;
+        net.m->line_change_count = 701;
+        std::vector<std::string> records;
+        for (int k = 0; k < 701; k += 16) {
+            std::string record;
+            for (int e = k; e < k + 16 && e < 701; ++e) record += "    3";
+            records.push_back(record);
+        }
+        APPLY_OR_SKIP(records, ENDED_NORMALLY);
+        EXPECT_EQ(net.m->PipeTable.closed[3], 1) << "toggled an odd number of times";
+        const auto lines = net.report();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), " LINE    3 IS CLOSED"), 351);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), " LINE    3 IS OPEN"), 350);
+    }
+    {
+        ChangeNetwork net;
+        net.m->pump_count = 50;
+        net.m->pipe_change_count = 1;
+        APPLY_OR_SKIP((std::vector<std::string>{
+                          "    3     0.000",
+                          "0   20   30    500.00     6.00  120.0000     0.000     5.000"}),
+                      ENDED_NORMALLY);
+        EXPECT_EQ(net.m->pump_count, 51);
+        EXPECT_EQ(net.m->PipeTable.pump_index[3], 51);
+        EXPECT_EQ(net.m->PumpTable.exponent[51], 0.0f) << "a power pump";
     }
 }
 

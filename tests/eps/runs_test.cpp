@@ -367,7 +367,9 @@ TEST(WholeRun, EveryEndOfTheAnalysisPhase) {
         // Change at 0.5 h inside the first period; the next change time,
         // 0.7 h, is read during the period and passed over by the sub-step.
         {"change time stepped over", with_records(small, {simulation(0.5), simulation(0.7)}), 2, true},
-        {"101st period", with_records(two_tank_network(24, 0.2), {simulation(-1)}), 100, true},
+        // A day of 0.2 h periods needs 121 (the fixed limit once ended
+        // it at the 101st).
+        {"121 periods", with_records(two_tank_network(24, 0.2), {simulation(-1), control(0, 0, 0)}), 121, false},
         {"duration passed with changes still due", with_records(small, {simulation(50)}), 6, true},
         {"code -2 ends the run", small, 6, false},
         {"regular run with code -2 solves once",

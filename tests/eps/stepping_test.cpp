@@ -41,16 +41,20 @@ struct SteppingRun {
 
 constexpr int ERROR_END = 99;
 
-TEST(Stepping, PeriodsUpToTheDurationAndTheLimitOfOneHundred) {
+// As many periods as the duration holds; only a run whose time does not
+// move on ends after a hundred.
+TEST(Stepping, PeriodsUpToTheDurationHoweverMany) {
     struct Case {
         float duration, period, code;
         int end, last_simulation;
         float last_time;
     } cases[] = {
         {0.99f, 0.01f, -1.0f, -1, 100, 1.0f},       // 100 periods of 0.01 h: 0.00 .. 0.99
-        {1.0f, 0.01f, -1.0f, ERROR_END, 101, 1.0f},  // the 101st period would begin
+        {1.0f, 0.01f, -1.0f, -1, 101, 1.01f},        // 101 periods: 0.00 .. 1.00
         {24.0f, 1.0f, -2.0f, -2, 25, 25.0f},         // periods 0 .. 24, then the end of the run
-        {24.0f, 0.2f, -1.0f, ERROR_END, 101, 20.0f}, // 121 periods needed
+        {24.0f, 0.2f, -1.0f, -1, 121, 24.2f},        // 121 periods: 0.0 .. 24.0
+        {24.0f, 0.0833f, -1.0f, -1, 289, 24.0737f},  // a day in 5-minute steps: 0 .. 288
+        {24.0f, -1.0f, 50.0f, ERROR_END, 101, -100.0f},  // time runs backwards: the 101st ends it
         {24.0f, 1.0f, 50.0f, ERROR_END, 25, 25.0f},  // duration passed with changes still due
         {0.7f, 0.1f, -1.0f, -1, 8, 0.8f},            // 0.1 h steps meet 0.7 exactly
     };

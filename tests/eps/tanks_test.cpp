@@ -18,7 +18,12 @@ constexpr float AREA_CONSTANT = 0.7854f;  // pi/4 as the tank model uses it
 // (pipe number 10 + k); `tank_at_second_end` chooses which end of the pipe
 // is the fixed grade node.
 struct TankNetwork {
-    std::unique_ptr<Model> m = std::make_unique<Model>();
+    // Tables for up to 1000 pipes and junctions, filled by hand.
+    std::unique_ptr<Model> m = [] {
+        auto model = std::make_unique<Model>();
+        model->size_for_network(1000, 1000, 1999);
+        return model;
+    }();
     Units io;
 
     void add_tank(float level, float max, float min, float diameter, float pipe_flow,

@@ -4,6 +4,7 @@
 
 #include "input_fixture.h"
 #include "invariants.h"
+#include "network/input_checks.h"
 
 namespace hydran::testing {
 namespace {
@@ -181,15 +182,36 @@ TEST(PipeRecords, DataErrorsAreReportedAndKeptOutOfTheMaps) {
         EXPECT_TRUE(has_line(*run, k.line)) << run->report;
         EXPECT_EQ(m.stop_flag, 1);
         if (k.excluded_node) {
-            EXPECT_EQ(m.NodeNumberMap[k.excluded_node], 0);
+            EXPECT_EQ(map_entry(m.NodeNumberMap, k.excluded_node), 0);
         }
-        for (int n = 0; n < MAXNUM; ++n) EXPECT_GE(m.NodePresent[n], 0);
+        for (int n = 0; n <= m.NodePresent.capacity(); ++n) EXPECT_GE(m.NodePresent[n], 0);
         expect_model_invariants(m);
     }
 }
 
-TEST(PipeRecords, NumbersOf2000OrMoreTakeTheErrorExit) {
-    for (auto p : {pipe(0, 0, 2000, "1."), pipe(0, 2000, 1), pipe(0, 0, 1, "1.", "2000")}) {
+// Pipe and node numbers go as far as the fields that hold them: a first
+// node to 9,999 (four columns), a second node and a pipe number to 99,999
+// (the five-column fields of the records that name them). A pipe number
+// beyond that (its own field has ten columns) takes the error exit.
+TEST(PipeRecords, NumbersAsLargeAsTheFieldsHoldAreRead) {
+    const struct {
+        std::string record;
+        int pipe, node;
+    } read[] = {{pipe(0, 0, 2000, "1.", "1"), 1, 2000},
+                {pipe(0, 9999, 0, "1.", "1"), 1, 9999},
+                {pipe(0, 0, 99999, "1.", "1"), 1, 99999},
+                {pipe(0, 0, 1, "1.", "99999"), 99999, 1}};
+    for (const auto& k : read) {
+        Control c{.pipes = 1, .numbering = 1};
+        auto run = run_input(control(c) + k.record + "\n\n\n");
+        ASSERT_FALSE(run->ended) << run->report;
+        const Model& m = run->m();
+        EXPECT_EQ(m.PipeNumberMap[k.pipe], 1);
+        EXPECT_EQ(m.NodeNumberMap[k.node], 1);
+        EXPECT_EQ(m.JunctionTable.number[1], k.node);
+        EXPECT_EQ(m.stop_flag, 0) << run->report;
+    }
+    for (auto p : {pipe(0, 0, 1, "1.", "100000"), pipe(0, 0, 1, "1.", "2147483647")}) {
         Control c{.pipes = 1, .numbering = 1};
         auto run = run_input(control(c) + p + "\n\n\n");
         EXPECT_TRUE(run->ended);
@@ -210,62 +232,59 @@ TEST(PipeRecords, WarningsForSmallAndZeroValues) {
     EXPECT_EQ(run->m().stop_flag, 0);
 }
 
-TEST(Capacities, OverCapacityEndsWithTheCapacityLine) {
+// The counts of the control record size the tables; only a negative
+// count, which names no table at all, still ends the run.
+TEST(Capacities, NegativeCountsEndWithTheirLine) {
     struct Case {
         std::string data;
-        const char* what;
+        const char* line;
     } cases[] = {
-        {control({.pipes = 1001}), "PIPES"},
-        {control({.pipes = 1, .prvs = 81}), "PRVS"},
+        {control({.pipes = -1}), " *** NEGATIVE NUMBER OF PIPES                    FOUND =    -1 ***"},
+        {control({.pipes = 1, .prvs = -1}), " *** NEGATIVE NUMBER OF PRVS                     FOUND =    -1 ***"},
     };
     for (const auto& k : cases) {
         auto run = run_input(k.data + "\n");
         EXPECT_TRUE(run->ended);
         EXPECT_EQ(run->end_kind, RunEnd::Error);
-        EXPECT_NE(run->report.find(std::string("NUMBER OF ") + k.what), std::string::npos)
-            << run->report;
+        EXPECT_TRUE(has_line(*run, k.line)) << run->report;
         EXPECT_TRUE(run->report.ends_with(kErrorLine));
     }
 }
 
-// Tables filled by the pipe records: pumps, fixed grade nodes, and the
-// junctions found in the pipes.
-TEST(Capacities, PipeRecordsBeyondTheTables) {
+// Tables filled by the pipe records grow past what the fixed tables once
+// held (50 pumps, 80 fixed grade nodes, 1000 junctions, 13 pipes at a
+// junction) and hold what the records say.
+TEST(Capacities, PipeRecordsPastTheFormerTablesAreHeld) {
     struct Case {
         int pipes;
         std::string (*record)(int i);
-        const char* what;
-        int found;
+        int pumps, fgns, junctions;
     } cases[] = {
         {51,
          [](int i) {
              return card({{1, "0"}, {4, std::to_string(i)}, {5, std::to_string(i + 1)},
                           {10, "1."}, {10, "1."}, {10, "1."}, {10, ""}, {10, "1."}});
          },
-         "NUMBER OF PUMPS", 51},
-        {81, [](int i) { return pipe(0, 0, i, "1."); }, "NUMBER OF FIXED GRADE NODES", 81},
-        {501, [](int i) { return pipe(0, 2 * i - 1, 2 * i); }, "NUMBER OF JUNCTIONS", 1002},
+         51, 0, 52},
+        {81, [](int i) { return pipe(0, 0, i, "1."); }, 0, 81, 81},
+        {501, [](int i) { return pipe(0, 2 * i - 1, 2 * i); }, 0, 0, 1002},
+        {14, [](int) { return pipe(0, 0, 1, "1."); }, 0, 14, 1},
     };
     for (const auto& k : cases) {
         std::string data = control({.pipes = k.pipes, .echo = 1});
         for (int i = 1; i <= k.pipes; ++i) data += k.record(i);
         auto run = run_input(data + "\n\n\n", Phases::Junctions);
-        EXPECT_EQ(run->end_kind, RunEnd::Error) << k.what;
-        EXPECT_NE(run->report.find(k.what), std::string::npos) << run->report;
-        EXPECT_NE(run->report.find("FOUND =" + card({{6, std::to_string(k.found)}}).substr(0, 6)),
-                  std::string::npos)
-            << run->report;
-        EXPECT_TRUE(run->report.ends_with(kErrorLine));
+        SCOPED_TRACE(k.pipes);
+        EXPECT_NE(run->end_kind, RunEnd::Error) << run->report;
+        EXPECT_EQ(run->report.find("CAPACITY EXCEEDED"), std::string::npos) << run->report;
+        const Model& m = run->m();
+        EXPECT_EQ(m.pump_count, k.pumps);
+        EXPECT_EQ(m.fgn_count, k.fgns);
+        EXPECT_EQ(m.junction_count, k.junctions);
+        for (int p = 1; p <= k.pumps; ++p) EXPECT_EQ(m.PipeTable.pump_index[p], p);
+        for (int f = 1; f <= k.fgns; ++f) EXPECT_EQ(m.FgnTable.pipe[f], f);
+        expect_model_invariants(m);
     }
-}
-
-TEST(Capacities, FourteenPipesAtOneJunction) {
-    Control c{.pipes = 14, .echo = 1};
-    std::string data = control(c);
-    for (int i = 1; i <= 14; ++i) data += pipe(0, 0, 1, "1.");
-    auto run = run_input(data + "\n\n\n", Phases::Junctions);
-    EXPECT_EQ(run->end_kind, RunEnd::Error);
-    EXPECT_NE(run->report.find("FOUND =    14"), std::string::npos) << run->report;
 }
 
 TEST(JunctionRecords, NoticesAndVerificationFailures) {
@@ -387,26 +406,44 @@ std::string blank_then(const std::string& records) {
     return text;
 }
 
-TEST(OptionRecords, ListsBeyondTheirCapacityEndTheRun) {
+// A negative count of a list names no list: the run ends with its line.
+TEST(OptionRecords, NegativeListCountsEndTheRun) {
     Control c{.eps = 1, .pipes = 3, .junctions = 3, .echo = 1};
     std::string head = tree(c) + "\n";
     struct Case {
         std::string rest;
         const char* what;
     } cases[] = {
-        {card({{5, "1"}, {5, "0"}, {5, "51"}}), "SELECTED PIPES"},
-        {card({{5, "1"}, {5, "0"}, {5, "0"}, {5, "51"}}), "SELECTED JUNCTIONS"},
-        {blank_then(card({{10, "24."}, {10, "1."}, {5, "51"}})), "TANKS"},
-        {blank_then(card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "51"}})), "FIXED DEMANDS"},
-        {blank_then(card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "0"}, {5, "41"}})), "SWITCHES"},
+        {card({{5, "1"}, {5, "0"}, {5, "-1"}}), "SELECTED PIPES"},
+        {card({{5, "1"}, {5, "0"}, {5, "0"}, {5, "-1"}}), "SELECTED JUNCTIONS"},
         {blank_then(card({{10, "24."}, {10, "1."}, {5, "-1"}})), "TANKS"},
+        {blank_then(card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "-1"}})), "FIXED DEMANDS"},
+        {blank_then(card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "0"}, {5, "-1"}})), "SWITCHES"},
     };
     for (const auto& k : cases) {
         auto run = run_input(head + k.rest + "\n\n\n");
         EXPECT_EQ(run->end_kind, RunEnd::Error) << k.what;
-        EXPECT_NE(run->report.find(k.what), std::string::npos) << run->report;
+        EXPECT_NE(run->report.find(std::string("NEGATIVE NUMBER OF ") + k.what), std::string::npos)
+            << run->report;
         EXPECT_TRUE(run->report.ends_with(kErrorLine));
     }
+}
+
+// Lists longer than the fixed tables once held (50 selected pipes) are
+// read whole.
+TEST(OptionRecords, ListsPastTheFormerCapacityAreRead) {
+    Control c{.eps = 0, .pipes = 3, .junctions = 3, .echo = 1};
+    std::string list;
+    for (int r = 0; r < 4; ++r) {
+        std::string record;
+        for (int k = 0; k < 16 && 16 * r + k < 51; ++k) record += card({{5, std::to_string(1 + (16 * r + k) % 3)}}).substr(0, 5);
+        list += record + "\n";
+    }
+    auto run = run_input(tree(c) + "\n" + card({{5, "1"}, {5, "0"}, {5, "51"}}) + list + "   -2.\n");
+    EXPECT_NE(run->end_kind, RunEnd::Error) << run->report;
+    const Model& m = run->m();
+    ASSERT_EQ(m.selected_pipe_count, 51);
+    for (int k = 1; k <= 51; ++k) EXPECT_EQ(m.SelectedPipeList[k], 1 + (k - 1) % 3);
 }
 
 }  // namespace

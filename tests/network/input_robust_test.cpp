@@ -2,6 +2,7 @@
 // phases or one of the run-ending exits, nothing writes outside a table
 // (run under the sanitizers to see that), and a data set whose input got
 // through keeps the structural invariants of the network model.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -43,11 +44,13 @@ TEST(InputRobustness, RandomDataSetsEndCleanly) {
     for (int n = 0; n < 300; ++n) {
         auto run = run_input(random_data_set(rng));
         const Model& m = run->m();
-        EXPECT_LE(m.pipe_count, MAXPIPE);
-        EXPECT_LE(m.junction_count, MAXJUNC);
-        EXPECT_LE(m.pump_count, MAXPUMP);
-        EXPECT_LE(m.fgn_count, MAXFGN);
+        // Every count stays within the tables sized for it.
+        EXPECT_LE(m.pipe_count, std::max(m.PipeTable.number.capacity(), 0));
+        EXPECT_LE(m.pump_count, std::max(m.PumpTable.power.capacity(), 0));
+        EXPECT_LE(m.fgn_count, std::max(m.FgnTable.pipe.capacity(), 0));
         if (run->ended) continue;
+        // Counted once the pipe records are read.
+        EXPECT_LE(m.junction_count, std::max(m.JunctionTable.number.capacity(), 0));
         ++completed;
         // Whatever errors the data had, the input leaves consistent maps
         // and junction rows for the data set (even when it is only read).

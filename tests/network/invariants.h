@@ -37,7 +37,7 @@ inline void expect_model_invariants(const Model& m, PrvLines prv_lines = PrvLine
         }
     }
     ASSERT_EQ(m.JunctionTable.first_link[m.junction_count + 1], m.incidence_count + 1);
-    int seen[MAXPIPE + 1] = {};
+    std::vector<int> seen(static_cast<std::size_t>(m.pipe_count) + 1);
     for (int j = 1; j <= m.junction_count; ++j) {
         int prev = 0;
         for (int e = m.JunctionTable.first_link[j]; e < m.JunctionTable.first_link[j + 1]; ++e) {

@@ -40,6 +40,7 @@ protected:
     int file_serial = 0;
 
     void SetUp() override {
+        m.size_for_network(1000, 1000, 1999);
         m.headloss_exponent = 2.0f;
         m.flow_factor = 1.0f;
         m.specific_gravity = 1.0f;

@@ -1,7 +1,8 @@
-// Networks at exactly each table capacity are read and solved; one beyond
-// each ends with its clear message. Runs that adversarial input would keep
-// going end by the limits of a data set. The data files are generated
-// here from the record layouts, not stored.
+// The tables are sized from each data set, so networks at and just past
+// each capacity of the former fixed tables are read and solved; what is
+// left are the limits of the card format. Runs that adversarial input
+// would keep going end by the limits of a data set. The data files are
+// generated here from the record layouts, not stored.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,17 +23,18 @@ const std::string ERROR_LINE =
 const std::string COMPLETED = "***** HYDRAN COMPLETED *****";
 
 // Control record "(I1,I4,7I5,2F10.6,F10.7,2I5)", CFS and Hazen-Williams.
-std::string control(int eps, int pipes, int junctions, int numbering) {
+std::string control(int eps, int pipes, int junctions, int numbering, int prvs = 0) {
     char s[96];
     std::snprintf(s, sizeof s, "%1d%4d%5d%5d%5d%5d%5d%5d%5d%10.6f%10.6f%10.7f%5d%5d\n", eps, 0,
-                  pipes, junctions, 0, 0, 1, 0, 0, 0.0, 0.0, 0.0, 0, numbering);
+                  pipes, junctions, prvs, 0, 1, 0, 0, 0.0, 0.0, 0.0, 0, numbering);
     return std::string(s) + "CAPACITY EDGE\n\n\n";
 }
 
 // Long pipe layout "(I1,I4,I5,2F10.2,F10.4,3F10.3,I10)".
-std::string pipe(int node1, int node2, float pump = 0.0f, float grade = 0.0f, int number = 0) {
+std::string pipe(int node1, int node2, float pump = 0.0f, float grade = 0.0f, int number = 0,
+                 int type = 0) {
     char s[96];
-    std::snprintf(s, sizeof s, "%1d%4d%5d%10.2f%10.2f%10.4f%10.3f%10.3f%10.3f%10d\n", 0, node1,
+    std::snprintf(s, sizeof s, "%1d%4d%5d%10.2f%10.2f%10.4f%10.3f%10.3f%10.3f%10d\n", type, node1,
                   node2, 100.0, 12.0, 100.0, 0.0, double(pump), double(grade), number);
     return s;
 }
@@ -158,13 +160,42 @@ std::string top_numbers(int pipe_number, int node) {
            OPTION_RECORD + LAST_SIMULATION;
 }
 
-// 1001 junctions from 501 pipes with two ends each (the numbering counts
-// the junctions before anything else looks at the network).
-std::string too_many_junctions() {
-    std::string pipes;
-    for (int k = 1; k <= 500; ++k) pipes += pipe(2 * k - 1, 2 * k);
-    pipes += pipe(0, 1001, 0.0f, 100.0f);
-    return control(0, 501, 1001, 0) + pipes + "\n" + OPTION_RECORD + LAST_SIMULATION;
+// A node number that fits only the five columns of a second node: a
+// reservoir pipe numbered 3 feeding node 1, and pipe 5 from there to
+// node `node`.
+std::string high_node(int node) {
+    return control(0, 2, 2, 1) + pipe(0, 1, 0.0f, 100.0f, 3) + pipe(1, node, 0.0f, 0.0f, 5) +
+           junction(1, 0.1f) + junction(node, 0.1f) + "\n" + OPTION_RECORD + LAST_SIMULATION;
+}
+
+// An EPS of `periods` hourly periods (times 0 .. periods - 1) of a
+// two-junction chain.
+std::string hourly_periods(int periods) {
+    std::string data = chain(2);
+    data = data.substr(0, data.size() - LAST_SIMULATION.size());
+    data[0] = '1';  // EPS
+    char rec[64];
+    std::snprintf(rec, sizeof rec, "%10.4f%10.4f%5d%5d%5d\n", double(periods - 1), 1.0, 0, 0, 0);
+    return data + rec + LAST_SIMULATION;
+}
+
+// Junction 1 fed by a reservoir and feeding `n` junctions, each through
+// a PRV line of its own and a closed line beside it (which joins the
+// zones for the connectivity check).
+std::string prv_zones(int n) {
+    std::string prvs, pipes = pipe(0, 1, 0.0f, 100.0f), junctions = junction(1, 0.0f);
+    for (int k = 1; k <= n; ++k) {
+        char rec[32];
+        std::snprintf(rec, sizeof rec, "%5d%5d%10.3f", 1, 2 * k, 90.0);
+        prvs += rec;
+        if (k % 4 == 0 || k == n) prvs += "\n";
+        pipes += pipe(1, k + 1);                                // pipe 2k: the PRV line
+        pipes += pipe(1, k + 1, 0.0f, 0.0f, 0, 2);             // pipe 2k + 1: closed
+        junctions += junction(k + 1, 0.01f);
+    }
+    std::string data = control(0, 2 * n + 1, n + 1, 0, n);
+    // The PRV records follow the title.
+    return data + prvs + pipes + junctions + "\n" + OPTION_RECORD + LAST_SIMULATION;
 }
 
 struct EdgeCase {
@@ -174,12 +205,14 @@ struct EdgeCase {
     const char* beyond_line;  // the report line of the case beyond, or the error line
 };
 
+// At each capacity of the former fixed tables, and one past it; the
+// report line the former tables gave one past it (now never written).
 const EdgeCase CASES[] = {
     {"1000 pipes and junctions", [] { return chain(1000); }, [] { return chain(1001); },
      " *** CAPACITY EXCEEDED - NUMBER OF PIPES                    LIMIT =  1000  FOUND =  1001 ***"},
     {"1000 pipes in loops", [] { return grid(1000); }, [] { return grid(1001); },
      " *** CAPACITY EXCEEDED - NUMBER OF PIPES                    LIMIT =  1000  FOUND =  1001 ***"},
-    {"1000 junctions", [] { return chain(1000); }, too_many_junctions,
+    {"1000 junctions", [] { return chain(1000); }, [] { return fixed_grades(1001, false); },
      " *** CAPACITY EXCEEDED - NUMBER OF JUNCTIONS                LIMIT =  1000  FOUND =  1001 ***"},
     {"13 pipes at a junction", [] { return star(12); }, [] { return star(13); },
      " *** CAPACITY EXCEEDED - NUMBER OF PIPES AT A JUNCTION      LIMIT =    13  FOUND =    14 ***"},
@@ -196,6 +229,10 @@ const EdgeCase CASES[] = {
      ERROR_LINE.c_str()},
     {"node number 1999", [] { return top_numbers(3, 1999); }, [] { return top_numbers(3, 2000); },
      ERROR_LINE.c_str()},
+    {"100 periods", [] { return hourly_periods(100); }, [] { return hourly_periods(101); },
+     ERROR_LINE.c_str()},
+    {"80 PRVs", [] { return prv_zones(80); }, [] { return prv_zones(81); },
+     " *** CAPACITY EXCEEDED - NUMBER OF PRVS                     LIMIT =    80  FOUND =    81 ***"},
 };
 
 bool has_line(const std::string& text, const std::string& line) {
@@ -217,18 +254,51 @@ TEST(CapacityEdges, AtEachCapacityTheNetworkIsReadAndSolved) {
     }
 }
 
-TEST(CapacityEdges, OneBeyondEachCapacityEndsWithItsMessage) {
+TEST(CapacityEdges, OnePastEachFormerCapacityIsReadAndSolved) {
     for (const EdgeCase& c : CASES) {
         SCOPED_TRACE(c.name);
         ScratchFolder dir;
         dir.write("in.dat", c.beyond());
         ProgramRun r = dir.run("", {"in.dat", "rep.txt"});
         const std::string report = dir.read("rep.txt");
-        EXPECT_EQ(r.status, 1) << r.err;
-        EXPECT_TRUE(has_line(report, c.beyond_line)) << report.substr(report.size() > 600 ? report.size() - 600 : 0);
-        EXPECT_TRUE(has_line(report, ERROR_LINE));
-        EXPECT_EQ(report.find(RESULTS_LINE), std::string::npos);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(report.find(RESULTS_LINE), std::string::npos);
+        EXPECT_FALSE(has_line(report, c.beyond_line)) << report.substr(report.size() > 600 ? report.size() - 600 : 0);
+        EXPECT_EQ(report.find("CAPACITY EXCEEDED"), std::string::npos);
+        EXPECT_EQ(report.find(ERROR_LINE), std::string::npos);
         EXPECT_NE(r.err.find(COMPLETED), std::string::npos);
+    }
+}
+
+// The limits that remain are those of the card format: a pipe number
+// must fit the five-column fields that name pipes (99,999), and the
+// periods of an EPS whose time does not move on end at the 101st.
+TEST(CapacityEdges, TheFormatsLimitsRemain) {
+    const struct {
+        const char* name;
+        std::string data;
+        int status;
+        int results;  // solutions reported
+    } cases[] = {
+        {"pipe number 99999", top_numbers(99999, 7), 0, 1},
+        {"node number 99999", high_node(99999), 0, 1},
+        {"pipe number 100000", top_numbers(100000, 7), 1, 0},
+        {"101 hourly periods", hourly_periods(101), 0, 101},
+        {"288 periods", hourly_periods(289), 0, 289},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder dir;
+        dir.write("in.dat", c.data);
+        ProgramRun r = dir.run("", {"in.dat", "rep.txt"});
+        const std::string report = dir.read("rep.txt");
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_EQ(has_line(report, ERROR_LINE), c.status != 0);
+        std::size_t results = 0;
+        for (std::size_t at = report.find(RESULTS_LINE); at != std::string::npos;
+             at = report.find(RESULTS_LINE, at + 1))
+            ++results;
+        EXPECT_EQ(results, std::size_t(c.results));
     }
 }
 
@@ -269,10 +339,12 @@ TEST(Termination, EndlessChangeSetsAndDataSetsEnd) {
         std::string last_line;
         const char* console_line;  // shows which limit ended the run
     } cases[] = {
-        // A change set after every simulation: the 101st simulation ends it.
+        // A change set after every simulation: every change set read asks
+        // for one more simulation, and the end of the file ends it.
         {"regular run, change set after change set",
-         opening(0.0f, 0) + repeated("    1.0000\n", 150), ERROR_LINE,
-         "Regular Simulation - Case = 100\n"},
+         opening(0.0f, 0) + repeated("    1.0000\n", 150),
+         " *** END OF FILE ON UNIT 5 (in.dat) AFTER RECORD 158",
+         "Regular Simulation - Case = 150\n *** END OF FILE ON UNIT 5 (in.dat) AFTER RECORD 158\n"},
         // Change sets that never move the time on, in a data set that is
         // only read (no solution is counted): the change time left behind
         // by the period ends it.
@@ -302,7 +374,7 @@ TEST(Termination, EndlessChangeSetsAndDataSetsEnd) {
             << report.substr(report.size() > 400 ? report.size() - 400 : 0);
         ASSERT_NE(*c.console_line, '\0');
         EXPECT_NE(r.err.find(c.console_line), std::string::npos) << r.err.substr(r.err.size() > 400 ? r.err.size() - 400 : 0);
-        EXPECT_EQ(r.err.find("Regular Simulation - Case = 101"), std::string::npos);
+        EXPECT_EQ(r.err.find("Regular Simulation - Case = 151"), std::string::npos);
         EXPECT_EQ(r.err.find("EPS Simulation - Time =-100.00000"), std::string::npos);
     }
 }

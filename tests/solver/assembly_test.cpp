@@ -33,7 +33,10 @@ fixture::Net small_net() {
 struct Assembled {
     std::unique_ptr<Model> m = fixture::new_model();
     std::unique_ptr<SolverWork, void (*)(SolverWork*)> w = make_solver_work();
-    explicit Assembled(const fixture::Net& net) { fixture::build(*m, net); }
+    explicit Assembled(const fixture::Net& net) {
+        fixture::build(*m, net);
+        prepare_solver_work(*m, *w);
+    }
 };
 
 std::vector<int> row_columns(const SolverWork& w, int i) {
@@ -158,7 +161,7 @@ TEST(Assembly, RightHandSideFollowsDemandsAndFixedGrades) {
 TEST(Assembly, RowProviderScattersOneRow) {
     Assembled a(small_net());
     assemble_trial(*a.m, *a.w);
-    std::vector<float> row(MAXPIPE + 2, 0.0f);
+    std::vector<float> row(std::size_t(a.m->pipe_count) + 2, 0.0f);
     matx_get_row(*a.w, a.m->pipe_count, std::span<float>(row), 2);
     EXPECT_EQ(row[2], -1.0f);
     EXPECT_EQ(row[4], 1.0f);
@@ -175,15 +178,17 @@ TEST(Assembly, JunctionWithAllPipesClosedIsTheEmptyRow) {
     EXPECT_EQ(load_factor_store(m, *a.w), 2);
 }
 
-// A chain of MAXPIPE pipes: NP = NJ = 1000 and the row starts need 1001.
+// A chain of 1000 pipes (the largest network of the former fixed tables):
+// NP = NJ = 1000 and the row starts need 1001.
+constexpr int CHAIN = 1000;
 TEST(Assembly, LargestSystemUsesAllRowStarts) {
     fixture::Net net;
     net.pipes.push_back({0, 1, 100, 1.0f, 100, 0, 100.0f});
-    for (int j = 1; j < MAXPIPE; ++j) net.pipes.push_back({j, j + 1, 100, 1.0f, 100});
+    for (int j = 1; j < CHAIN; ++j) net.pipes.push_back({j, j + 1, 100, 1.0f, 100});
     Assembled a(net);
-    ASSERT_EQ(a.m->pipe_count, MAXPIPE);
+    ASSERT_EQ(a.m->pipe_count, CHAIN);
     EXPECT_EQ(assemble_trial(*a.m, *a.w), 0);
-    EXPECT_EQ(a.w->row_start[MAXPIPE + 1], 1 + 1 + 2 * (MAXPIPE - 1));
+    EXPECT_EQ(a.w->row_start[CHAIN + 1], 1 + 1 + 2 * (CHAIN - 1));
     EXPECT_EQ(load_factor_store(*a.m, *a.w), 0);
 }
 

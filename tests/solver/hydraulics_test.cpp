@@ -86,7 +86,7 @@ TEST(ElementData, UnusableDataAreRecognised) {
     EXPECT_TRUE(element_data_usable(m, 1));
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    std::pair<hydran::Table<float, MAXPIPE> PipeTableT::*, float> bad[] = {
+    std::pair<hydran::Table<float> PipeTableT::*, float> bad[] = {
         {&PipeTableT::diameter, 0.0f}, {&PipeTableT::resistance, 0.0f},
         {&PipeTableT::resistance, inf}, {&PipeTableT::resistance, nan},
         {&PipeTableT::minor_coef, -1.0f}, {&PipeTableT::minor_coef, nan},

@@ -53,7 +53,13 @@ struct Net {
     int max_trials = 40;
 };
 
-inline std::unique_ptr<Model> new_model() { return std::make_unique<Model>(); }
+// A model whose tables hold a network of up to 1000 pipes and junctions
+// numbered up to 1999, for tests that fill the tables by hand.
+inline std::unique_ptr<Model> new_model() {
+    auto m = std::make_unique<Model>();
+    m->size_for_network(1000, 1000, 1999);
+    return m;
+}
 
 inline void set_units(Model& m, Units u, Law law) {
     bool si = u == Units::SI;
@@ -160,10 +166,13 @@ private:
     }
     void append(const std::map<int, int>& row) {
         ++m_.equation_count;
-        m_.JunctionTable.first_link[m_.equation_count] = int16_t(m_.incidence_count + 1);
-        for (auto [p, s] : row)
-            if (s != 0) m_.IncidenceList[++m_.incidence_count] = int16_t(s > 0 ? p : -p);
-        m_.JunctionTable.first_link[m_.equation_count + 1] = int16_t(m_.incidence_count + 1);
+        m_.JunctionTable.first_link[m_.equation_count] = int(m_.incidence_count + 1);
+        for (auto [p, s] : row) {
+            if (s == 0) continue;
+            m_.size_equation_entries(m_.incidence_count + 1);
+            m_.IncidenceList[++m_.incidence_count] = int(s > 0 ? p : -p);
+        }
+        m_.JunctionTable.first_link[m_.equation_count + 1] = int(m_.incidence_count + 1);
     }
 
     Model& m_;
@@ -179,8 +188,8 @@ inline void build_junction_rows(Model& m, const Net& net) {
     nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
     m.junction_count = int(nodes.size());
     for (int j = 1; j <= m.junction_count; ++j) {
-        m.JunctionTable.number[j] = int16_t(nodes[j - 1]);
-        m.NodeNumberMap[nodes[j - 1]] = int16_t(j);
+        m.JunctionTable.number[j] = int(nodes[j - 1]);
+        m.NodeNumberMap[nodes[j - 1]] = int(j);
     }
     int np = m.pipe_count;
     for (int i = 1; i <= np; ++i) {
@@ -190,27 +199,27 @@ inline void build_junction_rows(Model& m, const Net& net) {
     }
     m.incidence_count = 0;
     for (int j = 1; j <= m.junction_count; ++j) {
-        m.JunctionTable.first_link[j] = int16_t(m.incidence_count + 1);
+        m.JunctionTable.first_link[j] = int(m.incidence_count + 1);
         for (int i = 1; i <= np; ++i) {
-            if (m.PipeTable.node1[i] == j) m.IncidenceList[++m.incidence_count] = int16_t(i);
-            if (m.PipeTable.node2[i] == j) m.IncidenceList[++m.incidence_count] = int16_t(-i);
+            if (m.PipeTable.node1[i] == j) m.IncidenceList[++m.incidence_count] = int(i);
+            if (m.PipeTable.node2[i] == j) m.IncidenceList[++m.incidence_count] = int(-i);
         }
     }
-    m.JunctionTable.first_link[m.junction_count + 1] = int16_t(m.incidence_count + 1);
+    m.JunctionTable.first_link[m.junction_count + 1] = int(m.incidence_count + 1);
     m.equation_count = m.junction_count;
 }
 
 inline void set_pipe_data(Model& m, int i, const PipeSpec& s) {
     auto& t = m.PipeTable;
-    t.number[i] = int16_t(i);
-    m.PipeNumberMap[i] = int16_t(i);
+    t.number[i] = int(i);
+    m.PipeNumberMap[i] = int(i);
     t.length[i] = s.length;
     t.diameter[i] = s.diameter;
     t.roughness[i] = s.roughness;
     t.fixed_grade[i] = s.grade;
     t.type_code[i] = s.type;
     t.closed[i] = s.type >= 2 ? 1 : 0;
-    t.pump_index[i] = int16_t(s.pump);
+    t.pump_index[i] = int(s.pump);
     t.flow[i] = hydran::first_flow_estimate(s.diameter);
     t.minor_coef[i] = hydran::minor_loss_coefficient(m.dw_constant, s.minor_k, s.diameter);
     t.resistance[i] =
@@ -225,7 +234,10 @@ inline void set_pipe_data(Model& m, int i, const PipeSpec& s) {
 // fixed grade nodes, pumps and demands, and, with `loop_rows`, the
 // pseudo-loop and loop rows (else the topology marks for the loop search).
 inline void build(Model& m, const Net& net, bool loop_rows = true) {
-    m.clear_for_data_set();
+    int highest = int(net.pipes.size());
+    for (const PipeSpec& s : net.pipes) highest = std::max({highest, s.n1, s.n2});
+    m.size_for_network(std::max(int(net.pipes.size()), int(net.pumps.size())),
+                       int(net.pipes.size()) + 1, highest);
     set_units(m, net.units, net.law);
     m.pipe_count = int(net.pipes.size());
     m.max_trials = net.max_trials;

@@ -55,17 +55,32 @@ TEST(ZeroedMemory, AVectorThatDoesNotFitComesFromTheHeap) {
     EXPECT_FALSE(memory.holds(small.data()));
 }
 
+// The block of a run holds every table of a data set of 1000 pipes and
+// junctions (the largest of the former fixed tables), so that such a run
+// takes no memory elsewhere.
 TEST(ZeroedMemory, TheRunTablesFitOneBlockAndStartZeroed) {
-    ZeroedMemory memory(sizeof(Model) + solver_work_bytes());
+    ZeroedMemory memory(sizeof(Model) + model_table_bytes() + solver_work_bytes());
     auto model = make_in<Model>(&memory);
     auto work = make_solver_work(&memory);
+    model->memory = &memory;
+    model->pipe_count = 1000;
+    model->clear_for_data_set();
+    model->note_number(1999);
+    model->size_junction_tables(1000);
+    model->size_equation_entries(7500);
+    size_solver_work(*work, 1000, 7500);
+    EXPECT_LE(memory.used(), memory.capacity());
     EXPECT_TRUE(memory.holds(model.get()));
     EXPECT_TRUE(memory.holds(work.get()));
+    for (const void* table : {(const void*)model->PipeTable.flow.data1(), (const void*)model->PipeTable.number.data1(),
+                              (const void*)model->JunctionTable.grade.data1(), (const void*)model->IncidenceList.data1(),
+                              (const void*)model->NodeNumberMap.data1(), (const void*)model->topo.next_frontier.data1(),
+                              (const void*)work->value.data(), (const void*)work->solver_scratch.data()})
+        EXPECT_TRUE(memory.holds(table));
     EXPECT_TRUE(memory.holds(work->factor_store.value.data()));
     EXPECT_TRUE(memory.holds(work->factor_store.entry_column.data()));
     EXPECT_TRUE(memory.holds(work->line_table.data.data()));
     EXPECT_TRUE(memory.holds(work->line_table.line_state.data()));
-    EXPECT_EQ(model->pipe_count, 0);
     EXPECT_TRUE(all_zero(work->factor_store.link.data(), work->factor_store.link.size() * sizeof(MatxInt)));
 
     auto elsewhere = make_in<Model>(nullptr);  // no block: an ordinary heap object

@@ -2,6 +2,7 @@
 // properties every equation structure must have on generated networks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 
 #include "records/record.h"
@@ -167,31 +168,43 @@ TEST(LoopSearch, InconsistentPipeDataFailsTheRelationship) {
     EXPECT_EQ(m->stop_flag, 1);
 }
 
-TEST(LoopSearch, RowsBeyondTheListCapacityTakeTheErrorExit) {
+TEST(LoopSearch, RowsGrowAsLongAsTheNetworkAsks) {
     // A chain of 800 junctions with 79 reservoirs at its far end: every
-    // pseudo-loop runs the whole chain, far beyond 7500 entries.
+    // pseudo-loop runs the whole chain, root pipe and end pipe included
+    // (801 entries each), far beyond the 7500 entries the list once held.
     std::vector<PipeSpec> pipes{{0, 1}};
     for (int k = 1; k < 800; ++k) pipes.push_back({k, k + 1});
     for (int k = 0; k < 79; ++k) pipes.push_back({800, 0});
     auto m = build_model(pipes);
     Units io;
     ASSERT_TRUE(check_structure(*m, io));
-    try {
-        build_equation_structure(*m, io);
-        FAIL() << "no exit";
-    } catch (const RunEnd& e) {
-        EXPECT_EQ(e.kind, RunEnd::Error);
+    ASSERT_TRUE(build_equation_structure(*m, io));
+    EXPECT_EQ(m->equation_count, m->pipe_count);
+    EXPECT_EQ(m->incidence_count, 2 * 799 + 1 + 79 + 79 * 801);
+    for (int k = 1; k <= 79; ++k) {
+        std::vector<int> r = row(*m, 800 + k);
+        ASSERT_EQ(r.size(), 801u) << "pseudo-loop " << k;
+        EXPECT_EQ(std::abs(r.front()), 1);
+        EXPECT_EQ(std::abs(r.back()), 800 + k);
     }
-    EXPECT_LE(m->incidence_count, MAXINCIDENCE);
 }
 
-TEST(LoopSearch, MoreFixedGradeNodesThanTheTableHoldsTakeTheErrorExit) {
+TEST(LoopSearch, EveryFixedGradeNodeBeyondTheFirstClosesAPseudoLoop) {
+    // 81 reservoirs on a chain of 81 junctions (the pseudo-loop table
+    // once held 80): 80 pseudo-loops, each between the first reservoir
+    // and one further.
     std::vector<PipeSpec> pipes;
     for (int k = 1; k <= 81; ++k) pipes.push_back({0, k});
     for (int k = 1; k < 81; ++k) pipes.push_back({k, k + 1});
     auto m = build_model(pipes);
     Units io;
-    EXPECT_THROW(build_equation_structure(*m, io), RunEnd);
+    ASSERT_TRUE(check_structure(*m, io));
+    ASSERT_TRUE(build_equation_structure(*m, io));
+    EXPECT_EQ(m->equation_count, m->pipe_count);
+    for (int k = 1; k <= 80; ++k) {
+        EXPECT_EQ(m->PseudoLoopTable.root_pipe[k], 1);
+        EXPECT_EQ(m->PseudoLoopTable.fgn_pipe[k], k + 1);
+    }
 }
 
 }  // namespace

@@ -295,7 +295,7 @@ TEST_F(TopologyIo, FileThatDoesNotFitIsReportedAndEndsTheRun) {
     // The network: pipes (0,1), (1,2); rows -1 2 | -2.
     const std::vector<Lines> files = {
         {"    0", "", "    1    3"},                          // no entries
-        {" 7501", "", ""},                                    // beyond the list
+        {"   -5", "", ""},                                    // a negative count
         {"    3", "   -1    2   -9", "    1    3"},          // pipe 9 not in the data set
         {"    3", "   -1    2   -2", "    1    1"},          // row starts not increasing
         {"    3", "   -1    2   -2", "    1    4"},          // row start past the list

@@ -1,0 +1,35 @@
+// The limits that remain on a data set: those of the card format itself.
+// Every table of the model is sized from the data set (network/table.h),
+// so a network is bounded only by what its records can hold and by the
+// machine's memory. Programs that write data files (the INP converter)
+// check against these same numbers.
+#pragma once
+
+namespace hydran {
+
+// Highest number a five-column integer field holds: pipe and node numbers,
+// and the counts of the control, option, EPS and simulation records.
+constexpr int FIVE_COLUMN_MAX = 99999;
+// Highest node number that can stand first in a pipe record (columns
+// 2-5); a node numbered above it can only be the second node of its pipes.
+constexpr int FIRST_NODE_MAX = 9999;
+// Highest pipe or node number: every number must fit the five-column
+// fields that name pipes and nodes (junction, PRV, tank, switch and change
+// records, the pipe lists of the junction records).
+constexpr int NUMBER_MAX = FIVE_COLUMN_MAX;
+// Counts of the data set read from five-column fields: pipes, junctions
+// and PRVs (control record), tanks, fixed demands and switches (EPS
+// record), selected pipes and junctions (option record).
+constexpr int COUNT_MAX = FIVE_COLUMN_MAX;
+// Pipe records hold at most this many pipes per junction for the
+// geometric verification (the junction record lists ten); more pipes at a
+// junction are allowed and not verified beyond the tenth.
+constexpr int LISTED_PIPES_PER_JUNCTION = 10;
+
+// Simulations or periods a data set may run although its records stop
+// asking for them (a regular run whose period no longer meets its change
+// times, or an EPS whose time does not advance): the run then ends by the
+// error exit when this many have been made.
+constexpr int SIMULATIONS_WITHOUT_RECORDS = 100;
+
+}  // namespace hydran

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hydran::convert {
@@ -16,12 +17,15 @@ struct InpRow {
 
 struct InpFile {
     std::map<std::string, std::vector<InpRow>> sections;
+    std::map<std::string, int> section_lines;  // the line of each section's (first) header
     std::vector<std::string> title;  // the [TITLE] lines as written
     const std::vector<InpRow>& rows(const std::string& section) const;
 };
 
 // False when the file cannot be read.
 bool read_inp_file(const std::string& path, InpFile& out);
+// The same from INP text held in memory.
+void read_inp_text(std::string_view text, InpFile& out);
 
 std::string upper(std::string s);
 // A number in the INP sense; false when the text is not one.

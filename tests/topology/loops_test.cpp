@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "records/record.h"
+#include "records/units.h"
 #include "tests/topology/generators.h"
 #include "tests/topology/network_builder.h"
 #include "tests/topology/structure_checks.h"

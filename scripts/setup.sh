@@ -6,6 +6,8 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev)
 packages+=(hyperfine strace)
 # hydran-view: Graphviz's layout libraries; its page test drives chromium.
 packages+=(pkg-config libgraphviz-dev graphviz chromium)
+# The install test reads the installed manual pages with man.
+packages+=(man-db)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -135,7 +135,7 @@ const number = await junction.getAttribute('data-number');
 const [jx, jy] = await centre(junction);
 await eps.mouse.click(jx, jy);
 check((await eps.textContent('#chart-junction')).includes(`Grade at junction ${number}`), `town_eps: a click on junction ${number} plots its grade`);
-// The picture of the README: mid-morning, a pipe's values shown.
+// The picture of docs/hydran-view.md: mid-morning, a pipe's values shown.
 await setSlider(eps, 10);
 const shown = (await eps.$$('.pipe'))[7];
 const at = await shown.evaluate((p) => { const q = p.getPointAtLength(p.getTotalLength() * 0.3); const m = p.getScreenCTM(); return [q.x * m.a + m.e, q.y * m.d + m.f]; });

@@ -98,12 +98,16 @@ void report_system_summaries(Model& m, Units& io) {
         if (int p = pipe_index_of(m, m.PrvTable.line[k]); p != 0) marks[p] = 0;
 }
 
-bool apply_pressure_switches(Model& m, Units& io) {
+bool act_pressure_switches(Model& m, Units& io) {
     bool changed = false;
     int n = entries_in(m.SwitchTable.pipe, m.switch_count);
     for (int k = 1; k <= n; ++k)
         if (apply_one_switch(m, io, k)) changed = true;
-    return changed && m.solve_count == 1;
+    return changed;
+}
+
+bool apply_pressure_switches(Model& m, Units& io) {
+    return act_pressure_switches(m, io) && m.solve_count == 1;
 }
 
 }  // namespace hydran

@@ -308,16 +308,19 @@ TEST(CardImages, ValuesReadBackAsThemselves) {
 }
 
 // `Units SI` is read as LPS, as the INP format's own solver reads it; a
-// section the converter does not know that holds only comments is noted.
+// section the converter does not know that holds only comments is noted; an
+// accuracy coarser than the format's default 0.001 is tightened to it.
 TEST(Options, SiUnitsAndACommentOnlySectionConvertWithANote) {
     Scratch s;
-    s.write("net.inp", fixture("", "", "[BACKGROUND-NOTES]\n; nothing here\n", " Units SI\n"));
+    s.write("net.inp", fixture("", "", "[BACKGROUND-NOTES]\n; nothing here\n", " Units SI\n Accuracy 0.1\n"));
     std::string err;
     ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
     EXPECT_NE(err.find("flow units SI read as LPS"), std::string::npos) << err;
     EXPECT_NE(err.find("[BACKGROUND-NOTES] at line 11 is no INP section; it holds no data"), std::string::npos) << err;
     std::string dat = read_text(s.dir / "net.dat");
     EXPECT_EQ(dat.substr(0, 5), "0   3");
+    EXPECT_EQ(dat.substr(40, 10), "   .001000");
+    EXPECT_NE(err.find("accuracy 0.1 tightened to 0.001"), std::string::npos) << err;
     // A's 10 L/s as 864 m3/d.
     EXPECT_NE(dat.find("\n   864.000   100.000"), std::string::npos) << dat;
 }

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "convert/importer.h"
+#include "network/card_layouts.h"
 #include "network/model.h"
 
 namespace hydran::convert {
@@ -182,6 +183,18 @@ void Importer::number_elements() {
     }
 }
 
+// The card format's own fields, whatever the tables hold: a card set of
+// more than 9,999 junctions cannot be written (a pipe record names its first
+// node in four columns), nor one numbered past 99,999.
+void Importer::check_card_fields(int highest_node, int highest_pipe) {
+    if (highest_node > card_layout::MAX_FIRST_NODE)
+        refuse("", 0, "", "junction number " + std::to_string(highest_node) + " does not fit a card set: a pipe record's "
+               "first node (columns 2-5) holds at most " + std::to_string(card_layout::MAX_FIRST_NODE));
+    if (highest_pipe > card_layout::MAX_NUMBER_FIELD)
+        refuse("", 0, "", "pipe number " + std::to_string(highest_pipe) + " does not fit a card set: its number fields "
+               "hold at most " + std::to_string(card_layout::MAX_NUMBER_FIELD));
+}
+
 void Importer::check_capacities() {
     int pipes = 0, junctions = 0, fgn = 0, pumps = 0, prvs = 0, highest_node = 0, highest_pipe = 0;
     std::map<int, int> at;
@@ -213,6 +226,7 @@ void Importer::check_capacities() {
     for (const Change& c : changes_) over("lines opened or closed at one time", int(c.lines.size()), COUNT_MAX);
     if (highest_node > MAX_NUMBER) over("as the highest junction number", highest_node, MAX_NUMBER);
     if (highest_pipe > NUMBER_MAX) over("as the highest pipe number", highest_pipe, NUMBER_MAX);
+    check_card_fields(highest_node, highest_pipe);
     (void)at;
     r_.counts.pipes = pipes;
     r_.counts.junctions = junctions;
@@ -303,7 +317,7 @@ void Importer::fill_eps() {
     if (!opt_.eps) return;
     CardSet& s = r_.set;
     s.duration = duration_;
-    s.period = hydraulic_step_;
+    s.period = eps_period();
     for (const auto& [tank, pipe] : tank_pipe_) {
         const Node& t = nodes_[size_t(node_index_.at(tank))];
         s.tanks.push_back({pipes_[size_t(pipe)].number, t.elevation + t.max, t.elevation + t.min, t.diameter});
@@ -311,6 +325,10 @@ void Importer::fill_eps() {
     for (int j : fixed_demands_) s.fixed_demands.push_back(junctions_[size_t(j)].number);
     std::sort(s.fixed_demands.begin(), s.fixed_demands.end());
     for (CardSwitch sw : switches_) {
+        // A switch on a tank's own junction acts when the level reaches
+        // its grade, as the INP's level control does.
+        for (const auto& [tank, j] : tank_junction_)
+            if (j == sw.junction && level_watched(tank)) s.switch_timing = true;
         sw.pipe = pipes_[size_t(sw.pipe)].number;
         sw.junction = junctions_[size_t(sw.junction)].number;
         s.switches.push_back(sw);

@@ -34,7 +34,18 @@ const name = path.basename(inp, ".inp");
 const dat = path.join(work, `${name}.dat`);
 const map = path.join(work, `${name}.map.csv`);
 const report = path.join(work, `${name}.rpt`);
-execFileSync(convert, [inp, dat, "--time", String(time), ...approximate], { stdio: "inherit" });
+try {
+  execFileSync(convert, [inp, dat, "--time", String(time), ...approximate], { stdio: ["ignore", "inherit", "pipe"] });
+} catch (e) {
+  const said = String(e.stderr ?? "");
+  process.stderr.write(said);
+  // A network beyond the tables of this build is not a disagreement.
+  if (e.status === 1 && said.includes("exceed HYDRAN's capacity")) {
+    console.log(`skipped: ${name} is beyond this build's capacities`);
+    process.exit(SKIP);
+  }
+  throw e;
+}
 execFileSync(hydran, [dat, report], { stdio: ["ignore", "ignore", "inherit"] });
 
 // ---- hydran's results: the first pipe table and junction table
@@ -43,7 +54,7 @@ function hydranResults(text) {
   const grades = new Map();
   let table = null;
   for (const line of text.split("\n")) {
-    const closed = line.match(/^ LINE\s+(\d+) IS CLOSED/);
+    const closed = line.match(/^ LINE\s+(\d+) IS CLOSED/) ?? line.match(/CHECK VALVE IN LINE NUMBER\s*(\d+) IS CLOSED/);
     if (closed && table !== null && !flows.has(Number(closed[1]))) flows.set(Number(closed[1]), 0);
     if (line.includes("PIPE NO. NODE NOS.   FLOWRATE")) table = "pipes";
     else if (line.includes("JUNCTION NUMBER     DEMAND    GRADE LINE")) table = "junctions";
@@ -67,6 +78,10 @@ await ws.loadModule();
 const model = new epanet.Project(ws);
 ws.writeFile("net.inp", fs.readFileSync(inp));
 model.open("net.inp", "net.rpt", "");
+// The converter tightens an accuracy coarser than the format's default
+// 0.001 (0.1 in the peer suite's exnet networks); the peer is solved at the
+// same accuracy, so that two converged solutions are compared.
+if (model.getOption(epanet.Option.Accuracy) > 0.001) model.setOption(epanet.Option.Accuracy, 0.001);
 model.openH();
 model.initH(epanet.InitHydOption.NoSave);
 for (;;) {
@@ -82,12 +97,16 @@ const scale = scaleOf[model.getFlowUnits()] ?? 1;
 
 const { flows, grades } = hydranResults(fs.readFileSync(report, "utf8"));
 const rows = fs.readFileSync(map, "utf8").split("\n").filter((l) => l && !l.startsWith("#")).slice(1)
-  .map((l) => { const [kind, number, id] = l.split(","); return { kind, number: Number(number), id }; });
+  .map((l) => {
+    // The sixth column says that the HYDRAN pipe runs against the INP link.
+    const f = l.split(",");
+    return { kind: f[0], number: Number(f[1]), id: f[2], sign: f.length >= 6 && f[f.length - 1] === "1" ? -1 : 1 };
+  });
 
 let peerFlows = [], peerHeads = [];
 for (const r of rows) {
   if (["pipe", "pump", "valve"].includes(r.kind)) {
-    peerFlows.push({ ...r, q: model.getLinkValue(model.getLinkIndex(r.id), epanet.LinkProperty.Flow) * scale });
+    peerFlows.push({ ...r, q: r.sign * model.getLinkValue(model.getLinkIndex(r.id), epanet.LinkProperty.Flow) * scale });
   } else if (r.kind === "junction" && r.number > 0) {
     peerHeads.push({ ...r, h: model.getNodeValue(model.getNodeIndex(r.id), epanet.NodeProperty.Head) });
   }

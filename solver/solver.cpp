@@ -107,7 +107,8 @@ bool grow_factor_store(SolverWork& w) {
 }
 
 SolverTally solver_tally(const SolverWork& w) {
-    return SolverTally{w.systems_solved, w.analyses, w.refactorisations};
+    return SolverTally{w.systems_solved, w.analyses, w.refactorisations, w.wide_refactorisations,
+                       w.factor_entries};
 }
 
 }  // namespace hydran

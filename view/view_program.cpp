@@ -101,7 +101,8 @@ int run_view(const ViewOptions& o, std::FILE* err) {
     }
     std::vector<NetworkMap> maps(run.data_sets.size());
     for (size_t k = 0; k < run.data_sets.size(); ++k) {
-        if (!make_network_map(run.data_sets[k].geometry, have_coords ? &coords : nullptr, maps[k], &error)) {
+        if (!make_network_map(run.data_sets[k].geometry, &run.data_sets[k].results,
+                              have_coords ? &coords : nullptr, maps[k], &error)) {
             std::fprintf(err, "hydran-view: data set %zu: %s\n", k + 1, error.c_str());
             return VIEW_FILES_FAULT;
         }

@@ -141,7 +141,7 @@ TEST_P(Example, LayoutKeepsPipesOffOtherJunctions) {
                                                   (s.path() / "GEOMETRY").string(), run, &error));
     for (const auto& d : run.data_sets) {
         hydran::view::NetworkMap map;
-        ASSERT_TRUE(hydran::view::make_network_map(d.geometry, nullptr, map, &error)) << error;
+        ASSERT_TRUE(hydran::view::make_network_map(d.geometry, nullptr, nullptr, map, &error)) << error;
         // Stress layout avoids it nearly always: a pipe or one in a hundred.
         EXPECT_LE(pipes_through_junctions(d.geometry, map), std::max(1, int(d.geometry.pipes.size()) / 100));
     }
@@ -218,7 +218,7 @@ TEST(CoordsFile, PlacesKindsAndIdsFromTheMapFile) {
     g.junctions = {1, 2};
     g.fixed_grade_pipes = {0, 1};
     hydran::view::NetworkMap map;
-    ASSERT_TRUE(hydran::view::make_network_map(g, &c, map, &error)) << error;
+    ASSERT_TRUE(hydran::view::make_network_map(g, nullptr, &c, map, &error)) << error;
     EXPECT_FALSE(map.laid_out);
     EXPECT_EQ(map.fixed_kind[0], hydran::view::FixedKind::Reservoir);
     EXPECT_EQ(map.fixed_kind[1], hydran::view::FixedKind::Tank);
@@ -228,13 +228,13 @@ TEST(CoordsFile, PlacesKindsAndIdsFromTheMapFile) {
     // A fixed grade end the map file leaves out goes beside its junction,
     // away from the junction's other pipes; no layout is needed for it.
     c.reservoirs.clear();
-    ASSERT_TRUE(hydran::view::make_network_map(g, &c, map, &error)) << error;
+    ASSERT_TRUE(hydran::view::make_network_map(g, nullptr, &c, map, &error)) << error;
     EXPECT_FALSE(map.laid_out);
     EXPECT_LT(map.fixed_xy[0].first, 0.0);
     EXPECT_DOUBLE_EQ(map.fixed_xy[0].second, 0.0);
 
     // Without a map file the same network is laid out, every place apart.
-    ASSERT_TRUE(hydran::view::make_network_map(g, nullptr, map, &error)) << error;
+    ASSERT_TRUE(hydran::view::make_network_map(g, nullptr, nullptr, map, &error)) << error;
     EXPECT_TRUE(map.laid_out);
     EXPECT_NE(map.junction_xy[0], map.junction_xy[1]);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "convert/card_set.h"
+#include "network/card_layouts.h"
 #include "records/record.h"
 
 namespace hydran::convert {
@@ -29,14 +30,14 @@ private:
 };
 
 void write_control(Writer& w, const CardSet& s) {
-    w.add("(I1,I4,7I5,2F10.6,F10.7,2I5)",
+    w.add(card_layout::CONTROL,
           {s.eps ? 1 : 0, s.unit_code, int(s.pipes.size()), int(s.junctions.size()),
            int(s.prvs.size()), 0, 0, 0, s.max_trials, s.accuracy, s.specific_gravity,
            s.viscosity, 0, 1});
     for (const std::string& line : s.title) {
         std::string padded = line.substr(0, 80);
         padded.resize(80, ' ');
-        w.add("(20A4)", {Out::chars(padded.c_str(), 4, 20)});
+        w.add(card_layout::TITLE, {Out::chars(padded.c_str(), 4, 20)});
     }
 }
 
@@ -45,7 +46,7 @@ void write_prvs(Writer& w, const CardSet& s) {
     for (size_t k = 0; k < s.prvs.size(); k += 4) {
         const CardPrv* p = &s.prvs[k];
         size_t n = std::min<size_t>(4, s.prvs.size() - k);
-        static constexpr const char* layout = "(2I5,F10.3,2I5,F10.3,2I5,F10.3,2I5,F10.3)";
+        const char* const layout = card_layout::PRVS;
         if (n == 4)
             w.add(layout, {p[0].junction, p[0].line, p[0].grade, p[1].junction, p[1].line,
                            p[1].grade, p[2].junction, p[2].line, p[2].grade, p[3].junction,
@@ -63,18 +64,18 @@ void write_prvs(Writer& w, const CardSet& s) {
 
 void write_pipes(Writer& w, const CardSet& s) {
     for (const CardPipe& p : s.pipes) {
-        w.add("(I1,I4,I5,2F10.2,F10.4,3F10.3,I10)",
+        w.add(card_layout::PIPE,
               {p.type_code, p.node1, p.node2, p.length, p.diameter, p.roughness, p.minor_k,
                p.pump_field, p.fixed_grade, p.number});
         if (p.pump_field < 0)
-            w.add("(8F10.2)",
+            w.add(card_layout::PUMP_POINTS,
                   {p.head[0], p.flow[0], p.head[1], p.flow[1], p.head[2], p.flow[2]});
     }
 }
 
 void write_junctions(Writer& w, const CardSet& s) {
     for (const CardJunction& j : s.junctions)
-        w.add("(2F10.3,12I5)", {j.demand, j.elevation, j.number});
+        w.add(card_layout::JUNCTION, {j.demand, j.elevation, j.number});
     w.blank();  // ends the junction records
 }
 
@@ -82,25 +83,25 @@ void write_list(Writer& w, const std::vector<int>& list) {
     for (size_t k = 0; k < list.size(); k += 16) {
         size_t n = std::min<size_t>(16, list.size() - k);
         std::span<const int32_t> run(list.data() + k, n);
-        w.add("(16I5)", {run});
+        w.add(card_layout::NUMBER_LIST, {run});
     }
 }
 
 void write_eps_records(Writer& w, const CardSet& s) {
-    w.add("(2F10.4,3I5)", {s.duration, s.period, int(s.tanks.size()),
+    w.add(card_layout::EPS, {s.duration, s.period, int(s.tanks.size()),
                            int(s.fixed_demands.size()), int(s.switches.size())});
     for (const CardTank& t : s.tanks)
-        w.add("(I5,4F10.2)", {t.pipe, t.max_elevation, t.min_elevation, t.diameter});
+        w.add(card_layout::TANK, {t.pipe, t.max_elevation, t.min_elevation, t.diameter});
     write_list(w, s.fixed_demands);
     for (const CardSwitch& sw : s.switches)
-        w.add("(3I5,2F10.3)", {sw.pipe, sw.junction, sw.type, sw.value1, sw.value2});
+        w.add(card_layout::SWITCH, {sw.pipe, sw.junction, sw.type, sw.value1, sw.value2});
 }
 
 void write_simulation_record(Writer& w, double time, const CardChangeSet* next) {
     int demands = next ? int(next->demands.size()) : 0;
     int lines = next ? int(next->lines.size()) : 0;
     double factor = next ? next->demand_factor : 1.0;
-    w.add("(F10.4,4I5,2F10.3,I5)", {time, demands, lines, 0, 0, factor, 0.0, 0});
+    w.add(card_layout::SIMULATION, {time, demands, lines, 0, 0, factor, 0.0, 0});
 }
 
 void write_change_sets(Writer& w, const CardSet& s) {
@@ -108,7 +109,7 @@ void write_change_sets(Writer& w, const CardSet& s) {
         const CardChangeSet& c = s.changes[k];
         write_simulation_record(w, c.time, &c);
         for (const auto& [junction, demand] : c.demands)
-            w.add("(I5,4F10.2)", {junction, demand});
+            w.add(card_layout::NUMBER_AND_VALUE, {junction, demand});
         write_list(w, c.lines);
     }
     write_simulation_record(w, -2.0, nullptr);  // ends the run

@@ -16,7 +16,7 @@
 #include "eps/eps.h"
 #include "network/input.h"
 #include "network/model.h"
-#include "records/record.h"
+#include "records/units.h"
 
 namespace hydran::convert {
 namespace {

@@ -31,9 +31,9 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
-bool read_inp_file(const std::string& path, InpFile& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+namespace {
+
+void read_inp_lines(std::istream& in, InpFile& out) {
     std::string raw, current;
     int line = 0;
     while (std::getline(in, raw)) {
@@ -57,7 +57,20 @@ bool read_inp_file(const std::string& path, InpFile& out) {
         for (std::string w; words >> w;) row.words.push_back(w);
         if (!row.words.empty()) out.sections[current].push_back(std::move(row));
     }
+}
+
+}  // namespace
+
+bool read_inp_file(const std::string& path, InpFile& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    read_inp_lines(in, out);
     return true;
+}
+
+void read_inp_text(std::string_view text, InpFile& out) {
+    std::istringstream in{std::string(text)};
+    read_inp_lines(in, out);
 }
 
 bool parse_number(const std::string& text, double& value) {

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hydran::convert {
@@ -22,6 +23,8 @@ struct InpFile {
 
 // False when the file cannot be read.
 bool read_inp_file(const std::string& path, InpFile& out);
+// The same from INP text held in memory.
+void read_inp_text(std::string_view text, InpFile& out);
 
 std::string upper(std::string s);
 // A number in the INP sense; false when the text is not one.

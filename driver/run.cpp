@@ -56,7 +56,7 @@ void run_data_set(Model& m, Units& io, SolverWork& work, RunSummary* summary) {
 }  // namespace
 
 bool run_dialogue(Units& io, DialogueAnswers& a) {
-    titl10(io);
+    show_title_screen(io);
     io.write(UNIT_CONSOLE, "(1X/1X,37(1H*)/1X'Enter the name of the input data file')");
     io.read(UNIT_CONSOLE, "(A14)", {In::chars(a.input_file_name, 14)});
     io.write(UNIT_CONSOLE,
@@ -89,7 +89,7 @@ RunFiles files_from_answers(const DialogueAnswers& a) {
     return f;
 }
 
-void ravarar(Model& m, Units& io, SolverWork& work, bool& data_error, RunSummary* summary) {
+void run_data_sets(Model& m, Units& io, SolverWork& work, bool& data_error, RunSummary* summary) {
     for (;;) {
         run_data_set(m, io, work, summary);
         io.flush_output();
@@ -163,7 +163,7 @@ int run_analysis(Units& io, const RunFiles& files) {
     bool data_error = false;
     RunEnd end{RunEnd::Completion};
     try {
-        ravarar(*model, io, *work, data_error, summary.get());
+        run_data_sets(*model, io, *work, data_error, summary.get());
     } catch (const RunEnd& e) {
         end = e;
         // The run can end inside a data set (its last simulation record);

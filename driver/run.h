@@ -6,7 +6,7 @@
 #include <string>
 
 #include "network/model.h"
-#include "records/record.h"
+#include "records/units.h"
 #include "solver/solver.h"
 
 namespace hydran {
@@ -64,8 +64,8 @@ bool input_holds_data_set(Units& io);
 // through RunEnd (the completion exit, the error exit or a file fault).
 // `data_error` is set when a data error stopped the analysis of a data set;
 // `summary`, when given, follows the data sets for the closing lines.
-[[noreturn]] void ravarar(Model& m, Units& io, SolverWork& work, bool& data_error,
-                          RunSummary* summary = nullptr);
+[[noreturn]] void run_data_sets(Model& m, Units& io, SolverWork& work, bool& data_error,
+                                RunSummary* summary = nullptr);
 
 // The completion exit: writes the error line first for the error exit,
 // closes every unit and writes the completion message to the console.

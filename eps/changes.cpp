@@ -6,6 +6,7 @@
 
 #include "eps/eps.h"
 #include "eps/eps_internal.h"
+#include "network/card_layouts.h"
 #include "network/exits.h"
 #include "network/input.h"
 #include "network/input_checks.h"
@@ -19,27 +20,27 @@ constexpr const char* CHANGE_HEADING =
     "(////' A SUMMARY OF CONDITIONS SPECIFIED FOR THE NEXT SIMULATION FOLLOWS'/)";
 constexpr const char* PERIOD_LINE =
     "(/' PERIOD NO. =',I3,' -- TIME FROM INITIATION OF EPS =',F9.4,' HOURS')";
-constexpr const char* TITLE_RECORDS = "(20A4)";
+constexpr const char* TITLE_RECORDS = card_layout::TITLE;
 constexpr const char* DEMAND_FACTOR_LINE =
     "(/' THE DEMANDS ARE CHANGED FROM ORIGINAL VALUES BY A FACTOR =',F7.2)";
 constexpr const char* DEMAND_CHANGE_HEADING = "(/' THE FOLLOWING SPECIFIC DEMAND CHANGES ARE MADE :')";
 constexpr const char* DEMAND_CHANGE_COLUMNS = "(' JUNCTION NUMBER       DEMAND')";
-constexpr const char* NUMBER_AND_VALUE_RECORD = "(I5,4F10.2)";
+constexpr const char* NUMBER_AND_VALUE_RECORD = card_layout::NUMBER_AND_VALUE;
 constexpr const char* NUMBER_AND_VALUE_ECHO = "(5X,I5,6X,4F12.2)";
 constexpr const char* NO_SUCH_JUNCTION =
     "(/' *** SPECIFIC DEMAND CHANGE FOR JUNCTION',I6,' - THERE IS NO SUCH JUNCTION ***')";
-constexpr const char* LINE_LIST = "(16I5)";
+constexpr const char* LINE_LIST = card_layout::NUMBER_LIST;
 constexpr const char* LINE_OPEN = "(' LINE',I5,' IS OPEN')";
 constexpr const char* LINE_CLOSED = "(' LINE',I5,' IS CLOSED')";
 constexpr const char* PIPE_CHANGE_HEADING = "(/' THE FOLLOWING CHANGES IN PIPE DATA ARE SPECIFIED')";
-constexpr const char* PIPE_CHANGE_RECORD = "(I5,F10.3,3I5)";
+constexpr const char* PIPE_CHANGE_RECORD = card_layout::PIPE_CHANGE;
 constexpr const char* ROUGHNESS_LINE =
     "(/' ALL PIPE ROUGHNESS VALUES ARE CHANGED BY A FACTOR =',F7.2)";
 constexpr const char* FIXED_GRADE_LINE =
     "(/' FOR PIPE NUMBER',I4,' THE VALUE OF THE FIXED GRADE IS CHANGED TO',F7.1)";
 constexpr const char* PIPE_HEADING =
     "(//'    PIPE NO. NODE NOS. LENGTH  DIAMETER  ROUGHNESS  MINOR LOSS K  FIXED GRADE')";
-constexpr const char* PIPE_RECORD = "(I1,I4,I5,2F10.2,F10.4,3F10.3,I10)";
+constexpr const char* PIPE_RECORD = card_layout::PIPE;
 constexpr const char* PIPE_ECHO = "(3X,I4,3X,I4,I5,F11.1,F8.1,F11.1,F12.2,F13.2)";
 constexpr const char* CHECK_VALVE_NOTE = "('  THERE IS A CHECK VALVE IN LINE NUMBER',I3)";
 constexpr const char* TANK_FLOW_HEADING = "(/'    TANK NUMBER   EXTERNAL FLOWRATE')";

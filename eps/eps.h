@@ -3,7 +3,7 @@
 #pragma once
 
 #include "network/model.h"
-#include "records/record.h"
+#include "records/units.h"
 #include "solver/solver.h"
 
 namespace hydran {

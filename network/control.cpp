@@ -2,6 +2,7 @@
 // headings and constants, and the PRV records that follow the title.
 #include <cstring>
 
+#include "network/card_layouts.h"
 #include "network/geometry.h"
 #include "network/input.h"
 #include "network/input_checks.h"
@@ -87,7 +88,7 @@ void write_pipe_table_heading(const Model& m, Units& io) {
 }  // namespace
 
 void read_control_record(Model& m, Units& io) {
-    io.read(UNIT_INPUT, "(I1,I4,7I5,2F10.6,F10.7,2I5)",
+    io.read(UNIT_INPUT, card_layout::CONTROL,
             {m.eps_flag, m.unit_code, m.pipe_count, m.junction_count, m.prv_count, m.stop_flag,
              m.echo_level, m.verify_flag, m.max_trials, m.accuracy_limit, m.specific_gravity,
              m.viscosity, m.layout_code, m.numbering_flag});
@@ -97,7 +98,7 @@ void read_control_record(Model& m, Units& io) {
     m.clear_for_data_set();
     write_unit_heading(m, io);
     m.results_unit_index = results_unit_of(m.unit_code);
-    io.read(UNIT_INPUT, "(20A4)", {In::chars(m.title_text, 4, 60)});
+    io.read(UNIT_INPUT, card_layout::TITLE, {In::chars(m.title_text, 4, 60)});
     m.title_flag = 1;
     if (m.echo_level == 0) io.write(UNIT_REPORT, "(/' A SUMMARY OF THE ORIGINAL DATA FOLLOWS'//)");
     m.flow_factor = 1.0f;
@@ -122,7 +123,7 @@ namespace {
 // record with as many items as the record holds is the same as one read
 // of the whole list, which would start the layout again on each record.
 void read_prv_record(Model& m, Units& io, int first, int n) {
-    static constexpr const char* layout = "(2I5,F10.3,2I5,F10.3,2I5,F10.3,2I5,F10.3)";
+    const char* const layout = card_layout::PRVS;
     auto& t = m.PrvTable;
     int a = first, b = first + 1, c = first + 2, d = first + 3;
     switch (n) {

@@ -2,7 +2,7 @@
 // error exit. Both unwind to main, which closes the files.
 #pragma once
 
-#include "records/record.h"
+#include "records/units.h"
 
 namespace hydran {
 

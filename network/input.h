@@ -5,7 +5,7 @@
 #pragma once
 
 #include "network/model.h"
-#include "records/record.h"
+#include "records/units.h"
 
 namespace hydran {
 

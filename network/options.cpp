@@ -3,6 +3,7 @@
 // simulation record that opens the first simulation.
 #include <span>
 
+#include "network/card_layouts.h"
 #include "network/input.h"
 #include "network/input_checks.h"
 #include "topology/topology.h"
@@ -26,14 +27,14 @@ void read_output_selection(Model& m, Units& io) {
     if (m.selected_pipe_count != 0) {
         check_count(io, "SELECTED PIPES", MAXSELECTED, m.selected_pipe_count);
         auto list = list_of(m.SelectedPipeList, m.selected_pipe_count);
-        io.read(UNIT_INPUT, "(16I5)", {list});
+        io.read(UNIT_INPUT, card_layout::NUMBER_LIST, {list});
         io.write(UNIT_REPORT, "(' RESULTS ARE OUTPUT FOR THE FOLLOWING PIPES :',20I4)",
                  {std::span<const int16_t>(list)});
     }
     if (m.selected_junction_count != 0) {
         check_count(io, "SELECTED JUNCTIONS", MAXSELECTED, m.selected_junction_count);
         auto list = list_of(m.SelectedJunctionList, m.selected_junction_count);
-        io.read(UNIT_INPUT, "(16I5)", {list});
+        io.read(UNIT_INPUT, card_layout::NUMBER_LIST, {list});
         io.write(UNIT_REPORT, "(' RESULTS ARE OUTPUT FOR THE FOLLOWING JUNCTION NODES :',15I4)",
                  {std::span<const int16_t>(list)});
     }
@@ -48,7 +49,7 @@ void read_tank_records(Model& m, Units& io) {
              "(' TANK NO.  CONNECTING PIPE  MAXIMUM ELEVATION  MINIMUM ELEVATION  TANK DIAMETER')");
     auto& t = m.TankTable;
     for (int k = 1; k <= m.tank_count; ++k)
-        io.read(UNIT_INPUT, "(I5,4F10.2)",
+        io.read(UNIT_INPUT, card_layout::TANK,
                 {t.pipe[k], t.max_elevation[k], t.min_elevation[k], t.diameter[k],
                  t.external_flow[k]});
     for (int k = 1; k <= m.tank_count; ++k)
@@ -61,7 +62,7 @@ void read_fixed_demands(Model& m, Units& io) {
     check_count(io, "FIXED DEMANDS", MAXFIXED_DEMAND, m.fixed_demand_count);
     std::span<int16_t> list(m.FixedDemandList.data1(),
                             static_cast<std::size_t>(m.fixed_demand_count));
-    io.read(UNIT_INPUT, "(16I5)", {list});
+    io.read(UNIT_INPUT, card_layout::NUMBER_LIST, {list});
     io.write(UNIT_REPORT, "(/' DEMANDS AT THE FOLLOWING JUNCTION NODES ARE FIXED FOR THE EPS:',10I4)",
              {std::span<const int16_t>(list)});
     for (int16_t number : list) {
@@ -93,7 +94,7 @@ void read_switch_records(Model& m, Units& io) {
     check_count(io, "SWITCHES", MAXSWITCH, m.switch_count);
     auto& s = m.SwitchTable;
     for (int k = 1; k <= m.switch_count; ++k) {
-        io.read(UNIT_INPUT, "(3I5,2F10.3)",
+        io.read(UNIT_INPUT, card_layout::SWITCH,
                 {s.pipe[k], s.junction[k], s.type[k], s.value1[k], s.value2[k]});
         if (s.value2[k] == 0.0f) s.value2[k] = s.value1[k];
         s.current_value[k] = s.value1[k];
@@ -106,7 +107,7 @@ void read_switch_records(Model& m, Units& io) {
 }
 
 void read_eps_records(Model& m, Units& io) {
-    io.read(UNIT_INPUT, "(2F10.4,3I5)",
+    io.read(UNIT_INPUT, card_layout::EPS,
             {m.eps_duration, m.eps_period_input, m.tank_count, m.fixed_demand_count,
              m.switch_count});
     io.write(UNIT_REPORT,
@@ -122,7 +123,7 @@ void read_eps_records(Model& m, Units& io) {
 }  // namespace
 
 void read_option_records(Model& m, Units& io) {
-    io.read(UNIT_INPUT, "(16I5)",
+    io.read(UNIT_INPUT, card_layout::NUMBER_LIST,
             {m.output_selection, m.extreme_count, m.selected_pipe_count,
              m.selected_junction_count, m.equation_file_mode, m.skip_count});
     if (m.equation_file_mode == 2) {
@@ -170,7 +171,7 @@ void set_initial_tank_state(Model& m, Units& io) {
 }
 
 void read_simulation_record(Model& m, Units& io) {
-    io.read(UNIT_INPUT, "(F10.4,4I5,2F10.3,I5)",
+    io.read(UNIT_INPUT, card_layout::SIMULATION,
             {m.next_change_time, m.demand_change_count, m.line_change_count,
              m.pipe_change_count, m.new_title_flag, m.demand_factor, m.next_period,
              m.tank_flow_change_count});

@@ -2,6 +2,7 @@
 // record of the short layout and the pump data records among them.
 #include <algorithm>
 
+#include "network/card_layouts.h"
 #include "network/geometry.h"
 #include "network/input.h"
 #include "network/input_checks.h"
@@ -21,11 +22,11 @@ struct PipeRecord {
 PipeRecord read_pipe_record(const Model& m, Units& io) {
     PipeRecord r;
     if (m.layout_code == 1) {
-        io.read(UNIT_INPUT, "(5F10.2,20X,I1,I4,I5)",
+        io.read(UNIT_INPUT, card_layout::PIPE_SHORT,
                 {r.length, r.diameter, r.roughness, r.minor_k, r.pump_field, r.type_code, r.node1,
                  r.node2});
     } else {
-        io.read(UNIT_INPUT, "(I1,I4,I5,2F10.2,F10.4,3F10.3,I10)",
+        io.read(UNIT_INPUT, card_layout::PIPE,
                 {r.type_code, r.node1, r.node2, r.length, r.diameter, r.roughness, r.minor_k,
                  r.pump_field, r.fixed_grade, r.pipe_number});
     }
@@ -94,7 +95,7 @@ void enter_fixed_grade_pipe(Model& m, Units& io, int i, int number, const PipeRe
                             bool prv, bool valid) {
     if (!prv && m.layout_code == 1) {
         float grade = 0;
-        io.read(UNIT_INPUT, "(2F10.3,12I5)", {grade});
+        io.read(UNIT_INPUT, card_layout::JUNCTION, {grade});
         m.PipeTable.fixed_grade[i] = grade;
     }
     if (!prv && m.echo_level == 0) echo_fixed_grade_pipe(io, number, r, m.PipeTable.fixed_grade[i]);

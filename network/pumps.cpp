@@ -2,6 +2,7 @@
 // into the curve H = H1 - C q^n with its tangent beyond the third point.
 #include <cmath>
 
+#include "network/card_layouts.h"
 #include "network/input.h"
 #include "network/input_checks.h"
 
@@ -77,7 +78,7 @@ int32_t read_pump_into_slot(Model& m, Units& io, int slot, float field, int numb
         return type_code;
     }
     PumpPoints pt;
-    io.read(UNIT_INPUT, "(8F10.2)", {pt.h1, pt.q1, pt.h2, pt.q2, pt.h3, pt.q3});
+    io.read(UNIT_INPUT, card_layout::PUMP_POINTS, {pt.h1, pt.q1, pt.h2, pt.q2, pt.h3, pt.q3});
     bool unsuitable = pt.h2 > pt.h1 || pt.h3 > pt.h2;
     if (unsuitable) write_not_suitable(m, io, number);
     float power = (pt.h1 * pt.q1 + pt.h2 * pt.q2 + pt.h3 * pt.q3) /

@@ -16,7 +16,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "solver/matx10/zeroed_memory.h"
+#include "memory/zeroed_memory.h"
 
 namespace hydran {
 

@@ -1,6 +1,6 @@
 // The file units: opening by name, the printer and its spooler, reading
 // and writing records through the engine, and the file layer's faults.
-#include "records/record.h"
+#include "records/units.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "network/model.h"
-#include "records/record.h"
+#include "records/units.h"
 #include "report/report.h"
 
 namespace hydran::report_detail {

@@ -3,7 +3,7 @@
 // because, made together, they would cut junctions off.
 #pragma once
 
-#include "records/record.h"
+#include "records/units.h"
 #include "solver/assembly.h"
 
 namespace hydran {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "network/model.h"
-#include "records/record.h"
-#include "solver/matx10/zeroed_memory.h"
+#include "records/units.h"
+#include "memory/zeroed_memory.h"
 
 namespace hydran {
 

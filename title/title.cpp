@@ -48,7 +48,7 @@ constexpr const char* LIMITS =
 
 }  // namespace
 
-void titl10(Units& io) {
+void show_title_screen(Units& io) {
     io.write(UNIT_CONSOLE, BANNER);
     io.write(UNIT_CONSOLE, "(10X,'Press RETURN to continue')");
     char answer[4];

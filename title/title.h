@@ -1,10 +1,10 @@
 #pragma once
 
-#include "records/record.h"
+#include "records/units.h"
 
 namespace hydran {
 
 // The title banner, one pause for RETURN, and the program limits screen.
-void titl10(Units& io);
+void show_title_screen(Units& io);
 
 }  // namespace hydran

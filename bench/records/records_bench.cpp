@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "records/record.h"
+#include "records/units.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "records/record.h"
+#include "records/units.h"
 #include "tests/topology/generators.h"
 #include "topology/topology.h"
 

@@ -17,7 +17,7 @@
 #include <span>
 #include <vector>
 
-#include "solver/matx10/zeroed_allocator.h"
+#include "memory/zeroed_allocator.h"
 
 namespace hydran {
 

@@ -15,7 +15,7 @@
 
 #include "network/input.h"
 #include "network/model.h"
-#include "records/record.h"
+#include "records/units.h"
 
 namespace fs = std::filesystem;
 using namespace hydran;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "records/record.h"
+#include "records/units.h"
 
 namespace hydran::test {
 

@@ -513,7 +513,7 @@ RunResult run_counting_fallbacks(const Lines& data, int& fallbacks) {
     bool data_error = false;
     RunEnd::Kind end = RunEnd::Completion;
     try {
-        ravarar(*model, io, *work, data_error);
+        run_data_sets(*model, io, *work, data_error);
     } catch (const RunEnd& e) {
         end = e.kind;
     }

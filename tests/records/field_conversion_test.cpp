@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "records/convert.h"
+#include "records/fields.h"
 #include "tests/records/reference_fields.h"
 
 namespace hydran {

@@ -12,9 +12,9 @@
 #include <sstream>
 #include <string>
 
-#include "records/record.h"
+#include "records/units.h"
 #include "records/unit_buffer.h"
-#include "solver/matx10/zeroed_memory.h"
+#include "memory/zeroed_memory.h"
 
 namespace hydran {
 namespace {

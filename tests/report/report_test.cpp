@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "network/model.h"
-#include "records/record.h"
+#include "records/units.h"
 #include "report/report.h"
 
 namespace hydran {

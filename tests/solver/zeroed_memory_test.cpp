@@ -8,8 +8,8 @@
 
 #include "network/model.h"
 #include "solver/assembly.h"
-#include "solver/matx10/zeroed_allocator.h"
-#include "solver/matx10/zeroed_memory.h"
+#include "memory/zeroed_allocator.h"
+#include "memory/zeroed_memory.h"
 #include "solver/solver.h"
 
 namespace hydran {

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "records/record.h"
+#include "records/units.h"
 #include "tests/topology/generators.h"
 #include "tests/topology/network_builder.h"
 #include "topology/topology.h"

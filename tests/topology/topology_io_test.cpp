@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "records/record.h"
+#include "records/units.h"
 #include "tests/topology/generators.h"
 #include "tests/topology/network_builder.h"
 #include "topology/topology.h"

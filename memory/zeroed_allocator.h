@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "solver/matx10/zeroed_memory.h"
+#include "memory/zeroed_memory.h"
 
 namespace hydran {
 

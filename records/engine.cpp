@@ -1,5 +1,5 @@
 // The record engine: layouts applied to item lists.
-#include "records/record.h"
+#include "records/engine.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,8 +9,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "records/convert.h"
-#include "records/engine.h"
+#include "records/fields.h"
 #include "records/layout.h"
 #include "records/line_splitter.h"
 

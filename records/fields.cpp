@@ -1,4 +1,4 @@
-#include "records/convert.h"
+#include "records/fields.h"
 
 #include <algorithm>
 #include <cmath>

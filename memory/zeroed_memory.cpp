@@ -1,4 +1,4 @@
-#include "solver/matx10/zeroed_memory.h"
+#include "memory/zeroed_memory.h"
 
 #include <sys/mman.h>
 

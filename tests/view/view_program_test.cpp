@@ -147,6 +147,48 @@ TEST_P(Example, LayoutKeepsPipesOffOtherJunctions) {
     }
 }
 
+// A network too large for stress majorisation (a grid of 1600 junctions)
+// is laid out by the multilevel layout: every junction in a place of its
+// own, and few pipes drawn across junctions they do not join.
+TEST(GraphLayout, LargeNetworkGoesToTheMultilevelLayout) {
+    constexpr int SIDE = 40;
+    hydran::view::LayoutGraph graph;
+    graph.node_count = SIDE * SIDE;
+    for (int r = 0; r < SIDE; ++r)
+        for (int c = 0; c < SIDE; ++c) {
+            if (c + 1 < SIDE) graph.edges.emplace_back(r * SIDE + c, r * SIDE + c + 1);
+            if (r + 1 < SIDE) graph.edges.emplace_back(r * SIDE + c, (r + 1) * SIDE + c);
+        }
+    ASSERT_STREQ(hydran::view::layout_engine(graph), "sfdp");
+    std::vector<hydran::view::Point> places;
+    std::string error;
+    ASSERT_TRUE(hydran::view::lay_out_graph(graph, places, &error)) << error;
+    std::vector<double> lengths;
+    for (auto [a, b] : graph.edges)
+        lengths.push_back(std::hypot(places[a].first - places[b].first, places[a].second - places[b].second));
+    std::sort(lengths.begin(), lengths.end());
+    double near = 0.2 * lengths[lengths.size() / 2];
+    ASSERT_GT(near, 0.0);
+    int across = 0;
+    for (auto [a, b] : graph.edges) {
+        auto [ax, ay] = places[a];
+        double dx = places[b].first - ax, dy = places[b].second - ay, l2 = dx * dx + dy * dy;
+        for (int j = 0; j < graph.node_count && l2 > 0; ++j) {
+            if (j == a || j == b) continue;
+            double t = std::clamp(((places[j].first - ax) * dx + (places[j].second - ay) * dy) / l2, 0.0, 1.0);
+            if (std::hypot(places[j].first - ax - t * dx, places[j].second - ay - t * dy) < near) {
+                ++across;
+                break;
+            }
+        }
+    }
+    EXPECT_LE(across, int(graph.edges.size()) / 50);
+    // With places to keep, the layout that keeps them is used.
+    graph.fixed.assign(size_t(graph.node_count), std::nullopt);
+    graph.fixed[0] = hydran::view::Point{0, 0};
+    EXPECT_STREQ(hydran::view::layout_engine(graph), "neato");
+}
+
 INSTANTIATE_TEST_SUITE_P(View, Example,
                          ::testing::Values("town", "town_eps", "net2", "net3", "two_zone", "si_dw"),
                          [](const auto& info) { return std::string(info.param); });

@@ -1,14 +1,99 @@
 // Writes a CardSet with the same layouts the program reads it with, so the
 // file says exactly what the program will take from it.
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "convert/card_set.h"
 #include "network/card_layouts.h"
+#include "records/layout.h"
 #include "records/record.h"
 
 namespace hydran::convert {
 namespace {
+
+// A real as the record engine writes it with `decimals` decimals: no digit
+// before the point when it rounds below 1, no minus sign when it rounds to
+// zero, and always the point, which decides the value when it is read.
+std::string real_text(double v, int decimals) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::string s = buf;
+    bool negative = s[0] == '-';
+    if (negative) s.erase(0, 1);
+    if (s.find_first_not_of("0.") == std::string::npos) negative = false;
+    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+    if (decimals == 0) s += '.';
+    return negative ? "-" + s : s;
+}
+
+// Within the layout's own decimals a value reads back as itself when it
+// stays within this part of itself (1234.567 ft written 1234.57 is the same
+// length); 0.0001 written .00 is not.
+constexpr double SAME_VALUE = 1.0e-4;
+
+bool reads_as(const std::string& text, float v, double tolerance) {
+    if (text.find('*') != std::string::npos) return false;
+    double back = std::strtod(text.c_str(), nullptr);
+    return std::fabs(back - double(v)) <= tolerance * std::fabs(double(v));
+}
+
+// The text of `v` for a field of `width` columns whose layout gives
+// `decimals` decimals, when the layout's own text would not read back as
+// `v`: with more decimals where the field has room (the fewest that read
+// back as the value itself), or with fewer where the value is too wide for
+// them. Empty when no text of the field holds the value.
+std::string fitted_real(float v, int width, int decimals) {
+    std::vector<int> tries;
+    for (int d = decimals + 1; d <= width - 2; ++d) tries.push_back(d);
+    for (int d = decimals - 1; d >= 0; --d) tries.push_back(d);
+    std::string best;
+    double best_error = 0;
+    for (int d : tries) {
+        std::string text = real_text(v, d);
+        if (int(text.size()) > width) continue;
+        double back = std::strtod(text.c_str(), nullptr);
+        if (float(back) == v) return text;
+        double error = std::fabs(back - double(v));
+        if (best.empty() || error < best_error) best = text, best_error = error;
+    }
+    return reads_as(best, v, SAME_VALUE) ? best : std::string();
+}
+
+// Each real field of a one-record write that would not read back as its
+// value is written again by fitted_real(), right-justified in its columns.
+void fit_real_fields(const char* layout_text, std::initializer_list<Out> items, std::string& record) {
+    Layout layout;
+    std::string ignored;
+    if (record.find('\n') != std::string::npos || !parse_layout(layout_text, layout, &ignored)) return;
+    size_t column = 0;
+    auto item = items.begin();
+    for (const Desc& d : layout.descs) {
+        if (item == items.end()) break;
+        if (d.kind == DescKind::Slash || d.kind == DescKind::Chars) return;
+        if (d.kind == DescKind::Text) {
+            column += d.text_len;
+            continue;
+        }
+        if (d.kind == DescKind::Skip) {
+            column += d.w;
+            continue;
+        }
+        if (item->kind() != Out::Kind::Int && item->kind() != Out::Kind::Real) return;
+        if (d.kind == DescKind::Real && item->kind() == Out::Kind::Real && column + d.w <= record.size()) {
+            float v = item->real_value();
+            if (!reads_as(record.substr(column, d.w), v, SAME_VALUE)) {
+                std::string text = fitted_real(v, d.w, d.d);
+                if (!text.empty()) record.replace(column, d.w, std::string(d.w - text.size(), ' ') + text);
+            }
+        }
+        column += d.w;
+        ++item;
+    }
+}
 
 class Writer {
 public:
@@ -16,6 +101,7 @@ public:
 
     void add(const char* layout, std::initializer_list<Out> items) {
         std::string records = format_records(layout, items);
+        fit_real_fields(layout, items, records);
         if (records.find('*') != std::string::npos && error_.empty())
             error_ = "a value does not fit its field: " + records;
         text_ += records;

@@ -19,9 +19,12 @@ std::string Importer::default_pattern() const {
 double Importer::pattern_value(const std::string& id, double hours) const {
     auto it = patterns_.find(id);
     if (it == patterns_.end() || it->second.empty()) return 1.0;
-    long step = long(std::floor((hours + pattern_start_) / pattern_step_ + 1e-9));
-    size_t n = it->second.size();
-    return it->second[size_t(step % long(n))];
+    // The times are checked when read (not negative, bounded); a step out
+    // of range would still take the first multiplier, never a value
+    // outside the pattern.
+    double step = std::floor((hours + pattern_start_) / pattern_step_ + 1e-9);
+    if (!(step >= 0 && step < 1e15)) step = 0;
+    return it->second[size_t(std::fmod(step, double(it->second.size())))];
 }
 
 double Importer::demand_at(const Node& n, double hours) const {

@@ -84,6 +84,13 @@ void Importer::build_pump(Link& l, Pipe& p) {
     if (l.speed != 1 && !closed) note("pump " + l.id + ": speed " + fmt(l.speed) + " scales its curve");
     if (l.power_pump) {
         p.card.pump_field = l.power * (l.speed == 0 ? 1 : l.speed * l.speed * l.speed);
+        // The peer's constant-power pump gives the same head whatever the
+        // liquid; HYDRAN's divides its useful power by the specific gravity.
+        if (specific_gravity_ != 1) {
+            p.card.pump_field *= specific_gravity_;
+            note("pump " + l.id + ": power " + fmt(l.power) + " written as " + fmt(p.card.pump_field) +
+                 " (times the specific gravity " + fmt(specific_gravity_) + ") for the same head at the same flow");
+        }
         return;
     }
     double speed = l.speed;
@@ -120,8 +127,11 @@ void Importer::build_valve(const Link& l, const Node& downstream, Pipe& p) {
         double setting_head = head_of_pressure(l.setting);
         p.prv = true;
         p.prv_grade = downstream.elevation + setting_head;
+        // A PRV closes against reverse flow: its line is a check valve too.
+        p.card.type_code = 1;
         note("PRV " + l.id + " acts as a fixed grade of " + fmt(p.prv_grade) +
-             " at its downstream side whenever it passes flow (HYDRAN's PRV never opens fully)");
+             " at its downstream side whenever it passes flow (HYDRAN's PRV never opens fully);"
+             " its line is a check valve, closed against reverse flow");
     } else if (l.valve_type == "TCV") {
         p.card.minor_k += l.setting;
     } else if (approximate("VALVES", l.line, l.id, l.valve_type + " written as an open pipe")) {
@@ -212,6 +222,9 @@ void Importer::build_link(Link& l) {
         p.card.diameter = q.diameter;
         p.card.roughness = q.roughness;
         p.card.minor_k = q.minor + (l.kind == LinkKind::Valve ? l.minor : 0);
+        // The merged pipe runs the pump's or valve's way: against the INP
+        // pipe when that points towards their shared junction.
+        if (f->at_from ? q.from == f->junction : q.to == f->junction) reversed_links_.insert(q.id);
     }
     pipe_of_link_[l.id] = add_pipe(p);
     if (f) pipe_of_link_[links_[size_t(f->pipe_link)].id] = pipe_of_link_[l.id];

@@ -57,6 +57,12 @@ struct Fold {
 
 std::string fmt(double v);
 
+// The longest time the converter takes, in hours (over a hundred years):
+// it bounds the counts of steps and the pattern indices.
+constexpr double MAX_HOURS = 1.0e6;
+// The most pattern steps an EPS may run through.
+constexpr int MAX_STEPS = 100000;
+
 class Importer {
 public:
     Importer(const InpFile& inp, const ImportOptions& opt, ImportResult& r)
@@ -66,12 +72,14 @@ public:
 
 private:
     // ---- reasons and notes
+    // A fault of the data: the network cannot be built further.
     void refuse(const std::string& section, int line, const std::string& id,
                 const std::string& why);
     // With --approximate the approximation is made and listed; without it
     // the network is refused.
     bool approximate(const std::string& section, int line, const std::string& id,
                      const std::string& what);
+    void add_reason(const std::string& section, int line, const std::string& id, const std::string& why);
     void note(const std::string& text) { r_.notes.push_back(text); }
     double number(const InpRow& row, size_t k, const std::string& section, double fallback = 0);
 
@@ -91,6 +99,7 @@ private:
     void read_curves_and_patterns();
     void read_status();
     void read_controls();
+    void check_section_names();
     void note_ignored_sections();
 
     // ---- patterns and demands (import_eps.cpp)
@@ -187,7 +196,9 @@ private:
     std::vector<int> fixed_demands_;   // junction indices
     std::map<std::string, Fold> folds_;
     std::set<std::string> folded_pipes_;
+    std::set<std::string> reversed_links_;         // merged pipes that run against their INP link
     bool use_factor_ = false;
+    int faults_ = 0;  // refusals other than approximations not allowed
 };
 
 }  // namespace hydran::convert

@@ -173,7 +173,17 @@ void Exporter::write_links() {
             extra_junctions_ << ' ' << mid << '\t' << num(elevation) << "\t0\n";
             pumps_ << ' ' << pipe_id << '\t' << from << '\t' << mid << '\t';
             if (m_.PumpTable.exponent[pump] == 0) {
-                pumps_ << "POWER " << num(m_.PumpTable.power[pump]) << '\n';
+                // The other solver's constant-power pump takes no specific
+                // gravity: the same head at the same flow needs the power
+                // divided by it.
+                double power = m_.PumpTable.power[pump];
+                if (m_.specific_gravity != 1.0f) {
+                    power /= m_.specific_gravity;
+                    out_.notes.push_back("pump " + pipe_id + ": power " + num(m_.PumpTable.power[pump]) + " written as " +
+                                         num(power) + " (divided by the specific gravity " +
+                                         num(m_.specific_gravity) + ") for the same head at the same flow");
+                }
+                pumps_ << "POWER " << num(power) << '\n';
             } else {
                 // Three points of H = H1 - C q^n: any three on it give the
                 // same curve to a solver that fits that form.

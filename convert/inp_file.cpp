@@ -43,6 +43,7 @@ void read_inp_lines(std::istream& in, InpFile& out) {
             size_t close = text.find(']');
             current = upper(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
             out.sections[current];
+            out.section_lines.emplace(current, line);
             continue;
         }
         if (current.empty()) continue;

@@ -17,6 +17,7 @@ struct InpRow {
 
 struct InpFile {
     std::map<std::string, std::vector<InpRow>> sections;
+    std::map<std::string, int> section_lines;  // the line of each section's (first) header
     std::vector<std::string> title;  // the [TITLE] lines as written
     const std::vector<InpRow>& rows(const std::string& section) const;
 };

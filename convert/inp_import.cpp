@@ -20,18 +20,28 @@ namespace hydran::convert {
 // The largest element number the data set's tables hold.
 constexpr int MAX_NUMBER = MAXNUM - 1;
 
+// The roughness of a smooth Darcy-Weisbach pipe: a pipe record's 0 means
+// "as the previous pipe".
+constexpr double SMOOTH = 1.0e-6;
+
 std::string fmt(double v) {
     std::ostringstream s;
     s << v;
     return s.str();
 }
 
+void Importer::add_reason(const std::string& section, int line, const std::string& id,
+                          const std::string& why) {
+    std::string where = section.empty() ? "" : "[" + section + "]";
+    if (line > 0) where += (where.empty() ? "line " : " line ") + std::to_string(line);
+    if (!id.empty()) where += (where.empty() ? "id " : " id ") + id;
+    r_.refusals.push_back(where.empty() ? why : where + ": " + why);
+}
+
 void Importer::refuse(const std::string& section, int line, const std::string& id,
                       const std::string& why) {
-    std::string where = "[" + section + "]";
-    if (line > 0) where += " line " + std::to_string(line);
-    if (!id.empty()) where += " id " + id;
-    r_.refusals.push_back(where + ": " + why);
+    add_reason(section, line, id, why);
+    ++faults_;
 }
 
 bool Importer::approximate(const std::string& section, int line, const std::string& id,
@@ -40,7 +50,9 @@ bool Importer::approximate(const std::string& section, int line, const std::stri
         r_.notes.push_back("[" + section + "] " + (id.empty() ? "" : "id " + id + ": ") + what);
         return true;
     }
-    refuse(section, line, id, what + " (only with --approximate)");
+    // The network is built on without it, so that every further reason
+    // is listed too.
+    add_reason(section, line, id, what + " (only with --approximate)");
     return false;
 }
 
@@ -272,6 +284,12 @@ void Importer::fill_pipes() {
                           order.end(), [](const Pipe* p) { return p->card.pump_field != 0; });
     for (const Pipe* p : order) {
         CardPipe c = p->card;
+        if (c.roughness == 0) {
+            // A roughness of 0 on a pipe record repeats the previous pipe's.
+            c.roughness = SMOOTH;
+            note("pipe " + std::to_string(p->number) + ": roughness 0 (a smooth pipe) written as " + fmt(SMOOTH) +
+                 ", since a 0 takes the previous pipe's roughness");
+        }
         c.node1 = number_of(p->end1);
         c.node2 = number_of(p->end2);
         c.number = p->number;
@@ -348,7 +366,7 @@ void Importer::fill_map() {
         auto p = pipe_of_link_.find(l.id);
         if (p == pipe_of_link_.end() || pipes_[size_t(p->second)].dropped) continue;
         r_.map.push_back({l.kind == LinkKind::Pipe ? "pipe" : l.kind == LinkKind::Pump ? "pump" : "valve",
-                          pipes_[size_t(p->second)].number, l.id, "", ""});
+                          pipes_[size_t(p->second)].number, l.id, "", "", reversed_links_.count(l.id) > 0});
     }
 }
 
@@ -361,6 +379,7 @@ void Importer::fill_card_set(const std::string& source_name) {
 }
 
 void Importer::run(const std::string& source_name) {
+    check_section_names();
     read_options();
     read_nodes();
     read_curves_and_patterns();
@@ -368,7 +387,11 @@ void Importer::run(const std::string& source_name) {
     read_status();
     read_controls();
     note_ignored_sections();
-    if (!r_.refusals.empty()) return;
+    if (opt_.time > MAX_HOURS) refuse("", 0, "", "--time " + fmt(opt_.time) + " is beyond " + fmt(MAX_HOURS) + " hours");
+    if (opt_.eps && duration_ / pattern_step_ > MAX_STEPS)
+        refuse("TIMES", 0, "", "a duration of " + fmt(duration_) + " h in pattern steps of " + fmt(pattern_step_) +
+                                   " h makes more than " + std::to_string(MAX_STEPS) + " steps");
+    if (faults_) return;
     if (!opt_.eps) apply_controls_at(opt_.time);
     else {
         apply_controls_at_start();
@@ -383,7 +406,7 @@ void Importer::run(const std::string& source_name) {
             break;
         }
     build_links();
-    if (!r_.refusals.empty()) return;
+    if (faults_) return;
     drop_unfed_junctions();
     tie_components();
     if (opt_.eps) {

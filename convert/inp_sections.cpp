@@ -2,12 +2,27 @@
 // nodes, links, curves, patterns and controls, with the options that the
 // building steps need. A value that is not a number refuses the network
 // with its section and line.
+#include <cctype>
 #include <map>
 #include <set>
 
 #include "convert/importer.h"
 
 namespace hydran::convert {
+
+namespace {
+
+// "pattern timestep" from the row's first two words.
+std::string lower_words(const InpRow& row, size_t count) {
+    std::string s;
+    for (size_t k = 0; k < count && k < row.words.size(); ++k) {
+        if (k) s += ' ';
+        for (char c : row.words[k]) s += char(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return s;
+}
+
+}  // namespace
 
 void Importer::read_options() {
     std::string units = "GPM", headloss = "H-W";
@@ -35,6 +50,11 @@ void Importer::read_options() {
         {"IMGD", {1, 1e6 * 1.20095 / 1440.0}}, {"AFD", {1, 325851.4 / 1440.0}},
         {"CMS", {3, 86400.0}}, {"LPS", {3, 86.4}}, {"LPM", {3, 1.44}}, {"MLD", {3, 1000.0}}, {"CMH", {3, 24.0}},
         {"CMD", {3, 1.0}}};
+    if (units == "SI") {
+        // The peer reads the word SI as litres per second.
+        note("flow units SI read as LPS, as the INP format's own solver reads them");
+        units = "LPS";
+    }
     auto it = flows.find(units);
     if (it == flows.end()) {
         refuse("OPTIONS", 0, "", "flow units " + units + " unknown");
@@ -53,21 +73,32 @@ void Importer::read_options() {
     read_times();
 }
 
+// The times that index the patterns and the periods: each must be a time,
+// not negative, and (for the steps) above zero, so that no table is read
+// outside its ends and no count of steps runs away.
 void Importer::read_times() {
     for (const InpRow& row : inp_.rows("TIMES")) {
         std::string key = upper(row.words[0]) + (row.words.size() > 1 ? " " + upper(row.words[1]) : "");
+        double* target = nullptr;
+        size_t at = 2;
+        bool step = false;
+        if (key == "DURATION" || upper(row.words[0]) == "DURATION") target = &duration_, at = 1;
+        else if (key == "HYDRAULIC TIMESTEP") target = &hydraulic_step_, step = true;
+        else if (key == "PATTERN TIMESTEP") target = &pattern_step_, step = true;
+        else if (key == "PATTERN START") target = &pattern_start_;
+        if (!target) continue;
         double h = 0;
-        if (key == "DURATION" || upper(row.words[0]) == "DURATION") {
-            if (parse_hours(row.words, 1, h)) duration_ = h;
-        } else if (key == "HYDRAULIC TIMESTEP") {
-            if (parse_hours(row.words, 2, h)) hydraulic_step_ = h;
-        } else if (key == "PATTERN TIMESTEP") {
-            if (parse_hours(row.words, 2, h)) pattern_step_ = h;
-        } else if (key == "PATTERN START") {
-            if (parse_hours(row.words, 2, h)) pattern_start_ = h;
-        }
+        std::string what = at == 1 ? "duration" : lower_words(row, at);
+        std::string text = at < row.words.size() ? row.words[at] : "";
+        if (!parse_hours(row.words, at, h))
+            refuse("TIMES", row.line, "", what + " '" + text + "' is not a time");
+        else if (h < 0 || (step && h <= 0))
+            refuse("TIMES", row.line, "", what + " " + text + (step ? " is not above 0" : " is negative"));
+        else if (h > MAX_HOURS)
+            refuse("TIMES", row.line, "", what + " " + text + " is beyond " + fmt(MAX_HOURS) + " hours");
+        else
+            *target = h;
     }
-    if (pattern_step_ <= 0) pattern_step_ = 1;
 }
 
 void Importer::read_nodes() {
@@ -182,6 +213,12 @@ void Importer::read_pipes() {
         if (k < row.words.size()) l.status = upper(row.words[k]);
         if (l.status != "OPEN" && l.status != "CLOSED" && l.status != "CV")
             refuse("PIPES", row.line, l.id, "status " + l.status + " unknown");
+        // As the INP format's own solver requires; a Darcy-Weisbach
+        // roughness of 0 is a smooth pipe.
+        if (l.length <= 0) refuse("PIPES", row.line, l.id, "length " + row.words[3] + " is not above 0");
+        if (l.diameter <= 0) refuse("PIPES", row.line, l.id, "diameter " + row.words[4] + " is not above 0");
+        if (l.roughness < 0 || (l.roughness == 0 && viscosity_ == 0))
+            refuse("PIPES", row.line, l.id, "roughness " + row.words[5] + (l.roughness < 0 ? " is negative" : " is not above 0"));
         add_link(std::move(l));
     }
 }
@@ -221,6 +258,7 @@ void Importer::read_valves() {
         if (l.valve_type == "GPV") l.curve = row.words[5];
         else l.setting = number(row, 5, "VALVES");
         l.minor = number(row, 6, "VALVES");
+        if (l.diameter <= 0) refuse("VALVES", row.line, l.id, "diameter " + row.words[3] + " is not above 0");
         add_link(std::move(l));
     }
 }
@@ -303,6 +341,26 @@ void Importer::read_controls() {
     }
     if (!inp_.rows("RULES").empty())
         approximate("RULES", inp_.rows("RULES").front().line, "", "rule-based controls left out");
+}
+
+// A section the converter does not know may hold what the network needs (a
+// misspelled [CONTROL] holds its controls): refused when it has data, noted
+// when it holds only comments.
+void Importer::check_section_names() {
+    static const std::set<std::string> known = {
+        "TITLE",    "JUNCTIONS", "RESERVOIRS", "TANKS",  "PIPES",    "PUMPS",       "VALVES",
+        "EMITTERS", "CURVES",    "PATTERNS",   "ENERGY", "STATUS",   "CONTROLS",    "RULES",
+        "DEMANDS",  "QUALITY",   "REACTIONS",  "SOURCES", "MIXING",  "OPTIONS",     "TIMES",
+        "REPORT",   "COORDINATES", "VERTICES", "LABELS", "BACKDROP", "TAGS",        "LEAKAGE",
+        "END"};
+    for (const auto& [name, line] : inp_.section_lines) {
+        if (known.count(name)) continue;
+        const std::vector<InpRow>& rows = inp_.rows(name);
+        if (rows.empty())
+            note("[" + name + "] at line " + std::to_string(line) + " is no INP section; it holds no data");
+        else
+            refuse(name, rows.front().line, "", "no INP section of that name (its data would be lost)");
+    }
 }
 
 void Importer::note_ignored_sections() {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <string>
 
+#include "convert/card_check.h"
 #include "convert/card_set.h"
 #include "convert/inp_export.h"
 #include "convert/inp_file.h"
@@ -70,6 +71,7 @@ int inp_to_card(const std::string& in, const std::string& out, const std::string
     import_inp(inp, base_name(in), options, r);
     std::string text, error;
     if (r.refusals.empty() && !write_card_images(r.set, text, error)) r.refusals.push_back(error);
+    if (r.refusals.empty() && !check_card_images(text, r.set, error)) r.refusals.push_back(error);
     for (const std::string& n : r.notes) std::fprintf(stderr, "hydran-convert: note: %s\n", n.c_str());
     if (!r.refusals.empty()) {
         for (const std::string& why : r.refusals)

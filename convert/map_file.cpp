@@ -22,11 +22,11 @@ bool write_map_file(const std::string& path, const std::vector<MapRow>& rows,
                     const std::vector<std::string>& notes) {
     std::ofstream out(path, std::ios::binary);
     if (!out) return false;
-    out << "kind,number,id,x,y\n";
+    out << "kind,number,id,x,y,reversed\n";
     for (const std::string& n : notes) out << "# " << n << '\n';
     for (const MapRow& r : rows)
         out << r.kind << ',' << r.number << ',' << csv_field(r.id) << ',' << r.x << ','
-            << r.y << '\n';
+            << r.y << ',' << (r.reversed ? 1 : 0) << '\n';
     out.flush();
     return bool(out);
 }

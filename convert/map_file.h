@@ -1,6 +1,9 @@
 // The map file: which HYDRAN number each INP element got, and where the
-// modeller drew it. CSV with the header "kind,number,id,x,y"; notes follow
-// as comment lines starting with '#'.
+// modeller drew it. CSV with the header "kind,number,id,x,y,reversed"; notes
+// follow as comment lines starting with '#'. `reversed` is 1 for an INP
+// link whose HYDRAN pipe runs from its second node to its first (a pipe
+// merged with a pump or PRV that points towards their shared junction):
+// its HYDRAN flow is the INP flow with the sign changed.
 #pragma once
 
 #include <string>
@@ -13,6 +16,7 @@ struct MapRow {
     int number = 0;
     std::string id;
     std::string x, y;  // empty when the file gives no coordinates
+    bool reversed = false;
 };
 
 bool write_map_file(const std::string& path, const std::vector<MapRow>& rows,

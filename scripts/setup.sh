@@ -1,15 +1,32 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, when they are missing.
+# Installs the Debian packages the build needs, when they are missing (as
+# root, or through sudo). With --ci also what CI needs on a fresh machine
+# for every one of its checks: clang with its sanitizer and fuzzer run-time
+# libraries, ccache, and Node for the peer-solver and browser tests.
 set -euo pipefail
+ci=false
+[ "${1:-}" = "--ci" ] && ci=true
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev)
 # The whole-process benchmark against the peer: timing and write calls.
 packages+=(hyperfine strace)
 # hydran-view: Graphviz's layout libraries; its page test drives chromium.
 packages+=(pkg-config libgraphviz-dev graphviz chromium)
+# The install test reads the installed manual pages with man.
+packages+=(man-db)
+if $ci; then
+  # The second compiler's builds and the fuzzing (libFuzzer, ASan, UBSan).
+  packages+=(clang libclang-rt-dev ccache git)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
+# Node may come from elsewhere than Debian (with its own npm): only a
+# machine without it gets Debian's.
+if $ci && ! command -v npm >/dev/null 2>&1; then
+  command -v node >/dev/null 2>&1 || missing+=(nodejs)
+  missing+=(npm)
+fi
 if [ ${#missing[@]} -gt 0 ]; then
   echo "installing: ${missing[*]}"
   SUDO=""

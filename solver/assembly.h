@@ -60,6 +60,11 @@ struct SolverWork {
     long systems_solved = 0;
     long analyses = 0;
     long refactorisations = 0;
+    // Refactorisations in double precision on the stored pivots (see
+    // solve_trial_system), and whether the current pattern's
+    // refactorisations are now in double.
+    long wide_refactorisations = 0;
+    bool wide_factors = false;
 
     // Check valves switched by the current trial, in pipe order: +p opened,
     // -p closed. Their console lines wait until the closings are known not

@@ -54,15 +54,17 @@ double row_residuals(const SolverWork& w, int n, std::span<float> r) {
 }
 
 // Refines the solution in SolverWork::solve_vector with the current
-// factors; returns its largest relative row residual.
-double refine_solution(SolverWork& w, int n) {
+// factors (the double factor when `wide`); returns its largest relative
+// row residual.
+double refine_solution(SolverWork& w, int n, bool wide = false) {
     std::array<float, MAXPIPE + 1> correction{};
     auto r = std::span<float>(correction.data(), std::size_t(n) + 1);
     auto scratch = vector_of(w.solver_scratch, n);
     double worst = row_residuals(w, n, r);
     for (int step = 0; step < MAX_REFINEMENTS && worst > ACCURATE_RESIDUAL; ++step) {
         int solve_mode = SOLVE_MODE;
-        matx_solve(w.factor_store, w.line_table, n, scratch, r, solve_mode);
+        if (wide) matx_solve_wide(w.factor_store, w.line_table, n, r);
+        else matx_solve(w.factor_store, w.line_table, n, scratch, r, solve_mode);
         std::array<float, MAXPIPE + 1> before = w.solve_vector;
         for (int i = 1; i <= n; ++i) w.solve_vector[std::size_t(i)] += r[std::size_t(i)];
         double refined = row_residuals(w, n, r);
@@ -88,6 +90,34 @@ bool analyse_and_solve(SolverWork& w, int n) {
     return true;
 }
 
+// A refactorisation keeps pivots chosen for the values of an earlier
+// trial; where a float factor on them loses the solution, the same pivots
+// in double precision usually keep it, at the price of one refactorisation
+// instead of a new analysis. The system is refilled (the float attempt
+// overwrote the values) and solved again from its right-hand side.
+//
+// Where a float refactorisation fails, a small factor (up to
+// WIDE_FACTOR_ENTRIES entries, networks of up to about a thousand pipes)
+// takes a new analysis: it costs a few milliseconds and gives pivots fit
+// for the current values, and the results of such networks keep their
+// digits. A larger factor's analysis costs seconds and its pivots rarely
+// stay sound for the next trial either (on a 20,000-pipe grid most float
+// refactorisations fail), so from the first failure on, the pattern's
+// refactorisations are in double on the pivots in hand.
+constexpr int WIDE_FACTOR_ENTRIES = 40000;
+
+bool solve_on_wide_factor(SolverWork& w, int n, MatxRowProvider rows) {
+    std::copy(w.rhs_copy.begin(), w.rhs_copy.begin() + n + 1, w.solve_vector.begin());
+    matx_refill(w.factor_store, w.line_table, n, vector_of(w.solver_scratch, n), rows);
+    w.factor_store.make_wide(matx_factor_entries(w.line_table, n), n);
+    ++w.wide_refactorisations;
+    float factor_status = 0.0f;
+    matx_refactor_wide(w.factor_store, w.line_table, n, factor_status);
+    if (factor_status == MATX_FAILURE) return false;
+    if (!matx_solve_wide(w.factor_store, w.line_table, n, vector_of(w.solve_vector, n))) return false;
+    return refine_solution(w, n, true) <= RESIDUAL_TOLERANCE;
+}
+
 }  // namespace
 
 int load_factor_store(const Model& m, SolverWork& w) {
@@ -108,21 +138,29 @@ bool solve_trial_system(const Model& m, SolverWork& w, bool pattern_changed) {
     const int n = m.pipe_count;
     ++w.systems_solved;
     std::copy(w.solve_vector.begin(), w.solve_vector.begin() + n + 1, w.rhs_copy.begin());
-    if (pattern_changed) return analyse_and_solve(w, n);
-
-    int solve_mode = SOLVE_MODE;
-    float factor_status = 0.0f;
-    auto scratch = vector_of(w.solver_scratch, n);
-    auto x = vector_of(w.solve_vector, n);
-    auto rows = [&w](int size, std::span<float> wv, int i) { matx_get_row(w, size, wv, i); };
-    matx_refill(w.factor_store, w.line_table, n, scratch, make_row_provider(rows));
-    ++w.refactorisations;
-    matx_refactor(w.factor_store, w.line_table, n, factor_status);
-    if (factor_status != MATX_FAILURE) {
-        matx_solve(w.factor_store, w.line_table, n, scratch, x, solve_mode);
-        if (refine_solution(w, n) <= RESIDUAL_TOLERANCE) return true;
+    if (pattern_changed) {
+        w.wide_factors = false;
+        return analyse_and_solve(w, n);
     }
+
+    auto rows = [&w](int size, std::span<float> wv, int i) { matx_get_row(w, size, wv, i); };
+    const MatxRowProvider provider = make_row_provider(rows);
+    ++w.refactorisations;
+    if (!w.wide_factors) {
+        int solve_mode = SOLVE_MODE;
+        float factor_status = 0.0f;
+        auto scratch = vector_of(w.solver_scratch, n);
+        matx_refill(w.factor_store, w.line_table, n, scratch, provider);
+        matx_refactor(w.factor_store, w.line_table, n, factor_status);
+        if (factor_status != MATX_FAILURE) {
+            matx_solve(w.factor_store, w.line_table, n, scratch, vector_of(w.solve_vector, n), solve_mode);
+            if (refine_solution(w, n) <= RESIDUAL_TOLERANCE) return true;
+        }
+        w.wide_factors = matx_factor_entries(w.line_table, n) > WIDE_FACTOR_ENTRIES;
+    }
+    if (w.wide_factors && solve_on_wide_factor(w, n, provider)) return true;
     // A zero pivot or a useless solution: pivots for the current values.
+    w.wide_factors = false;
     ++w.refactor_fallbacks;
     std::copy(w.rhs_copy.begin(), w.rhs_copy.begin() + n + 1, w.solve_vector.begin());
     load_factor_store(m, w);

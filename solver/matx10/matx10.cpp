@@ -2,9 +2,12 @@
 // refactorisation on a fixed pattern, and substitution.
 #include "solver/matx10/matx10.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace hydran {
 namespace {
@@ -30,6 +33,14 @@ constexpr int MAX_INT = std::numeric_limits<MatxInt>::max();
 // refactorisation updates as a block.
 constexpr int DENSE_TAIL = 8;
 constexpr MatxInt NO_COST = std::numeric_limits<MatxInt>::min();
+constexpr MatxInt NONE_ELIGIBLE = MAX_INT;
+// Longest line whose loss of count is followed by forgetting every line it
+// crosses (see Analysis::forget_changed_lines).
+constexpr int WALKED_LINE = 32;
+
+// Markowitz costs: (count - 1) * (count - 1) of lines of up to N entries.
+using Cost = std::int64_t;
+constexpr Cost NO_CANDIDATE = std::numeric_limits<Cost>::max();
 
 // One side of the doubly linked structure: the columns or the rows.
 struct Side {
@@ -64,13 +75,14 @@ public:
         if (!build_chains()) return false;
         sort_lists(cols_);
         sort_lists(rows_);
+        for (int i = 1; i <= n_ + 1; ++i) step_work_[i] = 0;
         for (int i = 1; i <= n_ + 1; ++i) {
+            count_change_[cols_.summary + i] = 0;
+            count_change_[rows_.summary + i] = 0;
             line_state_[cols_.summary + i] = OPEN;
             line_state_[rows_.summary + i] = OPEN;
             line_cost_[cols_.summary + i] = NO_COST;
             line_cost_[rows_.summary + i] = NO_COST;
-            count_change_[cols_.summary + i] = 0;
-            count_change_[rows_.summary + i] = 0;
         }
         for (int k = 1; k <= n_; ++k) {
             int pivot = 0, prow = 0, pcol = 0;
@@ -79,8 +91,8 @@ public:
             line_state_[cols_.summary + pcol] = PIVOTAL;
             line_cost_[rows_.summary + prow] = NO_COST;
             line_cost_[cols_.summary + pcol] = NO_COST;
-            eliminate(pivot, prow, pcol);
-            if (!update(pivot, prow, pcol)) return false;
+            const int below = eliminate(prow, pcol);
+            if (!update(pivot, prow, below)) return false;
             forget_changed_lines(prow, pcol);
         }
         return compact();
@@ -100,10 +112,14 @@ private:
     MatxInt* line_cost_ = lt_.line_cost.data();
     MatxInt* line_state_ = lt_.line_state.data();
     MatxInt* count_change_ = lt_.count_change.data();
+    MatxInt* step_work_ = lt_.step_work.data();
     int n_, space_;
     float u_;
     Side cols_, rows_;
     int next_free_ = 0;  // next free entry position for fill-in
+    // Steps in which a column (drift_[0]) or a row (drift_[1]) lost count
+    // without the lines crossing it being forgotten (see forget_changed_lines).
+    int drift_[2] = {0, 0};
 
     // The analysis runs on plain pointers: every index it forms is a line
     // 1..N+1, an entry 1..matrix_space (checked when the chains are built
@@ -206,71 +222,106 @@ private:
         ++count_change_[s.summary + line];
     }
 
-    // A kept summary holds the line's largest magnitude exactly and a
-    // cost no higher than that of its cheapest eligible entry: enough to
+    // A kept summary holds the line's largest magnitude exactly and, in
+    // LineTable::line_cost, the smallest count of a line crossing one of
+    // its eligible entries plus the drift of the crossing side when it was
+    // taken (NONE_ELIGIBLE when no entry passes the threshold): enough to
     // pass over a line that cannot improve the best (a line that may is
     // walked entry by entry as before). It stays while the line's own
-    // entries (removed, filled in, new values) and count are unchanged and
-    // no line crossing one of its active entries has lost count (a higher
-    // count only raises costs). Every such change of a step happens on the
-    // lines of the pivot row's and the pivot column's entries, so those
-    // lines are forgotten after the step, and so are the lines crossing
-    // the active entries of any of them whose count ended the step lower.
-    // The pivot row and column themselves have no entries left in the
-    // active part of a crossing line. Pivot lines are never kept.
+    // entries (removed, filled in, new values) and count are unchanged;
+    // every such change of a step happens on the lines of the pivot row's
+    // and the pivot column's entries, so those lines are forgotten after
+    // the step. A crossing line may lose count meanwhile. A short one is
+    // walked and the lines it crosses forgotten. A long one is not (on
+    // densely filled systems that walk would cost more than the whole
+    // elimination): instead its side's drift grows by one for the step.
+    // A line other than the pivot lines loses at most one entry per step
+    // (the one in the pivot row or column; fill-in only adds), so the kept
+    // count less the drift since is a floor of the crossing counts. Pivot
+    // lines are never kept.
     void forget(const Side& s, int line) { line_cost_[s.summary + line] = NO_COST; }
-    void forget_line_and_crossings(const Side& s, const Side& cross, int line, int pivot_line) {
+    // Returns true when the line lost count and was too long to walk.
+    bool forget_line_and_crossings(const Side& s, const Side& cross, int line, int pivot_line) {
         const int i = s.summary + line;
         line_cost_[i] = NO_COST;
         const int change = count_change_[i];
         count_change_[i] = 0;
-        if (change >= 0 || line == pivot_line) return;
+        if (change >= 0 || line == pivot_line) return false;
+        if (t(s.count, line) > WALKED_LINE) return true;
         for (int e = first_active(s, line); active(e); e = lnk(s, e)) forget(cross, line_of(cross, e));
+        return false;
     }
     void forget_changed_lines(int prow, int pcol) {
-        for (int x = std::abs(static_cast<int>(t(PIVOT_ROW, prow))); is_entry(x);
-             x = std::abs(static_cast<int>(lnk(rows_, x))))
-            forget_line_and_crossings(cols_, rows_, line_of(cols_, x), pcol);
-        for (int x = std::abs(static_cast<int>(t(ROW_START, pcol))); is_entry(x);
-             x = std::abs(static_cast<int>(lnk(cols_, x))))
-            forget_line_and_crossings(rows_, cols_, line_of(rows_, x), prow);
+        bool drifted = false;
+        for (int x = first_active(rows_, prow); active(x); x = lnk(rows_, x))
+            drifted |= forget_line_and_crossings(cols_, rows_, line_of(cols_, x), pcol);
+        if (drifted) ++drift_of(cols_);
+        drifted = false;
+        for (int x = first_active(cols_, pcol); active(x); x = lnk(cols_, x))
+            drifted |= forget_line_and_crossings(rows_, cols_, line_of(rows_, x), prow);
+        if (drifted) ++drift_of(rows_);
+    }
+    int& drift_of(const Side& s) { return drift_[s.summary == 0 ? 0 : 1]; }
+    int drift_of(const Side& s) const { return drift_[s.summary == 0 ? 0 : 1]; }
+
+    // The lowest Markowitz cost a line of `count` entries can offer by its
+    // kept floor of the crossing counts.
+    Cost kept_cost(const Side& cross, MatxInt kept, int count) const {
+        if (kept == NONE_ELIGIBLE) return NO_CANDIDATE;
+        const Cost fewest = std::max<Cost>(Cost(kept) - drift_of(cross), 1);
+        return (fewest - 1) * (count - 1);
+    }
+    // The smallest kept value for which a line of `count` entries offers
+    // nothing below `best` (best >= 1).
+    Cost passable_from(const Side& cross, Cost best, int count) const {
+        if (count <= 1) return NONE_ELIGIBLE;
+        const Cost need = drift_of(cross) + 1 + (best + count - 2) / (count - 1);
+        return std::min<Cost>(need, NONE_ELIGIBLE);
     }
 
     // The largest magnitude among a line's active entries (0 when it has
-    // none or all are zero) and the smallest Markowitz cost of an entry
-    // that passes the threshold (MAX_INT when none does).
-    void summarise(const Side& s, const Side& cross, int line, int count, float& amax, int& lowest) {
+    // none or all are zero), the smallest Markowitz cost of an entry that
+    // passes the threshold (NO_CANDIDATE when none does) and the smallest
+    // count of a line crossing such an entry.
+    void summarise(const Side& s, const Side& cross, int line, int count, float& amax, Cost& lowest,
+                   int& fewest) {
         amax = 0.0f;
         for (int e = first_active(s, line); active(e); e = lnk(s, e)) {
             const float a = std::abs(v(e));
             if (a > amax) amax = a;
         }
-        lowest = MAX_INT;
+        lowest = NO_CANDIDATE;
+        fewest = NONE_ELIGIBLE;
         if (amax == 0.0f) return;
         const float limit = u_ * amax;
         for (int e = first_active(s, line); active(e); e = lnk(s, e)) {
             const float a = std::abs(v(e));
             if (a < limit || a == 0.0f) continue;
-            const int cost = (t(cross.count, line_of(cross, e)) - 1) * (count - 1);
-            if (cost < lowest) lowest = cost;
+            const int crossing = t(cross.count, line_of(cross, e));
+            if (crossing < fewest) fewest = crossing;
         }
+        if (fewest != NONE_ELIGIBLE) lowest = Cost(fewest - 1) * (count - 1);
     }
 
     // The summary of a line, kept from step to step while it holds. Pivot
     // lines and lines without active entries by count are summarised
     // afresh each time.
-    void line_summary(const Side& s, const Side& cross, int line, int count, float& amax, int& lowest) {
+    void line_summary(const Side& s, const Side& cross, int line, int count, float& amax, Cost& lowest) {
         const int i = s.summary + line;
         if (line_cost_[i] != NO_COST) {
             amax = line_max_[i];
-            lowest = line_cost_[i];
+            lowest = kept_cost(cross, line_cost_[i], count);
             return;
         }
-        summarise(s, cross, line, count, amax, lowest);
+        int fewest = NONE_ELIGIBLE;
+        summarise(s, cross, line, count, amax, lowest, fewest);
         if (line_state_[i] != PIVOTAL && count >= 1) {
             line_max_[i] = amax;
-            line_cost_[i] = lowest;
+            keep(cross, i, fewest);
         }
+    }
+    void keep(const Side& cross, int i, int fewest) {
+        line_cost_[i] = fewest == NONE_ELIGIBLE ? NONE_ELIGIBLE : static_cast<MatxInt>(fewest + drift_of(cross));
     }
 
     // The line an entry belongs to. The chains end in marks that carry it;
@@ -312,13 +363,13 @@ private:
     // Markowitz search over the count lists, columns before rows of the
     // same count. Bounded by the ends of the lists.
     bool search_pivot(int k, int& pivot, int& prow, int& pcol) {
-        int best = n_ * n_;
+        Cost best = Cost(n_) * n_;
         int pc = k, pr = k;
         pivot = 0;
         while (pc <= n_ && pr <= n_) {
             const int col = t(COL_LIST, pc), row = t(ROW_LIST, pr);
             const int cc = t(COL_COUNT, col), cr = t(ROW_COUNT, row);
-            const int bound = (cc - 1) * (cr - 1);
+            const Cost bound = Cost(cc - 1) * (cr - 1);
             if (bound >= best) break;
             const bool by_column = cr >= cc;
             const Side& s = by_column ? cols_ : rows_;
@@ -332,12 +383,13 @@ private:
                 const MatxInt* const list = &t(s.list, 0);
                 const MatxInt* const key = line_cost_ + s.summary;
                 const int last = t(s.bucket, count + 1);
-                while (p <= last && key[list[p]] >= best) ++p;
+                const Cost passable = passable_from(cross, best, count);
+                while (p <= last && key[list[p]] >= passable) ++p;
                 if (p > last) continue;
             }
             const int line = t(s.list, p++);
             float amax = 0.0f;
-            int lowest = MAX_INT;
+            Cost lowest = NO_CANDIDATE;
             line_summary(s, cross, line, count, amax, lowest);
             if (amax == 0.0f) return false;
             // No entry of the line costs less than the best so far: the
@@ -345,33 +397,88 @@ private:
             if (lowest >= best) continue;
             const float limit = u_ * amax;
             bool done = false;
-            int cheapest = MAX_INT;
-            for (int e = first_active(s, line); active(e); e = lnk(s, e)) {
-                const float a = std::abs(v(e));
-                if (a < limit || a == 0.0f) continue;
-                const int other = line_of(cross, e);
-                const int cost = (t(cross.count, other) - 1) * (count - 1);
-                if (cost < cheapest) cheapest = cost;
-                if (cost < best) {
-                    best = cost;
-                    pivot = e;
-                    prow = by_column ? other : line;
-                    pcol = by_column ? line : other;
-                    if (bound >= best) {
-                        done = true;
-                        break;
+            int fewest = NONE_ELIGIBLE;
+            if (by_column) {
+                done = search_column(line, count, limit, bound, best, pivot, prow, pcol, fewest);
+            } else {
+                for (int e = first_active(s, line); active(e); e = lnk(s, e)) {
+                    const float a = std::abs(v(e));
+                    if (a < limit || a == 0.0f) continue;
+                    const int other = line_of(cross, e);
+                    const int crossing = t(cross.count, other);
+                    if (crossing < fewest) fewest = crossing;
+                    const Cost cost = Cost(crossing - 1) * (count - 1);
+                    if (cost < best) {
+                        best = cost;
+                        pivot = e;
+                        prow = line;
+                        pcol = other;
+                        if (bound >= best) {
+                            done = true;
+                            break;
+                        }
                     }
                 }
             }
             if (done) break;
-            // The whole line was costed: its kept cost becomes exact again.
-            if (line_cost_[s.summary + line] != NO_COST) line_cost_[s.summary + line] = cheapest;
+            // The whole line was costed: its kept floor becomes exact again.
+            if (line_cost_[s.summary + line] != NO_COST) keep(cross, s.summary + line, fewest);
         }
         return pivot != 0;
     }
 
-    // Removes the pivot row and column from the active part.
-    void eliminate(int /*pivot*/, int prow, int pcol) {
+    // The candidate of a column, as a walk in ascending row order would
+    // take it: each eligible entry cheaper than the best so far becomes
+    // the candidate, and the walk stops at the first whose cost is within
+    // the pass's bound. That is the lowest row among the entries within
+    // the bound if there is one (returns true), else the cheapest entry
+    // and among equals the lowest row. A column's entries are in no
+    // particular order, so both are found in one pass. `fewest`: the
+    // smallest crossing count of an eligible entry when the whole column
+    // was costed.
+    bool search_column(int col, int count, float limit, Cost bound, Cost& best, int& pivot, int& prow, int& pcol,
+                       int& fewest) {
+        int within = 0, within_row = MAX_INT;        // lowest row within the bound
+        int cheapest = 0, cheapest_row = MAX_INT;    // cheapest entry, lowest row
+        Cost cheapest_cost = best;
+        fewest = NONE_ELIGIBLE;
+        for (int e = first_active(cols_, col); active(e); e = lnk(cols_, e)) {
+            const float a = std::abs(v(e));
+            if (a < limit || a == 0.0f) continue;
+            const int r = line_of(rows_, e);
+            const int crossing = t(ROW_COUNT, r);
+            if (crossing < fewest) fewest = crossing;
+            const Cost cost = Cost(crossing - 1) * (count - 1);
+            if (cost <= bound && r < within_row) {
+                within = e;
+                within_row = r;
+            }
+            if (cost < cheapest_cost || (cost == cheapest_cost && cheapest != 0 && r < cheapest_row)) {
+                cheapest = e;
+                cheapest_row = r;
+                cheapest_cost = cost;
+            }
+        }
+        if (within != 0) {
+            best = Cost(t(ROW_COUNT, within_row) - 1) * (count - 1);
+            pivot = within;
+            prow = within_row;
+            pcol = col;
+            return true;
+        }
+        if (cheapest != 0) {
+            best = cheapest_cost;
+            pivot = cheapest;
+            prow = cheapest_row;
+            pcol = col;
+        }
+        return false;
+    }
+
+    // Removes the pivot row and column from the active part. The rows of
+    // the pivot column's active part are left in SCRATCH (their entries,
+    // by ascending row); their number is returned.
+    int eliminate(int prow, int pcol) {
         for (int x = std::abs(static_cast<int>(t(PIVOT_ROW, prow))); is_entry(x);) {
             const int next = std::abs(static_cast<int>(lnk(rows_, x)));
             const int j = line_of(cols_, x);
@@ -382,66 +489,119 @@ private:
             }
             x = next;
         }
-        for (int x = std::abs(static_cast<int>(t(ROW_START, pcol))); is_entry(x);) {
+        // The eliminated prefix of the pivot column: rows pivoted before,
+        // whose counts are 0 already.
+        const int first = first_active(cols_, pcol);
+        int x = std::abs(static_cast<int>(t(ROW_START, pcol)));
+        while (is_entry(x) && x != first) {
             const int next = std::abs(static_cast<int>(lnk(cols_, x)));
-            const int r = line_of(rows_, x);
-            move_to_prefix(rows_, r, x);
+            move_to_prefix(rows_, line_of(rows_, x), x);
+            x = next;
+        }
+        // The active part, in ascending row order: a column keeps its
+        // entries in no particular order (fill-in joins at the front), and
+        // the count lists must see the rows' changes in that order.
+        int below = 0;
+        for (int e = first; active(e); e = lnk(cols_, e)) t(SCRATCH, ++below) = static_cast<MatxInt>(e);
+        MatxInt* const rows = &t(SCRATCH, 1);
+        std::sort(rows, rows + below, [this](MatxInt a, MatxInt b) { return entry_row_[a] < entry_row_[b]; });
+        for (int idx = 1; idx <= below; ++idx) {
+            const int e = t(SCRATCH, idx);
+            const int r = line_of(rows_, e);
+            move_to_prefix(rows_, r, e);
             if (t(ROW_COUNT, r) > 0) {
                 decrement(rows_, r);
                 decrement(cols_, pcol);
             }
-            x = next;
         }
+        return below;
     }
 
-    int row_or_end(int e) { return active(e) ? line_of(rows_, e) : std::numeric_limits<int>::max(); }
-
-    // Scales the pivot row and updates the active part, creating fill-in.
-    bool update(int pivot, int prow, int pcol) {
-        int below = 0;  // rows of the active part of the pivot column, ascending
-        for (int e = first_active(cols_, pcol); active(e); e = lnk(cols_, e))
-            t(SCRATCH, ++below) = static_cast<MatxInt>(line_of(rows_, e));
+    // Scales the pivot row and updates the active part, creating fill-in:
+    // row by row of the pivot column (the `below` entries in SCRATCH), the
+    // row's active entries in the pivot row's columns are found through
+    // the columns' places in the pivot row, and every column the row
+    // lacks gets a fill-in entry. Each value gets the same single update
+    // as by columns. A fill-in entry joins its row at the front of the
+    // active entries (newest first) and its column at the front too, after
+    // those of the same step, so that the column's fill-in of a step
+    // stands in ascending row order; the counts then grow column by column
+    // of the pivot row, row by row, as they would have along the columns.
+    bool update(int pivot, int prow, int below) {
+        MatxInt* const place = step_work_;             // place of each column in the pivot row
+        MatxInt* const member = place + ld_;           // pivot row entry at each place
+        MatxInt* const seen = member + ld_;            // last row that holds the place's column
+        MatxInt* const newest = seen + ld_;            // last fill-in entry of the place this step
+        MatxInt* const added = newest + ld_;           // fill-in entries of the place this step
         const float pv = v(pivot);
+        int width = 0;
         for (int f = first_active(rows_, prow); active(f); f = lnk(rows_, f)) {
             v(f) = v(f) / pv;
-            const int j = line_of(cols_, f);
-            int pred = t(COL_TAIL, j);  // f itself: the pivot row entry of column j
-            int g = lnk(cols_, pred);
-            int rg = row_or_end(g);
-            int ec = first_active(cols_, pcol);
-            for (int idx = 1; idx <= below; ++idx, ec = lnk(cols_, ec)) {
-                const int r = t(SCRATCH, idx);
-                while (rg < r) {
-                    pred = g;
-                    g = lnk(cols_, g);
-                    rg = row_or_end(g);
-                }
-                if (rg == r) {
-                    v(g) = v(g) - v(f) * v(ec);
-                    continue;
-                }
-                if (next_free_ > space_) return false;
+            ++width;
+            place[line_of(cols_, f)] = static_cast<MatxInt>(width);
+            member[width] = static_cast<MatxInt>(f);
+            seen[width] = 0;
+            newest[width] = 0;
+            added[width] = 0;
+        }
+        for (int idx = 1; idx <= below; ++idx) {
+            const int ec = t(SCRATCH, idx);
+            const int r = line_of(rows_, ec);
+            const float m = v(ec);
+            for (int g = first_active(rows_, r); active(g); g = lnk(rows_, g)) {
+                const int at = place[line_of(cols_, g)];
+                if (at == 0) continue;
+                v(g) = v(g) - v(member[at]) * m;
+                seen[at] = static_cast<MatxInt>(r);
+            }
+            for (int at = 1; at <= width; ++at) {
+                if (seen[at] == r) continue;
+                if (next_free_ > space_) return clear_places(prow);
                 const int fill = next_free_++;
+                const int j = line_of(cols_, member[at]);
                 set_lines(fill, r, j);
                 v(fill) = 0.0f;
-                v(fill) = v(fill) - v(f) * v(ec);
-                lnk(cols_, pred) = static_cast<MatxInt>(fill);
-                lnk(cols_, fill) = static_cast<MatxInt>(g);
-                back(cols_, fill) = static_cast<MatxInt>(pred);
-                if (is_entry(g)) back(cols_, g) = static_cast<MatxInt>(fill);
-                pred = fill;
-                const int rtail = t(ROW_TAIL, r);
-                MatxInt& front = rtail != 0 ? lnk(rows_, rtail) : t(PIVOT_ROW, r);
-                const int old_first = front;
-                lnk(rows_, fill) = static_cast<MatxInt>(old_first);
-                back(rows_, fill) = static_cast<MatxInt>(rtail);
-                if (is_entry(old_first)) back(rows_, old_first) = static_cast<MatxInt>(fill);
-                front = static_cast<MatxInt>(fill);
-                increment(rows_, r);
+                v(fill) = v(fill) - v(member[at]) * m;
+                join_front(rows_, r, fill, 0);
+                join_front(cols_, j, fill, newest[at]);
+                newest[at] = static_cast<MatxInt>(fill);
+                ++added[at];
+            }
+        }
+        for (int at = 1; at <= width; ++at) {
+            const int j = line_of(cols_, member[at]);
+            int e = first_active(cols_, j);
+            for (int k = 0; k < added[at]; ++k, e = lnk(cols_, e)) {
+                increment(rows_, line_of(rows_, e));
                 increment(cols_, j);
             }
         }
+        clear_places(prow);
         return true;
+    }
+    bool clear_places(int prow) {
+        for (int f = first_active(rows_, prow); active(f); f = lnk(rows_, f)) step_work_[line_of(cols_, f)] = 0;
+        return false;
+    }
+
+    // Links new entry e into the line's active part: after `after` (an
+    // active entry), or at the front when after is 0.
+    void join_front(const Side& s, int line, int e, int after) {
+        if (after == 0) {
+            const int tail = t(s.tail, line);
+            MatxInt& front = tail != 0 ? lnk(s, tail) : t(s.head, line);
+            const int old_first = front;
+            lnk(s, e) = static_cast<MatxInt>(old_first);
+            back(s, e) = static_cast<MatxInt>(tail);
+            if (is_entry(old_first)) back(s, old_first) = static_cast<MatxInt>(e);
+            front = static_cast<MatxInt>(e);
+            return;
+        }
+        const int next = lnk(s, after);
+        lnk(s, e) = static_cast<MatxInt>(next);
+        back(s, e) = static_cast<MatxInt>(after);
+        if (is_entry(next)) back(s, next) = static_cast<MatxInt>(e);
+        lnk(s, after) = static_cast<MatxInt>(e);
     }
 
     // Column links become column indices; the rows are laid out
@@ -524,6 +684,7 @@ bool sizes_fit(const FactorStore& store, const LineTable& lines, int n) {
            lines.line_cost.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
            lines.line_state.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
            lines.count_change.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
+           lines.step_work.size() >= 5 * static_cast<std::size_t>(m) &&
            store.matrix_space + m <= MAX_INT &&
            store.value.size() >= static_cast<std::size_t>(store.matrix_space) + 1 &&
            store.link.size() >= 2 * static_cast<std::size_t>(store.matrix_space) + 1 &&
@@ -584,25 +745,97 @@ void subtract_block(float* target, const float* source, float m, int length) {
 // block. Each element gets the same product and difference in the same
 // order either way (no contraction into fused operations), so the result
 // is the same to the bit. False when the tail would leave the row: the
-// stored pattern is damaged.
-bool subtract_pivot_row(const FactorView& f, float* row, int n, int p) {
+// stored pattern is damaged. `value` holds the factor values (float, or
+// the double factors).
+template <typename Real>
+bool subtract_pivot_row(const FactorView& f, const Real* value, Real* row, int n, int p) {
     const int pivot = f.t(COL_TAIL, p);
     const int end = f.t(ROW_START, f.t(PIVOT_ROW, p + 1));
     const int tail = f.tail[pivot];
     if (tail <= pivot || tail > end) return false;
-    const float m = row[p];
+    const Real m = row[p];
     // The steps of a U part differ, so its updates are independent of one
     // another.
 #pragma GCC unroll 4
     for (int u = pivot + 1; u < tail; ++u) {
-        float& target = row[f.step[u]];
-        target = target - m * f.value[u];
+        Real& target = row[f.step[u]];
+        target = target - m * value[u];
     }
     if (tail == end) return true;
     const int first_step = f.step[tail];
     if (first_step + (end - tail) - 1 > n) return false;
-    subtract_block(row + first_step, f.value + tail, m, end - tail);
+    if constexpr (std::is_same_v<Real, float>) {
+        subtract_block(row + first_step, value + tail, m, end - tail);
+    } else {
+        Real* const target = row + first_step;
+        const Real* const source = value + tail;
+        for (int i = 0; i < end - tail; ++i) target[i] = target[i] - m * source[i];
+    }
     return true;
+}
+
+// The numeric factorisation on the stored pattern, row by row in pivot
+// order: each row is gathered by pivot step from `in` into `row`, updated
+// by the U parts of the pivot rows its L entries name, and stored into
+// `out`; its U part is then divided by the pivot. In float, `in` and `out`
+// are the store's own values (the refactorisation in place); in double,
+// `in` holds the refilled values and `out` the double factors.
+template <typename Real>
+bool refactor_rows(const FactorView& f, LineTable& lines, int n, int space, const float* in, Real* out,
+                   Real* row) {
+    MatxInt* const pivot_at = &lines.at(COL_TAIL, 0);
+    const MatxInt* const column_step = &lines.at(COL_BUCKET, 0);
+    for (int k = 1; k <= n; ++k) {
+        const int r = f.t(PIVOT_ROW, k), next = f.t(PIVOT_ROW, k + 1);
+        if (r < 1 || r > n || next < 1 || next > n + 1) return false;
+        const int begin = f.t(ROW_START, r);
+        const int end = f.t(ROW_START, next);
+        if (begin < 1 || end <= begin || end - 1 > space) return false;
+        int previous = 0, pivot = 0;
+        for (int g = begin; g < end; ++g) {
+            const int c = f.column[g];
+            if (static_cast<unsigned>(c - 1) >= static_cast<unsigned>(n)) return false;
+            const int step = f.step[g];
+            if ((step != column_step[c]) | (step <= previous)) return false;
+            if (step == k) pivot = g;
+            previous = step;
+            row[step] = in[g];
+        }
+        if (pivot == 0) return false;
+        for (int e = begin; e < pivot; ++e)
+            if (!subtract_pivot_row<Real>(f, out, row, n, f.step[e])) return false;
+        for (int g = begin; g < end; ++g) out[g] = row[f.step[g]];
+        const Real pv = out[pivot];
+        if (pv == Real(0)) return false;
+        pivot_at[k] = static_cast<MatxInt>(pivot);
+        for (int u = pivot + 1; u < end; ++u) out[u] = out[u] / pv;
+    }
+    return true;
+}
+
+// Forward substitution through the L parts (by pivot step), then back
+// substitution through the U parts (by column); the pivot of each row and
+// the step of each entry come from the analysis. X holds b by row on entry
+// and x by column on return; W is indexed by pivot step.
+template <typename Real>
+void substitute(const FactorView& f, const LineTable& lines, int n, const Real* value, Real* W, Real* X) {
+    const MatxInt* const pivot_at = lines.data.data() + (COL_TAIL - 1) * lines.leading_dimension;
+    for (int k = 1; k <= n; ++k) {
+        const int r = f.t(PIVOT_ROW, k);
+        const int pivot = pivot_at[k];
+        Real xr = X[r];
+        for (int e = f.t(ROW_START, r); e < pivot; ++e) xr = xr - value[e] * W[f.step[e]];
+        X[r] = xr;
+        W[k] = xr / value[pivot];
+    }
+    for (int k = n; k >= 1; --k) {
+        const int pivot = pivot_at[k];
+        Real wk = W[k];
+        for (int e = f.t(ROW_START, f.t(PIVOT_ROW, k + 1)) - 1; e > pivot; --e)
+            wk = wk - value[e] * X[f.column[e]];
+        W[k] = wk;
+        X[f.t(COL_LIST, k)] = wk;
+    }
 }
 
 }  // namespace
@@ -614,6 +847,7 @@ void matx_analyse(FactorStore& store, LineTable& lines, int n, float& factor_sta
     if (u > 1.0f) u = 1.0f;
     pivot_threshold = u;
     factor_status = MATX_FAILURE;
+    store.wide_entries = 0;
     if (!sizes_fit(store, lines, n)) return;
     Analysis analysis(store, lines, n, u);
     if (!analysis.run()) {
@@ -655,47 +889,37 @@ void matx_refill(FactorStore& store, const LineTable& lines, int n, std::span<fl
 // matx_solve until the next successful refactorisation.
 void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_status) {
     factor_status = MATX_FAILURE;
+    store.wide_entries = 0;
     if (!sizes_fit(store, lines, n)) return;
     lines.at(COL_TAIL, n + 1) = 0;
     if (!factor_valid(lines, n)) return;
     const FactorView f(store, lines);
     float* const value = store.value.data();
-    MatxInt* const pivot_at = &lines.at(COL_TAIL, 0);
-    const MatxInt* const column_step = &lines.at(COL_BUCKET, 0);
-    float* const row = lines.real_work.data();
-    const int space = store.matrix_space;
-    auto fail = [&] { lines.at(COL_TAIL, n + 1) = 1; };
-    for (int k = 1; k <= n; ++k) {
-        const int r = f.t(PIVOT_ROW, k), next = f.t(PIVOT_ROW, k + 1);
-        if (r < 1 || r > n || next < 1 || next > n + 1) return fail();
-        const int begin = f.t(ROW_START, r);
-        const int end = f.t(ROW_START, next);
-        if (begin < 1 || end <= begin || end - 1 > space) return fail();
-        int previous = 0, pivot = 0;
-        for (int g = begin; g < end; ++g) {
-            const int c = f.column[g];
-            if (static_cast<unsigned>(c - 1) >= static_cast<unsigned>(n)) return fail();
-            const int step = f.step[g];
-            if ((step != column_step[c]) | (step <= previous)) return fail();
-            if (step == k) pivot = g;
-            previous = step;
-            row[step] = value[g];
-        }
-        if (pivot == 0) return fail();
-        for (int e = begin; e < pivot; ++e)
-            if (!subtract_pivot_row(f, row, n, f.step[e])) return fail();
-        for (int g = begin; g < end; ++g) value[g] = row[f.step[g]];
-        const float pv = value[pivot];
-        if (pv == 0.0f) return fail();
-        pivot_at[k] = static_cast<MatxInt>(pivot);
-        for (int u = pivot + 1; u < end; ++u) value[u] = value[u] / pv;
+    if (!refactor_rows<float>(f, lines, n, store.matrix_space, value, value, lines.real_work.data())) {
+        lines.at(COL_TAIL, n + 1) = 1;
+        return;
     }
     factor_status = MATX_SUCCESS;
 }
 
-// Forward substitution through the L parts (by pivot step), then back
-// substitution through the U parts (by column); the pivot of each row
-// and the step of each entry come from the analysis.
+void matx_refactor_wide(FactorStore& store, LineTable& lines, int n, float& factor_status) {
+    factor_status = MATX_FAILURE;
+    store.wide_entries = 0;
+    if (!sizes_fit(store, lines, n) || !factor_valid(lines, n)) return;
+    const int entries = matx_factor_entries(lines, n);
+    if (store.wide_value.size() < static_cast<std::size_t>(entries) + 1 ||
+        store.wide_work.size() < 2 * (static_cast<std::size_t>(n) + 1))
+        return;
+    const FactorView f(store, lines);
+    if (!refactor_rows<double>(f, lines, n, store.matrix_space, store.value.data(), store.wide_value.data(),
+                               store.wide_work.data()))
+        return;
+    store.wide_entries = entries;
+    // The store's values hold the refilled matrix, not a float factor.
+    lines.at(COL_TAIL, n + 1) = 1;
+    factor_status = MATX_SUCCESS;
+}
+
 void matx_solve(const FactorStore& store, const LineTable& lines, int n, std::span<float> w,
                 std::span<float> x, int& solve_mode) {
     const int saved_mode = solve_mode;
@@ -703,26 +927,18 @@ void matx_solve(const FactorStore& store, const LineTable& lines, int n, std::sp
     if (!sizes_fit(store, lines, n) || !vector_fits(w, n) || !vector_fits(x, n)) return;
     if (!factor_valid(lines, n) || lines.at(COL_TAIL, n + 1) != 0) return;
     solve_mode = saved_mode;
-    const FactorView f(store, lines);
-    const MatxInt* const pivot_at = lines.data.data() + (COL_TAIL - 1) * lines.leading_dimension;
-    float* const X = x.data();
-    float* const W = w.data();
-    for (int k = 1; k <= n; ++k) {
-        const int r = f.t(PIVOT_ROW, k);
-        const int pivot = pivot_at[k];
-        float xr = X[r];
-        for (int e = f.t(ROW_START, r); e < pivot; ++e) xr = xr - f.value[e] * W[f.step[e]];
-        X[r] = xr;
-        W[k] = xr / f.value[pivot];
-    }
-    for (int k = n; k >= 1; --k) {
-        const int pivot = pivot_at[k];
-        float wk = W[k];
-        for (int e = f.t(ROW_START, f.t(PIVOT_ROW, k + 1)) - 1; e > pivot; --e)
-            wk = wk - f.value[e] * X[f.column[e]];
-        W[k] = wk;
-        X[f.t(COL_LIST, k)] = wk;
-    }
+    substitute<float>(FactorView(store, lines), lines, n, store.value.data(), w.data(), x.data());
+}
+
+bool matx_solve_wide(FactorStore& store, const LineTable& lines, int n, std::span<float> x) {
+    if (!sizes_fit(store, lines, n) || !vector_fits(x, n) || !factor_valid(lines, n)) return false;
+    if (store.wide_entries == 0 || store.wide_entries != matx_factor_entries(lines, n)) return false;
+    double* const W = store.wide_work.data();
+    double* const X = W + (n + 1);
+    for (int i = 1; i <= n; ++i) X[i] = x[static_cast<std::size_t>(i)];
+    substitute<double>(FactorView(store, lines), lines, n, store.wide_value.data(), W, X);
+    for (int i = 1; i <= n; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(X[i]);
+    return true;
 }
 
 int matx_factor_entries(const LineTable& lines, int n) {

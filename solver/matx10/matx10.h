@@ -52,6 +52,14 @@ struct FactorStore {
     // Work of the analysis: back links beside the links (column chains,
     // then row chains), so that an entry leaves its chain in one step.
     ZeroedVector<MatxInt> back_link;
+    // The factor in double precision on the analysed pivots
+    // (matx_refactor_wide), for systems whose values have moved so far
+    // from those the pivots were chosen for that a float factor loses the
+    // solution; its work vectors (2 * (N+1)). Empty until make_wide sizes
+    // them. wide_entries: the entries the double factor holds, 0 when it
+    // is not usable.
+    std::vector<double> wide_value, wide_work;
+    int wide_entries = 0;
 
     // The arrays come from `memory` when one is given (see ZeroedMemory).
     explicit FactorStore(int space, ZeroedMemory* memory = nullptr)
@@ -61,6 +69,15 @@ struct FactorStore {
           entry_row(static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)),
           entry_column(static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)),
           back_link(2 * static_cast<std::size_t>(space) + 1, ZeroedAllocator<MatxInt>(memory)) {}
+
+    // Sizes the double factor for a factor of `entries` entries of an n x n
+    // system (allocates; the operations below never do).
+    void make_wide(int entries, int n) {
+        if (wide_value.size() < static_cast<std::size_t>(entries) + 1)
+            wide_value.resize(static_cast<std::size_t>(entries) + 1);
+        if (wide_work.size() < 2 * (static_cast<std::size_t>(n) + 1))
+            wide_work.resize(2 * (static_cast<std::size_t>(n) + 1));
+    }
 
     float& val(int e) { return value[static_cast<std::size_t>(e)]; }
     float val(int e) const { return value[static_cast<std::size_t>(e)]; }
@@ -95,6 +112,10 @@ struct LineTable {
     // refactorisation, by column.
     ZeroedVector<float> real_work;
     ZeroedVector<MatxInt> line_cost, line_state, count_change;
+    // Work of one elimination step of the analysis: the place of each
+    // column in the pivot row (zero outside a step), and four vectors by
+    // place (M entries each).
+    ZeroedVector<MatxInt> step_work;
 
     explicit LineTable(int max_equations, ZeroedMemory* memory = nullptr)
         : data(static_cast<std::size_t>(COLUMNS) * (max_equations + 1) + 1,
@@ -103,7 +124,8 @@ struct LineTable {
           real_work(2 * static_cast<std::size_t>(max_equations + 1) + 1, ZeroedAllocator<float>(memory)),
           line_cost(real_work.size(), ZeroedAllocator<MatxInt>(memory)),
           line_state(real_work.size(), ZeroedAllocator<MatxInt>(memory)),
-          count_change(real_work.size(), ZeroedAllocator<MatxInt>(memory)) {}
+          count_change(real_work.size(), ZeroedAllocator<MatxInt>(memory)),
+          step_work(5 * static_cast<std::size_t>(max_equations + 1), ZeroedAllocator<MatxInt>(memory)) {}
 
     int max_equations() const { return leading_dimension - 1; }
     MatxInt& at(int column, int line) {
@@ -155,6 +177,17 @@ void matx_refill(FactorStore& store, const LineTable& lines, int n, std::span<fl
 // sequence. factor_status: -1.0 on failure (invalid factor, pivot exactly
 // 0, stored pattern damaged), 1.0E-6 on success.
 void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_status);
+
+// The same factorisation in double precision, into store.wide_value (sized
+// by store.make_wide), from the refilled float values, on the same pivots.
+// The float values are left as refilled, and matx_solve refuses them until
+// the next matx_refactor; matx_solve_wide uses the double factor.
+void matx_refactor_wide(FactorStore& store, LineTable& lines, int n, float& factor_status);
+
+// Solves A x = b with the double factor (b and x as in matx_solve, rounded
+// to float at the end). False, with x unchanged, when there is no usable
+// double factor.
+bool matx_solve_wide(FactorStore& store, const LineTable& lines, int n, std::span<float> x);
 
 // Solves A x = b. On entry x[i] (i = 1..n) holds b by row index; on return
 // x[j] holds the solution by column index. w: work vector indexed by pivot

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "network/input.h"
+#include "network/input_checks.h"
 #include "network/model.h"
 #include "records/units.h"
 
@@ -51,6 +52,35 @@ struct Scratch {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 };
+
+// A data set read by the program's own input, as a run reads it.
+struct ReadSet {
+    std::unique_ptr<Model> m = std::make_unique<Model>();
+    bool ok = false;
+};
+
+ReadSet read_data_set(const fs::path& dat, const fs::path& report) {
+    ReadSet r;
+    Units io;
+    std::FILE* in = std::fopen("/dev/null", "r");
+    std::FILE* out = std::fopen("/dev/null", "w");
+    io.set_console(in, out);
+    if (io.open_input(UNIT_INPUT, dat.string()) && io.open_output(UNIT_REPORT, report.string())) {
+        try {
+            read_control_record(*r.m, io);
+            read_pipe_records(*r.m, io);
+            number_junctions(*r.m, io);
+            read_junction_records(*r.m, io);
+            read_option_records(*r.m, io);
+            r.ok = r.m->stop_flag == 0;
+        } catch (const RunEnd&) {
+        }
+    }
+    io.close_all();
+    std::fclose(in);
+    std::fclose(out);
+    return r;
+}
 
 // A network of one reservoir R, junctions A and B and one pipe each, with
 // `extra` appended to the sections named in it.
@@ -117,6 +147,19 @@ std::vector<FixtureCase> fixture_cases() {
         {"TooManyPipesAtAJunction", fixture(crowded_junctions, crowded_pipes), "",
          "15 pipes meet at this junction, more than HYDRAN's 13", false},
         {"UnknownNode", fixture("", " P3 B NOWHERE 100 6 100\n"), "", "end NOWHERE is no node", false},
+        // Values that index a table or a count of steps, and sections the
+        // converter does not know, are refused where they stand.
+        {"NegativePatternStart", fixture("", "", "[TIMES]\n Duration 4\n Pattern Start -1\n"), "--eps",
+         "[TIMES] line 13: pattern start -1 is negative", false},
+        {"ZeroPatternStep", fixture("", "", "[TIMES]\n Duration 4\n Pattern Timestep 0\n"), "--eps",
+         "[TIMES] line 13: pattern timestep 0 is not above 0", false},
+        {"MisspelledSection", fixture("", "", "[CONTROL]\n LINK P2 CLOSED AT TIME 3\n"), "",
+         "[CONTROL] line 12: no INP section of that name", false},
+        {"ZeroDiameter", fixture(c_junction, " P3 B C 100 0 100\n"), "", "[PIPES] line 12 id P3: diameter 0 is not above 0",
+         false},
+        // An accuracy of 0 would read back as the default 0.005: the card
+        // set read back through the program's input shows it.
+        {"ValueThatReadsBackAsAnother", fixture("", "", "", " Accuracy 0\n"), "", "accuracy 0 reads back as 0.005", false},
         {"EpsLongerThanHydranAllows", fixture("", "") + "[TIMES]\n Duration 200\n", "--eps",
          "200 periods exceed HYDRAN's 100", false},
     };
@@ -139,7 +182,7 @@ TEST_P(Refusal, IsRefusedWithItsReasonOrApproximatedWithANote) {
     if (!c.approximable) return;
     ASSERT_EQ(s.convert(std::string(c.options) + " --approximate net.inp net.dat", &err), 0) << err;
     std::string map = read_text(s.dir / "net.map.csv");
-    EXPECT_EQ(map.rfind("kind,number,id,x,y\n", 0), 0u);
+    EXPECT_EQ(map.rfind("kind,number,id,x,y,reversed\n", 0), 0u);
     EXPECT_NE(map.find("# "), std::string::npos);
     EXPECT_NE(map.find(c.reason), std::string::npos) << map;
     // The approximated data set runs.
@@ -188,7 +231,8 @@ TEST(CardImages, SmallNetworkIsWrittenAsWorkedOutByHand) {
     // The valves as short pipes as wide as the widest pipe at their ends
     // (12 in at junction 7, 8 in at C), the TCV's loss coefficient 7.5
     // scaled by (8/4)^4 to the same loss at the same flow.
-    EXPECT_EQ(r[8], "0   7    2     10.00     12.00  140.0000      .000      .000      .000         5");
+    // The PRV's line is a check valve: the PRV closes against reverse flow.
+    EXPECT_EQ(r[8], "1   7    2     10.00     12.00  140.0000      .000      .000      .000         5");
     EXPECT_EQ(r[9], "0   1    2     10.00      8.00  140.0000   120.000      .000      .000         6");
     // Fixed grade pipes last. The pump: 10 ft, as wide as the widest pipe
     // at its ends, from the reservoir (grade 200) to junction 5; the
@@ -202,15 +246,127 @@ TEST(CardImages, SmallNetworkIsWrittenAsWorkedOutByHand) {
     EXPECT_EQ(r[15], "    50.000   110.000    7");
     EXPECT_EQ(r[16], "");
     const std::string map = read_text(s.dir / "net.map.csv");
-    EXPECT_NE(map.find("\njunction,5,5,1.5,2.5\n"), std::string::npos) << map;
-    EXPECT_NE(map.find("\nreservoir,4,R,,\n"), std::string::npos) << map;
-    EXPECT_NE(map.find("\npump,4,PU,,\n"), std::string::npos) << map;
-    EXPECT_NE(map.find("\nvalve,5,V1,,\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("\njunction,5,5,1.5,2.5,0\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("\nreservoir,4,R,,,0\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("\npump,4,PU,,,0\n"), std::string::npos) << map;
+    EXPECT_NE(map.find("\nvalve,5,V1,,,0\n"), std::string::npos) << map;
     EXPECT_EQ(map.find(",E,"), std::string::npos) << map;
     EXPECT_NE(map.find("junctions that no open link joins to a reservoir or tank left out: E"), std::string::npos)
         << map;
     EXPECT_NE(err.find("6 pipes, 4 junctions, 2 fixed grade nodes, 1 pumps, 2 valves, 0 tanks"), std::string::npos)
         << err;
+}
+
+// Every reason is listed at once: an approximation not allowed does not
+// hide the capacity reasons, and no reason has an empty section tag.
+TEST(Refusals, EveryReasonIsListedEveryTime) {
+    Scratch s;
+    std::string junctions = " C 80 5\n", pumps = "[PUMPS]\n";
+    for (int k = 0; k < 51; ++k) {
+        junctions += " Q" + std::to_string(k) + " 50 1\n";
+        pumps += " U" + std::to_string(k) + " B Q" + std::to_string(k) + " POWER 5\n";
+    }
+    s.write("net.inp", fixture(junctions, "", pumps + valve("PSV", "30")));
+    std::string err;
+    EXPECT_EQ(s.convert("net.inp net.dat", &err), 1);
+    EXPECT_NE(err.find("PSV written as an open pipe (only with --approximate)"), std::string::npos) << err;
+    EXPECT_NE(err.find("cannot convert: 51 pumps exceed HYDRAN's capacity of 50"), std::string::npos) << err;
+    EXPECT_EQ(err.find("[]"), std::string::npos) << err;
+}
+
+// The card set says what the INP file says: a diameter that rounds to .00
+// in the layout's decimals (which would read as "the previous pipe's"), a
+// smooth Darcy-Weisbach pipe (roughness 0, the same), and a demand too wide
+// for the layout's three decimals, each written to read back as itself.
+TEST(CardImages, ValuesReadBackAsThemselves) {
+    Scratch s;
+    s.write("net.inp", "[JUNCTIONS]\n A 100 -119923.2\n B 90 20\n C 80 5\n[RESERVOIRS]\n R 200\n"
+                       "[PIPES]\n 1 R A 1000 300 0.1\n 2 A B 800 0.0001 0\n 3 B C 800 200 0.05\n 4 A C 500 150 0\n"
+                       "[OPTIONS]\n Units CMD\n Headloss D-W\n[END]\n");
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    std::istringstream lines(read_text(s.dir / "net.dat"));
+    std::vector<std::string> r;
+    for (std::string l; std::getline(lines, l);) r.push_back(l);
+    ASSERT_GE(r.size(), 9u);
+    EXPECT_EQ(r[4], "0   1    2    800.00     .0001   .000001      .000      .000      .000         2");
+    EXPECT_EQ(r[6], "0   1    3    500.00    150.00   .000001      .000      .000      .000         4");
+    EXPECT_EQ(r[8], "-119923.20   100.000    1");
+    EXPECT_NE(err.find("pipe 2: roughness 0 (a smooth pipe) written as 1e-06"), std::string::npos) << err;
+    // Read by the program as a run reads it: the values meant.
+    ReadSet d = read_data_set(s.dir / "net.dat", s.dir / "net.rpt");
+    ASSERT_TRUE(d.ok) << read_text(s.dir / "net.rpt");
+    int p2 = d.m->PipeNumberMap[2];
+    EXPECT_FLOAT_EQ(d.m->PipeTable.diameter[p2] * d.m->diameter_factor, 0.0001f);
+    EXPECT_GT(d.m->PipeTable.roughness[p2], 0.0f);
+    EXPECT_LT(d.m->PipeTable.roughness[p2], 1e-5f);
+    EXPECT_FLOAT_EQ(-d.m->JunctionTable.base_demand[d.m->NodeNumberMap[1]] * d.m->flow_factor, -119923.2f);
+}
+
+// `Units SI` is read as LPS, as the INP format's own solver reads it; a
+// section the converter does not know that holds only comments is noted.
+TEST(Options, SiUnitsAndACommentOnlySectionConvertWithANote) {
+    Scratch s;
+    s.write("net.inp", fixture("", "", "[BACKGROUND-NOTES]\n; nothing here\n", " Units SI\n"));
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    EXPECT_NE(err.find("flow units SI read as LPS"), std::string::npos) << err;
+    EXPECT_NE(err.find("[BACKGROUND-NOTES] at line 11 is no INP section; it holds no data"), std::string::npos) << err;
+    std::string dat = read_text(s.dir / "net.dat");
+    EXPECT_EQ(dat.substr(0, 5), "0   3");
+    // A's 10 L/s as 864 m3/d.
+    EXPECT_NE(dat.find("\n   864.000   100.000"), std::string::npos) << dat;
+}
+
+// A PRV whose downstream side stands higher than its setting (a second
+// reservoir feeds it) closes in the peer; the converted PRV line is a check
+// valve and closes too, so every flow comes from the reservoirs into the
+// demands.
+TEST(Valves, PrvLineClosesAgainstReverseFlow) {
+    Scratch s;
+    s.write("net.inp", "[JUNCTIONS]\n A 100 10\n B 90 20\n[RESERVOIRS]\n R 200\n S 250\n"
+                       "[PIPES]\n 1 R A 1000 12 100\n 2 S B 1000 12 100\n[VALVES]\n 3 A B 8 PRV 30 0\n"
+                       "[OPTIONS]\n Units GPM\n[END]\n");
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    std::string cmd = "cd '" + s.dir.string() + "' && '" HYDRAN_EXE "' net.dat net.rpt 2>/dev/null";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    std::string rpt = read_text(s.dir / "net.rpt");
+    EXPECT_NE(rpt.find("THE CHECK VALVE IN LINE NUMBER   3 IS CLOSED"), std::string::npos) << rpt;
+    EXPECT_NE(rpt.find("THE NET FLOW INTO THE SYSTEM FROM FIXED GRADE NODES =       30.00"), std::string::npos) << rpt;
+}
+
+// A pump merged into a pipe that points towards their shared junction runs
+// the pipe against its INP direction: the map file says so in its sixth
+// column; a pipe merged the other way does not.
+TEST(MapFile, MergedPipeRunningAgainstItsLinkIsMarkedReversed) {
+    Scratch s;
+    s.write("net.inp", "[JUNCTIONS]\n A 100 10\n M 100 0\n N 100 0\n B 90 20\n C 90 20\n[RESERVOIRS]\n R 200\n"
+                       "[PIPES]\n P1 R A 1000 12 100\n P2 B M 500 8 100\n P3 N C 500 8 100\n P4 B C 500 8 100\n"
+                       "[PUMPS]\n U1 A M POWER 5\n U2 A N POWER 5\n[OPTIONS]\n Units GPM\n[END]\n");
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    std::string map = read_text(s.dir / "net.map.csv");
+    EXPECT_NE(map.find(",P2,,,1\n"), std::string::npos) << map;
+    EXPECT_NE(map.find(",P3,,,0\n"), std::string::npos) << map;
+    EXPECT_NE(map.find(",U1,,,0\n"), std::string::npos) << map;
+}
+
+// A constant-power pump at specific gravity 0.85: the INP format's pump
+// gives head 8.814 P / Q whatever the liquid, HYDRAN's 8.814 P / (0.85 Q),
+// so 60 hp become 51 hp in the card images and 51 hp become 60 again.
+TEST(Pumps, PowerPumpIsScaledByTheSpecificGravityBothWays) {
+    Scratch s;
+    s.write("net.inp", fixture(" C 95 5\n", "", "[PUMPS]\n U1 B C POWER 60\n", " Specific Gravity 0.85\n"));
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    EXPECT_NE(err.find("power 60 written as 51"), std::string::npos) << err;
+    ReadSet d = read_data_set(s.dir / "net.dat", s.dir / "net.rpt");
+    ASSERT_TRUE(d.ok);
+    EXPECT_FLOAT_EQ(d.m->PumpTable.power[1], 51.0f);
+    ASSERT_EQ(s.convert("net.dat back.inp", &err), 0) << err;
+    EXPECT_NE(read_text(s.dir / "back.inp").find("POWER 60\n"), std::string::npos) << read_text(s.dir / "back.inp");
+    EXPECT_NE(err.find("power 51 written as 60"), std::string::npos) << err;
 }
 
 TEST(Usage, WrongArgumentsExitWithTwo) {
@@ -224,34 +380,6 @@ TEST(Usage, WrongArgumentsExitWithTwo) {
 }
 
 // ---- round trip
-
-struct ReadSet {
-    std::unique_ptr<Model> m = std::make_unique<Model>();
-    bool ok = false;
-};
-
-ReadSet read_data_set(const fs::path& dat, const fs::path& report) {
-    ReadSet r;
-    Units io;
-    std::FILE* in = std::fopen("/dev/null", "r");
-    std::FILE* out = std::fopen("/dev/null", "w");
-    io.set_console(in, out);
-    if (io.open_input(UNIT_INPUT, dat.string()) && io.open_output(UNIT_REPORT, report.string())) {
-        try {
-            read_control_record(*r.m, io);
-            read_pipe_records(*r.m, io);
-            number_junctions(*r.m, io);
-            read_junction_records(*r.m, io);
-            read_option_records(*r.m, io);
-            r.ok = r.m->stop_flag == 0;
-        } catch (const RunEnd&) {
-        }
-    }
-    io.close_all();
-    std::fclose(in);
-    std::fclose(out);
-    return r;
-}
 
 bool near(double a, double b, double rel = 2e-4, double abs = 2e-3) {
     return std::fabs(a - b) <= rel * std::max(std::fabs(a), std::fabs(b)) + abs;
@@ -284,7 +412,11 @@ void expect_same_network(const Model& a, const Model& b) {
             << a.PipeTable.fixed_grade[i] << " " << b.PipeTable.fixed_grade[k];
         EXPECT_EQ(a.PipeTable.closed[i], b.PipeTable.closed[k]);
         EXPECT_EQ(a.PipeTable.type_code[i] >= 2, b.PipeTable.type_code[k] >= 2);
-        EXPECT_EQ(a.PipeTable.type_code[i] == 1, b.PipeTable.type_code[k] == 1);
+        // A PRV comes back closed against reverse flow, as the INP format's PRV is.
+        if (is_prv_line(a, n))
+            EXPECT_EQ(b.PipeTable.type_code[k], 1);
+        else
+            EXPECT_EQ(a.PipeTable.type_code[i] == 1, b.PipeTable.type_code[k] == 1);
         int pa = a.PipeTable.pump_index[i], pb = b.PipeTable.pump_index[k];
         ASSERT_EQ(pa != 0, pb != 0);
         if (pa) {

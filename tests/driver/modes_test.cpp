@@ -64,25 +64,30 @@ TEST(Modes, LineplotFilesAreTheSameInBothModes) {
     EXPECT_FALSE(geometry.empty());
 }
 
-// Every line of the README that shows a command line of the program
-// ("    $ hydran ...") is run in a folder holding the example files.
+// Every line of the README that shows a command line of the programs
+// ("    $ hydran ...", "    $ hydran-view ...") is run in a folder holding
+// the example files.
 TEST(Readme, CommandLinesShownInTheReadmeRun) {
     std::istringstream readme(read_source("README.md"));
     std::vector<std::string> commands;
     for (std::string line; std::getline(readme, line);) {
         const std::string prompt = "    $ hydran";
-        if (line.rfind(prompt, 0) == 0) commands.push_back(line.substr(6));
+        if (line.rfind(prompt, 0) != 0) continue;
+        // Without the automatic layout hydran-view needs a map file.
+        if (!HYDRAN_VIEW_LAYOUT && line.find("hydran-view") != std::string::npos) continue;
+        commands.push_back(line.substr(6));
     }
     ASSERT_GE(commands.size(), 4u);
-    const std::string bin_dir = fs::path(HYDRAN_EXE).parent_path().string();
+    const std::string bin_dir = HYDRAN_PROGRAM_PATH;
     for (const auto& command : commands) {
         ScratchFolder dir;
         for (const auto& entry : fs::directory_iterator(fs::path(HYDRAN_SOURCE_DIR) / "examples"))
             if (entry.path().extension() == ".dat")
                 fs::copy_file(entry.path(), fs::path(dir.path()) / entry.path().filename());
-        std::string shell = "cd '" + dir.path() + "' && PATH='" + bin_dir +
-                            "':\"$PATH\" HYDRAN_NO_SPOOLER=1 " + command +
-                            " > .out 2> .err < /dev/null";
+        // A line may chain commands (a run, then the viewer on its files).
+        std::string shell = "cd '" + dir.path() + "' && export PATH='" + bin_dir +
+                            "':\"$PATH\" HYDRAN_NO_SPOOLER=1 && { " + command +
+                            "; } > .out 2> .err < /dev/null";
         int status = std::system(shell.c_str());
         EXPECT_EQ(status, 0) << command << "\n" << dir.read(".err");
     }

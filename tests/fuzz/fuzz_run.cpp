@@ -2,74 +2,12 @@
 // LINEPLOT files requested, in a scratch folder of its own. Any crash,
 // sanitizer finding or hang, an exit status other than 0 or 1, and any
 // number written that is not finite, is a fault of the program.
-#include <unistd.h>
-
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
-#include "driver/run.h"
-
-namespace {
-
-std::string& scratch_folder() {
-    static std::string path;
-    return path;
-}
-
-void remove_scratch_folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(scratch_folder(), ec);
-}
-
-// The program writes GEOMETRY and EQUS into the current folder, so the
-// target works in a folder of its own, removed when the fuzzer ends.
-void enter_scratch_folder() {
-    if (!scratch_folder().empty()) return;
-    std::string templ = (std::filesystem::temp_directory_path() / "hydran-fuzz-XXXXXX").string();
-    if (!mkdtemp(templ.data()) || chdir(templ.c_str()) != 0) std::abort();
-    scratch_folder() = templ;
-    std::atexit(remove_scratch_folder);
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    enter_scratch_folder();
-    // Nothing of an earlier input may steer this one (an EQUS file left
-    // behind would be read by a data set asking for it): every finding
-    // must reproduce from its input alone.
-    for (const char* name : {"EQUS", "GEOMETRY", "fuzz.rpt", "fuzz.res"}) std::remove(name);
-    std::FILE* f = std::fopen("fuzz.dat", "wb");
-    if (!f) std::abort();
-    if (size > 0) std::fwrite(data, 1, size, f);
-    std::fclose(f);
-
-    std::FILE* console_in = std::fopen("/dev/null", "r");
-    std::FILE* console_out = std::fopen("/dev/null", "w");
-    {
-        hydran::Units io;
-        io.set_console(console_in, console_out);
-        hydran::RunFiles files;
-        files.input = "fuzz.dat";
-        files.report = "fuzz.rpt";
-        files.lineplot = true;
-        files.results = "fuzz.res";
-        // Every input must end within the fuzzer's time limit; a data set
-        // may ask for 99999 trials per solution, which the program grants.
-        // About a second of trials of a small network under the sanitizers.
-        files.trial_work_limit = 200000;
-        // A run ends with status 0 (completed) or 1 (a data error or a run
-        // that had to stop); anything else, or a NaN or infinity written to
-        // the report or the files, is a finding.
-        const int status = hydran::run_analysis(io, files);
-        if (status != 0 && status != 1) std::abort();
-        if (io.nonfinite_numbers_written() != 0) std::abort();
-    }
-    std::fclose(console_in);
-    std::fclose(console_out);
+    hydran::fuzz::run_whole_program(hydran::fuzz::as_text(data, size));
     return 0;
 }

@@ -23,7 +23,7 @@ using namespace hydran;
 using matx_test::Network;
 using matx_test::Sparse;
 
-constexpr int MAX_EQUATIONS = 1000;
+constexpr int MAX_EQUATIONS = 2500;
 constexpr int SPACE = 40 * MAX_EQUATIONS;
 
 // The operations of one implementation.
@@ -224,9 +224,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RandomCase{"large", 600, 1000, 2, true, Values::Random, 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Systems of the program's shape, for networks up to the largest the
-// program takes: grids with loops in every cell or only in every tenth
-// column (like the benchmark's grids), random planar and branched networks.
+// Systems of the program's shape: grids with loops in every cell or only in
+// every tenth column (like the benchmark's grids), random planar and
+// branched networks, up to a grid of about 2,400 pipes.
 Network comb_grid(int rows, int cols, int down_every, std::mt19937& rng) {
     Network net;
     net.junctions = rows * cols;
@@ -281,6 +281,10 @@ TEST_P(SameAsReferenceOnNetworks, LoopFlowSystems) {
         case 2: net = matx_test::grid_network(20, 25, 8, true, rng); break;
         case 3: net = matx_test::grid_network(12, 12, 3, false, rng); break;
         case 4: net = matx_test::planar_network(500, 900, 3, rng); break;
+        // Larger than the program took before its capacities followed the
+        // data: lines long enough that a loss of count is not followed by
+        // a walk of the line (the kept floors drift instead).
+        case 6: net = comb_grid(35, 35, 1, rng); break;
         default: net = matx_test::branched_network(900, 40, 2, rng); break;
         }
         // Wide coefficients as well as the usual ones: nearly idle and
@@ -296,7 +300,8 @@ TEST_P(SameAsReferenceOnNetworks, LoopFlowSystems) {
 INSTANTIATE_TEST_SUITE_P(
     Networks, SameAsReferenceOnNetworks,
     ::testing::Values(NetworkCase{"sparse_grid", 0}, NetworkCase{"full_grid", 1}, NetworkCase{"largest_grid", 2},
-                      NetworkCase{"grid_cycle_basis", 3}, NetworkCase{"planar", 4}, NetworkCase{"branched", 5}),
+                      NetworkCase{"grid_cycle_basis", 3}, NetworkCase{"planar", 4}, NetworkCase{"branched", 5},
+                      NetworkCase{"full_grid_2400", 6}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A store too small for the fill-in: both fail, at every size short of

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -586,6 +587,91 @@ TEST(RandomPatterns, FailCleanlyOrSolve) {
     }
     EXPECT_GT(solved, 10);
     EXPECT_GT(failed, 10);
+}
+
+// Loop coefficients moved by up to a decade each way, as the tangents of a
+// large network move between its first trials.
+Sparse far_revalue(Sparse a, std::mt19937& rng) {
+    for (std::size_t e = 1; e < a.value.size(); ++e)
+        if (std::abs(a.value[e]) != 1.0f) a.value[e] *= std::pow(10.0f, matx_test::uniform(rng, -1.0f, 1.0f));
+    return a;
+}
+
+// The double factor on pivots chosen for other values, against the dense
+// solution in double: never further from it than the float factor on the
+// same pivots, and within 1e-3 where the float one has lost the solution
+// (the program refines every solution and checks its residual, so this is
+// about how often a new analysis is spared). On the analysed values it
+// gives the dense solution to float precision.
+TEST(WideRefactor, StalePivotsAgreeWithDenseLuAtLeastAsWellAsFloat) {
+    std::mt19937 rng(77u);
+    int float_lost = 0;
+    for (int repeat = 0; repeat < 12; ++repeat) {
+        SCOPED_TRACE("repeat " + std::to_string(repeat));
+        const Sparse a = matx_test::loop_flow_system(matx_test::grid_network(14, 14, 3, repeat % 2 == 0, rng), rng);
+        Solver s;
+        ASSERT_EQ(s.analyse(a), MATX_SUCCESS);
+        s.store.make_wide(matx_factor_entries(s.lines, a.n), a.n);
+        matx_test::SparseRows rows_a{&a};
+        const auto b = random_rhs(a.n, rng);
+        matx_refill(s.store, s.lines, a.n, s.w, make_row_provider(rows_a));
+        matx_refactor_wide(s.store, s.lines, a.n, s.status);
+        ASSERT_EQ(s.status, MATX_SUCCESS);
+        std::vector<float> x(static_cast<std::size_t>(a.n) + 1);
+        for (int i = 1; i <= a.n; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(b[static_cast<std::size_t>(i - 1)]);
+        ASSERT_TRUE(matx_solve_wide(s.store, s.lines, a.n, x));
+        EXPECT_LT(relative_error(std::vector<float>(x.begin() + 1, x.end()), dense_solve(a, b)), 1e-6);
+
+        const Sparse moved = far_revalue(a, rng);
+        const auto exact = dense_solve(moved, b);
+        double float_error = 1.0;
+        if (s.refill_refactor(moved) == MATX_SUCCESS) float_error = std::min(1.0, relative_error(s.solve(a.n, b), exact));
+        matx_test::SparseRows rows{&moved};
+        matx_refill(s.store, s.lines, a.n, s.w, make_row_provider(rows));
+        matx_refactor_wide(s.store, s.lines, a.n, s.status);
+        ASSERT_EQ(s.status, MATX_SUCCESS);
+        for (int i = 1; i <= a.n; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(b[static_cast<std::size_t>(i - 1)]);
+        ASSERT_TRUE(matx_solve_wide(s.store, s.lines, a.n, x));
+        const double wide_error = relative_error(std::vector<float>(x.begin() + 1, x.end()), exact);
+        EXPECT_LE(wide_error, float_error);
+        EXPECT_LT(wide_error, 1e-3);
+        if (float_error > 1e-3) ++float_lost;
+    }
+    EXPECT_GT(float_lost, 0) << "no case where the float factor loses the solution";
+}
+
+// A double factor is usable only after its own refactorisation: the float
+// solve refuses the refilled values it leaves, a zero pivot fails it, and
+// a new analysis retires it.
+TEST(WideRefactor, FailuresAndHandOver) {
+    const Sparse a = from_rows({{{1, 2}, {2, 1}}, {{1, 1}, {2, 2}}});
+    const Sparse flat = from_rows({{{1, 1}, {2, 1}}, {{1, 1}, {2, 1}}});
+    Solver s;
+    ASSERT_EQ(s.analyse(a), MATX_SUCCESS);
+    std::vector<float> x = {0.0f, 3.0f, 3.0f};
+    EXPECT_FALSE(matx_solve_wide(s.store, s.lines, a.n, x)) << "no double factor yet";
+    s.store.make_wide(matx_factor_entries(s.lines, a.n), a.n);
+    matx_test::SparseRows rows{&a};
+    matx_refill(s.store, s.lines, a.n, s.w, make_row_provider(rows));
+    matx_refactor_wide(s.store, s.lines, a.n, s.status);
+    ASSERT_EQ(s.status, MATX_SUCCESS);
+    std::vector<float> refused = {0.0f, 3.0f, 3.0f};
+    matx_solve(s.store, s.lines, a.n, s.w, refused, s.mode);
+    EXPECT_EQ(refused, (std::vector<float>{0.0f, 3.0f, 3.0f}));
+    ASSERT_TRUE(matx_solve_wide(s.store, s.lines, a.n, x));
+    EXPECT_NEAR(x[1], 1.0f, 1e-7f);
+    EXPECT_NEAR(x[2], 1.0f, 1e-7f);
+
+    matx_test::SparseRows flat_rows{&flat};
+    matx_refill(s.store, s.lines, a.n, s.w, make_row_provider(flat_rows));
+    matx_refactor_wide(s.store, s.lines, a.n, s.status);
+    EXPECT_EQ(s.status, MATX_FAILURE);
+    x = {0.0f, 3.0f, 3.0f};
+    EXPECT_FALSE(matx_solve_wide(s.store, s.lines, a.n, x));
+    EXPECT_EQ(x, (std::vector<float>{0.0f, 3.0f, 3.0f}));
+
+    ASSERT_EQ(s.analyse(a), MATX_SUCCESS);
+    EXPECT_FALSE(matx_solve_wide(s.store, s.lines, a.n, x)) << "the new analysis retires it";
 }
 
 }  // namespace

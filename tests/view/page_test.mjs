@@ -207,7 +207,7 @@ await eps.fill('#table-value', String(limit));
 const pressures = await pressureColumn(eps);
 check(pressures.length > 0 && pressures.length < allPressures.length && pressures.every((p) => p <= limit + 0.005), `town_eps: the table's filter keeps the junctions below ${limit} psig (${pressures.length} of ${allPressures.length} rows)`);
 
-// The picture of the README: mid-morning, a pipe's values shown.
+// The picture of docs/hydran-view.md: mid-morning, a pipe's values shown.
 await setSlider(eps, 10);
 const at = await eps.$$eval('.pipe', (ps) => { const p = ps[7]; const q = p.getPointAtLength(p.getTotalLength() * 0.3); const m = p.getScreenCTM(); return [q.x * m.a + m.e, q.y * m.d + m.f]; });
 await eps.mouse.move(at[0], at[1]);

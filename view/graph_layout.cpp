@@ -55,17 +55,7 @@ double fixed_scale(const LayoutGraph& graph) {
     return 1.0 / lengths[lengths.size() / 2];
 }
 
-bool has_fixed_places(const LayoutGraph& graph) {
-    for (const auto& f : graph.fixed)
-        if (f) return true;
-    return false;
-}
-
 }  // namespace
-
-const char* layout_engine(const LayoutGraph& graph) {
-    return graph.node_count >= MULTILEVEL_LAYOUT_NODES && !has_fixed_places(graph) ? "sfdp" : "neato";
-}
 
 bool lay_out_graph(const LayoutGraph& graph, std::vector<Point>& places, std::string* error) {
     places.assign(size_t(graph.node_count), Point{0, 0});

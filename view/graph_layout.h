@@ -31,6 +31,10 @@ bool lay_out_graph(const LayoutGraph& graph, std::vector<Point>& places, std::st
 // majorisation (neato): a large network in seconds instead of minutes.
 constexpr int MULTILEVEL_LAYOUT_NODES = 1500;
 // The Graphviz layout engine lay_out_graph uses for `graph`.
-const char* layout_engine(const LayoutGraph& graph);
+inline const char* layout_engine(const LayoutGraph& graph) {
+    bool pinned = false;
+    for (const auto& f : graph.fixed) pinned = pinned || f.has_value();
+    return graph.node_count >= MULTILEVEL_LAYOUT_NODES && !pinned ? "sfdp" : "neato";
+}
 
 }  // namespace hydran::view

@@ -702,7 +702,7 @@
       h('button', { type: 'button', title: 'The plot as SVG', onclick: () => downloadSvg(box.querySelector('svg'), spec.file + '.svg') }, 'SVG'),
       h('button', { type: 'button', title: 'The plot as PNG', onclick: () => downloadPng(box.querySelector('svg'), spec.file + '.png') }, 'PNG')));
     if (spec.controls) head.appendChild(spec.controls);
-    const W = 380, H = 200, L = 54, R = 10, T = 10, B = 34;
+    const W = 380, H = 200, L = 54, R = 20, T = 10, B = 34;
     const eps = d.set.eps;
     const xs = d.sols.map((s, i) => (eps ? s.t : i + 1));
     let lo = Infinity, hi = -Infinity;

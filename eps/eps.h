@@ -14,10 +14,9 @@ void run_simulations(Model& m, Units& io, SolverWork& w);
 
 void apply_change_set(Model& m, Units& io);
 
-// Tanks: the rule for full and empty tanks inside the trials, and the
-// status report with the level update after each solution. (The initial
-// tank state is set by the tank records, network/input.h.)
-void apply_tank_limits_in_trial(Model& m);
+// Tanks: the status report with the level update after each solution.
+// (The initial tank state is set by the tank records, network/input.h; the
+// rule for full and empty tanks inside the trials is solver/tank_rule.h.)
 void report_tanks_and_step(Model& m, Units& io);
 
 }  // namespace hydran

@@ -4,6 +4,7 @@
 
 #include "network/input_checks.h"
 #include "network/model.h"
+#include "network/tanks.h"
 
 namespace hydran {
 
@@ -34,11 +35,7 @@ bool passed(double later, double limit);
 // Copies the clock into the model's time fields.
 void publish_clock(Model& m, const StepClock& c);
 
-// Tanks. The connecting pipe of tank k (0 when the tank has no usable pipe:
-// no such pipe, or no fixed grade end), and the sign that turns the pipe
-// flow into a flow into the tank.
-int tank_pipe(const Model& m, int k);
-float tank_sign(const Model& m, int p);
+// Tanks (their pipes: network/tanks.h).
 // Net inflow of tank k in user flow units, from the flows of the report.
 float tank_net_inflow(const Model& m, int k, int p);
 // Level change of tank k over `hours` with net inflow q (user flow units).

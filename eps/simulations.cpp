@@ -52,10 +52,17 @@ void write_progress_line(Model& m, Units& io) {
     }
 }
 
+// Whether a switch that acted makes the same time be solved again: at the
+// first solution of the period; with switch timing also at the first
+// solution of a step that ended at a switching moment (any step's first
+// solution), so that the switch acts at the moment it was timed for.
+bool switch_repeats(const Model& m, bool first_at_time) {
+    return m.solve_count == 1 || (m.switch_timing != 0 && first_at_time);
+}
+
 // One solution and its report. Returns true when a pressure switch acted
-// at the first solution of the period, so that the same time is solved
-// again.
-bool solve_and_report(Model& m, Units& io, SolverWork& w) {
+// and the same time is to be solved again.
+bool solve_and_report(Model& m, Units& io, SolverWork& w, bool first_at_time) {
     if (m.lineplot && m.eps_flag > 0) write_results_time(m, io);
     write_progress_line(m, io);
     update_pseudo_loop_constants(m, w);
@@ -64,7 +71,7 @@ bool solve_and_report(Model& m, Units& io, SolverWork& w) {
     report_pipe_results(m, io);
     report_junction_results(m, io);
     report_system_summaries(m, io);
-    bool repeat = m.switch_count > 0 && apply_pressure_switches(m, io);
+    bool repeat = m.switch_count > 0 && act_pressure_switches(m, io) && switch_repeats(m, first_at_time);
     io.flush_output();  // the solution's records reach the files together
     return repeat;
 }
@@ -73,10 +80,10 @@ bool solve_and_report(Model& m, Units& io, SolverWork& w) {
 // the first; then the tank report, which may shorten the step.
 void solve_at_current_time(Model& m, Units& io, SolverWork& w, StepClock& c) {
     if (m.stop_flag != 0) return;
-    // A repeat is asked for only at the first solution of a period, and
+    // A repeat is asked for only at the first solution at this time, and
     // count_solution stops the period after eight in any case.
     for (int solution = 1; solution <= MAXSOLVES_PER_PERIOD; ++solution) {
-        if (!solve_and_report(m, io, w)) break;
+        if (!solve_and_report(m, io, w, solution == 1)) break;
     }
     if (m.tank_count > 0) {
         report_tanks_and_step(m, io);

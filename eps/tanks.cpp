@@ -1,5 +1,6 @@
-// Variable-level tanks: the full/empty rule inside the trials, the
-// limitation of the time step, the level update and the tank status report.
+// Variable-level tanks between solutions: the limitation of the time step,
+// the level update and the tank status report. (The rule for full and
+// empty tanks inside the trials is the solver's, solver/tank_rule.h.)
 #include <algorithm>
 #include <cmath>
 
@@ -20,22 +21,11 @@ constexpr const char* TANK_FULL_MARK =
 constexpr const char* TANK_EMPTY_MARK =
     "('+','                                                      - - EMPTY  ')";
 
-constexpr int STATUS_NORMAL = 0;
-constexpr int STATUS_FULL = 1;
-constexpr int STATUS_EMPTY = 2;
-
-int tank_limit(int count) { return count < MAXTANK ? count : MAXTANK; }
-
-// Junction at the network end of a tank pipe.
-int tank_junction(const Model& m, int p) {
-    return m.PipeTable.node2[p] == 0 ? m.PipeTable.node1[p] : m.PipeTable.node2[p];
-}
-
 // Level update of tank k over the (limited) time step; writes its line of
 // the status report and moves its water surface.
 void update_tank_level(Model& m, Units& io, int k, int p) {
     TankTableT& t = m.TankTable;
-    t.status[k] = STATUS_NORMAL;
+    t.status[k] = TANK_NORMAL;
     const int16_t old = m.PipeTable.closed[p];
     m.PipeTable.closed[p] = 0;
 
@@ -50,8 +40,8 @@ void update_tank_level(Model& m, Units& io, int k, int p) {
         projected = t.min_elevation[k];
         m.PipeTable.closed[p] = 1;
     }
-    if (projected >= t.max_elevation[k]) t.status[k] = STATUS_FULL;
-    if (t.min_elevation[k] >= projected) t.status[k] = STATUS_EMPTY;
+    if (projected >= t.max_elevation[k]) t.status[k] = TANK_FULL;
+    if (t.min_elevation[k] >= projected) t.status[k] = TANK_EMPTY;
 
     const int j = tank_junction(m, p);
     const float adjusted_hgl = j > 0 ? m.JunctionTable.grade[j] : 0.0f;
@@ -66,17 +56,6 @@ void update_tank_level(Model& m, Units& io, int k, int p) {
 
 }  // namespace
 
-int tank_pipe(const Model& m, int k) {
-    const int p = pipe_index_of(m, m.TankTable.pipe[k]);
-    if (p == 0) return 0;
-    // A tank sits at the fixed grade end of its pipe; a pipe between two
-    // junctions cannot carry one.
-    if (m.PipeTable.node1[p] != 0 && m.PipeTable.node2[p] != 0) return 0;
-    return p;
-}
-
-float tank_sign(const Model& m, int p) { return m.PipeTable.node2[p] == 0 ? 1.0f : -1.0f; }
-
 float tank_net_inflow(const Model& m, int k, int p) {
     return tank_sign(m, p) * m.flow_factor * m.PipeTable.flow[p] + m.TankTable.external_flow[k];
 }
@@ -87,6 +66,48 @@ float tank_level_change(const Model& m, int k, float q, float hours) {
     const float d = m.TankTable.diameter[k];
     return q * hours * 3600.0f / (0.7854f * d * d * m.flow_factor);
 }
+
+namespace {
+
+// The margin that carries a limited step just past the moment it was
+// limited to, never past the end it already had (the period end or the
+// next change time): time must not run backwards, nor step over a change.
+float step_just_past(const Model& m, float step, float moment) {
+    if (moment < 0.0f) moment = 0.0f;
+    return step > moment ? std::min(step, moment + m.eps_period / 1000.0f) : step;
+}
+
+// The tank whose pipe has junction j at its network end, 0 for none.
+int tank_at_junction(const Model& m, int j) {
+    for (int k = 1; k <= tank_limit(m.tank_count); ++k) {
+        const int p = tank_pipe(m, k);
+        if (p != 0 && tank_junction(m, p) == j) return k;
+    }
+    return 0;
+}
+
+// Switch timing: the step ends just after the moment at which the grade of
+// a switch's junction, moving with the level of the tank there, reaches
+// the switch's next switching value.
+float limited_switch_step(const Model& m, float step) {
+    const int switches = m.switch_count < MAXSWITCH ? m.switch_count : MAXSWITCH;
+    for (int s = 1; s <= switches; ++s) {
+        const int j = junction_index_of(m, m.SwitchTable.junction[s]);
+        if (j < 1 || j > m.junction_count) continue;
+        const int k = tank_at_junction(m, j);
+        if (k == 0) continue;
+        const int p = tank_pipe(m, k);
+        const float change = tank_level_change(m, k, tank_net_inflow(m, k, p), m.time_step);
+        if (std::fabs(change) < 0.0001f) continue;
+        const float rise_needed = m.SwitchTable.current_value[s] - m.JunctionTable.grade[j];
+        // Only a grade moving towards the value reaches it.
+        if (rise_needed == 0.0f || (rise_needed > 0.0f) != (change > 0.0f)) continue;
+        step = step_just_past(m, step, rise_needed * m.time_step / change);
+    }
+    return step;
+}
+
+}  // namespace
 
 float limited_tank_step(const Model& m) {
     const TankTableT& t = m.TankTable;
@@ -108,30 +129,10 @@ float limited_tank_step(const Model& m) {
         }
         // A tank already beyond its limit has no time left, not a negative
         // one: time never runs backwards.
-        if (to_limit < 0.0f) to_limit = 0.0f;
-        // The margin carries the step just past the moment the tank fills
-        // or empties, never past the end it already had (the period end or
-        // the next change time): time must not run backwards, nor step over
-        // a change.
-        if (step > to_limit) step = std::min(step, to_limit + m.eps_period / 1000.0f);
+        step = step_just_past(m, step, to_limit);
     }
+    if (m.switch_timing != 0) step = limited_switch_step(m, step);
     return step;
-}
-
-void apply_tank_limits_in_trial(Model& m) {
-    for (int k = 1; k <= tank_limit(m.tank_count); ++k) {
-        const int status = m.TankTable.status[k];
-        if (status == STATUS_NORMAL) continue;
-        const int p = tank_pipe(m, k);
-        if (p == 0) continue;
-        // For a closed line the trials leave its equivalent flow here.
-        const float into_tank = tank_sign(m, p) * m.PipeTable.flow[p];
-        const int16_t old = m.PipeTable.closed[p];
-        const bool reopen = (status == STATUS_FULL && into_tank <= 0.0f) ||
-                            (status == STATUS_EMPTY && into_tank >= 0.0f);
-        m.PipeTable.closed[p] = reopen ? 0 : 1;
-        if (m.PipeTable.closed[p] != old) m.topology_changed = 1;
-    }
 }
 
 void report_tanks_and_step(Model& m, Units& io) {

@@ -151,6 +151,10 @@ struct Model {
     // ---- EPS record
     float eps_duration = 1000.0f, eps_period = 1.0f, eps_period_input = 1.0f;
     int32_t tank_count = 0, fixed_demand_count = 0, switch_count = 0;
+    // Nonzero: a switch at the junction of a tank's pipe ends the step at
+    // the moment the tank's level brings that junction's grade to the
+    // switching value, and acts there (columns 36-40, blank in older files).
+    int32_t switch_timing = 0;
 
     // ---- simulation record (the one read last)
     float next_change_time = 0, next_change_code = 0;

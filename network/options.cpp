@@ -109,10 +109,13 @@ void read_switch_records(Model& m, Units& io) {
 void read_eps_records(Model& m, Units& io) {
     io.read(UNIT_INPUT, card_layout::EPS,
             {m.eps_duration, m.eps_period_input, m.tank_count, m.fixed_demand_count,
-             m.switch_count});
+             m.switch_count, m.switch_timing});
     io.write(UNIT_REPORT,
              "(/' AN EPS WILL BE CARRIED OUT FOR',F8.3,' HOURS USING A PERIOD OF',F8.3,' HOURS'/)",
              {m.eps_duration, m.eps_period_input});
+    if (m.switch_timing != 0)
+        io.write(UNIT_REPORT,
+                 "(' SWITCHES AT TANK JUNCTIONS ACT AT THE MOMENT THE TANK LEVEL REACHES THEIR GRADE'/)");
     if (m.eps_period_input == 0.0f) error_exit();
     m.eps_period = m.eps_period_input;
     if (m.tank_count != 0) read_tank_records(m, io);
@@ -140,6 +143,7 @@ void read_option_records(Model& m, Units& io) {
     m.tank_count = 0;
     m.fixed_demand_count = 0;
     m.switch_count = 0;
+    m.switch_timing = 0;
     if (m.eps_flag != 0) read_eps_records(m, io);
     read_simulation_record(m, io);
 }

@@ -93,12 +93,16 @@ void report_system_summaries(Model& m, Units& io) {
     report_fixed_grade_summary(m, io, marks);
 }
 
-bool apply_pressure_switches(Model& m, Units& io) {
+bool act_pressure_switches(Model& m, Units& io) {
     bool changed = false;
     int n = std::clamp(m.switch_count, 0, MAXSWITCH);
     for (int k = 1; k <= n; ++k)
         if (apply_one_switch(m, io, k)) changed = true;
-    return changed && m.solve_count == 1;
+    return changed;
+}
+
+bool apply_pressure_switches(Model& m, Units& io) {
+    return act_pressure_switches(m, io) && m.solve_count == 1;
 }
 
 }  // namespace hydran

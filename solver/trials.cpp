@@ -4,14 +4,15 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "eps/eps.h"
 #include "network/exits.h"
 #include "solver/assembly.h"
 #include "solver/check_valves.h"
+#include "solver/cut_off_parts.h"
 #include "solver/hydraulics.h"
 #include "solver/linear_solve.h"
 #include "solver/lossless_loops.h"
 #include "solver/solver.h"
+#include "solver/tank_rule.h"
 #include "topology/topology.h"
 
 namespace hydran {
@@ -125,9 +126,14 @@ int junction_with_all_pipes_closed(const Model& m) {
 
 // The trials ended with valves held open that still carry flow backwards:
 // closed, they cut junctions off, and the run ends on that as it ends on
-// any closing that does.
-void end_on_real_separation(Model& m, Units& io, SolverWork& w) {
-    if (!close_valves_held_open(m, io, w)) return;
+// any closing that does. Lines opened before a trial to feed a cut-off part
+// were decided on by the trials: where the last trial left them closed and
+// the part cut off after all, the run ends the same way.
+void end_on_real_separation(Model& m, Units& io, SolverWork& w, bool lines_opened) {
+    if (!close_valves_held_open(m, io, w)) {
+        if (lines_opened) check_open_paths(m, io);
+        return;
+    }
     if (int j = junction_with_all_pipes_closed(m)) {
         io.write(UNIT_REPORT, EMPTY_ROW_LAYOUT, {int(m.JunctionTable.number[j])});
         completion_exit_after_stop();
@@ -178,9 +184,12 @@ FlowSums update_flows(Model& m, Units& io, SolverWork& w) {
     return sums;
 }
 
-void run_one_trial_solve(Model& m, Units& io, SolverWork& w) {
-    if (int bad = assemble_trial(m, w)) element_data_exit(m, io, bad);
+// `lines_opened` is set when closed tank lines or check valves were opened
+// for the trials to decide on, because without them junctions were cut off.
+void run_one_trial_solve(Model& m, Units& io, SolverWork& w, bool& lines_opened) {
     bool pattern_changed = m.topology_changed == 1;
+    if (pattern_changed && open_lines_into_cut_off_junctions(m)) lines_opened = true;
+    if (int bad = assemble_trial(m, w)) element_data_exit(m, io, bad);
     if (pattern_changed) load_and_check_pattern(m, io, w);
     form_right_hand_side(m, w);
     if (!solve_trial_system(m, w, pattern_changed) || !solution_finite(m, w)) not_solved_exit(io);
@@ -208,10 +217,11 @@ void run_trials(Model& m, Units& io, SolverWork& w) {
     // Fewer than one trial would leave the flows unsolved: run one.
     const int limit = std::max(m.max_trials, 1);
     float accuracy = 0.0f;
+    bool lines_opened = false;
     for (int trial = 1; trial <= limit; ++trial) {
         w.trial_number = trial;
         spend_trial_work(m, io);
-        run_one_trial_solve(m, io, w);
+        run_one_trial_solve(m, io, w, lines_opened);
         FlowSums sums = update_flows(m, io, w);
         apply_tank_limits_in_trial(m);
         settle_valve_decisions(m, io, w);
@@ -219,13 +229,13 @@ void run_trials(Model& m, Units& io, SolverWork& w) {
         accuracy = sums.change;
         if (m.topology_changed != 1) {
             if (sums.total < 1.0e-6f && trial >= 2) {
-                end_on_real_separation(m, io, w);
+                end_on_real_separation(m, io, w, lines_opened);
                 return;
             }
             if (sums.total != 0.0f) {
                 accuracy = sums.change / sums.total;
                 if (accuracy < m.accuracy_limit) {
-                    end_on_real_separation(m, io, w);
+                    end_on_real_separation(m, io, w, lines_opened);
                     write_results_line(io, trial, accuracy);
                     return;
                 }
@@ -233,7 +243,7 @@ void run_trials(Model& m, Units& io, SolverWork& w) {
         }
         io.write(UNIT_CONSOLE, TRIAL_LAYOUT, {trial, accuracy});
     }
-    end_on_real_separation(m, io, w);
+    end_on_real_separation(m, io, w, lines_opened);
     io.write(UNIT_REPORT, MAX_TRIALS_LAYOUT);
     write_results_line(io, limit, accuracy);
 }

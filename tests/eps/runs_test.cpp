@@ -5,6 +5,7 @@
 // simulations and every way the analysis phase can end.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -409,6 +410,211 @@ TEST(WholeRun, SwitchAtTheFirstSolutionRepeatsThePeriodOnce) {
         EXPECT_EQ(header_time(r.report[headers[k]]), times[k]);
     }
     EXPECT_EQ(count_starting(r.report, " GRADE ="), 1) << "one switch line, in the first solution";
+}
+
+// Flows of every pipe table (closed lines carry none) and demands of every
+// junction table, solution by solution, from the printed report.
+struct PrintedSolution {
+    std::vector<std::array<double, 3>> pipes;    // node 1, node 2, flow
+    std::vector<std::pair<int, double>> demands;  // junction, demand
+};
+std::vector<PrintedSolution> printed_solutions(const Lines& report) {
+    std::vector<PrintedSolution> all;
+    for (std::size_t at : positions_starting(report, "  PIPE NO. NODE NOS.   FLOWRATE")) {
+        PrintedSolution one;
+        std::size_t i = at + 1;
+        for (; i < report.size() && !report[i].empty(); ++i) {
+            if (report[i].rfind(" LINE", 0) == 0) continue;  // closed: no flow
+            std::istringstream row(report[i]);
+            double number = 0, n1 = 0, n2 = 0, flow = 0;
+            row >> number >> n1 >> n2 >> flow;
+            one.pipes.push_back({n1, n2, flow});
+        }
+        for (; i < report.size() && report[i].rfind("  JUNCTION NUMBER", 0) != 0; ++i) {
+        }
+        for (++i; i < report.size() && !report[i].empty(); ++i) {
+            std::istringstream row(report[i]);
+            int number = 0;
+            double demand = 0;
+            row >> number >> demand;
+            one.demands.emplace_back(number, demand);
+        }
+        all.push_back(one);
+    }
+    return all;
+}
+void expect_mass_balance(const PrintedSolution& s, const std::string& where) {
+    for (const auto& [junction, demand] : s.demands) {
+        double net_in = 0;
+        for (const auto& p : s.pipes) {
+            if (p[1] == junction) net_in += p[2];
+            if (p[0] == junction) net_in -= p[2];
+        }
+        EXPECT_NEAR(net_in, demand, 0.011) << "junction " << junction << ", " << where;
+    }
+}
+
+// A pressure zone fed from a reservoir at 100 ft by a 20 hp pump (pipe 1)
+// and by a tank on pipe 3 at junction 2 (demand 1 cfs). A switch at
+// junction 2 stops the pump when the grade there reaches `close` and starts
+// it again only below `reopen`.
+struct PumpAndTankZone {
+    double level = 120, max = 125, diameter = 20, close = 130, reopen = 60, duration = 4;
+    double tank_pipe_length = 50;
+    int pump_type = 0;
+    const char* switch_timing = "";  // columns 36-40 of the EPS record
+    Lines data() const {
+        Lines d = {control(1, 3, 2), "PUMP AND TANK ZONE", "", ""};
+        append(d, {pipe(pump_type, 0, 1, 100, 12, 120, 20, 100), pipe(0, 1, 2, 1000, 12, 120),
+                   pipe(0, 2, 0, tank_pipe_length, 12, 120, 0, level)});
+        append(d, {junction(0, 50, 1), junction(1.0, 40, 2), "", ""});
+        d.push_back(format("%10.4f%10.4f%5d%5d%5d%s", duration, 1.0, 1, 0, 1, switch_timing));
+        d.push_back(tank(3, max, 50, diameter));
+        d.push_back(format("%5d%5d%5d%10.3f%10.3f", 1, 2, 1, close, reopen));
+        d.push_back(simulation(-2));
+        return d;
+    }
+};
+
+// Grade of a junction in each junction table of the report.
+std::vector<double> printed_grades(const Lines& report, int junction) {
+    std::vector<double> grades;
+    for (std::size_t at : positions_starting(report, "  JUNCTION NUMBER")) {
+        for (std::size_t i = at + 1; i < report.size() && !report[i].empty(); ++i) {
+            std::istringstream row(report[i]);
+            int number = 0;
+            double demand = 0, grade = 0;
+            row >> number >> demand >> grade;
+            if (number == junction) grades.push_back(grade);
+        }
+    }
+    return grades;
+}
+
+// The tank fills within the first period and its line closes; at that
+// sub-step the switch stops the pump, and from the next period on the
+// zone's only links to a fixed grade are two closed lines. The full tank
+// still delivers water: its line opens in the first trial, the zone drains
+// the tank to the end of the run, and every junction balances.
+TEST(WholeRun, ZoneCutOffByItsSwitchIsFedByItsFullTank) {
+    const RunResult r = run_program_on(PumpAndTankZone{}.data());
+    REQUIRE_WHOLE_CHAIN(r);
+    EXPECT_EQ(r.status, 0) << tail_of(r);
+    EXPECT_EQ(count_starting(r.report, " ***** A PORTION OF THE SYSTEM HAS BEEN DISCONNECTED"), 0);
+    EXPECT_EQ(count_starting(r.report, " GRADE ="), 1) << "the pump stops once and stays off";
+    const auto headers = positions_starting(r.report, PERIOD_HEADER);
+    ASSERT_FALSE(headers.empty());
+    EXPECT_EQ(header_time(r.report[headers.back()]), 4.0) << "the run reaches its end";
+    const auto reports = tank_reports(r.report, 1);
+    const auto solutions = printed_solutions(r.report);
+    ASSERT_EQ(solutions.size(), reports.size());
+    ASSERT_GE(reports.size(), 6u);
+    EXPECT_EQ(reports[1][0].level, 125.0) << "full after the sub-step";
+    for (std::size_t k = 2; k < reports.size(); ++k) {
+        // Out of the tank at the demand of the zone, whose only source it is.
+        EXPECT_NEAR(reports[k][0].net_flow, -1.0, 0.011) << k;
+        EXPECT_LT(reports[k][0].projected, reports[k][0].level) << k;
+    }
+    for (std::size_t k = 0; k < solutions.size(); ++k) expect_mass_balance(solutions[k], "solution " + std::to_string(k));
+}
+
+// The same zone with its pump line closed and its tank empty: the empty
+// tank's line is tried in the trials, cannot feed the zone, and the run
+// ends on the disconnection as before, with the same report.
+TEST(WholeRun, ZoneCutOffWithOnlyAnEmptyTankEndsOnTheDisconnection) {
+    PumpAndTankZone zone;
+    zone.level = 50;
+    zone.pump_type = 2;
+    const RunResult r = run_program_on(zone.data());
+    REQUIRE_WHOLE_CHAIN(r);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(count_starting(r.report, RESULTS_LINE), 0);
+    const auto cut = positions_starting(r.report, " ***** A PORTION OF THE SYSTEM HAS BEEN DISCONNECTED");
+    ASSERT_EQ(cut.size(), 1u) << tail_of(r);
+    const Lines tail(r.report.begin() + long(cut[0]), r.report.end());
+    EXPECT_EQ(tail, (Lines{" ***** A PORTION OF THE SYSTEM HAS BEEN DISCONNECTED *****", "",
+                           " *** DUE TO CLOSED LINES THERE IS NO OPEN CONNECTION TO A FGN ***", "", "",
+                           " FOLLOWING IS A LIST OF JUNCTION NODES DISCONNECTED FROM THE SYSTEM", "",
+                           "     1     2", "", ERROR_LINE}));
+}
+
+// The pump zone of junctions 1 and 2 and the main of junction 3 (fed from
+// a reservoir at 150 ft) are joined by a check valve from 3 to 2, held
+// closed while the pump runs. The switch stops the pump at the first
+// solution; in the repeated solution the zone's only links to a fixed
+// grade are the stopped pump and the closed valve. The valve opens as soon
+// as the head across it turns forward, so the zone is fed through it.
+TEST(WholeRun, ZoneCutOffByItsSwitchIsFedThroughItsClosedCheckValve) {
+    Lines d = {control(1, 4, 3), "PUMP ZONE BEHIND A CHECK VALVE", "", ""};
+    append(d, {pipe(0, 0, 1, 100, 12, 120, 20, 100), pipe(0, 1, 2, 1000, 12, 120),
+               pipe(0, 0, 3, 1000, 12, 120, 0, 150), pipe(1, 3, 2, 500, 8, 120)});
+    append(d, {junction(0, 50, 1), junction(1.0, 40, 2), junction(0.5, 40, 3), "", ""});
+    d.push_back(format("%10.4f%10.4f%5d%5d%5d", 1.0, 1.0, 0, 0, 1));
+    d.push_back(format("%5d%5d%5d%10.3f%10.3f", 1, 2, 1, 130.0, 60.0));
+    d.push_back(simulation(-2));
+    const RunResult r = run_program_on(d);
+    REQUIRE_WHOLE_CHAIN(r);
+    EXPECT_EQ(r.status, 0) << tail_of(r);
+    EXPECT_EQ(solution_times(r.console), (std::vector<double>{0, 0, 1}));
+    const auto solutions = printed_solutions(r.report);
+    ASSERT_EQ(solutions.size(), 3u) << tail_of(r);
+    for (std::size_t k = 0; k < solutions.size(); ++k) expect_mass_balance(solutions[k], "solution " + std::to_string(k));
+    // While the pump runs the valve is closed; then it carries the zone's demand.
+    auto valve_flow = [](const PrintedSolution& s) {
+        for (const auto& p : s.pipes)
+            if (p[0] == 3 && p[1] == 2) return p[2];
+        return 0.0;
+    };
+    EXPECT_EQ(valve_flow(solutions[0]), 0.0);
+    EXPECT_NEAR(valve_flow(solutions[1]), 1.0, 0.011);
+    EXPECT_NEAR(valve_flow(solutions[2]), 1.0, 0.011);
+}
+
+// The pump fills a wide tank and is to stop when the grade at the tank's
+// junction reaches 125 ft, some 0.4 h into the first hour; the tank's pipe
+// loses no head, so that grade is the tank's level. Without the
+// switch timing column the switch acts on the solution at 1 h; with it the
+// step ends just after the grade reaches 125 ft and the switch acts there:
+// that time is solved again with the pump stopped.
+TEST(WholeRun, SwitchTimingEndsTheStepWhereTheTankLevelReachesTheSwitchingGrade) {
+    PumpAndTankZone zone;
+    zone.max = 200;
+    zone.diameter = 40;
+    zone.close = 125;
+    zone.reopen = 110;
+    zone.duration = 3;
+    zone.tank_pipe_length = 0;
+    const RunResult plain = run_program_on(zone.data());
+    zone.switch_timing = "    1";
+    const RunResult timed = run_program_on(zone.data());
+    REQUIRE_WHOLE_CHAIN(timed);
+    EXPECT_EQ(plain.status, 0) << tail_of(plain);
+    EXPECT_EQ(timed.status, 0) << tail_of(timed);
+    EXPECT_EQ(count_starting(plain.report, " SWITCHES AT TANK JUNCTIONS ACT AT THE MOMENT"), 0);
+    EXPECT_EQ(count_starting(timed.report, " SWITCHES AT TANK JUNCTIONS ACT AT THE MOMENT"), 1);
+    const std::vector<double> plain_times = solution_times(plain.console);
+    EXPECT_EQ(plain_times, (std::vector<double>{0, 1, 1, 2, 3}));
+
+    const std::vector<double> times = solution_times(timed.console);
+    ASSERT_EQ(times.size(), 6u) << tail_of(timed);
+    EXPECT_EQ(times[0], 0.0);
+    EXPECT_EQ(times[1], times[2]) << "the switching moment is solved twice";
+    EXPECT_EQ((std::vector<double>(times.begin() + 3, times.end())), (std::vector<double>{1, 2, 3}));
+    // The moment the grade reaches 125 ft at the rate of the first step
+    // (its tank inflow over the plan area), and a thousandth of the period.
+    const auto reports = tank_reports(timed.report, 1);
+    const std::vector<double> grades = printed_grades(timed.report, 2);
+    ASSERT_EQ(reports.size(), 5u);
+    ASSERT_EQ(grades.size(), 6u);
+    const double rate = reports[0][0].net_flow * 3600.0 / (0.7854 * 40.0 * 40.0);
+    EXPECT_NEAR(times[1], (125.0 - grades[0]) / rate + 0.001, 0.002);
+    EXPECT_GE(grades[1], 125.0);
+    EXPECT_LT(grades[1], 125.05);
+    EXPECT_EQ(count_starting(timed.report, " GRADE ="), 1);
+    // From the switching moment on the tank alone feeds the zone.
+    for (std::size_t k = 1; k < reports.size(); ++k) EXPECT_NEAR(reports[k][0].net_flow, -1.0, 0.011) << k;
+    const auto solutions = printed_solutions(timed.report);
+    for (std::size_t k = 0; k < solutions.size(); ++k) expect_mass_balance(solutions[k], "solution " + std::to_string(k));
 }
 
 // A regular run of three simulations on a looped network with two

@@ -8,6 +8,7 @@
 #include "eps/eps.h"
 #include "eps/eps_internal.h"
 #include "run_files.h"
+#include "solver/tank_rule.h"
 
 namespace hydran {
 namespace {

@@ -145,6 +145,79 @@
   // ---------------------------------------------------------------------
   // A data set prepared for drawing
 
+  // Symbols: one per fixed grade node or tank, however many pipes join it.
+  function fixedSymbols(set, fixedKind, range) {
+    const nj = set.jn.length, nf = set.fp.length, sols = set.sol;
+    const symbols = [];
+    const symbolAt = new Map();
+    const symbolOfFixed = new Array(nf).fill(-1);
+    for (let k = 0; k < nf; ++k) {
+      const owner = set.fs[k];
+      if (!symbolAt.has(owner)) {
+        const j = owner < nj ? owner : -1;
+        const own = owner >= nj ? owner - nj : k;
+        symbolAt.set(owner, symbols.length);
+        symbols.push({ node: owner, junction: j, kind: j >= 0 ? 2 : fixedKind[own], fixed: [], id: j >= 0 ? set.jid[j] : set.fid[own], pipe: j >= 0 ? -1 : set.fp[own] });
+      }
+      symbolOfFixed[k] = symbolAt.get(owner);
+      symbols[symbolOfFixed[k]].fixed.push(k);
+    }
+    set.jt.forEach((t, j) => {
+      if (t && !symbolAt.has(j)) { symbolAt.set(j, symbols.length); symbols.push({ node: j, junction: j, kind: 2, fixed: [], id: set.jid[j], pipe: -1 }); }
+    });
+    for (const sy of symbols) {
+      // The level shown: the fixed grade of the symbol's first end.
+      sy.level = sy.fixed.length ? sy.fixed[0] : -1;
+      if (sy.kind === 2 && sy.level >= 0) sy.range = range(sols.map((s) => [s.f[sy.level]]));
+      // A tank of its own junction stands on that junction's elevation.
+      sy.bottom = sy.junction >= 0 && set.je[sy.junction] !== 0 ? set.je[sy.junction] : null;
+    }
+    const symbolOfJunction = new Array(nj).fill(-1);
+    symbols.forEach((sy, s) => { if (sy.junction >= 0) symbolOfJunction[sy.junction] = s; });
+    return { symbols, symbolOfFixed, symbolOfJunction };
+  }
+
+  // The steps of an EPS: the usual time between solutions is the period;
+  // a time off the period grid is a sub-step, the same time twice a
+  // repeated solution after a switch change.
+  function stepNotes(set) {
+    const sols = set.sol;
+    let period = 0;
+    if (set.eps && sols.length > 1) {
+      const counts = new Map();
+      for (let i = 1; i < sols.length; ++i) {
+        const dt = Math.round((sols[i].t - sols[i - 1].t) * 1000) / 1000;
+        if (dt > 0) counts.set(dt, (counts.get(dt) || 0) + 1);
+      }
+      let best = 0;
+      counts.forEach((c, dt) => { if (c > best || (c === best && dt > period)) { best = c; period = dt; } });
+    }
+    return sols.map((s, i) => {
+      if (!set.eps) return '';
+      if (i > 0 && s.t === sols[i - 1].t) return 'same time again';
+      if (period > 0) { const k = s.t / period; if (Math.abs(k - Math.round(k)) > 0.0005 / period) return 'sub-step'; }
+      return '';
+    });
+  }
+
+  // Parallel pipes between the same two nodes are drawn as arcs side by side.
+  function parallelOffsets(set) {
+    const np = set.pn.length;
+    const bundle = new Map();
+    const offset = new Array(np).fill(0);
+    for (let i = 0; i < np; ++i) {
+      const a = set.pa[i], b = set.pb[i];
+      const key = Math.min(a, b) + ':' + Math.max(a, b);
+      if (!bundle.has(key)) bundle.set(key, []);
+      bundle.get(key).push(i);
+    }
+    bundle.forEach((list) => list.forEach((i, k) => {
+      const o = k - (list.length - 1) / 2;
+      offset[i] = set.pa[i] <= set.pb[i] ? o : -o;
+    }));
+    return offset;
+  }
+
   // Short keys of the page data (written by view/html_page.cpp):
   //   pn pa pb pd pump valve pid pm rev: per pipe (number, end nodes as
   //     node indices, diameter, pump, valve, map id, added by the
@@ -180,70 +253,14 @@
       for (const s of sols) { const v = s.f[i]; if (v !== null) { lo = Math.min(lo, v); hi = Math.max(hi, v); } }
       return set.eps && hi - lo > 0.0005 ? 2 : 0;
     });
-    // Symbols: one per fixed grade node or tank, however many pipes join it.
-    const symbols = [];
-    const symbolAt = new Map();
-    const symbolOfFixed = new Array(nf).fill(-1);
-    for (let k = 0; k < nf; ++k) {
-      const owner = set.fs[k];
-      if (!symbolAt.has(owner)) {
-        const j = owner < nj ? owner : -1;
-        const own = owner >= nj ? owner - nj : k;
-        symbolAt.set(owner, symbols.length);
-        symbols.push({ node: owner, junction: j, kind: j >= 0 ? 2 : fixedKind[own], fixed: [], id: j >= 0 ? set.jid[j] : set.fid[own], pipe: j >= 0 ? -1 : set.fp[own] });
-      }
-      symbolOfFixed[k] = symbolAt.get(owner);
-      symbols[symbolOfFixed[k]].fixed.push(k);
-    }
-    set.jt.forEach((t, j) => {
-      if (t && !symbolAt.has(j)) { symbolAt.set(j, symbols.length); symbols.push({ node: j, junction: j, kind: 2, fixed: [], id: set.jid[j], pipe: -1 }); }
-    });
-    for (const sy of symbols) {
-      // The level shown: the fixed grade of the symbol's first end.
-      sy.level = sy.fixed.length ? sy.fixed[0] : -1;
-      if (sy.kind === 2 && sy.level >= 0) sy.range = range(sols.map((s) => [s.f[sy.level]]));
-      // A tank of its own junction stands on that junction's elevation.
-      sy.bottom = sy.junction >= 0 && set.je[sy.junction] !== 0 ? set.je[sy.junction] : null;
-    }
-    const symbolOfJunction = new Array(nj).fill(-1);
-    symbols.forEach((sy, s) => { if (sy.junction >= 0) symbolOfJunction[sy.junction] = s; });
+    const { symbols, symbolOfFixed, symbolOfJunction } = fixedSymbols(set, fixedKind, range);
     const minPressure = head.map((row) => {
       let best = null, at = -1;
       row.forEach((p, j) => { if (p !== null && (best === null || p < best)) { best = p; at = j; } });
       return { value: best, junction: at };
     });
-    // The steps of an EPS: the usual time between solutions is the period;
-    // a time off the period grid is a sub-step, the same time twice a
-    // repeated solution after a switch change.
-    let period = 0;
-    if (set.eps && sols.length > 1) {
-      const counts = new Map();
-      for (let i = 1; i < sols.length; ++i) {
-        const dt = Math.round((sols[i].t - sols[i - 1].t) * 1000) / 1000;
-        if (dt > 0) counts.set(dt, (counts.get(dt) || 0) + 1);
-      }
-      let best = 0;
-      counts.forEach((c, dt) => { if (c > best || (c === best && dt > period)) { best = c; period = dt; } });
-    }
-    const stepNote = sols.map((s, i) => {
-      if (!set.eps) return '';
-      if (i > 0 && s.t === sols[i - 1].t) return 'same time again';
-      if (period > 0) { const k = s.t / period; if (Math.abs(k - Math.round(k)) > 0.0005 / period) return 'sub-step'; }
-      return '';
-    });
-    // Parallel pipes between the same two nodes are drawn as arcs side by side.
-    const bundle = new Map();
-    const offset = new Array(np).fill(0);
-    for (let i = 0; i < np; ++i) {
-      const a = set.pa[i], b = set.pb[i];
-      const key = Math.min(a, b) + ':' + Math.max(a, b);
-      if (!bundle.has(key)) bundle.set(key, []);
-      bundle.get(key).push(i);
-    }
-    bundle.forEach((list) => list.forEach((i, k) => {
-      const o = k - (list.length - 1) / 2;
-      offset[i] = set.pa[i] <= set.pb[i] ? o : -o;
-    }));
+    const stepNote = stepNotes(set);
+    const offset = parallelOffsets(set);
     let lowest = -1, lowestValue = Infinity;
     head.forEach((row) => row.forEach((p, j) => { if (p !== null && p < lowestValue) { lowestValue = p; lowest = j; } }));
     // Colour scales: from the 2nd to the 98th percentile, so that a few

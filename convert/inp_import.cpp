@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "convert/importer.h"
+#include "network/card_layouts.h"
 #include "network/model.h"
 
 namespace hydran::convert {
@@ -178,6 +179,18 @@ void Importer::number_elements() {
     }
 }
 
+// The card format's own fields, whatever the tables hold: a card set of
+// more than 9,999 junctions cannot be written (a pipe record names its first
+// node in four columns), nor one numbered past 99,999.
+void Importer::check_card_fields(int highest_node, int highest_pipe) {
+    if (highest_node > card_layout::MAX_FIRST_NODE)
+        refuse("", 0, "", "junction number " + std::to_string(highest_node) + " does not fit a card set: a pipe record's "
+               "first node (columns 2-5) holds at most " + std::to_string(card_layout::MAX_FIRST_NODE));
+    if (highest_pipe > card_layout::MAX_NUMBER_FIELD)
+        refuse("", 0, "", "pipe number " + std::to_string(highest_pipe) + " does not fit a card set: its number fields "
+               "hold at most " + std::to_string(card_layout::MAX_NUMBER_FIELD));
+}
+
 void Importer::check_capacities() {
     int pipes = 0, junctions = 0, fgn = 0, pumps = 0, prvs = 0, highest_node = 0, highest_pipe = 0;
     std::map<int, int> at;
@@ -208,6 +221,7 @@ void Importer::check_capacities() {
     for (const Change& c : changes_) over("lines opened or closed at one time", int(c.lines.size()), MAXLINE_CHANGES);
     if (highest_node > MAX_NUMBER) over("as the highest junction number", highest_node, MAX_NUMBER);
     if (highest_pipe > MAX_NUMBER) over("as the highest pipe number", highest_pipe, MAX_NUMBER);
+    check_card_fields(highest_node, highest_pipe);
     for (const auto& [j, n] : at)
         if (n > MAXPIPES_AT_JUNCTION)
             refuse("", 0, junctions_[size_t(j)].id,

@@ -40,4 +40,9 @@ inline constexpr const char* NUMBER_AND_VALUE = "(I5,4F10.2)";
 // Pipe change record.
 inline constexpr const char* PIPE_CHANGE = "(I5,F10.3,3I5)";
 
+// The largest numbers the records hold: a pipe record's first node (I4,
+// columns 2-5), and every other node or pipe number field (I5).
+inline constexpr int MAX_FIRST_NODE = 9999;
+inline constexpr int MAX_NUMBER_FIELD = 99999;
+
 }  // namespace hydran::card_layout

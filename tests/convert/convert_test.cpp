@@ -45,8 +45,11 @@ struct Scratch {
     }
     // Runs hydran-convert with `args`; returns the exit status, the error
     // stream in *err.
-    int convert(const std::string& args, std::string* err = nullptr) const {
-        std::string cmd = "cd '" + dir.string() + "' && '" CONVERT_EXE "' " + args + " 2> err.txt";
+    int convert(const std::string& args, std::string* err = nullptr) const { return run(CONVERT_EXE, args, err); }
+    // Runs hydran the same way.
+    int hydran(const std::string& args, std::string* err = nullptr) const { return run(HYDRAN_EXE, args, err); }
+    int run(const char* exe, const std::string& args, std::string* err) const {
+        std::string cmd = "cd '" + dir.string() + "' && '" + exe + "' " + args + " 2> err.txt";
         int status = std::system(cmd.c_str());
         if (err) *err = read_text(dir / "err.txt");
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -367,6 +370,38 @@ TEST(Pumps, PowerPumpIsScaledByTheSpecificGravityBothWays) {
     ASSERT_EQ(s.convert("net.dat back.inp", &err), 0) << err;
     EXPECT_NE(read_text(s.dir / "back.inp").find("POWER 60\n"), std::string::npos) << read_text(s.dir / "back.inp");
     EXPECT_NE(err.find("power 51 written as 60"), std::string::npos) << err;
+}
+
+// `hydran NET.inp REPORT` runs the network as hydran-convert converts it:
+// the report of the converted card images, the map file beside the report,
+// the same notes; a refusal ends with status 1 and its reason; the import
+// options need an INP input and exclude each other as in hydran-convert.
+TEST(DirectRun, AnInpFileRunsAsItsConvertedCardImages) {
+    Scratch s;
+    s.write("net.inp", fixture(" C 95 5\n", "", "[PUMPS]\n U1 B C POWER 20\n[QUALITY]\n A 1\n[TIMES]\n Duration 3\n"));
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    ASSERT_EQ(s.hydran("net.dat converted.rpt", &err), 0) << err;
+    ASSERT_EQ(s.hydran("net.inp direct.rpt", &err), 0) << err;
+    EXPECT_NE(err.find("hydran: note: water quality data ignored"), std::string::npos) << err;
+    EXPECT_EQ(read_text(s.dir / "direct.rpt"), read_text(s.dir / "converted.rpt"));
+    EXPECT_EQ(read_text(s.dir / "direct.map.csv"), read_text(s.dir / "net.map.csv"));
+
+    ASSERT_EQ(s.convert("--eps net.inp eps.dat", &err), 0) << err;
+    ASSERT_EQ(s.hydran("eps.dat converted_eps.rpt", &err), 0) << err;
+    ASSERT_EQ(s.hydran("--eps net.inp direct_eps.rpt", &err), 0) << err;
+    EXPECT_EQ(read_text(s.dir / "direct_eps.rpt"), read_text(s.dir / "converted_eps.rpt"));
+
+    s.write("cm.inp", fixture("", "", "", " Headloss C-M\n"));
+    EXPECT_EQ(s.hydran("cm.inp cm.rpt", &err), 1);
+    EXPECT_NE(err.find("hydran: cannot run cm.inp: [OPTIONS]: head loss law C-M"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(s.dir / "cm.rpt"));
+    for (const char* args : {"--eps net.dat x.rpt", "--eps --time 2 net.inp x.rpt", "--time -1 net.inp x.rpt",
+                             "net.inp net.inp"}) {
+        SCOPED_TRACE(args);
+        EXPECT_EQ(s.hydran(args), 2);
+    }
+    EXPECT_NE(read_text(s.dir / "net.inp").find("[PUMPS]"), std::string::npos);
 }
 
 TEST(Usage, WrongArgumentsExitWithTwo) {

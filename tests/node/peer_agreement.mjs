@@ -34,7 +34,18 @@ const name = path.basename(inp, ".inp");
 const dat = path.join(work, `${name}.dat`);
 const map = path.join(work, `${name}.map.csv`);
 const report = path.join(work, `${name}.rpt`);
-execFileSync(convert, [inp, dat, "--time", String(time), ...approximate], { stdio: "inherit" });
+try {
+  execFileSync(convert, [inp, dat, "--time", String(time), ...approximate], { stdio: ["ignore", "inherit", "pipe"] });
+} catch (e) {
+  const said = String(e.stderr ?? "");
+  process.stderr.write(said);
+  // A network beyond the tables of this build is not a disagreement.
+  if (e.status === 1 && said.includes("exceed HYDRAN's capacity")) {
+    console.log(`skipped: ${name} is beyond this build's capacities`);
+    process.exit(SKIP);
+  }
+  throw e;
+}
 execFileSync(hydran, [dat, report], { stdio: ["ignore", "ignore", "inherit"] });
 
 // ---- hydran's results: the first pipe table and junction table
@@ -82,12 +93,16 @@ const scale = scaleOf[model.getFlowUnits()] ?? 1;
 
 const { flows, grades } = hydranResults(fs.readFileSync(report, "utf8"));
 const rows = fs.readFileSync(map, "utf8").split("\n").filter((l) => l && !l.startsWith("#")).slice(1)
-  .map((l) => { const [kind, number, id] = l.split(","); return { kind, number: Number(number), id }; });
+  .map((l) => {
+    // The sixth column says that the HYDRAN pipe runs against the INP link.
+    const f = l.split(",");
+    return { kind: f[0], number: Number(f[1]), id: f[2], sign: f.length >= 6 && f[f.length - 1] === "1" ? -1 : 1 };
+  });
 
 let peerFlows = [], peerHeads = [];
 for (const r of rows) {
   if (["pipe", "pump", "valve"].includes(r.kind)) {
-    peerFlows.push({ ...r, q: model.getLinkValue(model.getLinkIndex(r.id), epanet.LinkProperty.Flow) * scale });
+    peerFlows.push({ ...r, q: r.sign * model.getLinkValue(model.getLinkIndex(r.id), epanet.LinkProperty.Flow) * scale });
   } else if (r.kind === "junction" && r.number > 0) {
     peerHeads.push({ ...r, h: model.getNodeValue(model.getNodeIndex(r.id), epanet.NodeProperty.Head) });
   }

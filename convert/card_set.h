@@ -57,6 +57,8 @@ struct CardSet {
     std::vector<CardPipe> pipes;
     std::vector<CardJunction> junctions;  // increasing number
     double duration = 0, period = 1;
+    // Switches on tank levels act at the moment a level reaches their grade.
+    bool switch_timing = false;
     std::vector<CardTank> tanks;
     std::vector<int> fixed_demands;
     std::vector<CardSwitch> switches;

@@ -174,8 +174,14 @@ void write_list(Writer& w, const std::vector<int>& list) {
 }
 
 void write_eps_records(Writer& w, const CardSet& s) {
-    w.add(card_layout::EPS, {s.duration, s.period, int(s.tanks.size()),
-                           int(s.fixed_demands.size()), int(s.switches.size())});
+    // Without switch timing the record ends after the switch count, as in
+    // every file written before the column existed.
+    if (s.switch_timing)
+        w.add(card_layout::EPS, {s.duration, s.period, int(s.tanks.size()),
+                                 int(s.fixed_demands.size()), int(s.switches.size()), 1});
+    else
+        w.add(card_layout::EPS, {s.duration, s.period, int(s.tanks.size()),
+                                 int(s.fixed_demands.size()), int(s.switches.size())});
     for (const CardTank& t : s.tanks)
         w.add(card_layout::TANK, {t.pipe, t.max_elevation, t.min_elevation, t.diameter});
     write_list(w, s.fixed_demands);

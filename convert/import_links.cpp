@@ -243,7 +243,11 @@ void Importer::build_link(Link& l) {
 
 // EPS tanks: a tank joined by one plain pipe has that pipe as its tank
 // pipe; any other tank gets a junction of its own at its bottom and a short
-// connecting pipe, which carries the tank record.
+// connecting pipe, which carries the tank record. A tank whose level a
+// control watches always has its own junction, joined by a pipe of zero
+// length: that pipe loses no head, so the grade the switch reads there is
+// the tank's level (at the far end of a real pipe it would include the
+// pipe's head loss, and a pump would switch on the loss of its own flow).
 void Importer::build_tanks() {
     if (!opt_.eps) return;
     for (size_t n = 0; n < nodes_.size(); ++n) {
@@ -256,7 +260,7 @@ void Importer::build_tanks() {
         int j = add_junction(t.id, "tank", t.elevation, int(n));
         Pipe c;
         c.made = "connects tank " + t.id;
-        c.card.length = short_length();
+        c.card.length = level_watched(t.id) ? 0.0 : short_length();
         c.card.diameter = widest_at(t.id);
         c.card.roughness = short_roughness();
         c.card.fixed_grade = fixed_grade_of(t);
@@ -317,8 +321,14 @@ void Importer::build_links() {
 
 // A tank of one plain pipe: that pipe becomes the tank pipe and the tank's
 // own junction and connecting pipe go again.
+bool Importer::level_watched(const std::string& tank) const {
+    return std::any_of(controls_.begin(), controls_.end(),
+                       [&](const Control& c) { return !c.timed && c.node == tank; });
+}
+
 void Importer::take_tank_pipes() {
     for (auto& [tank, pipe] : tank_pipe_) {
+        if (level_watched(tank)) continue;
         std::vector<int> at;
         for (size_t k = 0; k < links_.size(); ++k)
             if (links_[k].from == tank || links_[k].to == tank) at.push_back(int(k));

@@ -128,9 +128,12 @@ private:
     bool pump_points(Link& l, double scale, double head[3], double flow[3]);
     void build_valve(const Link& l, const Node& downstream, Pipe& p);
     void build_tanks();
+    bool level_watched(const std::string& tank) const;
     void take_tank_pipes();
     void find_folds();
     double short_length() const { return si_ ? 3.0 : 10.0; }
+    // The EPS period in hours: the one asked for, else the hydraulic step.
+    double eps_period() const { return opt_.period > 0 ? opt_.period : hydraulic_step_; }
     double short_roughness() const { return viscosity_ > 0 ? 0.1 : 140.0; }
     double widest_at(const std::string& node_id) const;
 

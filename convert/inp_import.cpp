@@ -227,7 +227,7 @@ void Importer::check_capacities() {
             refuse("", 0, junctions_[size_t(j)].id,
                    std::to_string(n) + " pipes meet at this junction, more than HYDRAN's " + std::to_string(MAXPIPES_AT_JUNCTION));
     if (opt_.eps) {
-        double periods = hydraulic_step_ > 0 ? duration_ / hydraulic_step_ : 1e9;
+        double periods = eps_period() > 0 ? duration_ / eps_period() : 1e9;
         if (periods > MAXSIMULATIONS)
             refuse("TIMES", 0, "", fmt(periods) + " periods exceed HYDRAN's " + std::to_string(MAXSIMULATIONS));
     }
@@ -320,7 +320,7 @@ void Importer::fill_eps() {
     if (!opt_.eps) return;
     CardSet& s = r_.set;
     s.duration = duration_;
-    s.period = hydraulic_step_;
+    s.period = eps_period();
     for (const auto& [tank, pipe] : tank_pipe_) {
         const Node& t = nodes_[size_t(node_index_.at(tank))];
         s.tanks.push_back({pipes_[size_t(pipe)].number, t.elevation + t.max, t.elevation + t.min, t.diameter});
@@ -328,6 +328,10 @@ void Importer::fill_eps() {
     for (int j : fixed_demands_) s.fixed_demands.push_back(junctions_[size_t(j)].number);
     std::sort(s.fixed_demands.begin(), s.fixed_demands.end());
     for (CardSwitch sw : switches_) {
+        // A switch on a tank's own junction acts when the level reaches
+        // its grade, as the INP's level control does.
+        for (const auto& [tank, j] : tank_junction_)
+            if (j == sw.junction && level_watched(tank)) s.switch_timing = true;
         sw.pipe = pipes_[size_t(sw.pipe)].number;
         sw.junction = junctions_[size_t(sw.junction)].number;
         s.switches.push_back(sw);

@@ -14,6 +14,7 @@ namespace hydran::convert {
 struct ImportOptions {
     double time = 0;      // hours: the steady state at this time
     bool eps = false;     // an extended period simulation from time 0
+    double period = 0;    // hours: the EPS period (0: the INP's hydraulic step)
     bool approximate = false;
 };
 

@@ -12,6 +12,8 @@ namespace hydran::convert {
 
 namespace {
 
+constexpr double COARSEST_ACCURACY = 0.001;
+
 // "pattern timestep" from the row's first two words.
 std::string lower_words(const InpRow& row, size_t count) {
     std::string s;
@@ -67,6 +69,18 @@ void Importer::read_options() {
     }
     if (headloss == "D-W") viscosity_ = (si_ ? 1.0e-6 : 1.1e-5) * relative_viscosity;
     else if (headloss != "H-W") refuse("OPTIONS", 0, "", "head loss law " + headloss + " has no HYDRAN equivalent");
+    // Both solvers stop on the same measure (the flow changes over the
+    // flows), but the INP format's own solver goes on while link states
+    // change and HYDRAN's stops at the first trial below it: at a coarse
+    // accuracy (0.1 in some published networks) HYDRAN's flows stay far
+    // from the solution the other solver reaches (on the peer suite's
+    // exnet networks 4 % in the largest flows even at 0.005). The INP
+    // format's own default is the coarsest taken.
+    if (accuracy_ > COARSEST_ACCURACY) {
+        note("accuracy " + fmt(accuracy_) + " tightened to " + fmt(COARSEST_ACCURACY) +
+             ", the INP format's default: HYDRAN stops at the first trial below it");
+        accuracy_ = COARSEST_ACCURACY;
+    }
     if (trials_ > 99999) trials_ = 99999;
     if (trials_ < 1) trials_ = 200;
 

@@ -26,6 +26,8 @@ const char* usage =
     "options:\n"
     "  --time H       the steady state at hour H (default 0)\n"
     "  --eps          an extended period simulation over the INP duration\n"
+    "  --period MIN   with --eps: periods of MIN minutes (default: the INP's\n"
+    "                 hydraulic time step)\n"
     "  --approximate  convert what HYDRAN can only approximate (listed)\n"
     "  --map FILE     the map file (default: OUT with the extension .map.csv)\n"
     "exit status: 0 converted, 1 the network cannot be represented, 2 usage.\n";
@@ -130,10 +132,17 @@ int main(int argc, char** argv) {
             options.eps = true;
         } else if (a == "--approximate") {
             options.approximate = true;
-        } else if ((a == "--time" || a == "--map") && k + 1 < argc) {
+        } else if ((a == "--time" || a == "--map" || a == "--period") && k + 1 < argc) {
             std::string v = argv[++k];
+            double minutes = 0;
             if (a == "--map") {
                 map = v;
+            } else if (a == "--period") {
+                if (!parse_number(v, minutes) || !(minutes > 0)) {
+                    std::fprintf(stderr, "hydran-convert: --period needs minutes > 0\n%s", usage);
+                    return 2;
+                }
+                options.period = minutes / 60.0;
             } else if (!parse_number(v, options.time) || options.time < 0) {
                 std::fprintf(stderr, "hydran-convert: --time needs hours >= 0\n%s", usage);
                 return 2;
@@ -147,7 +156,7 @@ int main(int argc, char** argv) {
             files.push_back(a);
         }
     }
-    if (files.size() != 2 || (options.eps && time_given)) {
+    if (files.size() != 2 || (options.eps && time_given) || (options.period > 0 && !options.eps)) {
         std::fputs(usage, stderr);
         return 2;
     }
@@ -157,7 +166,7 @@ int main(int argc, char** argv) {
     if (extension(in) == "INP" && extension(out) != "INP") return inp_to_card(in, out, map, options);
     if (extension(in) != "INP" && extension(out) == "INP") {
         if (options.eps || time_given || options.approximate) {
-            std::fprintf(stderr, "hydran-convert: --time, --eps and --approximate apply to INP input only\n");
+            std::fprintf(stderr, "hydran-convert: --time, --eps, --period and --approximate apply to INP input only\n");
             return 2;
         }
         return card_to_inp(in, out, map);

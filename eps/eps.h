@@ -17,6 +17,7 @@ void apply_change_set(Model& m, Units& io);
 // Tanks: the status report with the level update after each solution.
 // (The initial tank state is set by the tank records, network/input.h; the
 // rule for full and empty tanks inside the trials is solver/tank_rule.h.)
-void report_tanks_and_step(Model& m, Units& io);
+// Returns true when switch timing ended the step at a switching moment.
+bool report_tanks_and_step(Model& m, Units& io);
 
 }  // namespace hydran

@@ -22,6 +22,9 @@ struct StepClock {
     double time = 0;        // eps_time
     double period_end = 0;  // period_end_time
     double step = 0;        // time_step
+    // Steps of the current period that switch timing ended at a switching
+    // moment.
+    int switch_moments = 0;
 };
 
 // The decimal value that a single precision number of the data file was
@@ -41,7 +44,9 @@ float tank_net_inflow(const Model& m, int k, int p);
 // Level change of tank k over `hours` with net inflow q (user flow units).
 float tank_level_change(const Model& m, int k, float q, float hours);
 // The time step limited so that it ends just after the first tank
-// reaches its limit.
-float limited_tank_step(const Model& m);
+// reaches its limit, or with switch timing just after the first switch's
+// grade reaches its switching value; `at_switch` tells whether a switch
+// ended it.
+float limited_tank_step(const Model& m, bool* at_switch = nullptr);
 
 }  // namespace hydran

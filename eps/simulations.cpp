@@ -36,9 +36,14 @@ Next end_of_simulations(const Model& m) {
     error_exit();
 }
 
-void count_solution(Model& m, Units& io) {
+// The solutions a period may take: eight, and two more for every moment at
+// which switch timing ended a step (the solution there and its repeat with
+// the switched pipe), as many as the levels cross switching grades.
+int solutions_allowed(const StepClock& c) { return MAXSOLVES_PER_PERIOD + 2 * c.switch_moments; }
+
+void count_solution(Model& m, Units& io, const StepClock& c) {
     m.solve_count += 1;
-    if (m.solve_count > MAXSOLVES_PER_PERIOD) {
+    if (m.solve_count > solutions_allowed(c)) {
         io.write(UNIT_REPORT, EXCESSIVE_CHANGES);
         error_exit();
     }
@@ -62,11 +67,11 @@ bool switch_repeats(const Model& m, bool first_at_time) {
 
 // One solution and its report. Returns true when a pressure switch acted
 // and the same time is to be solved again.
-bool solve_and_report(Model& m, Units& io, SolverWork& w, bool first_at_time) {
+bool solve_and_report(Model& m, Units& io, SolverWork& w, const StepClock& c, bool first_at_time) {
     if (m.lineplot && m.eps_flag > 0) write_results_time(m, io);
     write_progress_line(m, io);
     update_pseudo_loop_constants(m, w);
-    count_solution(m, io);
+    count_solution(m, io, c);
     run_trials(m, io, w);
     report_pipe_results(m, io);
     report_junction_results(m, io);
@@ -83,10 +88,10 @@ void solve_at_current_time(Model& m, Units& io, SolverWork& w, StepClock& c) {
     // A repeat is asked for only at the first solution at this time, and
     // count_solution stops the period after eight in any case.
     for (int solution = 1; solution <= MAXSOLVES_PER_PERIOD; ++solution) {
-        if (!solve_and_report(m, io, w, solution == 1)) break;
+        if (!solve_and_report(m, io, w, c, solution == 1)) break;
     }
     if (m.tank_count > 0) {
-        report_tanks_and_step(m, io);
+        if (report_tanks_and_step(m, io)) ++c.switch_moments;
         // The tank step is computed in single precision; take it only when
         // the tanks changed it, so that an unlimited step stays exact.
         if (m.time_step != static_cast<float>(c.step)) c.step = m.time_step;
@@ -96,6 +101,7 @@ void solve_at_current_time(Model& m, Units& io, SolverWork& w, StepClock& c) {
 // Period start. Returns false when the simulation is passed over.
 bool start_period(Model& m, StepClock& c) {
     m.solve_count = 0;
+    c.switch_moments = 0;
     c.step = decimal_hours(m.eps_period);
     c.period_end = c.time + c.step;
     if (m.eps_flag == 0) m.next_change_time = static_cast<float>(m.simulation_number);
@@ -133,10 +139,10 @@ Next advance_time(Model& m, Units& io, StepClock& c) {
 // The solutions of one period. Returns false when the data set ends.
 bool run_period(Model& m, Units& io, SolverWork& w, StepClock& c) {
     bool analyse = start_period(m, c);
-    // Every pass solves once more (at most eight times, count_solution) or
-    // ends the period; the bound only guards a period that, unsolved,
-    // would never end.
-    for (int pass = 0; pass <= MAXSOLVES_PER_PERIOD; ++pass) {
+    // Every pass solves once more (at most as often as count_solution
+    // allows) or ends the period; the bound only guards a period that,
+    // unsolved, would never end.
+    for (int pass = 0; pass <= solutions_allowed(c); ++pass) {
         if (analyse) solve_at_current_time(m, io, w, c);
         analyse = true;
         const Next next = advance_time(m, io, c);

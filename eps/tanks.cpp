@@ -109,7 +109,7 @@ float limited_switch_step(const Model& m, float step) {
 
 }  // namespace
 
-float limited_tank_step(const Model& m) {
+float limited_tank_step(const Model& m, bool* at_switch) {
     const TankTableT& t = m.TankTable;
     float step = m.time_step;
     for (int k = 1; k <= tank_limit(m.tank_count); ++k) {
@@ -131,18 +131,22 @@ float limited_tank_step(const Model& m) {
         // one: time never runs backwards.
         step = step_just_past(m, step, to_limit);
     }
+    const float tank_step = step;
     if (m.switch_timing != 0) step = limited_switch_step(m, step);
+    if (at_switch != nullptr) *at_switch = step < tank_step;
     return step;
 }
 
-void report_tanks_and_step(Model& m, Units& io) {
+bool report_tanks_and_step(Model& m, Units& io) {
     io.write(UNIT_REPORT, TANK_REPORT_TITLE);
     io.write(UNIT_REPORT, TANK_REPORT_HEADING);
-    m.time_step = limited_tank_step(m);
+    bool at_switch = false;
+    m.time_step = limited_tank_step(m, &at_switch);
     for (int k = 1; k <= tank_limit(m.tank_count); ++k) {
         const int p = tank_pipe(m, k);
         if (p != 0) update_tank_level(m, io, k, p);
     }
+    return at_switch;
 }
 
 }  // namespace hydran

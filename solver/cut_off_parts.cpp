@@ -1,5 +1,6 @@
 #include "solver/cut_off_parts.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "network/tanks.h"
@@ -16,14 +17,18 @@ bool end_fed(const Model& m, int node) { return node == 0 || m.topo.node_visited
 
 // A closed line whose state the trials decide on again: a full or empty
 // tank's line, or a check valve (a curve pump line among them).
-void collect_rule_closed_lines(const Model& m, std::vector<int>& lines) {
+void collect_rule_closed_lines(const Model& m, std::span<const int> keep_closed, std::vector<int>& lines) {
+    auto usable = [&](int p) {
+        return m.PipeTable.closed[p] == 1 &&
+               std::find(keep_closed.begin(), keep_closed.end(), p) == keep_closed.end();
+    };
     for (int k = 1; k <= tank_limit(m.tank_count); ++k) {
         if (m.TankTable.status[k] == TANK_NORMAL) continue;
         const int p = tank_pipe(m, k);
-        if (p != 0 && m.PipeTable.closed[p] == 1) lines.push_back(p);
+        if (p != 0 && usable(p)) lines.push_back(p);
     }
     for (int p = 1; p <= m.pipe_count && p <= MAXPIPE; ++p)
-        if (m.PipeTable.type_code[p] == 1 && m.PipeTable.closed[p] == 1) lines.push_back(p);
+        if (m.PipeTable.type_code[p] == 1 && usable(p)) lines.push_back(p);
 }
 
 // Opens the lines that lead from a fed end into a cut-off junction, after
@@ -44,10 +49,10 @@ int open_border_lines(Model& m, const std::vector<int>& lines, std::vector<int>&
 
 }  // namespace
 
-bool open_lines_into_cut_off_junctions(Model& m) {
+bool open_lines_into_cut_off_junctions(Model& m, std::span<const int> keep_closed) {
     if (mark_fed_junctions(m) == m.junction_count) return false;
     std::vector<int> lines, opened;
-    collect_rule_closed_lines(m, lines);
+    collect_rule_closed_lines(m, keep_closed, lines);
     // A part behind two such lines in a row is reached by the second pass.
     while (open_border_lines(m, lines, opened) > 0) {
         if (mark_fed_junctions(m) == m.junction_count) return true;

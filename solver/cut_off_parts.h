@@ -2,6 +2,8 @@
 // themselves may reopen.
 #pragma once
 
+#include <span>
+
 #include "network/model.h"
 
 namespace hydran {
@@ -14,8 +16,8 @@ namespace hydran {
 // fixed grade node and such lines lead into the cut-off part from a fed
 // side, they are opened for the trial, so that the trial decides on them
 // from its flows; when even then some junction stays cut off, nothing is
-// opened and the separation stands as before. Returns true when lines were
-// opened.
-bool open_lines_into_cut_off_junctions(Model& m);
+// opened and the separation stands as before. Lines in `keep_closed` are
+// not opened. Returns true when lines were opened.
+bool open_lines_into_cut_off_junctions(Model& m, std::span<const int> keep_closed = {});
 
 }  // namespace hydran

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "network/exits.h"
 #include "solver/assembly.h"
@@ -125,20 +126,31 @@ int junction_with_all_pipes_closed(const Model& m) {
 }
 
 // The trials ended with valves held open that still carry flow backwards:
-// closed, they cut junctions off, and the run ends on that as it ends on
-// any closing that does. Lines opened before a trial to feed a cut-off part
-// were decided on by the trials: where the last trial left them closed and
-// the part cut off after all, the run ends the same way.
-void end_on_real_separation(Model& m, Units& io, SolverWork& w, bool lines_opened) {
+// closed, they cut junctions off. Other closed lines that the trials reopen
+// by their own rule may feed the cut-off part instead (a check valve whose
+// head has turned forward since it closed, a full tank's pipe): when
+// `more_trials` allows, those are opened and true is returned, and the
+// trials go on. Otherwise the run ends on the separation as it ends on any
+// closing that does. Lines opened before a trial to feed a cut-off part were
+// decided on by the trials: where the last trial left them closed and the
+// part cut off after all, the run ends the same way.
+bool trials_go_on_past_separation(Model& m, Units& io, SolverWork& w, bool& lines_opened,
+                                  bool more_trials) {
+    const std::vector<int> held(w.held_open.begin() + 1, w.held_open.begin() + 1 + w.held_open_count);
     if (!close_valves_held_open(m, io, w)) {
         if (lines_opened) check_open_paths(m, io);
-        return;
+        return false;
+    }
+    if (more_trials && open_lines_into_cut_off_junctions(m, held)) {
+        lines_opened = true;
+        return true;
     }
     if (int j = junction_with_all_pipes_closed(m)) {
         io.write(UNIT_REPORT, EMPTY_ROW_LAYOUT, {int(m.JunctionTable.number[j])});
         completion_exit_after_stop();
     }
     check_open_paths(m, io);
+    return false;
 }
 
 bool solution_finite(const Model& m, const SolverWork& w) {
@@ -228,22 +240,23 @@ void run_trials(Model& m, Units& io, SolverWork& w) {
         if (!std::isfinite(sums.change) || !std::isfinite(sums.total)) not_solved_exit(io);
         accuracy = sums.change;
         if (m.topology_changed != 1) {
+            const bool more_trials = trial < limit;
             if (sums.total < 1.0e-6f && trial >= 2) {
-                end_on_real_separation(m, io, w, lines_opened);
-                return;
-            }
-            if (sums.total != 0.0f) {
+                if (!trials_go_on_past_separation(m, io, w, lines_opened, more_trials)) return;
+            } else if (sums.total != 0.0f) {
                 accuracy = sums.change / sums.total;
                 if (accuracy < m.accuracy_limit) {
-                    end_on_real_separation(m, io, w, lines_opened);
-                    write_results_line(io, trial, accuracy);
-                    return;
+                    if (!trials_go_on_past_separation(m, io, w, lines_opened, more_trials)) {
+                        write_results_line(io, trial, accuracy);
+                        return;
+                    }
+                    accuracy = sums.change;  // a trial that changed states
                 }
             }
         }
         io.write(UNIT_CONSOLE, TRIAL_LAYOUT, {trial, accuracy});
     }
-    end_on_real_separation(m, io, w, lines_opened);
+    trials_go_on_past_separation(m, io, w, lines_opened, false);
     io.write(UNIT_REPORT, MAX_TRIALS_LAYOUT);
     write_results_line(io, limit, accuracy);
 }

@@ -16,6 +16,7 @@
 #include "network/input.h"
 #include "network/input_checks.h"
 #include "network/model.h"
+#include "network/tanks.h"
 #include "records/units.h"
 
 namespace fs = std::filesystem;
@@ -307,16 +308,19 @@ TEST(CardImages, ValuesReadBackAsThemselves) {
 }
 
 // `Units SI` is read as LPS, as the INP format's own solver reads it; a
-// section the converter does not know that holds only comments is noted.
+// section the converter does not know that holds only comments is noted; an
+// accuracy coarser than the format's default 0.001 is tightened to it.
 TEST(Options, SiUnitsAndACommentOnlySectionConvertWithANote) {
     Scratch s;
-    s.write("net.inp", fixture("", "", "[BACKGROUND-NOTES]\n; nothing here\n", " Units SI\n"));
+    s.write("net.inp", fixture("", "", "[BACKGROUND-NOTES]\n; nothing here\n", " Units SI\n Accuracy 0.1\n"));
     std::string err;
     ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
     EXPECT_NE(err.find("flow units SI read as LPS"), std::string::npos) << err;
     EXPECT_NE(err.find("[BACKGROUND-NOTES] at line 11 is no INP section; it holds no data"), std::string::npos) << err;
     std::string dat = read_text(s.dir / "net.dat");
     EXPECT_EQ(dat.substr(0, 5), "0   3");
+    EXPECT_EQ(dat.substr(40, 10), "   .001000");
+    EXPECT_NE(err.find("accuracy 0.1 tightened to 0.001"), std::string::npos) << err;
     // A's 10 L/s as 864 m3/d.
     EXPECT_NE(dat.find("\n   864.000   100.000"), std::string::npos) << dat;
 }
@@ -372,6 +376,47 @@ TEST(Pumps, PowerPumpIsScaledByTheSpecificGravityBothWays) {
     EXPECT_NE(err.find("power 51 written as 60"), std::string::npos) << err;
 }
 
+// A level control on tank T (joined by one plain pipe) and a tank U
+// without one. T keeps a junction of its own, joined by a pipe of zero
+// length, and the switch watches that junction, whose grade is T's level;
+// U's plain pipe carries its tank record. The EPS record asks for switch
+// timing; the period is the hydraulic step, or --period.
+TEST(Eps, LevelControlWatchesTheTanksOwnJunctionWithSwitchTiming) {
+    Scratch s;
+    s.write("net.inp", fixture(" C 95 5\n", " P3 B T 100 8 100\n P4 C U 100 8 100\n P5 B C 500 8 100\n",
+                               "[TANKS]\n T 100 10 0 20 30 0\n U 100 10 0 20 30 0\n"
+                               "[CONTROLS]\n LINK P1 CLOSED IF NODE T ABOVE 15\n LINK P1 OPEN IF NODE T BELOW 12\n"
+                               "[TIMES]\n Duration 4\n Hydraulic Timestep 0:30\n"));
+    for (const char* period : {"", "--period 10 "}) {
+        SCOPED_TRACE(period);
+        std::string err;
+        ASSERT_EQ(s.convert(std::string("--eps ") + period + "net.inp net.dat", &err), 0) << err;
+        ReadSet d = read_data_set(s.dir / "net.dat", s.dir / "net.rpt");
+        ASSERT_TRUE(d.ok);
+        const Model& m = *d.m;
+        EXPECT_EQ(m.switch_timing, 1);
+        EXPECT_FLOAT_EQ(m.eps_period_input, *period ? 10.0f / 60.0f : 0.5f);
+        ASSERT_EQ(m.tank_count, 2);
+        ASSERT_EQ(m.switch_count, 1);
+        const int watched = junction_index_of(m, m.SwitchTable.junction[1]);
+        int own_pipes = 0;
+        for (int k = 1; k <= 2; ++k) {
+            const int p = tank_pipe(m, k);
+            ASSERT_NE(p, 0);
+            if (tank_junction(m, p) != watched) continue;
+            ++own_pipes;
+            EXPECT_EQ(m.PipeTable.length[p], 0.0f) << "a pipe without head loss";
+            EXPECT_EQ(m.PipeTable.fixed_grade[p], 110.0f) << "T starts at its level";
+            // The watched junction is the tank's alone: its other pipe is P3.
+            EXPECT_EQ(m.JunctionTable.first_link[watched + 1] - m.JunctionTable.first_link[watched], 2);
+        }
+        EXPECT_EQ(own_pipes, 1);
+        EXPECT_FLOAT_EQ(m.SwitchTable.value1[1], 115.0f);
+        EXPECT_FLOAT_EQ(m.SwitchTable.value2[1], 112.0f);
+        EXPECT_EQ(err.find("at the other end of its pipe"), std::string::npos) << err;
+    }
+}
+
 // `hydran NET.inp REPORT` runs the network as hydran-convert converts it:
 // the report of the converted card images, the map file beside the report,
 // the same notes; a refusal ends with status 1 and its reason; the import
@@ -408,7 +453,8 @@ TEST(Usage, WrongArgumentsExitWithTwo) {
     Scratch s;
     s.write("a.inp", fixture("", ""));
     for (const char* args : {"", "a.inp", "a.inp b.dat c.dat", "a.inp b.txt.inp", "--bogus a.inp b.dat",
-                             "--time -1 a.inp b.dat", "--eps --time 3 a.inp b.dat"}) {
+                             "--time -1 a.inp b.dat", "--eps --time 3 a.inp b.dat", "--period 10 a.inp b.dat",
+                             "--eps --period 0 a.inp b.dat", "--eps --period x a.inp b.dat"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(s.convert(args), 2);
     }

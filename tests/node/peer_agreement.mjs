@@ -54,7 +54,7 @@ function hydranResults(text) {
   const grades = new Map();
   let table = null;
   for (const line of text.split("\n")) {
-    const closed = line.match(/^ LINE\s+(\d+) IS CLOSED/);
+    const closed = line.match(/^ LINE\s+(\d+) IS CLOSED/) ?? line.match(/CHECK VALVE IN LINE NUMBER\s*(\d+) IS CLOSED/);
     if (closed && table !== null && !flows.has(Number(closed[1]))) flows.set(Number(closed[1]), 0);
     if (line.includes("PIPE NO. NODE NOS.   FLOWRATE")) table = "pipes";
     else if (line.includes("JUNCTION NUMBER     DEMAND    GRADE LINE")) table = "junctions";
@@ -78,6 +78,10 @@ await ws.loadModule();
 const model = new epanet.Project(ws);
 ws.writeFile("net.inp", fs.readFileSync(inp));
 model.open("net.inp", "net.rpt", "");
+// The converter tightens an accuracy coarser than the format's default
+// 0.001 (0.1 in the peer suite's exnet networks); the peer is solved at the
+// same accuracy, so that two converged solutions are compared.
+if (model.getOption(epanet.Option.Accuracy) > 0.001) model.setOption(epanet.Option.Accuracy, 0.001);
 model.openH();
 model.initH(epanet.InitHydOption.NoSave);
 for (;;) {

@@ -65,6 +65,8 @@ struct SolverWork {
     // refactorisations are now in double.
     long wide_refactorisations = 0;
     bool wide_factors = false;
+    // Stored entries (matrix and fill-in) of the last analysis' factor.
+    int factor_entries = 0;
 
     // Check valves switched by the current trial, in pipe order: +p opened,
     // -p closed. Their console lines wait until the closings are known not

@@ -84,6 +84,7 @@ bool analyse_and_solve(SolverWork& w, int n) {
     ++w.analyses;
     matx_analyse(w.factor_store, w.line_table, n, factor_status, pivot_threshold);
     if (factor_status == MATX_FAILURE) return false;
+    w.factor_entries = matx_factor_entries(w.line_table, n);
     matx_solve(w.factor_store, w.line_table, n, vector_of(w.solver_scratch, n),
                vector_of(w.solve_vector, n), solve_mode);
     refine_solution(w, n);

@@ -20,7 +20,8 @@ std::size_t solver_work_bytes() {
 }
 
 SolverTally solver_tally(const SolverWork& w) {
-    return SolverTally{w.systems_solved, w.analyses, w.refactorisations};
+    return SolverTally{w.systems_solved, w.analyses, w.refactorisations, w.wide_refactorisations,
+                       w.factor_entries};
 }
 
 }  // namespace hydran

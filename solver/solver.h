@@ -25,6 +25,8 @@ struct SolverTally {
     long systems_solved = 0;
     long analyses = 0;
     long refactorisations = 0;
+    long wide_refactorisations = 0;  // of them, in double precision
+    int factor_entries = 0;          // of the last analysis
 };
 SolverTally solver_tally(const SolverWork& work);
 

@@ -3,7 +3,8 @@
 // full node and link report, close) inside one Node process, so that the
 // process start of Node and the module load are not counted.
 //   node bench/peer/peer_times.mjs [--runs N] FILE.inp...
-// Prints one line per file: name, median and minimum ms per run, report size.
+// Prints one line per file: name, median and minimum ms per run, report
+// size, median CPU ms per run (user + system of the Node process).
 import { createRequire } from "node:module";
 import fs from "node:fs";
 import path from "node:path";
@@ -30,17 +31,24 @@ await ws.loadModule();
 
 for (const file of files) {
   ws.writeFile("net.inp", fs.readFileSync(file, "utf8"));
-  const times = [];
+  const times = [], cpus = [];
   let reportSize = 0;
-  for (let r = 0; r < runs + 2; ++r) {
+  for (let r = 0; r < (runs === 1 ? 1 : runs + 2); ++r) {
     const project = new Project(ws);
     const start = process.hrtime.bigint();
+    const cpuStart = process.cpuUsage();
     project.runProject("net.inp", "net.rpt", "net.out");
     const ms = Number(process.hrtime.bigint() - start) / 1e6;
-    if (r >= 2) times.push(ms);  // the first runs warm the engine up
+    const cpu = process.cpuUsage(cpuStart);
+    if (r >= 2 || runs === 1) {  // the first runs warm the engine up
+      times.push(ms);
+      cpus.push((cpu.user + cpu.system) / 1000);
+    }
     reportSize = ws.readFile("net.rpt").length;
   }
   times.sort((a, b) => a - b);
+  cpus.sort((a, b) => a - b);
   const median = times[Math.floor(times.length / 2)];
-  console.log(`${path.basename(file, ".inp")}\t${median.toFixed(2)}\t${times[0].toFixed(2)}\t${reportSize}`);
+  const cpu = cpus[Math.floor(cpus.length / 2)];
+  console.log(`${path.basename(file, ".inp")}\t${median.toFixed(2)}\t${times[0].toFixed(2)}\t${reportSize}\t${cpu.toFixed(2)}`);
 }

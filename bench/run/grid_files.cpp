@@ -1,7 +1,9 @@
 // Writes the benchmark networks into a folder: the generated grids of the
 // whole-run benchmark as data files, and the two grids of the comparison
-// with the peer solver both as data files and as the peer's INP files.
-//   grid_files DIR
+// with the peer solver both as data files and as the peer's INP files;
+// with --scale also the grids of the scaling benchmark (sparse_N, full_N
+// and their 24-hour EPS versions, N = 1000 to 20000 pipes), both ways.
+//   grid_files [--scale] DIR
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -21,12 +23,13 @@ bool write_file(const std::string& path, const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fputs("usage: grid_files DIR\n", stderr);
+    const bool scale = argc == 3 && std::string(argv[1]) == "--scale";
+    if (argc != 2 && !scale) {
+        std::fputs("usage: grid_files [--scale] DIR\n", stderr);
         return 2;
     }
     using namespace hydran::testing;
-    const std::string dir = std::string(argv[1]) + "/";
+    const std::string dir = std::string(argv[argc - 1]) + "/";
     bool ok = write_file(dir + "grid_100.dat", grid_data_set(7, 8)) &&
               write_file(dir + "grid_500.dat", grid_data_set(16, 17)) &&
               write_file(dir + "grid_1000.dat", grid_data_set(22, 23)) &&
@@ -41,6 +44,17 @@ int main(int argc, char** argv) {
     for (const Named& g : grids) {
         ok = ok && write_file(dir + g.name + ".dat", grid_data_set(g.shape)) &&
              write_file(dir + g.name + ".inp", grid_inp(g.shape));
+    }
+    if (scale) {
+        for (int pipes : {1000, 2500, 5000, 10000, 20000})
+            for (bool eps : {false, true}) {
+                const std::string tail = std::to_string(pipes) + (eps ? "_eps" : "");
+                const GridSpec shapes[2] = {sparse_grid_of(pipes, eps), full_grid_of(pipes, eps)};
+                const std::string names[2] = {"sparse_" + tail, "full_" + tail};
+                for (int k = 0; k < 2; ++k)
+                    ok = ok && write_file(dir + names[k] + ".dat", grid_data_set(shapes[k])) &&
+                         write_file(dir + names[k] + ".inp", grid_inp(shapes[k]));
+            }
     }
     return ok ? 0 : 1;
 }

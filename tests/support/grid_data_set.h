@@ -5,7 +5,9 @@
 // and a 24-hour simulation of 1-hour periods. One regular run, then the end.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,15 +66,59 @@ inline std::string grid_data_set(int rows, int cols, bool eps = false) {
 // one at grade 100 ft on the lower left corner whose pipe holds a
 // three-point curve pump; with `eps`, three tanks (two corners and the
 // middle) and 24 hours of 1-hour periods.
+// Junctions are numbered row by row from 1. A grid of more junctions than
+// the first node field of a pipe record holds (9,999) is numbered like a
+// chessboard instead: the junctions of one colour from 1, those of the
+// other from 10,000, so that every pipe, which joins two colours, has an
+// end that fits the first field.
 struct GridSpec {
     int rows = 30;
     int cols = 30;
     int down_every = 10;  // columns linked down: every n-th and the last; 1 = all
     bool eps = false;
+    double demand = 5.0;  // GPM at every junction
 };
 
 inline GridSpec sparse_grid(bool eps) { return GridSpec{30, 30, 10, eps}; }
 inline GridSpec full_grid(bool eps) { return GridSpec{23, 22, 1, eps}; }
+
+// Pipes of a grid without tanks: along the rows, down the linked columns,
+// and the two fixed grade pipes.
+inline int grid_pipe_count(const GridSpec& g) {
+    int down = 0;
+    for (int c = 0; c < g.cols; ++c) down += (c % g.down_every == 0 || c == g.cols - 1) ? 1 : 0;
+    return g.rows * (g.cols - 1) + (g.rows - 1) * down + 2;
+}
+
+// The grids of the scaling benchmark, the largest of their shape with at
+// most `pipes` pipes: square sparse grids (30 x 30 for 1,000 pipes,
+// 134 x 134 for 20,000) and full grids (23 x 22, ..., 100 x 100). The
+// demands shrink with the size, so that every grid draws about what the
+// grid of 1,000 pipes draws through the same two feeds.
+inline double grid_demand_of(int pipes) { return pipes <= 1000 ? 5.0 : 5000.0 / pipes; }
+inline GridSpec sparse_grid_of(int pipes, bool eps) {
+    GridSpec g{2, 2, 10, eps, grid_demand_of(pipes)};
+    while (grid_pipe_count(GridSpec{g.rows + 1, g.cols + 1, 10, eps, g.demand}) <= pipes) ++g.rows, ++g.cols;
+    return g;
+}
+inline GridSpec full_grid_of(int pipes, bool eps) {
+    GridSpec g{2, 2, 1, eps, grid_demand_of(pipes)};
+    for (;;) {
+        GridSpec next = g;
+        if (next.cols < next.rows) ++next.cols;
+        else ++next.rows;
+        if (grid_pipe_count(next) > pipes) return g;
+        g = next;
+    }
+}
+
+// The number of the junction in row r, column c.
+inline int grid_junction(const GridSpec& g, int r, int c) {
+    const int plain = r * g.cols + c + 1;
+    if (g.rows * g.cols <= 9999) return plain;
+    const int rank = (plain - 1) / 2 + 1;  // place among the junctions of its colour
+    return (r + c) % 2 == 0 ? rank : 9999 + rank;
+}
 
 struct GridPipe {
     int n1, n2;  // junction numbers, 0 for a fixed grade node
@@ -90,13 +136,25 @@ struct GridNetwork {
     std::vector<GridPipe> pipes;
     std::vector<GridTank> tanks;
     int junctions = 0;
+    std::vector<int> numbers;  // of the junctions, ascending
     double demand = 5.0, elevation = 100.0, roughness = 110.0;  // GPM, ft, C
 };
 
+// A pipe between two junctions, its lower number first (the first node
+// field of a pipe record holds at most 9,999).
+inline void add_grid_pipe(GridNetwork& n, int from, int to, double diameter) {
+    if (from > 9999) std::swap(from, to);
+    n.pipes.push_back({from, to, 1000.0, diameter, false, 0});
+}
+
 inline GridNetwork grid_network(const GridSpec& g) {
     GridNetwork n;
-    auto node = [&](int r, int c) { return r * g.cols + c + 1; };
+    n.demand = g.demand;
+    auto node = [&](int r, int c) { return grid_junction(g, r, c); };
     n.junctions = g.rows * g.cols;
+    for (int r = 0; r < g.rows; ++r)
+        for (int c = 0; c < g.cols; ++c) n.numbers.push_back(node(r, c));
+    std::sort(n.numbers.begin(), n.numbers.end());
     n.pipes.push_back({0, node(0, 0), 100.0, 16.0, false, 300.0});
     n.pipes.push_back({0, node(g.rows - 1, 0), 100.0, 16.0, true, 100.0});
     if (g.eps) {
@@ -110,10 +168,9 @@ inline GridNetwork grid_network(const GridSpec& g) {
     }
     for (int r = 0; r < g.rows; ++r)
         for (int c = 0; c < g.cols; ++c) {
-            if (c + 1 < g.cols) n.pipes.push_back({node(r, c), node(r, c + 1), 1000.0, 8.0, false, 0});
+            if (c + 1 < g.cols) add_grid_pipe(n, node(r, c), node(r, c + 1), 8.0);
             bool down = c % g.down_every == 0 || c == g.cols - 1;
-            if (down && r + 1 < g.rows)
-                n.pipes.push_back({node(r, c), node(r + 1, c), 1000.0, 6.0, false, 0});
+            if (down && r + 1 < g.rows) add_grid_pipe(n, node(r, c), node(r + 1, c), 6.0);
         }
     return n;
 }
@@ -132,7 +189,7 @@ inline std::string grid_data_set(const GridSpec& g) {
         data << line;
         if (p.pump) data << "    333.33      0.00    250.00   1500.00      0.00   3000.00\n";
     }
-    for (int j = 1; j <= n.junctions; ++j) {
+    for (int j : n.numbers) {
         std::snprintf(line, sizeof line, "%10.3f%10.3f%5d\n", n.demand, n.elevation, j);
         data << line;
     }
@@ -158,8 +215,7 @@ inline std::string grid_inp(const GridSpec& g) {
     GridNetwork n = grid_network(g);
     std::ostringstream s;
     s << "[TITLE]\nGENERATED GRID FOR THE PEER COMPARISON\n\n[JUNCTIONS]\n";
-    for (int j = 1; j <= n.junctions; ++j)
-        s << "J" << j << " " << n.elevation << " " << n.demand << "\n";
+    for (int j : n.numbers) s << "J" << j << " " << n.elevation << " " << n.demand << "\n";
     for (size_t i = 0; i < n.pipes.size(); ++i)
         if (n.pipes[i].pump) s << "P" << i + 1 << " " << n.elevation << " 0\n";
     s << "\n[RESERVOIRS]\n";

@@ -8,24 +8,24 @@ namespace hydran {
 
 void write_geometry_count(Model& m, Units& io) {
     if (!m.lineplot) return;
-    io.write(UNIT_GEOMETRY, "(16I5)", {m.pipe_count});
+    io.write(UNIT_GEOMETRY, GEOMETRY_COUNT_LAYOUT, {m.pipe_count});
 }
 
 void write_geometry_pipe(Model& m, Units& io, int number, int node1, int node2,
                          float pump_field, float diameter_in, float roughness) {
     if (!m.lineplot) return;
-    io.write(UNIT_GEOMETRY, "(2X,I4,2X,I5,1X,I5,1X,F11.2,F9.2,3F10.2,F9.4)",
+    io.write(UNIT_GEOMETRY, GEOMETRY_PIPE_LAYOUT,
              {number, node1, node2, pump_field, diameter_in, roughness});
 }
 
 void write_geometry_junction(Model& m, Units& io, int number, float elevation) {
     if (!m.lineplot) return;
-    io.write(UNIT_GEOMETRY, "(I5,F10.3,3I5)", {number, elevation});
+    io.write(UNIT_GEOMETRY, GEOMETRY_JUNCTION_LAYOUT, {number, elevation});
 }
 
 void write_geometry_end(Model& m, Units& io) {
     if (!m.lineplot) return;
-    io.write(UNIT_GEOMETRY, "(8F10.2)", {-1.0f});
+    io.write(UNIT_GEOMETRY, GEOMETRY_END_LAYOUT, {-1.0f});
 }
 
 }  // namespace hydran

@@ -7,6 +7,15 @@
 
 namespace hydran {
 
+// The records of GEOMETRY, which the display program reads back by the
+// same layouts: the pipe count of a data set, a pipe (number, the two
+// nodes as read, pump field, diameter, roughness), a junction (number,
+// elevation) and the end mark -1.00.
+inline constexpr const char* GEOMETRY_COUNT_LAYOUT = "(16I5)";
+inline constexpr const char* GEOMETRY_PIPE_LAYOUT = "(2X,I4,2X,I5,1X,I5,1X,F11.2,F9.2,3F10.2,F9.4)";
+inline constexpr const char* GEOMETRY_JUNCTION_LAYOUT = "(I5,F10.3,3I5)";
+inline constexpr const char* GEOMETRY_END_LAYOUT = "(8F10.2)";
+
 void write_geometry_count(Model& m, Units& io);
 void write_geometry_pipe(Model& m, Units& io, int number, int node1, int node2,
                          float pump_field, float diameter_in, float roughness);

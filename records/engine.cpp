@@ -11,6 +11,7 @@
 
 #include "records/fields.h"
 #include "records/layout.h"
+#include "records/line_splitter.h"
 
 namespace hydran {
 
@@ -311,32 +312,18 @@ private:
     bool first_ = true;
 };
 
-// Splits text into lines at '\n'; a '\r' before the '\n' is dropped, and
-// a last line without '\n' counts.
-class LineSplitter : public RecordSource {
+// The lines of a text as records.
+class LineSource : public RecordSource {
 public:
-    explicit LineSplitter(std::string_view text) : rest_(text), done_(false) {}
+    explicit LineSource(std::string_view text) : lines_(text) {}
     bool next(std::string_view& record) override {
-        if (done_) return false;
-        size_t nl = rest_.find('\n');
-        if (nl == std::string_view::npos) {
-            record = rest_;
-            done_ = true;
-            // An empty text after the last '\n' is no further line.
-            if (record.empty() && records_read > 0) return false;
-        } else {
-            record = rest_.substr(0, nl);
-            rest_.remove_prefix(nl + 1);
-            if (rest_.empty()) done_ = true;
-        }
-        if (!record.empty() && record.back() == '\r') record.remove_suffix(1);
+        if (!lines_.next(record)) return false;
         ++records_read;
         return true;
     }
 
 private:
-    std::string_view rest_;
-    bool done_;
+    LineSplitter lines_;
 };
 
 
@@ -353,7 +340,7 @@ std::string format_records(const char* layout, std::initializer_list<Out> items)
 bool parse_records(std::string_view lines, const char* layout, std::initializer_list<In> items,
                    std::string* error) {
     RecordEngine engine;
-    LineSplitter source(lines);
+    LineSource source(lines);
     ReadFault fault;
     if (engine.read(layout, items, source, fault)) return true;
     if (error) {

@@ -7,11 +7,9 @@
 
 #include "network/model.h"
 #include "records/units.h"
+#include "report/report.h"
 
 namespace hydran::report_detail {
-
-// One layout serves every value record of the results data file.
-inline constexpr const char* RESULTS_VALUE_LAYOUT = "(2F10.3,12I5)";
 
 // A value far too wide for any field: the record engine prints asterisks
 // for it, which is what a quantity without a finite value should show.

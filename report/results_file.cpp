@@ -7,7 +7,7 @@ namespace hydran {
 
 void write_results_header(Model& m, Units& io) {
     if (!m.lineplot) return;
-    io.write(UNIT_RESULTS, "(I5,F10.3,3I5)",
+    io.write(UNIT_RESULTS, RESULTS_HEADER_LAYOUT,
              {m.results_unit_index, report_detail::printable(m.specific_gravity), m.eps_flag});
 }
 

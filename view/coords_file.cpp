@@ -7,6 +7,8 @@
 #include <iterator>
 #include <vector>
 
+#include "records/line_splitter.h"
+
 namespace hydran::view {
 
 namespace {
@@ -68,16 +70,33 @@ std::map<int, MapPoint>* table_of(CoordsFile& c, const std::string& kind) {
     return nullptr;
 }
 
+// A pipe number may carry a pipe and one pump or valve (a pump or valve
+// joined with its pipe), never a pump and a valve.
+bool pump_and_valve(const CoordsFile& c, int number, long* other_line) {
+    const std::map<int, MapPoint>& other = c.pumps.count(number) ? c.pumps : c.valves;
+    auto it = other.find(number);
+    if (it == other.end() || !c.pumps.count(number) || !c.valves.count(number)) return false;
+    *other_line = it->second.line;
+    return true;
+}
+
+bool is_header(const std::vector<std::string>& f) {
+    return f.size() >= 5 && f[0] == "kind" && f[1] == "number" && f[2] == "id" && f[3] == "x" &&
+           f[4] == "y" && (f.size() == 5 || (f.size() == 6 && f[5] == "reversed"));
+}
+
 }  // namespace
 
 bool parse_coords(std::string_view text, const std::string& file, CoordsFile& coords,
                   std::string* error) {
+    coords.file_name = file;
     bool header_seen = false;
+    size_t columns = 5;
     long line_number = 0;
-    while (!text.empty()) {
-        size_t nl = text.find('\n');
-        std::string_view line = trim(text.substr(0, nl));
-        text.remove_prefix(nl == std::string_view::npos ? text.size() : nl + 1);
+    LineSplitter lines(text);
+    std::string_view raw;
+    while (lines.next(raw)) {
+        std::string_view line = trim(raw);
         ++line_number;
         if (line.empty() || line.front() == '#') continue;
         auto say = [&](const std::string& what) {
@@ -86,10 +105,9 @@ bool parse_coords(std::string_view text, const std::string& file, CoordsFile& co
         };
         std::vector<std::string> f = split_csv(line);
         if (!header_seen) {
-            if (f.size() < 5 || f[0] != "kind" || f[1] != "number" || f[2] != "id" || f[3] != "x" ||
-                f[4] != "y")
-                return say("expected the header kind,number,id,x,y");
+            if (!is_header(f)) return say("expected the header kind,number,id,x,y (or kind,number,id,x,y,reversed)");
             header_seen = true;
+            columns = f.size();
             continue;
         }
         if (f.size() < 5) return say("expected five fields: kind,number,id,x,y");
@@ -99,13 +117,23 @@ bool parse_coords(std::string_view text, const std::string& file, CoordsFile& co
         if (!parse_int(f[1], number)) return say("the number '" + f[1] + "' is not a whole number");
         MapPoint p;
         p.id = f[2];
+        p.line = line_number;
         if (!f[3].empty() || !f[4].empty()) {
             double x = 0, y = 0;
             if (!parse_number(f[3], x) || !parse_number(f[4], y))
                 return say("the coordinates '" + f[3] + "," + f[4] + "' are not numbers");
             p.xy = std::make_pair(x, y);
         }
-        (*table)[number] = std::move(p);
+        if (columns == 6 && f.size() >= 6 && !f[5].empty()) {
+            if (f[5] != "0" && f[5] != "1") return say("reversed is '" + f[5] + "', not 0 or 1");
+            p.reversed = f[5] == "1";
+        }
+        auto [at, added] = table->emplace(number, std::move(p));
+        if (!added)
+            return say(f[0] + " " + f[1] + " is named twice (also on line " + std::to_string(at->second.line) + ")");
+        long other = 0;
+        if (pump_and_valve(coords, number, &other))
+            return say("pipe " + f[1] + " is named as a pump and as a valve (also on line " + std::to_string(other) + ")");
     }
     if (!header_seen) {
         *error = file + ": no header line kind,number,id,x,y";

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace hydran::view {
 
@@ -63,10 +64,22 @@ bool lay_out_graph(const LayoutGraph& graph, std::vector<Point>& places, std::st
     GraphvizContext context;
     GraphvizGraph gg(context.gvc);
     Agraph_t* g = gg.g;
-    // Stress majorisation with a bounded number of rounds; start from a
-    // fixed seed so that the same files give the same map.
-    set_graph_attribute(g, "mode", "major");
-    set_graph_attribute(g, "maxiter", "200");
+    // Stress majorisation with a bounded number of rounds draws pipes of
+    // about equal length, but it weighs every pair of nodes: time and
+    // memory grow with the square of the nodes. A large network goes to the
+    // multilevel force layout (sfdp) instead, which grows about linearly.
+    // Places that must stay put need neato, whatever the size. Both start
+    // from a fixed seed so that the same files give the same map.
+    const char* engine = layout_engine(graph);
+    if (std::string_view(engine) == "neato") {
+        set_graph_attribute(g, "mode", "major");
+        set_graph_attribute(g, "maxiter", "200");
+    } else {
+        // Twice the usual repulsion spreads a meshed network out: on a grid
+        // of 1600 junctions no pipe then passes over a junction (about 3 in
+        // 100 did with the default).
+        set_graph_attribute(g, "repulsiveforce", "2");
+    }
     set_graph_attribute(g, "start", "1");
     set_graph_attribute(g, "overlap", "true");
     set_graph_attribute(g, "splines", "false");
@@ -95,7 +108,7 @@ bool lay_out_graph(const LayoutGraph& graph, std::vector<Point>& places, std::st
         agedge(g, nodes[size_t(a)], nodes[size_t(b)], nullptr, 1);
     }
     agseterr(AGERR);  // no warnings about the rounds on the console
-    if (gvLayout(context.gvc, g, "neato") != 0) {
+    if (gvLayout(context.gvc, g, engine) != 0) {
         *error = "the graph layout failed";
         return false;
     }

@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 
 namespace hydran::view {
 
@@ -153,10 +155,34 @@ std::vector<Point> normalised_places(const NetworkMap& map) {
     return all;
 }
 
-void write_data_set(Json& j, const DataSet& d, const NetworkMap& map) {
-    const DataSetGeometry& g = d.geometry;
+// The page data of one data set, a JSON object. Its arrays are long (one
+// entry per pipe or junction, per solution), so their keys are short:
+//
+//   unit, sg, eps      header of the results file: unit index, specific
+//                      gravity, EPS or not
+//   complete, early    GEOMETRY complete; time of a solution started but
+//                      never written (null when none)
+//   laidOut, placed    no place from a map file (all laid out); places a
+//                      map file left out
+//   pn, pa, pb         per pipe: number, first and second end as node
+//                      indices (junctions from 0, then the fixed grade ends)
+//   pd, pump, valve    per pipe: diameter, pump (0/1), valve (0/1)
+//   pid, pm, rev       per pipe, with a map file: INP id, added by the
+//                      converter (0/1), runs opposite to its INP link (0/1)
+//   jn, je             per junction, ascending number: number, elevation
+//   jid, jm, jt        per junction, with a map file: INP id, added by the
+//                      converter (0/1), a tank's own junction (0/1)
+//   xy                 x, y of every node, scaled to 0..1000
+//   fp, fk             per fixed grade end: its pipe's index, its kind
+//                      (0 unknown, 1 reservoir, 2 tank, 3 PRV)
+//   fid, fs            per fixed grade end: the id of its reservoir or tank
+//                      (from a map file), the node whose symbol shows it
+//   mp                 indices of the pipes with a pump
+//   sol                per solution: t (hours, null in a regular run), and
+//                      the values v, h (per pipe), g (per junction),
+//                      f (per fixed grade end), m (per pump)
+void write_header(Json& j, const DataSet& d, const NetworkMap& map) {
     const DataSetResults& r = d.results;
-    j.open('{');
     j.key("unit");
     j.integer(d.has_results ? r.unit_index : 2);
     j.key("sg");
@@ -164,53 +190,72 @@ void write_data_set(Json& j, const DataSet& d, const NetworkMap& map) {
     j.key("eps");
     j.boolean(r.eps_flag > 0);
     j.key("complete");
-    j.boolean(g.complete);
+    j.boolean(d.geometry.complete);
     j.key("early");
     if (r.ended_early) j.value(r.end_time); else j.null();
     j.key("laidOut");
     j.boolean(map.laid_out);
+    j.key("placed");
+    j.integer(map.placed);
+}
 
+void flags(Json& j, std::string_view key, const std::vector<bool>& values) {
+    j.key(key);
+    j.open('[');
+    for (bool v : values) j.integer(v ? 1 : 0);
+    j.close(']');
+}
+
+bool any_text(const std::vector<std::string>& texts) {
+    return std::any_of(texts.begin(), texts.end(), [](const std::string& s) { return !s.empty(); });
+}
+
+// Written only when a map file named something: without one, the page
+// takes them as empty.
+void map_file_fields(Json& j, const std::vector<std::string>& ids, std::string_view id_key,
+                     std::initializer_list<std::pair<std::string_view, const std::vector<bool>*>> more) {
+    if (!any_text(ids)) return;
+    j.array(id_key, ids, [&](const std::string& s) { j.string(s); });
+    for (auto [key, values] : more) flags(j, key, *values);
+}
+
+void write_pipes(Json& j, const DataSetGeometry& g, const NetworkMap& map) {
+    size_t nj = g.junctions.size();
     auto node_index = [&](size_t pipe, int node) -> long {
         if (node == 0) {
             auto it = std::find(g.fixed_grade_pipes.begin(), g.fixed_grade_pipes.end(), int(pipe));
-            return long(g.junctions.size()) + long(it - g.fixed_grade_pipes.begin());
+            return long(nj) + long(it - g.fixed_grade_pipes.begin());
         }
         auto it = std::lower_bound(g.junctions.begin(), g.junctions.end(), node);
         return long(it - g.junctions.begin());
     };
     j.array("pn", g.pipes, [&](const GeometryPipe& p) { j.integer(p.number); });
-    j.key("pa");
-    j.open('[');
-    for (size_t i = 0; i < g.pipes.size(); ++i) j.integer(node_index(i, g.pipes[i].node1));
-    j.close(']');
-    j.key("pb");
-    j.open('[');
-    for (size_t i = 0; i < g.pipes.size(); ++i) j.integer(node_index(i, g.pipes[i].node2));
-    j.close(']');
+    for (auto [key, first] : {std::pair{"pa", true}, std::pair{"pb", false}}) {
+        j.key(key);
+        j.open('[');
+        for (size_t i = 0; i < g.pipes.size(); ++i) j.integer(node_index(i, first ? g.pipes[i].node1 : g.pipes[i].node2));
+        j.close(']');
+    }
     j.array("pd", g.pipes, [&](const GeometryPipe& p) { j.value(p.diameter); });
     j.array("pump", g.pipes, [&](const GeometryPipe& p) { j.integer(p.pump_field != 0 ? 1 : 0); });
-    j.key("valve");
-    j.open('[');
-    for (bool v : map.pipe_is_valve) j.integer(v ? 1 : 0);
-    j.close(']');
-    if (std::any_of(map.pipe_id.begin(), map.pipe_id.end(), [](const std::string& s) { return !s.empty(); }))
-        j.array("pid", map.pipe_id, [&](const std::string& s) { j.string(s); });
+    flags(j, "valve", map.pipe_is_valve);
+    map_file_fields(j, map.pipe_id, "pid", {{"pm", &map.pipe_added}, {"rev", &map.pipe_reversed}});
+}
 
+// Elevations from the junction records; a junction without one has
+// elevation 0, which means no pressure.
+void write_junctions(Json& j, const DataSetGeometry& g, const NetworkMap& map) {
+    std::unordered_map<int, float> elevation;
+    for (const GeometryJunction& rec : g.junction_records) elevation[rec.number] = rec.elevation;
     j.array("jn", g.junctions, [&](int n) { j.integer(n); });
-    // Elevations from the junction records; a junction without one has
-    // elevation 0, which means no pressure.
-    j.key("je");
-    j.open('[');
-    for (int n : g.junctions) {
-        float e = 0;
-        for (const GeometryJunction& rec : g.junction_records)
-            if (rec.number == n) e = rec.elevation;
-        j.value(e);
-    }
-    j.close(']');
-    if (std::any_of(map.junction_id.begin(), map.junction_id.end(), [](const std::string& s) { return !s.empty(); }))
-        j.array("jid", map.junction_id, [&](const std::string& s) { j.string(s); });
+    j.array("je", g.junctions, [&](int n) {
+        auto it = elevation.find(n);
+        j.value(it == elevation.end() ? 0.0f : it->second);
+    });
+    map_file_fields(j, map.junction_id, "jid", {{"jm", &map.junction_added}, {"jt", &map.junction_is_tank}});
+}
 
+void write_places_and_ends(Json& j, const DataSetGeometry& g, const NetworkMap& map) {
     j.key("xy");
     j.open('[');
     for (auto [x, y] : normalised_places(map)) {
@@ -220,8 +265,12 @@ void write_data_set(Json& j, const DataSet& d, const NetworkMap& map) {
     j.close(']');
     j.array("fp", g.fixed_grade_pipes, [&](int i) { j.integer(i); });
     j.array("fk", map.fixed_kind, [&](FixedKind k) { j.integer(fixed_kind_code(k)); });
+    j.array("fid", map.fixed_id, [&](const std::string& s) { j.string(s); });
+    j.array("fs", map.fixed_symbol, [&](int n) { j.integer(n); });
     j.array("mp", g.pump_pipes, [&](int i) { j.integer(i); });
+}
 
+void write_solutions(Json& j, const DataSetResults& r) {
     j.key("sol");
     j.open('[');
     for (const Solution& s : r.solutions) {
@@ -242,6 +291,15 @@ void write_data_set(Json& j, const DataSet& d, const NetworkMap& map) {
         j.close('}');
     }
     j.close(']');
+}
+
+void write_data_set(Json& j, const DataSet& d, const NetworkMap& map) {
+    j.open('{');
+    write_header(j, d, map);
+    write_pipes(j, d.geometry, map);
+    write_junctions(j, d.geometry, map);
+    write_places_and_ends(j, d.geometry, map);
+    write_solutions(j, d.results);
     j.close('}');
 }
 
@@ -276,17 +334,40 @@ std::string make_page(const LineplotRun& run, const std::vector<NetworkMap>& map
             "<option value=\"headloss\">head loss rate</option></select></label>\n"
             "<label>Junctions <select id=\"node-mode\"><option value=\"pressure\">pressure</option>"
             "<option value=\"grade\">grade</option></select></label>\n"
+            "<label>Pressure in <select id=\"press-unit\"></select></label>\n"
+            "<label>Labels <select id=\"labels\"><option value=\"none\">none</option>"
+            "<option value=\"ids\">ids</option><option value=\"values\">values</option></select></label>\n"
             "<div id=\"timebox\"><button id=\"play\" title=\"Play\">&#9654;</button>"
             "<input id=\"solution\" type=\"range\" min=\"0\" max=\"0\" value=\"0\" step=\"1\" aria-label=\"solution\">"
             "<span id=\"time\"></span></div>\n</header>\n<div id=\"notes\"></div>\n<main>\n"
             "<div id=\"mapbox\"><svg id=\"map\" xmlns=\"http://www.w3.org/2000/svg\"></svg>"
             "<div id=\"zoom\"><button id=\"zoom-in\" title=\"Zoom in\">+</button>"
             "<button id=\"zoom-out\" title=\"Zoom out\">&minus;</button>"
-            "<button id=\"zoom-fit\" title=\"Whole network\">&#9635;</button></div>"
-            "<div id=\"layoutnote\"></div></div>\n"
-            "<aside><h2>Legend</h2><div id=\"legend\"></div><p id=\"summary\" class=\"summary\"></p>"
-            "<div id=\"chart-tanks\"></div><div id=\"chart-pumps\"></div>"
-            "<div id=\"chart-junction\"></div><div id=\"chart-minimum\"></div></aside>\n"
+            "<button id=\"zoom-fit\" title=\"Whole network\">&#9635;</button>"
+            "<button id=\"map-svg\" title=\"The map as SVG\">SVG</button>"
+            "<button id=\"map-png\" title=\"The map as PNG\">PNG</button></div>"
+            "<div id=\"layoutnote\"></div><div id=\"labelnote\"></div></div>\n"
+            "<aside>\n<div class=\"searchbox\"><input id=\"search\" type=\"search\" "
+            "placeholder=\"Find an element by id or number\" aria-label=\"find an element\">"
+            "<div id=\"search-results\"></div></div>\n"
+            "<section id=\"selection\"><div class=\"chart-head\"><h2 id=\"selection-title\"></h2>"
+            "<button id=\"clear-selection\" type=\"button\">clear</button></div>"
+            "<div id=\"chart-selection\"></div></section>\n"
+            "<p id=\"summary\" class=\"summary\"></p>\n"
+            "<details id=\"tablebox\"><summary>Table at the time shown</summary>"
+            "<div class=\"table-controls\"><select id=\"table-kind\" aria-label=\"table of\">"
+            "<option value=\"junctions\">junctions</option><option value=\"pipes\">pipes</option></select>"
+            "<input id=\"table-text\" type=\"search\" placeholder=\"id\" aria-label=\"id contains\">"
+            "<select id=\"table-column\" aria-label=\"filter column\"></select>"
+            "<select id=\"table-op\" aria-label=\"comparison\"><option value=\"&lt;\">&lt;</option>"
+            "<option value=\"&gt;\">&gt;</option><option value=\"=\">=</option></select>"
+            "<input id=\"table-value\" type=\"number\" step=\"any\" aria-label=\"value\">"
+            "<button id=\"table-csv\" type=\"button\" title=\"The rows as CSV\">CSV</button></div>"
+            "<div id=\"table-count\" class=\"empty\"></div><div class=\"tablewrap\"><table id=\"table\"></table></div>"
+            "</details>\n"
+            "<details id=\"legendbox\" open><summary>Legend</summary><div id=\"legend\"></div></details>\n"
+            "<div id=\"chart-tanks\"></div><div id=\"chart-pumps\"></div><div id=\"chart-minimum\"></div>\n"
+            "</aside>\n"
             "</main>\n<div id=\"tip\"></div>\n<script id=\"hydran-data\" type=\"application/json\">";
     page += j.text;
     page += "</script>\n<script>\n";

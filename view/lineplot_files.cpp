@@ -10,19 +10,14 @@
 #include <set>
 #include <sstream>
 
+#include "network/geometry.h"
+#include "records/line_splitter.h"
 #include "records/record.h"
+#include "report/report.h"
 
 namespace hydran::view {
 
 namespace {
-
-// The layouts the writers use, as they stand there.
-constexpr const char* GEOMETRY_COUNT_LAYOUT = "(16I5)";
-constexpr const char* GEOMETRY_PIPE_LAYOUT = "(2X,I4,2X,I5,1X,I5,1X,F11.2,F9.2,3F10.2,F9.4)";
-constexpr const char* GEOMETRY_JUNCTION_LAYOUT = "(I5,F10.3,3I5)";
-constexpr const char* GEOMETRY_END_LAYOUT = "(8F10.2)";
-constexpr const char* RESULTS_HEADER_LAYOUT = "(I5,F10.3,3I5)";
-constexpr const char* RESULTS_VALUE_LAYOUT = "(2F10.3,12I5)";
 
 // Widths of the records as written: each record ends after its last item.
 constexpr size_t COUNT_WIDTH = 5;
@@ -37,15 +32,12 @@ constexpr float NO_VALUE = std::numeric_limits<float>::quiet_NaN();
 // The records of a file, numbered from 1, without line ends.
 class Records {
 public:
+    // An empty file has no records (the record engine would read one
+    // blank record from it).
     explicit Records(std::string_view text) {
-        while (!text.empty()) {
-            size_t nl = text.find('\n');
-            std::string_view line = text.substr(0, nl);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            lines_.push_back(line);
-            if (nl == std::string_view::npos) break;
-            text.remove_prefix(nl + 1);
-        }
+        LineSplitter lines(text);
+        std::string_view line;
+        while (!text.empty() && lines.next(line)) lines_.push_back(line);
     }
     bool at_end() const { return next_ >= lines_.size(); }
     std::string_view peek() const { return lines_[next_]; }

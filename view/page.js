@@ -1,5 +1,11 @@
 // The page of hydran-view: the network map of a run's LINEPLOT files with
 // its solutions, drawn from the data embedded above. No network access.
+//
+// Every text that comes from the input files (ids from the map file, the
+// file name) reaches the page through text nodes: the h() and svg()
+// builders below put strings in as text, and no markup is ever built from
+// strings. Files are passed between engineers; a network must not be able
+// to run code in the page.
 (function () {
   'use strict';
 
@@ -7,15 +13,51 @@
   const SVGNS = 'http://www.w3.org/2000/svg';
   const $ = (id) => document.getElementById(id);
 
-  // Unit system of a data set: the header's unit index (1 CFS, 2 GPM,
-  // 3 MGD, 5 CMD). Pressure as the report gives it: psig from feet of
-  // head with 62.4/144, kg/cm² from metres with 0.1.
+  // An HTML element; strings and numbers among the children become text.
+  function h(tag, attrs, ...children) {
+    const e = document.createElement(tag);
+    setAttrs(e, attrs);
+    append(e, children);
+    return e;
+  }
+  // An SVG element, the same way.
+  function svg(tag, attrs, ...children) {
+    const e = document.createElementNS(SVGNS, tag);
+    setAttrs(e, attrs);
+    append(e, children);
+    return e;
+  }
+  function setAttrs(e, attrs) {
+    if (!attrs) return;
+    for (const k in attrs) {
+      const v = attrs[k];
+      if (v === null || v === undefined || v === false) continue;
+      if (k.startsWith('on')) e.addEventListener(k.slice(2), v);
+      else e.setAttribute(k, v);
+    }
+  }
+  function append(e, children) {
+    for (const c of children.flat(Infinity)) {
+      if (c === null || c === undefined || c === false) continue;
+      e.appendChild(c instanceof Node ? c : document.createTextNode(String(c)));
+    }
+  }
+  const clear = (e) => { while (e.firstChild) e.removeChild(e.firstChild); return e; };
+
+  // ---------------------------------------------------------------------
+  // Units of a data set: the header's unit index (1 CFS, 2 GPM, 3 MGD,
+  // 5 CMD). Pressure as the report gives it (psig from feet of head with
+  // 62.4/144, kg/cm² from metres with 0.1), or as head, or kPa for SI.
+
   function unitsOf(index) {
     const si = index === 5;
     const flow = { 1: ['CFS', 1.0], 2: ['GPM', 448.86], 3: ['MGD', 0.646358], 5: ['CMD', 86400.0] }[index] || ['CFS', 1.0];
+    const pressures = si
+      ? [['kg/cm²', 0.1], ['m', 1], ['kPa', 9.80665]]
+      : [['psig', 62.4 / 144], ['ft', 1]];
     return si
-      ? { si, flow: flow[0], flowFactor: flow[1], len: 'm', vel: 'm/s', dia: 'mm', diaFactor: 1000, press: 'kg/cm²', pressFactor: 0.1, hl: 'm/1000 m' }
-      : { si, flow: flow[0], flowFactor: flow[1], len: 'ft', vel: 'ft/s', dia: 'in', diaFactor: 12, press: 'psig', pressFactor: 62.4 / 144, hl: 'ft/1000 ft' };
+      ? { si, flow: flow[0], flowFactor: flow[1], len: 'm', vel: 'm/s', dia: 'mm', diaFactor: 1000, pressures, hl: 'm/1000 m' }
+      : { si, flow: flow[0], flowFactor: flow[1], len: 'ft', vel: 'ft/s', dia: 'in', diaFactor: 12, pressures, hl: 'ft/1000 ft' };
   }
 
   // ---------------------------------------------------------------------
@@ -23,24 +65,35 @@
 
   const SEQUENTIAL = ['#313695', '#4575b4', '#74add1', '#abd9e9', '#fee090', '#fdae61', '#f46d43', '#d73027', '#a50026'];
   const PRESSURE = ['#a50026', '#d73027', '#f46d43', '#fdae61', '#fee08b', '#d9ef8b', '#a6d96a', '#66bd63', '#1a9850', '#006837'];
+  // Plot series; the time cursor is black and dashed, which none of these is.
   const SERIES = ['#1f77b4', '#d62728', '#2ca02c', '#9467bd', '#ff7f0e', '#17becf', '#8c564b', '#e377c2', '#7f7f7f', '#bcbd22'];
   const rgb = (hex) => [1, 3, 5].map((i) => parseInt(hex.substr(i, 2), 16));
   const SEQ_RGB = SEQUENTIAL.map(rgb);
   const PRESS_RGB = PRESSURE.map(rgb);
 
-  function ramp(stops, t) {
+  // Colours of a ramp at 64 steps, computed once: a new solution only
+  // looks them up.
+  function rampTable(stops) {
+    const out = [];
+    for (let s = 0; s < 64; ++s) {
+      const x = s / 63 * (stops.length - 1);
+      const i = Math.min(Math.floor(x), stops.length - 2);
+      const f = x - i;
+      out.push('rgb(' + stops[i].map((v, k) => Math.round(v + (stops[i + 1][k] - v) * f)).join(',') + ')');
+    }
+    return out;
+  }
+  const SEQ_TABLE = rampTable(SEQ_RGB);
+  const PRESS_TABLE = rampTable(PRESS_RGB);
+  function ramp(table, t) {
     if (!(t >= 0)) t = 0;
     if (t > 1) t = 1;
-    const x = t * (stops.length - 1);
-    const i = Math.min(Math.floor(x), stops.length - 2);
-    const f = x - i;
-    const c = stops[i].map((v, k) => Math.round(v + (stops[i + 1][k] - v) * f));
-    return 'rgb(' + c.join(',') + ')';
+    return table[Math.round(t * 63)];
   }
   const gradientCss = (stops) => 'linear-gradient(to right,' + stops.join(',') + ')';
 
   // ---------------------------------------------------------------------
-  // Numbers
+  // Numbers and times
 
   function fmt(v, digits) {
     if (v === null || v === undefined || Number.isNaN(v)) return '—';
@@ -53,81 +106,103 @@
     for (let d = 0; d < 6; ++d) if (Math.abs(step * 10 ** d - Math.round(step * 10 ** d)) < 1e-6) return d;
     return 6;
   }
-  const fmtTime = (t) => (t === null ? '' : t.toFixed(3) + ' h');
+  // Hours from the start as a clock time, hh:mm (hours go on past 24).
+  function clock(t) {
+    if (t === null || t === undefined) return '';
+    const minutes = Math.round(t * 60);
+    const hh = Math.floor(minutes / 60), mm = minutes - hh * 60;
+    return String(hh).padStart(2, '0') + ':' + String(mm).padStart(2, '0');
+  }
 
   function niceTicks(lo, hi, count) {
     if (!(hi > lo)) { const d = Math.abs(lo) > 0 ? Math.abs(lo) * 0.05 : 1; lo -= d; hi += d; }
     const raw = (hi - lo) / count;
     const p = Math.pow(10, Math.floor(Math.log10(raw)));
     const step = [1, 2, 2.5, 5, 10].map((m) => m * p).find((s) => s >= raw);
-    const first = Math.ceil(lo / step) * step;
+    const first = Math.ceil(lo / step - 1e-9) * step;
     const ticks = [];
     for (let v = first; v <= hi + step * 1e-6; v += step) ticks.push(Math.abs(v) < step * 1e-9 ? 0 : v);
     return { lo, hi, ticks, step };
+  }
+  // Time ticks on whole hours: 1, 2, 3, 4, 6, 12 or 24 h apart.
+  function timeTicks(lo, hi) {
+    const span = hi - lo;
+    const step = [0.25, 0.5, 1, 2, 3, 4, 6, 12, 24, 48, 168].find((s) => span / s <= 6) || 168;
+    const ticks = [];
+    for (let v = Math.ceil(lo / step - 1e-9) * step; v <= hi + 1e-9; v += step) ticks.push(v);
+    return ticks;
+  }
+
+  // Percentile of the magnitudes or values of rows of numbers.
+  function percentiles(rows, f, qs) {
+    const all = [];
+    for (const r of rows) for (const x of r) if (x !== null) all.push(f(x));
+    if (!all.length) return qs.map(() => null);
+    all.sort((p, q) => p - q);
+    return qs.map((q) => all[Math.min(all.length - 1, Math.max(0, Math.floor(all.length * q)))]);
   }
 
   // ---------------------------------------------------------------------
   // A data set prepared for drawing
 
-  function prepare(set) {
-    const u = unitsOf(set.unit);
-    const np = set.pn.length, nj = set.jn.length, nf = set.fp.length;
+  // Symbols: one per fixed grade node or tank, however many pipes join it.
+  function fixedSymbols(set, fixedKind, range) {
+    const nj = set.jn.length, nf = set.fp.length, sols = set.sol;
+    const symbols = [];
+    const symbolAt = new Map();
+    const symbolOfFixed = new Array(nf).fill(-1);
+    for (let k = 0; k < nf; ++k) {
+      const owner = set.fs[k];
+      if (!symbolAt.has(owner)) {
+        const j = owner < nj ? owner : -1;
+        const own = owner >= nj ? owner - nj : k;
+        symbolAt.set(owner, symbols.length);
+        symbols.push({ node: owner, junction: j, kind: j >= 0 ? 2 : fixedKind[own], fixed: [], id: j >= 0 ? set.jid[j] : set.fid[own], pipe: j >= 0 ? -1 : set.fp[own] });
+      }
+      symbolOfFixed[k] = symbolAt.get(owner);
+      symbols[symbolOfFixed[k]].fixed.push(k);
+    }
+    set.jt.forEach((t, j) => {
+      if (t && !symbolAt.has(j)) { symbolAt.set(j, symbols.length); symbols.push({ node: j, junction: j, kind: 2, fixed: [], id: set.jid[j], pipe: -1 }); }
+    });
+    for (const sy of symbols) {
+      // The level shown: the fixed grade of the symbol's first end.
+      sy.level = sy.fixed.length ? sy.fixed[0] : -1;
+      if (sy.kind === 2 && sy.level >= 0) sy.range = range(sols.map((s) => [s.f[sy.level]]));
+      // A tank of its own junction stands on that junction's elevation.
+      sy.bottom = sy.junction >= 0 && set.je[sy.junction] !== 0 ? set.je[sy.junction] : null;
+    }
+    const symbolOfJunction = new Array(nj).fill(-1);
+    symbols.forEach((sy, s) => { if (sy.junction >= 0) symbolOfJunction[sy.junction] = s; });
+    return { symbols, symbolOfFixed, symbolOfJunction };
+  }
+
+  // The steps of an EPS: the usual time between solutions is the period;
+  // a time off the period grid is a sub-step, the same time twice a
+  // repeated solution after a switch change.
+  function stepNotes(set) {
     const sols = set.sol;
-    const area = set.pd.map((d) => { const m = d / u.diaFactor; return 3.14159 * m * m / 4; });
-    const flows = sols.map((s) => s.v.map((v, i) => (v === null ? null : v * area[i] * u.flowFactor)));
-    const press = sols.map((s) => s.g.map((g, j) => (set.je[j] === 0 || g === null ? null : (g - set.je[j]) * set.sg * u.pressFactor)));
-    // The top of a colour scale: the 98th percentile of the magnitudes, so
-    // that one fast pipe by a source does not leave the rest in one colour.
-    const top = (rows) => {
-      const all = [];
-      for (const r of rows) for (const x of r) if (x !== null) all.push(Math.abs(x));
-      if (!all.length) return 1;
-      all.sort((p, q) => p - q);
-      return all[Math.min(all.length - 1, Math.floor(all.length * 0.98))] || all[all.length - 1] || 1;
-    };
-    const range = (rows, f) => {
-      let lo = Infinity, hi = -Infinity;
-      for (const r of rows) for (const x of r) { if (x === null) continue; const y = f ? f(x) : x; if (y < lo) lo = y; if (y > hi) hi = y; }
-      return lo === Infinity ? [0, 1] : [lo, hi];
-    };
-    const fixedKind = set.fk.map((k, i) => {
-      if (k !== 0) return k;
-      // Without the map file: a fixed grade that moves is a tank's level.
-      let lo = Infinity, hi = -Infinity;
-      for (const s of sols) { const v = s.f[i]; if (v !== null) { lo = Math.min(lo, v); hi = Math.max(hi, v); } }
-      return set.eps && hi - lo > 0.0005 ? 2 : 0;
-    });
-    const tanks = [];
-    fixedKind.forEach((k, i) => { if (k === 2) tanks.push(i); });
-    const tankRange = fixedKind.map((k, i) => {
-      if (k !== 2) return null;
-      return range(sols.map((s) => [s.f[i]]));
-    });
-    const minPressure = press.map((row) => {
-      let best = null, at = -1;
-      row.forEach((p, j) => { if (p !== null && (best === null || p < best)) { best = p; at = j; } });
-      return { value: best, junction: at };
-    });
-    // The steps of an EPS: the usual time between solutions is the period;
-    // a time off the period grid is a sub-step, the same time twice a
-    // repeated solution after a switch change.
     let period = 0;
     if (set.eps && sols.length > 1) {
       const counts = new Map();
       for (let i = 1; i < sols.length; ++i) {
-        const d = Math.round((sols[i].t - sols[i - 1].t) * 1000) / 1000;
-        if (d > 0) counts.set(d, (counts.get(d) || 0) + 1);
+        const dt = Math.round((sols[i].t - sols[i - 1].t) * 1000) / 1000;
+        if (dt > 0) counts.set(dt, (counts.get(dt) || 0) + 1);
       }
       let best = 0;
-      counts.forEach((c, d) => { if (c > best || (c === best && d > period)) { best = c; period = d; } });
+      counts.forEach((c, dt) => { if (c > best || (c === best && dt > period)) { best = c; period = dt; } });
     }
-    const stepNote = sols.map((s, i) => {
+    return sols.map((s, i) => {
       if (!set.eps) return '';
       if (i > 0 && s.t === sols[i - 1].t) return 'same time again';
       if (period > 0) { const k = s.t / period; if (Math.abs(k - Math.round(k)) > 0.0005 / period) return 'sub-step'; }
       return '';
     });
-    // Parallel pipes between the same two nodes are drawn as arcs side by side.
+  }
+
+  // Parallel pipes between the same two nodes are drawn as arcs side by side.
+  function parallelOffsets(set) {
+    const np = set.pn.length;
     const bundle = new Map();
     const offset = new Array(np).fill(0);
     for (let i = 0; i < np; ++i) {
@@ -140,16 +215,69 @@
       const o = k - (list.length - 1) / 2;
       offset[i] = set.pa[i] <= set.pb[i] ? o : -o;
     }));
+    return offset;
+  }
+
+  // Short keys of the page data (written by view/html_page.cpp):
+  //   pn pa pb pd pump valve pid pm rev: per pipe (number, end nodes as
+  //     node indices, diameter, pump, valve, map id, added by the
+  //     converter, runs opposite to the INP link);
+  //   jn je jid jm jt: per junction (number, elevation, id, added by the
+  //     converter, stands for a tank);
+  //   fp fk fid fs: per fixed grade end (its pipe, kind, id, node index of
+  //     the symbol that shows it); mp: pipes with a pump; xy: node places.
+  function prepare(set) {
+    const u = unitsOf(set.unit);
+    const np = set.pn.length, nj = set.jn.length, nf = set.fp.length;
+    const sols = set.sol;
+    const opt = (key, n, v) => set[key] || new Array(n).fill(v);
+    set.pid = opt('pid', np, ''); set.pm = opt('pm', np, 0); set.rev = opt('rev', np, 0);
+    set.jid = opt('jid', nj, ''); set.jm = opt('jm', nj, 0); set.jt = opt('jt', nj, 0);
+    set.fid = opt('fid', nf, '');
+    set.fs = set.fs || set.fp.map((_, k) => nj + k);
+    const fixedOf = new Array(np).fill(-1);
+    set.fp.forEach((i, k) => { fixedOf[i] = k; });
+    const area = set.pd.map((dia) => { const m = dia / u.diaFactor; return 3.14159 * m * m / 4; });
+    const flows = sols.map((s) => s.v.map((v, i) => (v === null ? null : v * area[i] * u.flowFactor)));
+    // Pressure head (length units); the unit chosen on the page scales it.
+    const head = sols.map((s) => s.g.map((g, j) => (set.je[j] === 0 || g === null ? null : (g - set.je[j]) * set.sg)));
+    const range = (rows) => {
+      let lo = Infinity, hi = -Infinity;
+      for (const r of rows) for (const x of r) { if (x === null) continue; if (x < lo) lo = x; if (x > hi) hi = x; }
+      return lo === Infinity ? [0, 1] : [lo, hi];
+    };
+    const fixedKind = set.fk.map((k, i) => {
+      if (k !== 0) return k;
+      // Without the map file: a fixed grade that moves is a tank's level.
+      let lo = Infinity, hi = -Infinity;
+      for (const s of sols) { const v = s.f[i]; if (v !== null) { lo = Math.min(lo, v); hi = Math.max(hi, v); } }
+      return set.eps && hi - lo > 0.0005 ? 2 : 0;
+    });
+    const { symbols, symbolOfFixed, symbolOfJunction } = fixedSymbols(set, fixedKind, range);
+    const minPressure = head.map((row) => {
+      let best = null, at = -1;
+      row.forEach((p, j) => { if (p !== null && (best === null || p < best)) { best = p; at = j; } });
+      return { value: best, junction: at };
+    });
+    const stepNote = stepNotes(set);
+    const offset = parallelOffsets(set);
     let lowest = -1, lowestValue = Infinity;
-    press.forEach((row) => row.forEach((p, j) => { if (p !== null && p < lowestValue) { lowestValue = p; lowest = j; } }));
+    head.forEach((row) => row.forEach((p, j) => { if (p !== null && p < lowestValue) { lowestValue = p; lowest = j; } }));
+    // Colour scales: from the 2nd to the 98th percentile, so that a few
+    // extreme values (a fast pipe by a source, a junction at a pump's
+    // outlet) do not leave the rest in one colour; those beyond are clipped.
+    const [v98] = percentiles(sols.map((s) => s.v), Math.abs, [0.98]);
+    const [h98] = percentiles(sols.map((s) => s.h), Math.abs, [0.98]);
+    const [p02, p98] = percentiles(head, (x) => x, [0.02, 0.98]);
+    const [g02, g98] = percentiles(sols.map((s) => s.g), (x) => x, [0.02, 0.98]);
+    const flow = range(flows.map((r) => r.map((x) => (x === null ? null : Math.abs(x)))));
     return {
-      set, u, np, nj, nf, sols, flows, press, fixedKind, tanks, tankRange, minPressure, stepNote, offset,
-      vel: [0, top(sols.map((s) => s.v))],
-      hl: [0, top(sols.map((s) => s.h))],
-      flow: range(flows, Math.abs),
-      pr: range(press),
-      gr: range(sols.map((s) => s.g)),
-      lowest,
+      set, u, np, nj, nf, sols, flows, head, fixedKind, fixedOf, symbols, symbolOfFixed, symbolOfJunction,
+      minPressure, stepNote, offset, lowest,
+      vel: [0, v98 || 1], hl: [0, h98 || 1],
+      qmax: Math.max(Math.abs(flow[0]), Math.abs(flow[1])) || 1,
+      pr: p02 === null ? [0, 1] : [p02, p98 > p02 ? p98 : p02 + 1],
+      gr: g02 === null ? [0, 1] : [g02, g98 > g02 ? g98 : g02 + 1],
     };
   }
 
@@ -157,20 +285,64 @@
   // State
 
   const state = {
-    setIndex: 0, sol: 0, pipeMode: 'velocity', nodeMode: 'pressure',
-    view: { s: 1, ox: 0, oy: 0 }, selected: -1, playing: null, hover: null, d: null,
+    setIndex: 0, sol: 0, pipeMode: 'velocity', nodeMode: 'pressure', pressUnit: 0, labels: 'none', tankMode: 'surface',
+    view: { s: 1, ox: 0, oy: 0 }, selection: [], playing: null, hover: null, d: null,
+    table: { kind: 'junctions', sort: 1, desc: false, column: '', op: '<', value: '', text: '' },
   };
+  const pressFactor = () => state.d.u.pressures[state.pressUnit][1];
+  const pressUnit = () => state.d.u.pressures[state.pressUnit][0];
+  const pressureAt = (sol, j) => { const v = state.d.head[sol] ? state.d.head[sol][j] : null; return v === null || v === undefined ? null : v * pressFactor(); };
 
-  const svg = $('map');
+  const map = $('map');
   const layers = {};
   let els = null;  // the drawn elements of the data set shown
 
-  function el(name, attrs, parent) {
-    const e = document.createElementNS(SVGNS, name);
-    for (const k in attrs) e.setAttribute(k, attrs[k]);
-    if (parent) parent.appendChild(e);
-    return e;
+  // ---------------------------------------------------------------------
+  // Names: the map file's id with the HYDRAN number beside it.
+
+  function junctionName(j) {
+    const d = state.d, set = d.set;
+    const s = d.symbolOfJunction[j];
+    const what = s >= 0 ? 'Tank' : set.jm[j] ? 'Junction added by the converter' : 'Junction';
+    return set.jid[j] && set.jid[j] !== String(set.jn[j]) ? `${what} ${set.jid[j]} (junction no. ${set.jn[j]})` : `${what} no. ${set.jn[j]}`;
   }
+  const KIND_NAMES = { 0: 'Fixed grade node', 1: 'Reservoir', 2: 'Tank', 3: 'PRV' };
+  function symbolName(sy) {
+    const d = state.d, set = d.set;
+    if (sy.junction >= 0) return junctionName(sy.junction);
+    const what = KIND_NAMES[sy.kind];
+    const numbers = sy.fixed.map((k) => set.pn[set.fp[k]]).join(', ');
+    const pipes = sy.fixed.length > 1 ? 'pipes no. ' : 'pipe no. ';
+    return sy.id ? `${what} ${sy.id} (${pipes}${numbers})` : `${what} of ${pipes}${numbers}`;
+  }
+  function pipeKind(i) {
+    const set = state.d.set;
+    return set.pump[i] ? 'Pump' : set.valve[i] ? 'Valve' : set.pm[i] ? 'Pipe added by the converter' : 'Pipe';
+  }
+  function pipeName(i) {
+    const set = state.d.set;
+    return set.pid[i] && set.pid[i] !== String(set.pn[i]) ? `${pipeKind(i)} ${set.pid[i]} (pipe no. ${set.pn[i]})` : `${pipeKind(i)} no. ${set.pn[i]}`;
+  }
+  // Short names for plot legends and tables.
+  const withNumber = (id, n, letter) => (!id ? letter + n : id === String(n) ? id : `${id} (${n})`);
+  const junctionShort = (j) => withNumber(state.d.set.jid[j], state.d.set.jn[j], 'J');
+  const pipeShort = (i) => withNumber(state.d.set.pid[i], state.d.set.pn[i], 'P');
+  function symbolShort(sy) {
+    const set = state.d.set;
+    if (sy.junction >= 0) return junctionShort(sy.junction);
+    const n = set.pn[set.fp[sy.fixed[0]]];
+    return sy.id ? `${sy.id} (${n})` : `${KIND_NAMES[sy.kind].toLowerCase()} ${n}`;
+  }
+  function nodeEndName(n) {
+    const d = state.d;
+    if (n < d.nj) return junctionShort(n);
+    const k = n - d.nj;
+    return symbolShort(d.symbols[d.symbolOfFixed[k]]);
+  }
+  function elementName(e) {
+    return e.kind === 'junction' ? junctionName(e.i) : e.kind === 'pipe' ? pipeName(e.i) : symbolName(state.d.symbols[e.i]);
+  }
+  const sameElement = (a, b) => a && b && a.kind === b.kind && a.i === b.i;
 
   // ---------------------------------------------------------------------
   // Map: world coordinates to the screen
@@ -186,10 +358,10 @@
       x0 = Math.min(x0, xy[i]); x1 = Math.max(x1, xy[i]);
       y0 = Math.min(y0, xy[i + 1]); y1 = Math.max(y1, xy[i + 1]);
     }
-    const r = svg.getBoundingClientRect();
-    const pad = 36;
-    const w = Math.max(x1 - x0, 1e-9), h = Math.max(y1 - y0, 1e-9);
-    const s = Math.min((r.width - 2 * pad) / w, (r.height - 2 * pad) / h);
+    const r = map.getBoundingClientRect();
+    const pad = r.width < 500 ? 18 : 36;
+    const w = Math.max(x1 - x0, 1e-9), hh = Math.max(y1 - y0, 1e-9);
+    const s = Math.min((r.width - 2 * pad) / w, (r.height - 2 * pad) / hh);
     state.view.s = s > 0 && Number.isFinite(s) ? s : 1;
     state.view.ox = r.width / 2 - state.view.s * (x0 + x1) / 2;
     state.view.oy = r.height / 2 + state.view.s * (y0 + y1) / 2;
@@ -235,132 +407,213 @@
     prv: 'M-8,-6L0,0L-8,6zM8,-6L0,0L8,6z',
     valve: 'M-7,-5L0,0L-7,5zM7,-5L0,0L7,5z',
     arrow: 'M5,0L-4,-4.2L-2,0L-4,4.2z',
+    waves: 'M-4.5,1.5q1.5,-2 3,0t3,0t3,0',
   };
+
+  function symbolShape(kind, parent) {
+    if (kind === 2) {
+      parent.appendChild(svg('rect', { x: -7, y: -9, width: 14, height: 18, rx: 2, fill: '#fff', stroke: '#0b3d91', 'stroke-width': 1.6 }));
+      return parent.appendChild(svg('rect', { x: -5.5, y: -7.5, width: 11, height: 15, fill: '#3b82c4' }));
+    }
+    if (kind === 3) {
+      parent.appendChild(svg('path', { d: SYMBOLS.prv, fill: '#7b3fa0', stroke: '#3c1d52', 'stroke-width': 1 }));
+    } else {
+      parent.appendChild(svg('path', { d: kind === 1 ? SYMBOLS.reservoir : SYMBOLS.fixed, fill: '#0b3d91', stroke: '#061f4a', 'stroke-width': 1 }));
+      parent.appendChild(svg('path', { d: SYMBOLS.waves, fill: 'none', stroke: '#9cc3ff', 'stroke-width': 1.3 }));
+    }
+    return null;
+  }
 
   function build() {
     const d = state.d, set = d.set;
-    for (const name of ['pipes', 'arrows', 'marks', 'fixed', 'junctions']) {
+    for (const name of ['highlight', 'pipes', 'arrows', 'junctions', 'marks', 'symbols', 'labels']) {
       if (layers[name]) layers[name].remove();
-      layers[name] = el('g', { id: 'layer-' + name }, svg);
+      layers[name] = map.appendChild(svg('g', { id: 'layer-' + name }));
     }
-    els = { pipes: [], arrows: [], marks: [], fixed: [], tankFill: [], junctions: [] };
+    els = { pipes: [], arrows: [], marks: [], symbols: [], tankFill: [], junctions: [], labels: [], arrowDir: [] };
     for (let i = 0; i < d.np; ++i) {
-      els.pipes.push(el('path', { class: 'pipe', 'data-i': i, 'data-number': set.pn[i] }, layers.pipes));
-      els.arrows.push(el('path', { class: 'arrow', d: SYMBOLS.arrow, fill: '#17212b', 'fill-opacity': '0.78' }, layers.arrows));
+      els.pipes.push(layers.pipes.appendChild(svg('path', { class: set.pm[i] ? 'pipe added' : 'pipe', 'data-i': i, 'data-number': set.pn[i] })));
+      els.arrows.push(layers.arrows.appendChild(svg('path', { class: 'arrow', d: SYMBOLS.arrow, fill: '#17212b', 'fill-opacity': '0.78', visibility: 'hidden' })));
+      els.arrowDir.push(0);
       if (set.pump[i]) {
-        const g = el('g', { class: 'pump', 'data-i': i }, layers.marks);
-        el('circle', { r: 7, fill: '#fff', stroke: '#17212b', 'stroke-width': 1.6 }, g);
-        el('path', { d: 'M-3,-4.5L4.5,0L-3,4.5z', fill: '#17212b' }, g);
-        els.marks[i] = g;
-      } else if (set.valve[i] && !set.fixedOf[i]) {
-        els.marks[i] = el('path', { class: 'valve', d: SYMBOLS.valve, fill: '#fff', stroke: '#17212b', 'stroke-width': 1.4 }, layers.marks);
+        els.marks[i] = layers.marks.appendChild(svg('g', { class: 'pump', 'data-i': i },
+          svg('circle', { r: 7, fill: '#fff', stroke: '#17212b', 'stroke-width': 1.6 }),
+          svg('path', { d: 'M-3,-4.5L4.5,0L-3,4.5z', fill: '#17212b' })));
+      } else if (set.valve[i] && d.fixedOf[i] < 0) {
+        els.marks[i] = layers.marks.appendChild(svg('path', { class: 'valve', 'data-i': i, d: SYMBOLS.valve, fill: '#fff', stroke: '#17212b', 'stroke-width': 1.4 }));
       }
     }
-    for (let k = 0; k < d.nf; ++k) {
-      const kind = d.fixedKind[k];
-      const g = el('g', { class: 'fixed kind-' + kind, 'data-k': k }, layers.fixed);
-      if (kind === 2) {
-        el('rect', { x: -7, y: -9, width: 14, height: 18, rx: 2, fill: '#fff', stroke: '#0b3d91', 'stroke-width': 1.6 }, g);
-        els.tankFill[k] = el('rect', { x: -5.5, y: -7.5, width: 11, height: 15, fill: '#3b82c4' }, g);
-      } else if (kind === 3) {
-        el('path', { d: SYMBOLS.prv, fill: '#7b3fa0', stroke: '#3c1d52', 'stroke-width': 1 }, g);
-      } else {
-        el('path', { d: kind === 1 ? SYMBOLS.reservoir : SYMBOLS.fixed, fill: '#0b3d91', stroke: '#061f4a', 'stroke-width': 1 }, g);
-        el('path', { d: 'M-4.5,1.5q1.5,-2 3,0t3,0t3,0', fill: 'none', stroke: '#9cc3ff', 'stroke-width': 1.3 }, g);
-      }
-      els.fixed.push(g);
-    }
+    d.symbols.forEach((sy, s) => {
+      const g = layers.symbols.appendChild(svg('g', { class: 'symbol kind-' + sy.kind, 'data-s': s }));
+      els.tankFill[s] = symbolShape(sy.kind, g);
+      els.symbols.push(g);
+    });
     for (let j = 0; j < d.nj; ++j) {
-      els.junctions.push(el('circle', { class: 'junction', 'data-j': j, 'data-number': set.jn[j] }, layers.junctions));
+      els.junctions.push(layers.junctions.appendChild(svg('circle', { class: set.jm[j] ? 'junction added' : 'junction', 'data-j': j, 'data-number': set.jn[j] })));
     }
   }
 
   // ---------------------------------------------------------------------
-  // Drawing: places (after a pan or zoom) and colours (after a new solution)
+  // Drawing. Places change on a pan, zoom or resize (drawPlaces); a new
+  // solution changes only colours, widths, the arrows' direction and the
+  // tanks' fill (drawValues), so that stepping through time stays fast on
+  // large networks.
 
-  function pipeValue(i) {
-    const s = state.d.sols[state.sol];
-    if (!s) return null;
-    return state.pipeMode === 'velocity' ? s.v[i] : s.h[i];
-  }
+  function pipeValue(s, i) { return state.pipeMode === 'velocity' ? s.v[i] : s.h[i]; }
   function pipeRange() { return state.pipeMode === 'velocity' ? state.d.vel : state.d.hl; }
   function nodeValue(j) {
     const d = state.d;
     if (!d.sols[state.sol]) return null;
-    return state.nodeMode === 'pressure' ? d.press[state.sol][j] : d.sols[state.sol].g[j];
+    return state.nodeMode === 'pressure' ? pressureAt(state.sol, j) : d.sols[state.sol].g[j];
   }
-  function nodeRange() { return state.nodeMode === 'pressure' ? state.d.pr : state.d.gr; }
+  function nodeRange() {
+    const d = state.d;
+    return state.nodeMode === 'pressure' ? [d.pr[0] * pressFactor(), d.pr[1] * pressFactor()] : d.gr;
+  }
   const isClosed = (s, i) => s && s.v[i] === 0 && s.h[i] === 0;
+  const pipeWidth = (q) => 1.6 + 6.4 * Math.sqrt(Math.min(1, Math.abs(q) / state.d.qmax));
 
   let frame = 0;
   function requestDraw() {
     if (frame) return;
-    frame = requestAnimationFrame(() => { frame = 0; draw(); });
+    frame = requestAnimationFrame(() => { frame = 0; drawPlaces(); });
   }
 
-  function draw() {
+  function drawPlaces() {
     const d = state.d, set = d.set;
-    const s = d.sols[state.sol];
     const scale = pipeScale();
-    const symbolScale = Math.max(0.75, Math.min(1.35, scale / 40));
-    const jr = Math.max(2.5, Math.min(6.5, scale / 9));
-    const [plo, phi] = pipeRange();
-    const qmax = Math.max(Math.abs(d.flow[0]), Math.abs(d.flow[1])) || 1;
+    d.symbolScale = Math.max(0.75, Math.min(1.35, scale / 40));
+    d.jr = Math.max(2.5, Math.min(6.5, scale / 9));
+    const ss = d.symbolScale.toFixed(2);
     d.geo = [];
     for (let i = 0; i < d.np; ++i) {
       const g = pipeGeometry(i);
       d.geo.push(g);
-      const p = els.pipes[i];
-      p.setAttribute('d', g.path);
-      const closed = isClosed(s, i);
-      const v = pipeValue(i);
-      const q = s ? d.flows[state.sol][i] : null;
-      const width = closed || q === null ? 1.6 : 1.6 + 6.4 * Math.sqrt(Math.abs(q) / qmax);
-      p.setAttribute('stroke-width', width.toFixed(2));
-      p.setAttribute('stroke', !s ? '#7d8a97' : closed ? '#8d98a3' : v === null ? '#000' : ramp(SEQ_RGB, (Math.abs(v) - 0) / (phi || 1)));
-      p.classList.toggle('closed', closed);
-      const arrow = els.arrows[i];
-      const showArrow = s && !closed && q !== null && q !== 0 && !set.pump[i] && g.len > 34;
-      if (showArrow) {
-        const k = Math.max(1, Math.min(1.8, width / 3.2)) * symbolScale;
-        const angle = g.angle + (q < 0 ? 180 : 0);
-        arrow.setAttribute('transform', `translate(${g.mid[0].toFixed(1)},${g.mid[1].toFixed(1)}) rotate(${angle.toFixed(1)}) scale(${k.toFixed(2)})`);
-        arrow.setAttribute('visibility', 'visible');
-      } else {
-        arrow.setAttribute('visibility', 'hidden');
-      }
+      els.pipes[i].setAttribute('d', g.path);
       const mark = els.marks[i];
-      if (mark) {
-        const dir = set.pump[i] && s && d.flows[state.sol][i] < 0 ? 180 : 0;
-        mark.setAttribute('transform', `translate(${g.mid[0].toFixed(1)},${g.mid[1].toFixed(1)}) rotate(${(g.angle + dir).toFixed(1)}) scale(${symbolScale.toFixed(2)})`);
-        if (set.pump[i]) mark.firstChild.setAttribute('fill', closed ? '#d9dee3' : '#fff');
-      }
+      if (mark) mark.setAttribute('transform', `translate(${g.mid[0].toFixed(1)},${g.mid[1].toFixed(1)}) rotate(${g.angle.toFixed(1)}) scale(${ss})`);
+      els.arrowDir[i] = 0;  // placed again by drawValues
     }
-    for (let k = 0; k < d.nf; ++k) {
-      const p = toScreen(nodeXY(d.nj + k));
-      els.fixed[k].setAttribute('transform', `translate(${p[0].toFixed(1)},${p[1].toFixed(1)}) scale(${symbolScale.toFixed(2)})`);
-      const fill = els.tankFill[k];
-      if (fill) {
-        const r = d.tankRange[k];
-        const v = s ? s.f[k] : null;
-        const t = v === null || !(r[1] > r[0]) ? 0.5 : (v - r[0]) / (r[1] - r[0]);
-        const h = 2 + 13 * t;
-        fill.setAttribute('y', (7.5 - h).toFixed(2));
-        fill.setAttribute('height', h.toFixed(2));
-      }
-    }
-    const [nlo, nhi] = nodeRange();
+    d.symbols.forEach((sy, s) => {
+      const p = toScreen(nodeXY(sy.node));
+      els.symbols[s].setAttribute('transform', `translate(${p[0].toFixed(1)},${p[1].toFixed(1)}) scale(${ss})`);
+    });
     for (let j = 0; j < d.nj; ++j) {
       const c = els.junctions[j];
       const p = toScreen(nodeXY(j));
       c.setAttribute('cx', p[0].toFixed(1));
       c.setAttribute('cy', p[1].toFixed(1));
-      c.setAttribute('r', (j === state.selected ? jr + 1.5 : jr).toFixed(2));
-      const v = nodeValue(j);
-      c.setAttribute('fill', v === null ? '#d5dadf' : ramp(PRESS_RGB, (v - nlo) / ((nhi - nlo) || 1)));
-      c.classList.toggle('selected', j === state.selected);
+      c.setAttribute('r', d.jr.toFixed(2));
     }
+    drawHighlight();
+    drawLabels();
+    drawValues();
+  }
+
+  function drawValues() {
+    const d = state.d, set = d.set;
+    const s = d.sols[state.sol];
+    const [, phi] = pipeRange();
+    for (let i = 0; i < d.np; ++i) {
+      const p = els.pipes[i];
+      const closed = isClosed(s, i);
+      const v = s ? pipeValue(s, i) : null;
+      const q = s ? d.flows[state.sol][i] : null;
+      p.setAttribute('stroke-width', closed || q === null ? '1.6' : pipeWidth(q).toFixed(1));
+      p.setAttribute('stroke', !s ? '#7d8a97' : closed ? '#8d98a3' : v === null ? '#000' : ramp(SEQ_TABLE, Math.abs(v) / (phi || 1)));
+      if (p.classList.contains('closed') !== closed) p.classList.toggle('closed', closed);
+      // The arrow shows the direction of flow; it is placed only when the
+      // direction changes (or after a pan or zoom).
+      const g = d.geo[i];
+      const dir = s && !closed && q !== null && q !== 0 && !set.pump[i] && g.len > 34 ? (q < 0 ? -1 : 1) : 0;
+      if (dir !== els.arrowDir[i]) {
+        const arrow = els.arrows[i];
+        if (dir === 0) arrow.setAttribute('visibility', 'hidden');
+        else {
+          const angle = g.angle + (dir < 0 ? 180 : 0);
+          arrow.setAttribute('transform', `translate(${g.mid[0].toFixed(1)},${g.mid[1].toFixed(1)}) rotate(${angle.toFixed(1)}) scale(${(1.3 * d.symbolScale).toFixed(2)})`);
+          if (els.arrowDir[i] === 0) arrow.setAttribute('visibility', 'visible');
+        }
+        els.arrowDir[i] = dir;
+      }
+      if (set.pump[i]) els.marks[i].firstChild.setAttribute('fill', closed ? '#d9dee3' : '#fff');
+    }
+    d.symbols.forEach((sy, k) => {
+      const fill = els.tankFill[k];
+      if (!fill) return;
+      const v = s && sy.level >= 0 ? s.f[sy.level] : null;
+      const r = sy.range;
+      const t = v === null || !r || !(r[1] > r[0]) ? 0.5 : (v - r[0]) / (r[1] - r[0]);
+      const hh = 2 + 13 * t;
+      fill.setAttribute('y', (7.5 - hh).toFixed(2));
+      fill.setAttribute('height', hh.toFixed(2));
+    });
+    const [nlo, nhi] = nodeRange();
+    for (let j = 0; j < d.nj; ++j) {
+      const c = els.junctions[j];
+      const v = nodeValue(j);
+      c.setAttribute('fill', v === null ? '#d5dadf' : ramp(PRESS_TABLE, (v - nlo) / ((nhi - nlo) || 1)));
+      const negative = s && d.head[state.sol][j] !== null && d.head[state.sol][j] < 0;
+      if (c.classList.contains('negative') !== negative) c.classList.toggle('negative', negative);
+    }
+    if (state.labels === 'values') drawLabels();
     updateHover();
+  }
+
+  // Selected elements: a wide band under a pipe, a ring round a node.
+  function drawHighlight() {
+    const d = state.d;
+    clear(layers.highlight);
+    for (const e of state.selection) {
+      if (e.kind === 'pipe') {
+        layers.highlight.appendChild(svg('path', { d: d.geo[e.i].path, class: 'selected-pipe' }));
+      } else {
+        const p = toScreen(nodeXY(e.kind === 'junction' ? e.i : d.symbols[e.i].node));
+        layers.highlight.appendChild(svg('circle', { cx: p[0].toFixed(1), cy: p[1].toFixed(1), r: (d.jr + 8).toFixed(1), class: 'selected-node' }));
+      }
+    }
+  }
+
+  // Labels on the map (ids or values), when zoomed in far enough that they
+  // do not cover each other; only those in sight are drawn.
+  function drawLabels() {
+    const d = state.d, set = d.set;
+    clear(layers.labels);
+    const note = $('labelnote');
+    note.textContent = '';
+    if (state.labels === 'none') return;
+    if (pipeScale() < 45) { note.textContent = 'Zoom in to see the labels.'; return; }
+    const r = map.getBoundingClientRect();
+    const inside = (p) => p[0] >= -20 && p[1] >= -20 && p[0] <= r.width + 20 && p[1] <= r.height + 20;
+    const s = d.sols[state.sol];
+    const items = [];
+    for (let j = 0; j < d.nj; ++j) {
+      if (d.symbolOfJunction[j] >= 0) continue;
+      const p = toScreen(nodeXY(j));
+      if (!inside(p)) continue;
+      const v = nodeValue(j);
+      items.push([p, state.labels === 'ids' ? (set.jid[j] || String(set.jn[j])) : fmt(v, 1), d.jr + 3]);
+    }
+    d.symbols.forEach((sy) => {
+      const p = toScreen(nodeXY(sy.node));
+      if (!inside(p)) return;
+      const v = s && sy.level >= 0 ? s.f[sy.level] : null;
+      items.push([p, state.labels === 'ids' ? symbolShort(sy) : fmt(v, 1), 12]);
+    });
+    for (let i = 0; i < d.np && state.labels === 'ids'; ++i) {
+      const g = d.geo[i];
+      if (!inside(g.mid) || g.len < 60) continue;
+      items.push([g.mid, set.pid[i] || String(set.pn[i]), -8, 'pipe-label']);
+    }
+    for (let i = 0; i < d.np && state.labels === 'values' && s; ++i) {
+      const g = d.geo[i];
+      if (!inside(g.mid) || g.len < 60 || isClosed(s, i)) continue;
+      items.push([g.mid, fmt(d.flows[state.sol][i], 1), -8, 'pipe-label']);
+    }
+    if (items.length > 600) { note.textContent = 'Zoom in further to see the labels.'; return; }
+    for (const [p, text, dy, cls] of items) {
+      layers.labels.appendChild(svg('text', { x: p[0].toFixed(1), y: (p[1] - dy).toFixed(1), class: cls || 'node-label' }, text));
+    }
   }
 
   // ---------------------------------------------------------------------
@@ -371,7 +624,7 @@
     const s = d.sols[i];
     if (!s) return 'no solution';
     const parts = [];
-    if (d.set.eps) parts.push('t = ' + fmtTime(s.t));
+    if (d.set.eps) parts.push(clock(s.t) + ' (' + s.t.toFixed(3) + ' h)');
     parts.push((d.set.eps ? 'solution ' : 'simulation ') + (i + 1) + ' of ' + d.sols.length);
     if (d.stepNote[i] === 'same time again') parts[parts.length - 1] += ' (repeated)';
     else if (d.stepNote[i]) parts[parts.length - 1] += ' (' + d.stepNote[i] + ')';
@@ -389,160 +642,407 @@
     document.body.dataset.solution = state.sol;
   }
 
-  function legendBar(title, stops, lo, hi, openTop) {
-    return `<div class="legend-title">${title}</div><div class="bar" style="background:${gradientCss(stops)}"></div>` +
-      `<div class="bar-ticks"><span>${fmt(lo)}</span><span>${fmt((lo + hi) / 2)}</span><span>${openTop ? '≥ ' : ''}${fmt(hi)}</span></div>`;
+  function legendBar(title, stops, lo, hi, clipLow, clipHigh) {
+    return [
+      h('div', { class: 'legend-title' }, title),
+      h('div', { class: 'bar', style: 'background:' + gradientCss(stops) }),
+      h('div', { class: 'bar-ticks' }, h('span', null, (clipLow ? '≤ ' : '') + fmt(lo)), h('span', null, fmt((lo + hi) / 2)), h('span', null, (clipHigh ? '≥ ' : '') + fmt(hi))),
+    ];
   }
+  const legendSymbol = (...shapes) => svg('svg', { width: 22, height: 18, viewBox: '-11 -9 22 18' }, ...shapes);
 
   function updateLegend() {
-    const d = state.d, u = d.u;
+    const d = state.d, u = d.u, set = d.set;
     const pr = pipeRange();
     const pipeTitle = state.pipeMode === 'velocity' ? `Pipe colour: velocity (${u.vel})` : `Pipe colour: head loss rate (${u.hl})`;
     const nr = nodeRange();
-    const nodeTitle = state.nodeMode === 'pressure' ? `Junction colour: pressure (${u.press})` : `Junction colour: grade (${u.len})`;
-    const qmax = Math.max(Math.abs(d.flow[0]), Math.abs(d.flow[1])) || 1;
-    const widths = [0.1, 0.4, 1].map((f) => {
-      const w = 1.6 + 6.4 * Math.sqrt(f);
-      return `<div class="legend-row"><svg width="44" height="12"><line x1="2" y1="6" x2="42" y2="6" stroke="#5b7da8" stroke-width="${w}" stroke-linecap="round"/></svg>${fmt(f * qmax)} ${u.flow}</div>`;
-    }).join('');
-    const sym = (path, extra) => `<svg width="22" height="18" viewBox="-11 -9 22 18">${path}${extra || ''}</svg>`;
-    const kinds = new Set(d.fixedKind);
+    const nodeTitle = state.nodeMode === 'pressure' ? `Junction colour: pressure (${pressUnit()})` : `Junction colour: grade (${u.len})`;
+    const widths = [0.1, 0.4, 1].map((f) => h('div', { class: 'legend-row' },
+      svg('svg', { width: 44, height: 12 }, svg('line', { x1: 2, y1: 6, x2: 42, y2: 6, stroke: '#5b7da8', 'stroke-width': pipeWidth(f * d.qmax), 'stroke-linecap': 'round' })),
+      `${fmt(f * d.qmax)} ${u.flow}`));
+    const waves = () => svg('path', { d: SYMBOLS.waves, fill: 'none', stroke: '#9cc3ff', 'stroke-width': 1.3 });
+    const kinds = new Set(d.symbols.map((sy) => sy.kind));
     const items = [];
-    if (kinds.has(0)) items.push(sym(`<path d="${SYMBOLS.fixed}" fill="#0b3d91"/><path d="M-4.5,1.5q1.5,-2 3,0t3,0t3,0" fill="none" stroke="#9cc3ff" stroke-width="1.3"/>`) + (d.set.eps ? 'fixed grade node (level constant)' : 'fixed grade node'));
-    if (kinds.has(1)) items.push(sym(`<path d="${SYMBOLS.reservoir}" fill="#0b3d91"/><path d="M-4.5,1.5q1.5,-2 3,0t3,0t3,0" fill="none" stroke="#9cc3ff" stroke-width="1.3"/>`) + 'reservoir');
-    if (kinds.has(2)) items.push(sym('<rect x="-7" y="-9" width="14" height="18" rx="2" fill="#fff" stroke="#0b3d91" stroke-width="1.6"/><rect x="-5.5" y="-1" width="11" height="8.5" fill="#3b82c4"/>') + 'tank (fill = level)');
-    if (kinds.has(3)) items.push(sym(`<path d="${SYMBOLS.prv}" fill="#7b3fa0"/>`) + 'PRV (set grade)');
-    if (d.set.pump.some((x) => x)) items.push(sym('<circle r="7" fill="#fff" stroke="#17212b" stroke-width="1.6"/><path d="M-3,-4.5L4.5,0L-3,4.5z" fill="#17212b"/>') + 'pump');
-    if (d.set.valve.some((x, i) => x && !d.set.fixedOf[i])) items.push(sym(`<path d="${SYMBOLS.valve}" fill="#fff" stroke="#17212b" stroke-width="1.4"/>`) + 'valve');
-    items.push(sym('<line x1="-10" y1="0" x2="10" y2="0" stroke="#8d98a3" stroke-width="1.6" stroke-dasharray="5 4"/>') + 'closed line (no flow)');
-    items.push(sym(`<line x1="-10" y1="0" x2="10" y2="0" stroke="#abd9e9" stroke-width="3"/><path d="${SYMBOLS.arrow}" fill="#17212b"/>`) + 'flow direction');
-    $('legend').innerHTML =
-      legendBar(pipeTitle, SEQUENTIAL, 0, pr[1], true) +
-      `<div class="legend-title" style="margin-top:8px">Pipe width: flow (${u.flow})</div>` + widths +
-      '<div style="margin-top:8px"></div>' + legendBar(nodeTitle, PRESSURE, nr[0], nr[1]) +
-      `<div class="symbols" style="margin-top:8px">${items.map((x) => `<div class="legend-row">${x}</div>`).join('')}</div>`;
+    if (kinds.has(0)) items.push([legendSymbol(svg('path', { d: SYMBOLS.fixed, fill: '#0b3d91' }), waves()), set.eps ? 'fixed grade node (level constant)' : 'fixed grade node']);
+    if (kinds.has(1)) items.push([legendSymbol(svg('path', { d: SYMBOLS.reservoir, fill: '#0b3d91' }), waves()), 'reservoir']);
+    if (kinds.has(2)) items.push([legendSymbol(svg('rect', { x: -7, y: -9, width: 14, height: 18, rx: 2, fill: '#fff', stroke: '#0b3d91', 'stroke-width': 1.6 }), svg('rect', { x: -5.5, y: -1, width: 11, height: 8.5, fill: '#3b82c4' })), 'tank (fill = level within the run)']);
+    if (kinds.has(3)) items.push([legendSymbol(svg('path', { d: SYMBOLS.prv, fill: '#7b3fa0' })), 'PRV (set grade)']);
+    if (set.pump.some((x) => x)) items.push([legendSymbol(svg('circle', { r: 7, fill: '#fff', stroke: '#17212b', 'stroke-width': 1.6 }), svg('path', { d: 'M-3,-4.5L4.5,0L-3,4.5z', fill: '#17212b' })), 'pump']);
+    if (set.valve.some((x, i) => x && d.fixedOf[i] < 0)) items.push([legendSymbol(svg('path', { d: SYMBOLS.valve, fill: '#fff', stroke: '#17212b', 'stroke-width': 1.4 })), 'valve']);
+    items.push([legendSymbol(svg('line', { x1: -10, y1: 0, x2: 10, y2: 0, stroke: '#8d98a3', 'stroke-width': 1.6, 'stroke-dasharray': '5 4' })), 'closed line (no flow)']);
+    items.push([legendSymbol(svg('line', { x1: -10, y1: 0, x2: 10, y2: 0, stroke: '#abd9e9', 'stroke-width': 3 }), svg('path', { d: SYMBOLS.arrow, fill: '#17212b' })), 'flow direction']);
+    if (d.head.some((row) => row.some((p) => p !== null && p < 0))) items.push([legendSymbol(svg('circle', { r: 5, fill: '#d73027', stroke: '#000', 'stroke-width': 2.5, 'stroke-dasharray': '2 1.5' })), 'negative pressure']);
+    if (set.pm.some((x) => x) || set.jm.some((x) => x)) items.push([legendSymbol(svg('line', { x1: -10, y1: 0, x2: 10, y2: 0, stroke: '#9aa6b2', 'stroke-width': 2, 'stroke-dasharray': '1 3', 'stroke-linecap': 'round' }), svg('circle', { r: 3, fill: '#fff', stroke: '#9aa6b2', 'stroke-width': 1.2 })), 'added by the converter (not in the INP)']);
+    const [vlo, vhi] = state.nodeMode === 'pressure' ? d.pr : d.gr;
+    const clipped = (lo, hi, rows) => [rows.some((r) => r.some((x) => x !== null && x < lo)), rows.some((r) => r.some((x) => x !== null && x > hi))];
+    const [nodeLow, nodeHigh] = clipped(vlo, vhi, state.nodeMode === 'pressure' ? d.head : d.sols.map((s) => s.g));
+    clear($('legend')).append(
+      ...legendBar(pipeTitle, SEQUENTIAL, 0, pr[1], false, true),
+      h('div', { class: 'legend-title', style: 'margin-top:8px' }, `Pipe width: flow (${u.flow})`), ...widths,
+      h('div', { style: 'margin-top:8px' }), ...legendBar(nodeTitle, PRESSURE, nr[0], nr[1], nodeLow, nodeHigh),
+      h('div', { class: 'symbols', style: 'margin-top:8px' }, items.map(([sym, text]) => h('div', { class: 'legend-row' }, sym, text))));
   }
 
   function updateNotes() {
     const d = state.d, set = d.set;
     const notes = [];
     if (set.early !== null) {
-      notes.push(`The run ended early: the solution at t = ${fmtTime(set.early)} was started but never written (a last time record without its values). ` +
+      notes.push(`The run ended early: the solution at t = ${set.early.toFixed(3)} h was started but never written (a last time record without its values). ` +
         `The ${d.sols.length} solution${d.sols.length === 1 ? '' : 's'} written before it ${d.sols.length === 1 ? 'is' : 'are'} shown.`);
     }
     if (!set.complete) notes.push('The run ended while this data set was being read; its network is incomplete.');
     else if (d.sols.length === 0) notes.push('This data set has no solutions in the file (its analysis was not run, for example after a data error): only the network is shown.');
-    $('notes').innerHTML = notes.map((n) => `<p>${n}</p>`).join('');
-    $('layoutnote').textContent = set.laidOut ? 'No coordinates in the data: the map is laid out automatically.' : '';
+    clear($('notes')).append(...notes.map((n) => h('p', null, n)));
+    const total = d.nj + d.symbols.length;
+    $('layoutnote').textContent = set.laidOut ? 'No coordinates in the data: the map is laid out automatically.'
+      : set.placed > 0 ? `${set.placed} of ${total} places were not in the map file: drawn near their neighbours.` : '';
   }
 
   // ---------------------------------------------------------------------
   // Plots over the solutions
 
-  function chart(box, title, series, opts) {
+  // A plot of series over the solutions: `spec` holds title, unit, yTitle,
+  // series [{name, values, color}] and a name for its files.
+  function chart(box, spec) {
     const d = state.d;
-    box.innerHTML = '';
+    clear(box);
     box.cursor = null;
-    const head = document.createElement('h2');
-    head.textContent = title;
+    box.spec = spec;
+    const head = h('div', { class: 'chart-head' }, h('h2', null, spec.title));
     box.appendChild(head);
-    if (!series.length || d.sols.length === 0) {
-      const p = document.createElement('div');
-      p.className = 'empty';
-      p.textContent = opts.empty;
-      box.appendChild(p);
+    if (!spec.series.length || d.sols.length === 0) {
+      box.appendChild(h('div', { class: 'empty' }, spec.empty || ''));
       return;
     }
-    if (d.sols.length === 1) {
-      // One solution: the values themselves say more than a plot.
-      const list = document.createElement('div');
-      list.className = 'summary';
-      list.innerHTML = series.map((sr, k) => `<div><span class="swatch" style="background:${sr.color || SERIES[k % SERIES.length]}"></span>${sr.name}: <b>${fmt(sr.values[0])} ${opts.unit}</b></div>`).join('');
-      box.appendChild(list);
-      box.cursor = null;
-      return;
-    }
-    const W = 360, H = 150, L = 46, R = 10, T = 8, B = 22;
-    const xs = d.sols.map((s, i) => (d.set.eps ? s.t : i + 1));
+    head.appendChild(h('span', { class: 'downloads' },
+      h('button', { type: 'button', title: 'The plotted values as CSV', onclick: () => downloadSeries(spec) }, 'CSV'),
+      h('button', { type: 'button', title: 'The plot as SVG', onclick: () => downloadSvg(box.querySelector('svg'), spec.file + '.svg') }, 'SVG'),
+      h('button', { type: 'button', title: 'The plot as PNG', onclick: () => downloadPng(box.querySelector('svg'), spec.file + '.png') }, 'PNG')));
+    if (spec.controls) head.appendChild(spec.controls);
+    const W = 380, H = 200, L = 54, R = 20, T = 10, B = 34;
+    const eps = d.set.eps;
+    const xs = d.sols.map((s, i) => (eps ? s.t : i + 1));
     let lo = Infinity, hi = -Infinity;
-    for (const sr of series) for (const v of sr.values) if (v !== null) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
+    for (const sr of spec.series) for (const v of sr.values) if (v !== null) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
     if (lo === Infinity) { lo = 0; hi = 1; }
     const yt = niceTicks(lo, hi, 4);
-    const x0 = xs[0], x1 = xs[xs.length - 1] > xs[0] ? xs[xs.length - 1] : xs[0] + 1;
+    // A regular run's simulations are load cases side by side, not a time
+    // line: categories with half a step of room at both ends.
+    const x0 = eps ? xs[0] : 0.5, x1 = eps ? (xs[xs.length - 1] > xs[0] ? xs[xs.length - 1] : xs[0] + 1) : xs.length + 0.5;
     const sx = (x) => L + (x - x0) / (x1 - x0) * (W - L - R);
     const yLo = Math.min(yt.lo, yt.ticks[0]), yHi = Math.max(yt.hi, yt.ticks[yt.ticks.length - 1]);
     const sy = (y) => T + (1 - (y - yLo) / ((yHi - yLo) || 1)) * (H - T - B);
-    const s = el('svg', { viewBox: `0 0 ${W} ${H}`, preserveAspectRatio: 'none' });
-    const axis = el('g', { class: 'axis' }, s);
+    const plot = svg('svg', { viewBox: `0 0 ${W} ${H}`, xmlns: SVGNS, 'font-family': 'system-ui, sans-serif' });
+    plot.appendChild(svg('rect', { x: 0, y: 0, width: W, height: H, fill: '#fff' }));
+    const axis = plot.appendChild(svg('g', { class: 'axis' }));
     for (const v of yt.ticks) {
-      el('line', { x1: L, x2: W - R, y1: sy(v), y2: sy(v) }, axis);
-      el('text', { x: L - 4, y: sy(v) + 3, 'text-anchor': 'end' }, axis).textContent = fmt(v, stepDigits(yt.step));
+      axis.appendChild(svg('line', { x1: L, x2: W - R, y1: sy(v), y2: sy(v), stroke: '#e3e8ed' }));
+      axis.appendChild(svg('text', { x: L - 4, y: sy(v) + 3, 'text-anchor': 'end', 'font-size': 10, fill: '#56636f' }, fmt(v, stepDigits(yt.step))));
     }
-    const xt = niceTicks(x0, x1, 5);
-    for (const v of xt.ticks) {
+    const xticks = eps ? timeTicks(x0, x1) : xs.length <= 24 ? xs : niceTicks(1, xs.length, 6).ticks.filter((v) => v === Math.round(v));
+    for (const v of xticks) {
       if (v < x0 - 1e-9 || v > x1 + 1e-9) continue;
-      el('text', { x: sx(v), y: H - 6, 'text-anchor': 'middle' }, axis).textContent = fmt(v, stepDigits(xt.step));
+      axis.appendChild(svg('text', { x: sx(v), y: H - 20, 'text-anchor': 'middle', 'font-size': 10, fill: '#56636f' }, eps ? clock(v) : String(v)));
     }
-    el('text', { x: W - R, y: H - 6, 'text-anchor': 'end' }, axis).textContent = '';
-    series.forEach((sr, k) => {
-      let path = '';
-      sr.values.forEach((v, i) => { if (v !== null) path += (path && sr.values[i - 1] !== null ? 'L' : 'M') + sx(xs[i]).toFixed(1) + ',' + sy(v).toFixed(1); });
-      el('path', { d: path, fill: 'none', stroke: sr.color || SERIES[k % SERIES.length], 'stroke-width': 1.8, 'vector-effect': 'non-scaling-stroke' }, s);
-      if (d.sols.length <= 40) sr.values.forEach((v, i) => { if (v !== null) el('circle', { cx: sx(xs[i]), cy: sy(v), r: 1.8, fill: sr.color || SERIES[k % SERIES.length] }, s); });
+    axis.appendChild(svg('text', { x: (L + W - R) / 2, y: H - 5, 'text-anchor': 'middle', 'font-size': 10.5, fill: '#36434f' }, eps ? 'time (hh:mm)' : 'simulation (load case)'));
+    axis.appendChild(svg('text', { x: 11, y: (T + H - B) / 2, 'text-anchor': 'middle', 'font-size': 10.5, fill: '#36434f', transform: `rotate(-90 11 ${(T + H - B) / 2})` }, `${spec.yTitle} (${spec.unit})`));
+    spec.series.forEach((sr, k) => {
+      const color = sr.color || SERIES[k % SERIES.length];
+      sr.color = color;
+      if (eps) {
+        let path = '';
+        sr.values.forEach((v, i) => { if (v !== null) path += (path && sr.values[i - 1] !== null ? 'L' : 'M') + sx(xs[i]).toFixed(1) + ',' + sy(v).toFixed(1); });
+        plot.appendChild(svg('path', { d: path, fill: 'none', stroke: color, 'stroke-width': 1.8 }));
+      }
+      const dots = !eps || d.sols.length <= 40;
+      if (dots) sr.values.forEach((v, i) => {
+        if (v === null) return;
+        if (eps) plot.appendChild(svg('circle', { cx: sx(xs[i]), cy: sy(v), r: 1.8, fill: color }));
+        else {
+          // Categories: a short bar per series, side by side.
+          const wdt = Math.min(18, (W - L - R) / xs.length / (spec.series.length + 1));
+          const cx = sx(xs[i]) + (k - (spec.series.length - 1) / 2) * wdt;
+          plot.appendChild(svg('line', { x1: cx - wdt * 0.4, x2: cx + wdt * 0.4, y1: sy(v), y2: sy(v), stroke: color, 'stroke-width': 3 }));
+          plot.appendChild(svg('circle', { cx, cy: sy(v), r: 2.6, fill: color }));
+        }
+      });
     });
-    const cursor = el('line', { class: 'cursor', y1: T, y2: H - B, stroke: '#f0a030', 'stroke-width': 1.5, 'vector-effect': 'non-scaling-stroke' }, s);
+    const cursor = plot.appendChild(svg('line', { class: 'cursor', y1: T, y2: H - B, stroke: '#000', 'stroke-width': 1.2, 'stroke-dasharray': '4 3' }));
     box.cursor = { el: cursor, x: (i) => sx(xs[i]) };
-    s.addEventListener('click', (ev) => {
-      const r = s.getBoundingClientRect();
+    plot.addEventListener('click', (ev) => {
+      const r = plot.getBoundingClientRect();
       const x = (ev.clientX - r.left) / r.width * W;
       let best = 0;
       xs.forEach((v, i) => { if (Math.abs(sx(v) - x) < Math.abs(sx(xs[best]) - x)) best = i; });
       setSolution(best);
     });
-    const wrap = document.createElement('div');
-    wrap.className = 'chart';
-    wrap.appendChild(s);
-    const cap = document.createElement('div');
-    cap.className = 'caption';
-    cap.innerHTML = series.map((sr, k) => `<span><span class="swatch" style="background:${sr.color || SERIES[k % SERIES.length]}"></span>${sr.name}</span>`).join('') +
-      `<span style="margin-left:auto">${d.set.eps ? 'time (h)' : 'simulation'} · ${opts.unit}</span>`;
-    wrap.appendChild(cap);
-    box.appendChild(wrap);
+    box.appendChild(h('div', { class: 'chart' }, plot,
+      h('div', { class: 'caption' }, spec.series.map((sr) => h('span', null, h('span', { class: 'swatch', style: 'background:' + sr.color }), sr.name)))));
+    updateCursor(box);
+  }
+
+  function updateCursor(box) {
+    if (!box.cursor) return;
+    const x = box.cursor.x(state.sol).toFixed(1);
+    box.cursor.el.setAttribute('x1', x);
+    box.cursor.el.setAttribute('x2', x);
+  }
+
+  // Tank levels as water surface, as depth (above the tank's bottom where
+  // the data know it, else above its lowest level in the run) or as a
+  // share of the range it moves through in the run.
+  function tankSeries(sy, k) {
+    const d = state.d;
+    const values = d.sols.map((s) => (sy.level >= 0 ? s.f[sy.level] : null));
+    if (state.tankMode === 'surface') return { name: symbolShort(sy), values };
+    const r = sy.range || [0, 1];
+    if (state.tankMode === 'depth') {
+      const base = sy.bottom !== null ? sy.bottom : r[0];
+      return { name: symbolShort(sy) + (sy.bottom !== null ? '' : ' (above its lowest)'), values: values.map((v) => (v === null ? null : v - base)) };
+    }
+    return { name: symbolShort(sy), values: values.map((v) => (v === null || !(r[1] > r[0]) ? null : 100 * (v - r[0]) / (r[1] - r[0]))) };
+  }
+
+  function tankControls() {
+    const sel = h('select', { 'aria-label': 'tank level as', onchange: (ev) => { state.tankMode = ev.target.value; updateCharts(); } },
+      h('option', { value: 'surface' }, 'water surface'), h('option', { value: 'depth' }, 'depth'), h('option', { value: 'percent' }, '% of range in the run'));
+    sel.value = state.tankMode;
+    return sel;
+  }
+
+  // The series of the selected elements, one plot per quantity.
+  function selectionCharts() {
+    const d = state.d, u = d.u;
+    const pipes = state.selection.filter((e) => e.kind === 'pipe').map((e) => e.i);
+    const junctions = state.selection.filter((e) => e.kind === 'junction').map((e) => e.i);
+    const tanks = state.selection.filter((e) => e.kind === 'symbol').map((e) => d.symbols[e.i]);
+    const specs = [];
+    if (junctions.length) {
+      specs.push({ title: 'Pressure', yTitle: 'pressure', unit: pressUnit(), file: 'pressure', series: junctions.map((j) => ({ name: junctionShort(j), values: d.sols.map((_, t) => pressureAt(t, j)) })), empty: 'These junctions have no elevation, so no pressure.' });
+      specs.push({ title: 'Grade', yTitle: 'grade', unit: u.len, file: 'grade', series: junctions.map((j) => ({ name: junctionShort(j), values: d.sols.map((s) => s.g[j]) })) });
+      if (specs[0].series.every((sr) => sr.values.every((v) => v === null))) specs[0].series = [];
+    }
+    if (pipes.length) {
+      specs.push({ title: 'Flow', yTitle: 'flow', unit: u.flow, file: 'flow', series: pipes.map((i) => ({ name: pipeShort(i), values: d.flows.map((row) => row[i]) })) });
+      specs.push({ title: 'Velocity', yTitle: 'velocity', unit: u.vel, file: 'velocity', series: pipes.map((i) => ({ name: pipeShort(i), values: d.sols.map((s) => s.v[i]) })) });
+      const pumps = pipes.filter((i) => d.set.mp.includes(i));
+      if (pumps.length) specs.push({ title: 'Pump head', yTitle: 'head', unit: u.len, file: 'pump-head', series: pumps.map((i) => ({ name: pipeShort(i), values: d.sols.map((s) => s.m[d.set.mp.indexOf(i)]) })) });
+    }
+    if (tanks.length) {
+      specs.push({ title: 'Level', yTitle: state.tankMode === 'percent' ? 'level' : state.tankMode, unit: state.tankMode === 'percent' ? '%' : u.len, file: 'level', series: tanks.map(tankSeries), controls: tankControls() });
+    }
+    return specs;
   }
 
   function updateCharts() {
-    const d = state.d, set = d.set, u = d.u;
-    const label = (i) => (set.pid && set.pid[i] ? set.pid[i] : 'pipe ' + set.pn[i]);
-    chart($('chart-tanks'), 'Tank water surfaces', d.tanks.map((k) => ({ name: label(set.fp[k]), values: d.sols.map((s) => s.f[k]) })),
-      { unit: u.len, empty: set.eps ? 'No tank levels change in this data set.' : 'Tanks move only in an extended period simulation.' });
-    chart($('chart-pumps'), 'Pump heads', set.mp.map((i, k) => ({ name: label(i), values: d.sols.map((s) => s.m[k]) })),
-      { unit: u.len, empty: 'No pumps in this data set.' });
-    const j = state.selected;
-    chart($('chart-junction'), j >= 0 ? `Grade at junction ${set.jn[j]}${set.jid && set.jid[j] ? ' (' + set.jid[j] + ')' : ''}` : 'Grade at a junction',
-      j >= 0 ? [{ name: 'grade', values: d.sols.map((s) => s.g[j]), color: '#1f77b4' }] : [],
-      { unit: u.len, empty: 'Click a junction on the map.' });
-    chart($('chart-minimum'), 'Lowest pressure', d.minPressure.some((m) => m.value !== null) ? [{ name: 'minimum over the junctions', values: d.minPressure.map((m) => m.value), color: '#d62728' }] : [],
-      { unit: u.press, empty: 'No junction has an elevation, so no pressures.' });
-    updateCursors();
+    const d = state.d, u = d.u;
+    const box = clear($('chart-selection'));
+    const specs = selectionCharts();
+    $('selection-title').textContent = state.selection.length
+      ? (state.selection.length === 1 ? elementName(state.selection[0]) : `${state.selection.length} elements`)
+      : 'Click an element on the map (shift-click to add more to the plots)';
+    $('clear-selection').hidden = state.selection.length === 0;
+    for (const spec of specs) chart(box.appendChild(h('div', { class: 'chartbox' })), spec);
+    const tanks = d.symbols.filter((sy) => sy.kind === 2);
+    chart($('chart-tanks'), {
+      title: 'Tank levels', yTitle: state.tankMode === 'percent' ? 'level' : state.tankMode, unit: state.tankMode === 'percent' ? '%' : u.len, file: 'tank-levels',
+      series: tanks.map(tankSeries), controls: tankControls(),
+      empty: d.set.eps ? 'No tank levels change in this data set.' : 'Tanks move only in an extended period simulation.',
+    });
+    chart($('chart-pumps'), { title: 'Pump heads', yTitle: 'head', unit: u.len, file: 'pump-heads', series: d.set.mp.map((i, k) => ({ name: pipeShort(i), values: d.sols.map((s) => s.m[k]) })), empty: 'No pumps in this data set.' });
+    chart($('chart-minimum'), {
+      title: 'Lowest pressure over the junctions', yTitle: 'pressure', unit: pressUnit(), file: 'lowest-pressure',
+      series: d.minPressure.some((m) => m.value !== null) ? [{ name: 'lowest pressure', values: d.minPressure.map((m) => (m.value === null ? null : m.value * pressFactor())), color: '#d62728' }] : [],
+      empty: 'No junction has an elevation, so no pressures.',
+    });
+    updateSummary();
+  }
+
+  function updateSummary() {
+    const d = state.d;
+    const m = d.minPressure[state.sol];
+    const box = clear($('summary'));
+    if (m && m.value !== null) box.append('Lowest pressure now: ', h('b', null, `${fmt(m.value * pressFactor(), 2)} ${pressUnit()}`), ' at ', junctionName(m.junction));
   }
 
   function updateCursors() {
-    for (const id of ['chart-tanks', 'chart-pumps', 'chart-junction', 'chart-minimum']) {
-      const box = $(id);
-      if (!box.cursor || !box.querySelector('svg')) continue;
-      const x = box.cursor.x(state.sol).toFixed(1);
-      box.cursor.el.setAttribute('x1', x);
-      box.cursor.el.setAttribute('x2', x);
-    }
-    const d = state.d;
-    const m = d.minPressure[state.sol];
-    $('summary').innerHTML = m && m.value !== null
-      ? `Lowest pressure now: <b>${fmt(m.value, 2)} ${d.u.press}</b> at junction ${d.set.jn[m.junction]}`
-      : '';
+    document.querySelectorAll('#chart-selection .chartbox, #chart-tanks, #chart-pumps, #chart-minimum').forEach(updateCursor);
+    updateSummary();
   }
 
   // ---------------------------------------------------------------------
-  // Hover tooltips: the element nearest the pointer within a few pixels
+  // The table of junctions or pipes at the time shown
+
+  function tableColumns() {
+    const d = state.d, u = d.u, set = d.set;
+    const s = () => d.sols[state.sol];
+    if (state.table.kind === 'junctions') {
+      return {
+        rows: d.nj,
+        element: (j) => ({ kind: 'junction', i: j }),
+        columns: [
+          { name: 'id', text: true, get: (j) => set.jid[j] || '' },
+          { name: 'number', get: (j) => set.jn[j] },
+          { name: `elevation (${u.len})`, get: (j) => (set.je[j] === 0 ? null : set.je[j]) },
+          { name: `grade (${u.len})`, get: (j) => (s() ? s().g[j] : null) },
+          { name: `pressure (${pressUnit()})`, get: (j) => pressureAt(state.sol, j), digits: 2 },
+        ],
+      };
+    }
+    return {
+      rows: d.np,
+      element: (i) => ({ kind: 'pipe', i }),
+      columns: [
+        { name: 'id', text: true, get: (i) => set.pid[i] || '' },
+        { name: 'number', get: (i) => set.pn[i] },
+        { name: 'kind', text: true, get: (i) => pipeKind(i).toLowerCase() },
+        { name: 'from', text: true, get: (i) => nodeEndName(set.pa[i]) },
+        { name: 'to', text: true, get: (i) => nodeEndName(set.pb[i]) },
+        { name: `diameter (${u.dia})`, get: (i) => set.pd[i] },
+        { name: `flow (${u.flow})`, get: (i) => (s() ? d.flows[state.sol][i] : null) },
+        { name: `velocity (${u.vel})`, get: (i) => (s() ? s().v[i] : null) },
+        { name: `head loss (${u.hl})`, get: (i) => (s() ? s().h[i] : null) },
+        { name: 'state', text: true, get: (i) => (s() ? (isClosed(s(), i) ? 'closed' : 'open') : '') },
+      ],
+    };
+  }
+
+  // The rows that pass the filter, in the chosen order.
+  function tableRows(t) {
+    const f = state.table;
+    const col = t.columns.find((c) => c.name === f.column);
+    const limit = f.value === '' ? null : Number(f.value);
+    const text = f.text.trim().toLowerCase();
+    const rows = [];
+    for (let r = 0; r < t.rows; ++r) {
+      if (text && !t.columns.some((c) => c.text && String(c.get(r)).toLowerCase().includes(text)) && String(t.columns[1].get(r)) !== text) continue;
+      if (col && limit !== null && Number.isFinite(limit)) {
+        const v = col.get(r);
+        if (v === null || typeof v !== 'number') continue;
+        if (f.op === '<' ? !(v < limit) : f.op === '>' ? !(v > limit) : !(Math.abs(v - limit) < 1e-9)) continue;
+      }
+      rows.push(r);
+    }
+    const sc = t.columns[Math.min(f.sort, t.columns.length - 1)];
+    const key = (r) => sc.get(r);
+    rows.sort((a, b) => {
+      const x = key(a), y = key(b);
+      if (x === y) return a - b;
+      if (x === null || x === '') return 1;
+      if (y === null || y === '') return -1;
+      const c = typeof x === 'number' && typeof y === 'number' ? x - y : String(x).localeCompare(String(y), 'en', { numeric: true });
+      return f.desc ? -c : c;
+    });
+    return rows;
+  }
+
+  const TABLE_SHOWN = 300;
+  function updateTable() {
+    if (!$('tablebox').open) return;
+    const t = tableColumns();
+    const f = state.table;
+    const colSel = $('table-column');
+    const numeric = t.columns.filter((c) => !c.text);
+    if (colSel.dataset.kind !== f.kind) {
+      colSel.dataset.kind = f.kind;
+      clear(colSel).append(h('option', { value: '' }, 'any column'), ...numeric.map((c) => h('option', { value: c.name }, c.name)));
+      if (!numeric.some((c) => c.name === f.column)) f.column = '';
+      colSel.value = f.column;
+    }
+    const rows = tableRows(t);
+    const head = h('tr', null, t.columns.map((c, k) => h('th', {
+      class: k === f.sort ? (f.desc ? 'sorted desc' : 'sorted') : null,
+      onclick: () => { if (f.sort === k) f.desc = !f.desc; else { f.sort = k; f.desc = false; } updateTable(); },
+    }, c.name)));
+    const body = rows.slice(0, TABLE_SHOWN).map((r) => h('tr', { onclick: () => { select(t.element(r), false); centreOn(t.element(r)); } },
+      t.columns.map((c) => { const v = c.get(r); return h('td', { class: c.text ? null : 'num' }, c.text ? v : typeof v === 'number' ? (c.name === 'number' ? String(v) : fmt(v, c.digits)) : '—'); })));
+    clear($('table')).append(h('thead', null, head), h('tbody', null, body));
+    $('table-count').textContent = rows.length > TABLE_SHOWN ? `${rows.length} rows, the first ${TABLE_SHOWN} shown (the CSV holds all)` : `${rows.length} rows`;
+  }
+
+  // ---------------------------------------------------------------------
+  // Files out: CSV of the table and of plotted series, SVG and PNG of the
+  // map and the plots.
+
+  // A CSV field. A text that a spreadsheet would take for a formula gets a
+  // leading apostrophe, so that an id from a file cannot run as one.
+  function csvField(v, text) {
+    if (v === null || v === undefined) return '';
+    let s = String(v);
+    if (text && /^[=+\-@\t\r]/.test(s)) s = "'" + s;
+    return /[",\n\r]/.test(s) ? '"' + s.replace(/"/g, '""') + '"' : s;
+  }
+  const csvLine = (fields, textMask) => fields.map((v, k) => csvField(v, textMask ? textMask[k] : true)).join(',');
+
+  function download(name, mime, content) {
+    const url = URL.createObjectURL(content instanceof Blob ? content : new Blob([content], { type: mime }));
+    const a = h('a', { href: url, download: name });
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 1000);
+  }
+  const baseName = () => DATA.title.replace(/\.[^.]*$/, '').replace(/[^A-Za-z0-9_.-]+/g, '_') + (DATA.sets.length > 1 ? '-set' + (state.setIndex + 1) : '');
+
+  function downloadTable() {
+    const t = tableColumns();
+    const rows = tableRows(t);
+    const lines = [csvLine(t.columns.map((c) => c.name))];
+    for (const r of rows) lines.push(csvLine(t.columns.map((c) => c.get(r)), t.columns.map((c) => !!c.text)));
+    const s = state.d.sols[state.sol];
+    const when = s && state.d.set.eps ? '-' + clock(s.t).replace(':', 'h') : '-sim' + (state.sol + 1);
+    download(`${baseName()}-${state.table.kind}${when}.csv`, 'text/csv', lines.join('\n') + '\n');
+  }
+
+  function downloadSeries(spec) {
+    const d = state.d;
+    const head = [d.set.eps ? 'time (h)' : 'simulation'].concat(spec.series.map((sr) => `${sr.name} ${spec.yTitle} (${spec.unit})`));
+    const lines = [csvLine(head)];
+    d.sols.forEach((s, t) => lines.push(csvLine([d.set.eps ? s.t : t + 1].concat(spec.series.map((sr) => sr.values[t])), [false].concat(spec.series.map(() => false)))));
+    download(`${baseName()}-${spec.file}.csv`, 'text/csv', lines.join('\n') + '\n');
+  }
+
+  // The map's style, for a map saved on its own.
+  const MAP_STYLE = '.pipe{fill:none;stroke-linecap:round}.pipe.closed{stroke-dasharray:5 4}.pipe.added{stroke-dasharray:1 3}' +
+    '.junction{stroke:#24303c;stroke-width:.8}.junction.added{stroke:#9aa6b2}.junction.negative{stroke:#000;stroke-width:2.5;stroke-dasharray:2 1.5}' +
+    '.selected-pipe{fill:none;stroke:#ffd400;stroke-opacity:.6;stroke-width:14;stroke-linecap:round}.selected-node{fill:none;stroke:#ff7a00;stroke-width:3}' +
+    'text{font:11px system-ui,sans-serif;fill:#1d2733;paint-order:stroke;stroke:#fff;stroke-width:3px;text-anchor:middle}';
+
+  function svgText(node) {
+    const r = node.getBoundingClientRect();
+    const copy = node.cloneNode(true);
+    copy.setAttribute('xmlns', SVGNS);
+    if (!copy.getAttribute('viewBox')) copy.setAttribute('viewBox', `0 0 ${r.width} ${r.height}`);
+    copy.setAttribute('width', Math.round(r.width));
+    copy.setAttribute('height', Math.round(r.height));
+    if (node === map) {
+      copy.insertBefore(svg('style', null, MAP_STYLE), copy.firstChild);
+      copy.insertBefore(svg('rect', { x: 0, y: 0, width: r.width, height: r.height, fill: '#fbfcfd' }), copy.firstChild);
+    }
+    return new XMLSerializer().serializeToString(copy);
+  }
+  function downloadSvg(node, name) { download(name, 'image/svg+xml', svgText(node)); }
+  function downloadPng(node, name) {
+    const r = node.getBoundingClientRect();
+    const scale = 2;
+    const img = new Image();
+    const url = URL.createObjectURL(new Blob([svgText(node)], { type: 'image/svg+xml' }));
+    img.onload = () => {
+      const canvas = h('canvas', { width: Math.round(r.width * scale), height: Math.round(r.height * scale) });
+      const ctx = canvas.getContext('2d');
+      ctx.fillStyle = '#fff';
+      ctx.fillRect(0, 0, canvas.width, canvas.height);
+      ctx.drawImage(img, 0, 0, canvas.width, canvas.height);
+      URL.revokeObjectURL(url);
+      canvas.toBlob((blob) => download(name, 'image/png', blob), 'image/png');
+    };
+    img.src = url;
+  }
+
+  // ---------------------------------------------------------------------
+  // Hover tooltips: the element nearest the pointer within a few pixels;
+  // symbols lie over junctions and win over them, so every one can be
+  // reached.
 
   function distanceToSegment(p, a, b) {
     const dx = b[0] - a[0], dy = b[1] - a[1];
@@ -554,19 +1054,16 @@
 
   function pick(p) {
     const d = state.d;
-    let best = null, bestD = 9;
-    for (let j = 0; j < d.nj; ++j) {
-      const q = toScreen(nodeXY(j));
+    let best = null, bestD = Infinity;
+    const consider = (q, reach, e) => {
       const dist = Math.hypot(p[0] - q[0], p[1] - q[1]);
-      if (dist < bestD) { bestD = dist; best = { kind: 'junction', i: j }; }
-    }
+      if (dist <= reach && dist / reach < bestD) { bestD = dist / reach; best = e; }
+    };
+    const sr = 10 * d.symbolScale;
+    d.symbols.forEach((sy, s) => consider(toScreen(nodeXY(sy.node)), sr, { kind: 'symbol', i: s }));
+    for (let i = 0; i < d.np; ++i) if (els.marks[i]) consider(d.geo[i].mid, 8 * d.symbolScale, { kind: 'pipe', i });
     if (best) return best;
-    bestD = 11;
-    for (let k = 0; k < d.nf; ++k) {
-      const q = toScreen(nodeXY(d.nj + k));
-      const dist = Math.hypot(p[0] - q[0], p[1] - q[1]);
-      if (dist < bestD) { bestD = dist; best = { kind: 'fixed', i: k }; }
-    }
+    for (let j = 0; j < d.nj; ++j) consider(toScreen(nodeXY(j)), Math.max(9, d.jr + 3), { kind: 'junction', i: j });
     if (best) return best;
     bestD = 7;
     for (let i = 0; i < d.np; ++i) {
@@ -577,49 +1074,47 @@
     return best;
   }
 
-  const row = (k, v) => `<tr><td>${k}</td><td>${v}</td></tr>`;
+  const row = (k, v) => h('tr', null, h('td', null, k), h('td', null, v));
 
-  function tipHtml(h) {
+  function tipContent(e) {
     const d = state.d, set = d.set, u = d.u, s = d.sols[state.sol];
-    const endName = (n) => (n >= d.nj ? 'fixed grade node' : 'junction ' + set.jn[n]);
-    if (h.kind === 'junction') {
-      const j = h.i;
-      let t = `<b>Junction ${set.jn[j]}</b>${set.jid && set.jid[j] ? ' · ' + set.jid[j] : ''}<table>`;
-      if (s) t += row('grade', `${fmt(s.g[j])} ${u.len}`);
-      t += row('elevation', set.je[j] === 0 ? 'none given' : `${fmt(set.je[j])} ${u.len}`);
-      if (s) t += row('pressure', d.press[state.sol][j] === null ? '— (no elevation)' : `${fmt(d.press[state.sol][j], 2)} ${u.press}`);
-      return t + '</table>';
+    const rows = [];
+    if (e.kind === 'junction' || (e.kind === 'symbol' && d.symbols[e.i].junction >= 0)) {
+      const j = e.kind === 'junction' ? e.i : d.symbols[e.i].junction;
+      const sym = d.symbolOfJunction[j] >= 0 ? d.symbols[d.symbolOfJunction[j]] : null;
+      if (sym && s && sym.level >= 0) rows.push(row('water surface', `${fmt(s.f[sym.level])} ${u.len}`));
+      if (s) rows.push(row('grade', `${fmt(s.g[j])} ${u.len}`));
+      rows.push(row('elevation', set.je[j] === 0 ? 'none given' : `${fmt(set.je[j])} ${u.len}`));
+      if (s) { const p = pressureAt(state.sol, j); rows.push(row('pressure', p === null ? '— (no elevation)' : `${fmt(p, 2)} ${pressUnit()}${p < 0 ? ' (negative)' : ''}`)); }
+      return [h('b', null, junctionName(j)), h('table', null, rows)];
     }
-    if (h.kind === 'fixed') {
-      const k = h.i, i = set.fp[k];
-      const kind = d.fixedKind[k];
-      const name = kind === 2 ? 'Tank' : kind === 3 ? 'PRV' : kind === 1 ? 'Reservoir' : 'Fixed grade node';
-      let t = `<b>${name}</b> of pipe ${set.pn[i]}${set.pid && set.pid[i] ? ' · ' + set.pid[i] : ''}<table>`;
-      if (s) t += row(kind === 2 ? 'water surface' : kind === 3 ? 'set grade' : 'grade', `${fmt(s.f[k])} ${u.len}`);
-      if (s && kind === 2 && d.tankRange[k]) t += row('over the run', `${fmt(d.tankRange[k][0])} – ${fmt(d.tankRange[k][1])} ${u.len}`);
-      return t + '</table>';
+    if (e.kind === 'symbol') {
+      const sy = d.symbols[e.i];
+      if (s && sy.level >= 0) rows.push(row(sy.kind === 2 ? 'water surface' : sy.kind === 3 ? 'set grade' : 'grade', `${fmt(s.f[sy.level])} ${u.len}`));
+      if (sy.kind === 2 && sy.range) rows.push(row('over the run', `${fmt(sy.range[0])} – ${fmt(sy.range[1])} ${u.len}`));
+      return [h('b', null, symbolName(sy)), h('table', null, rows)];
     }
-    const i = h.i;
-    let t = `<b>Pipe ${set.pn[i]}</b>${set.pid && set.pid[i] ? ' · ' + set.pid[i] : ''}${set.pump[i] ? ' · pump' : ''}<table>`;
-    t += row('from – to', `${endName(set.pa[i])} – ${endName(set.pb[i])}`);
-    t += row('diameter', `${fmt(set.pd[i], 2)} ${u.dia}`);
+    const i = e.i;
+    rows.push(row('from – to', `${nodeEndName(set.pa[i])} – ${nodeEndName(set.pb[i])}`));
+    rows.push(row('diameter', `${fmt(set.pd[i], 2)} ${u.dia}`));
     if (s) {
-      if (isClosed(s, i)) t += row('state', 'closed (no flow)');
+      if (isClosed(s, i)) rows.push(row('state', 'closed (no flow)'));
       else {
-        t += row('flow', `${fmt(d.flows[state.sol][i])} ${u.flow}`);
-        t += row('velocity', `${fmt(s.v[i])} ${u.vel}`);
-        t += row('head loss', `${fmt(s.h[i])} ${u.hl}`);
+        const q = d.flows[state.sol][i];
+        rows.push(row('flow', `${fmt(q)} ${u.flow}` + (set.rev[i] && q !== null ? ` (${fmt(-q)} in the INP link's direction)` : '')));
+        rows.push(row('velocity', `${fmt(s.v[i])} ${u.vel}`));
+        rows.push(row('head loss', `${fmt(s.h[i])} ${u.hl}`));
       }
       const k = set.mp.indexOf(i);
-      if (k >= 0) t += row('pump head', `${fmt(s.m[k])} ${u.len}`);
+      if (k >= 0) rows.push(row('pump head', `${fmt(s.m[k])} ${u.len}`));
     }
-    return t + '</table>';
+    return [h('b', null, pipeName(i)), h('table', null, rows)];
   }
 
-  function mark(h, on) {
-    if (!h) return;
-    const e = h.kind === 'junction' ? els.junctions[h.i] : h.kind === 'pipe' ? els.pipes[h.i] : null;
-    if (e) e.classList.toggle('hover', on);
+  function mark(e, on) {
+    if (!e) return;
+    const el = e.kind === 'junction' ? els.junctions[e.i] : e.kind === 'pipe' ? els.pipes[e.i] : e.kind === 'symbol' ? els.symbols[e.i] : null;
+    if (el) el.classList.toggle('hover', on);
   }
 
   let lastPointer = null;
@@ -627,58 +1122,122 @@
     if (ev) lastPointer = { x: ev.clientX, y: ev.clientY };
     const tip = $('tip');
     if (!lastPointer || drag) { tip.style.display = 'none'; return; }
-    const r = svg.getBoundingClientRect();
+    const r = map.getBoundingClientRect();
     const p = [lastPointer.x - r.left, lastPointer.y - r.top];
     const inside = p[0] >= 0 && p[1] >= 0 && p[0] <= r.width && p[1] <= r.height;
-    const h = inside ? pick(p) : null;
+    const e = inside ? pick(p) : null;
     mark(state.hover, false);
-    state.hover = h;
-    mark(h, true);
-    if (!h) { tip.style.display = 'none'; return; }
-    tip.innerHTML = tipHtml(h);
+    state.hover = e;
+    mark(e, true);
+    if (!e) { tip.style.display = 'none'; return; }
+    clear(tip).append(...tipContent(e));
     tip.style.display = 'block';
     const tw = tip.offsetWidth, th = tip.offsetHeight;
     let x = lastPointer.x + 14, y = lastPointer.y + 14;
-    if (x + tw > window.innerWidth - 4) x = lastPointer.x - tw - 14;
-    if (y + th > window.innerHeight - 4) y = lastPointer.y - th - 14;
+    if (x + tw > window.innerWidth - 4) x = Math.max(4, lastPointer.x - tw - 14);
+    if (y + th > window.innerHeight - 4) y = Math.max(4, lastPointer.y - th - 14);
     tip.style.left = x + 'px';
     tip.style.top = y + 'px';
   }
 
   // ---------------------------------------------------------------------
-  // Interaction
+  // Selection and search
+
+  function select(e, add) {
+    if (!e) return;
+    const at = state.selection.findIndex((x) => sameElement(x, e));
+    if (add) { if (at >= 0) state.selection.splice(at, 1); else state.selection.push(e); }
+    else state.selection = [e];
+    updateCharts();
+    drawHighlight();
+    // The plots of the element clicked are what the engineer wants next:
+    // bring them into view, also when the panel lies under the map.
+    const box = $('selection');
+    if (box.scrollIntoView) box.scrollIntoView({ block: 'nearest' });
+  }
+
+  function placeOf(e) {
+    const d = state.d;
+    if (e.kind === 'pipe') { const a = nodeXY(d.set.pa[e.i]), b = nodeXY(d.set.pb[e.i]); return [(a[0] + b[0]) / 2, (a[1] + b[1]) / 2]; }
+    return nodeXY(e.kind === 'junction' ? e.i : d.symbols[e.i].node);
+  }
+  function centreOn(e) {
+    const r = map.getBoundingClientRect();
+    const v = state.view;
+    const scale = pipeScale();
+    if (scale < 60) v.s *= 60 / scale;
+    const p = placeOf(e);
+    v.ox = r.width / 2 - v.s * p[0];
+    v.oy = r.height / 2 + v.s * p[1];
+    drawPlaces();
+  }
+
+  // Elements whose id or number matches the text: exact first, then those
+  // that begin with it, then those that hold it.
+  function search(text) {
+    const d = state.d, set = d.set;
+    const q = text.trim().toLowerCase();
+    if (!q) return [];
+    const found = [[], [], []];
+    const consider = (names, e) => {
+      let rank = 3;
+      for (const n of names) {
+        if (!n) continue;
+        const t = String(n).toLowerCase();
+        rank = Math.min(rank, t === q ? 0 : t.startsWith(q) ? 1 : t.includes(q) ? 2 : 3);
+      }
+      if (rank < 3) found[rank].push(e);
+    };
+    for (let j = 0; j < d.nj; ++j) if (d.symbolOfJunction[j] < 0) consider([set.jid[j], set.jn[j], 'J' + set.jn[j]], { kind: 'junction', i: j });
+    for (let i = 0; i < d.np; ++i) consider([set.pid[i], set.pn[i], 'P' + set.pn[i]], { kind: 'pipe', i });
+    d.symbols.forEach((sy, s) => consider([sy.id, ...sy.fixed.map((k) => set.pn[set.fp[k]]), sy.junction >= 0 ? set.jn[sy.junction] : null], { kind: 'symbol', i: s }));
+    return found.flat();
+  }
+
+  function showSearch() {
+    const found = search($('search').value);
+    const list = clear($('search-results'));
+    if (!$('search').value.trim()) return;
+    if (!found.length) { list.append(h('div', { class: 'empty' }, 'Nothing of that id or number.')); return; }
+    for (const e of found.slice(0, 12)) list.append(h('button', { type: 'button', onclick: () => { select(e, false); centreOn(e); } }, elementName(e)));
+    if (found.length > 12) list.append(h('div', { class: 'empty' }, `${found.length - 12} more`));
+  }
+
+  // ---------------------------------------------------------------------
+  // Interaction: pointer events, so that a finger pans the map as a mouse
+  // does.
 
   let drag = null;
-  svg.addEventListener('mousedown', (ev) => {
-    drag = { x: ev.clientX, y: ev.clientY, ox: state.view.ox, oy: state.view.oy, moved: false };
-    svg.classList.add('dragging');
+  map.addEventListener('pointerdown', (ev) => {
+    drag = { x: ev.clientX, y: ev.clientY, ox: state.view.ox, oy: state.view.oy, moved: false, id: ev.pointerId };
+    map.classList.add('dragging');
   });
-  window.addEventListener('mousemove', (ev) => {
-    if (drag) {
+  window.addEventListener('pointermove', (ev) => {
+    if (drag && drag.id === ev.pointerId) {
       const dx = ev.clientX - drag.x, dy = ev.clientY - drag.y;
-      if (Math.abs(dx) + Math.abs(dy) > 3) drag.moved = true;
-      state.view.ox = drag.ox + dx;
-      state.view.oy = drag.oy + dy;
-      requestDraw();
-      return;
-    }
-    updateHover(ev);
-  });
-  window.addEventListener('mouseup', (ev) => {
-    if (!drag) return;
-    const moved = drag.moved;
-    drag = null;
-    svg.classList.remove('dragging');
-    if (!moved && ev.target.closest && ev.target.closest('#map')) {
-      const r = svg.getBoundingClientRect();
-      const h = pick([ev.clientX - r.left, ev.clientY - r.top]);
-      if (h && h.kind === 'junction') {
-        state.selected = h.i;
-        updateCharts();
+      if (Math.abs(dx) + Math.abs(dy) > 4) drag.moved = true;
+      if (drag.moved) {
+        state.view.ox = drag.ox + dx;
+        state.view.oy = drag.oy + dy;
         requestDraw();
+        return;
       }
     }
+    if (ev.pointerType === 'mouse') updateHover(ev);
   });
+  window.addEventListener('pointerup', (ev) => {
+    if (!drag || drag.id !== ev.pointerId) return;
+    const moved = drag.moved;
+    drag = null;
+    map.classList.remove('dragging');
+    if (!moved && ev.target.closest && ev.target.closest('#map')) {
+      const r = map.getBoundingClientRect();
+      const e = pick([ev.clientX - r.left, ev.clientY - r.top]);
+      if (ev.pointerType !== 'mouse') updateHover(ev);
+      if (e) select(e, ev.shiftKey || ev.ctrlKey || ev.metaKey);
+    }
+  });
+  window.addEventListener('pointercancel', () => { drag = null; map.classList.remove('dragging'); });
   function zoomAt(px, py, factor) {
     const v = state.view;
     v.ox = px - (px - v.ox) * factor;
@@ -686,22 +1245,33 @@
     v.s *= factor;
     requestDraw();
   }
-  svg.addEventListener('wheel', (ev) => {
+  map.addEventListener('wheel', (ev) => {
     ev.preventDefault();
-    const r = svg.getBoundingClientRect();
+    const r = map.getBoundingClientRect();
     zoomAt(ev.clientX - r.left, ev.clientY - r.top, Math.exp(-ev.deltaY * 0.0015));
   }, { passive: false });
-  const centre = () => { const r = svg.getBoundingClientRect(); return [r.width / 2, r.height / 2]; };
+  const centre = () => { const r = map.getBoundingClientRect(); return [r.width / 2, r.height / 2]; };
   $('zoom-in').addEventListener('click', () => zoomAt(...centre(), 1.4));
   $('zoom-out').addEventListener('click', () => zoomAt(...centre(), 1 / 1.4));
   $('zoom-fit').addEventListener('click', () => { fit(); requestDraw(); });
-  window.addEventListener('resize', () => { fit(); requestDraw(); });
+  $('map-svg').addEventListener('click', () => downloadSvg(map, baseName() + '-map.svg'));
+  $('map-png').addEventListener('click', () => downloadPng(map, baseName() + '-map.png'));
+  let lastSize = null;
+  window.addEventListener('resize', () => {
+    const r = map.getBoundingClientRect();
+    const size = Math.round(r.width) + 'x' + Math.round(r.height);
+    if (size === lastSize) return;
+    lastSize = size;
+    fit();
+    requestDraw();
+  });
 
   function setSolution(i) {
     state.sol = Math.max(0, Math.min(i, state.d.sols.length - 1));
     updateHeader();
     updateCursors();
-    draw();
+    drawValues();
+    updateTable();
   }
   $('solution').addEventListener('input', (ev) => setSolution(Number(ev.target.value)));
   function stop() {
@@ -720,36 +1290,53 @@
       setSolution(state.sol + 1);
     }, 450);
   });
-  $('pipe-mode').addEventListener('change', (ev) => { state.pipeMode = ev.target.value; updateLegend(); draw(); });
-  $('node-mode').addEventListener('change', (ev) => { state.nodeMode = ev.target.value; updateLegend(); draw(); });
+  $('pipe-mode').addEventListener('change', (ev) => { state.pipeMode = ev.target.value; updateLegend(); drawValues(); });
+  $('node-mode').addEventListener('change', (ev) => { state.nodeMode = ev.target.value; updateLegend(); drawValues(); });
+  $('press-unit').addEventListener('change', (ev) => { state.pressUnit = Number(ev.target.value); updateLegend(); updateCharts(); drawValues(); updateTable(); });
+  $('labels').addEventListener('change', (ev) => { state.labels = ev.target.value; drawLabels(); });
+  $('search').addEventListener('input', showSearch);
+  $('search').addEventListener('keydown', (ev) => {
+    if (ev.key !== 'Enter') return;
+    const found = search(ev.target.value);
+    if (found.length) { select(found[0], false); centreOn(found[0]); }
+  });
+  $('clear-selection').addEventListener('click', () => { state.selection = []; updateCharts(); drawHighlight(); });
+  $('tablebox').addEventListener('toggle', updateTable);
+  $('table-kind').addEventListener('change', (ev) => { state.table.kind = ev.target.value; state.table.sort = 1; state.table.desc = false; updateTable(); });
+  $('table-column').addEventListener('change', (ev) => { state.table.column = ev.target.value; updateTable(); });
+  $('table-op').addEventListener('change', (ev) => { state.table.op = ev.target.value; updateTable(); });
+  $('table-value').addEventListener('input', (ev) => { state.table.value = ev.target.value; updateTable(); });
+  $('table-text').addEventListener('input', (ev) => { state.table.text = ev.target.value; updateTable(); });
+  $('table-csv').addEventListener('click', downloadTable);
 
   function showSet(k) {
     stop();
     state.setIndex = k;
-    const set = DATA.sets[k];
-    set.fixedOf = new Array(set.pn.length).fill(false);
-    set.fp.forEach((i) => { set.fixedOf[i] = true; });
-    state.d = prepare(set);
+    state.d = prepare(DATA.sets[k]);
     state.sol = 0;
-    state.selected = state.d.lowest;
+    state.selection = state.d.lowest >= 0 ? [{ kind: 'junction', i: state.d.lowest }] : [];
+    const units = $('press-unit');
+    clear(units).append(...state.d.u.pressures.map(([name], i) => h('option', { value: i }, name)));
+    state.pressUnit = 0;
     build();
     updateNotes();  // before fitting: the notes take height from the map
     fit();
     updateHeader();
     updateLegend();
     updateCharts();
-    draw();
+    drawPlaces();
+    updateTable();
   }
 
-  const select = $('dataset');
+  const setSelect = $('dataset');
   DATA.sets.forEach((set, k) => {
-    const o = document.createElement('option');
-    o.value = k;
-    o.textContent = `Data set ${k + 1}: ${set.pn.length} pipes, ${set.sol.length} ${set.eps ? 'solutions (EPS)' : set.sol.length === 1 ? 'simulation' : 'simulations'}`;
-    select.appendChild(o);
+    setSelect.appendChild(h('option', { value: k },
+      `Data set ${k + 1}: ${set.pn.length} pipes, ${set.sol.length} ${set.eps ? 'solutions (EPS)' : set.sol.length === 1 ? 'simulation' : 'simulations'}`));
   });
-  select.disabled = DATA.sets.length < 2;
-  select.addEventListener('change', (ev) => showSet(Number(ev.target.value)));
+  setSelect.disabled = DATA.sets.length < 2;
+  setSelect.addEventListener('change', (ev) => showSet(Number(ev.target.value)));
   showSet(0);
+  // For tests and benchmarks: move to a solution as the slider does.
+  window.hydranView = { setSolution, select, search, state };
   document.body.dataset.ready = '1';
 })();

@@ -20,8 +20,9 @@ const char* view_usage_text() {
            "  Draws the LINEPLOT files of a HYDRAN run (the results data file RESULTS and\n"
            "  GEOMETRY, by default the one beside RESULTS) as one self-contained HTML page,\n"
            "  by default RESULTS with the extension .html. --coords takes the map file of\n"
-           "  hydran-convert (kind,number,id,x,y) for the places of the elements; without\n"
-           "  it the network is laid out automatically.\n"
+           "  hydran-convert (kind,number,id,x,y[,reversed]) for the ids and places of the\n"
+           "  elements; it must fit the network (every number of its kind, none twice).\n"
+           "  Without it the network is laid out automatically.\n"
            "  Exit status: 0 page written, 1 files that cannot be read or do not fit each\n"
            "  other, 2 usage.\n";
 }
@@ -101,7 +102,8 @@ int run_view(const ViewOptions& o, std::FILE* err) {
     }
     std::vector<NetworkMap> maps(run.data_sets.size());
     for (size_t k = 0; k < run.data_sets.size(); ++k) {
-        if (!make_network_map(run.data_sets[k].geometry, have_coords ? &coords : nullptr, maps[k], &error)) {
+        if (!make_network_map(run.data_sets[k].geometry, &run.data_sets[k].results,
+                              have_coords ? &coords : nullptr, maps[k], &error)) {
             std::fprintf(err, "hydran-view: data set %zu: %s\n", k + 1, error.c_str());
             return VIEW_FILES_FAULT;
         }

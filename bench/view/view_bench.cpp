@@ -98,7 +98,7 @@ void BM_LayOutNetwork(benchmark::State& state) {
     }
     for (auto _ : state) {
         hydran::view::NetworkMap map;
-        if (!hydran::view::make_network_map(run.data_sets[0].geometry, nullptr, map, &error))
+        if (!hydran::view::make_network_map(run.data_sets[0].geometry, nullptr, nullptr, map, &error))
             state.SkipWithError(error.c_str());
     }
     state.counters["pipes"] = double(run.data_sets[0].geometry.pipes.size());

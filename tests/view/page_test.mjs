@@ -1,15 +1,19 @@
 // The pages of hydran-view in a real browser (Debian's chromium, driven
 // headless by playwright-core): the EPS example, the 1000-pipe grid's
-// 24-hour EPS and a file of two data sets. Each page must draw one element
-// per pipe and junction, recolour and retell the time when the slider
-// moves, show values on hover, and log no errors. Screenshots are saved
-// for a person to look at.
+// 24-hour EPS, a file of two data sets, a map file whose ids are scripts,
+// a phone's screen, and Net3 through hydran-convert when the shared
+// networks are at hand. Each page must draw one element per pipe and
+// junction, recolour and retell the time when the slider moves, show
+// values on hover and plots on a click, find elements, give its table as
+// CSV, run nothing that came from a file, and log no errors. Screenshots
+// are saved for a person to look at.
 //
-//   node page_test.mjs --hydran EXE --view EXE --grid EXE --examples DIR
-//                      --modules DIR --screenshots DIR
+//   node page_test.mjs --hydran EXE --view EXE --convert EXE --grid EXE
+//                      --examples DIR --networks DIR --modules DIR
+//                      --screenshots DIR
 // Exits 77 (skipped) when chromium or the Node modules are missing.
 import { createRequire } from 'node:module';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -36,26 +40,44 @@ function check(ok, what) {
   if (!ok) failures += 1;
 }
 
-// Runs a data file with the LINEPLOT files and draws them; returns the page.
+// Runs a data file with the LINEPLOT files and draws them; returns the
+// page's path and the run's folder.
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'hydran-page-'));
-function makePage(name, dataText) {
+function runData(name, dataText) {
   const dir = path.join(work, name);
   fs.mkdirSync(dir);
   fs.writeFileSync(path.join(dir, name + '.dat'), dataText);
   execFileSync(args.hydran, ['--lineplot', name + '.res', name + '.dat', name + '.rpt'], { cwd: dir, stdio: 'ignore' });
+  return dir;
+}
+function view(dir, name, extra = []) {
   const started = process.hrtime.bigint();
-  execFileSync(args.view, [name + '.res'], { cwd: dir, stdio: 'inherit' });
+  execFileSync(args.view, [name + '.res', ...extra], { cwd: dir, stdio: 'inherit' });
   const seconds = Number(process.hrtime.bigint() - started) / 1e9;
   const file = path.join(dir, name + '.html');
   console.log(`     ${name}.html: ${(fs.statSync(file).size / 1e6).toFixed(2)} MB, hydran-view ${seconds.toFixed(2)} s`);
   return file;
+}
+const makePage = (name, dataText) => { const dir = runData(name, dataText); return view(dir, name); };
+
+// The network of a GEOMETRY file's first data set, read by its columns:
+// pipes (number, nodes, pump field) and the junction numbers.
+function readGeometry(dir) {
+  const lines = fs.readFileSync(path.join(dir, 'GEOMETRY'), 'utf8').split('\n');
+  const count = Number(lines[0]);
+  const pipes = lines.slice(1, 1 + count).map((l) => ({ number: Number(l.substr(2, 4)), a: Number(l.substr(8, 5)), b: Number(l.substr(14, 5)), pump: Number(l.substr(20, 11)) !== 0 }));
+  const nodes = new Set();
+  for (const p of pipes) { if (p.a) nodes.add(p.a); if (p.b) nodes.add(p.b); }
+  for (const l of lines.slice(1 + count)) if (l.length === 15) nodes.add(Number(l.substr(0, 5)));
+  return { pipes, junctions: [...nodes].sort((x, y) => x - y), fixed: pipes.filter((p) => p.a === 0 || p.b === 0), pumps: pipes.filter((p) => p.pump) };
 }
 
 const example = (name) => fs.readFileSync(path.join(args.examples, name + '.dat'), 'utf8');
 // Pipe and junction counts of a data file's first control record (columns
 // 6-10 and 11-15), as the person who wrote the data gave them.
 const counts = (text) => [Number(text.substr(5, 5)), Number(text.substr(10, 5))];
-const townEps = makePage('town_eps', example('town_eps'));
+const townEpsDir = runData('town_eps', example('town_eps'));
+const townEps = view(townEpsDir, 'town_eps');
 const gridData = path.join(work, 'grid.dat');
 execFileSync(args.grid, [gridData, '22', '23', 'eps']);
 const grid = makePage('grid', fs.readFileSync(gridData, 'utf8'));
@@ -69,12 +91,13 @@ check(fs.statSync(grid).size < 5e6, 'the 1000-pipe 24-hour page is under 5 MB');
 fs.mkdirSync(args.screenshots, { recursive: true });
 const browser = await chromium.launch({ executablePath: chromiumPath, args: ['--no-sandbox'] });
 
-async function open(file) {
-  const page = await browser.newPage({ viewport: { width: 1400, height: 860 } });
+async function open(file, viewport = { width: 1400, height: 860 }) {
+  const page = await browser.newPage({ viewport, acceptDownloads: true });
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('request', (r) => { if (!r.url().startsWith('file:')) errors.push('request to ' + r.url()); });
+  page.on('request', (r) => { if (!r.url().startsWith('file:') && !r.url().startsWith('blob:') && !r.url().startsWith('data:')) errors.push('request to ' + r.url()); });
+  page.on('dialog', (d) => { errors.push('a dialog opened: ' + d.message()); d.dismiss(); });
   await page.goto('file://' + file);
   await page.waitForSelector('body[data-ready="1"]', { timeout: 20000 });
   return { page, errors };
@@ -86,13 +109,19 @@ async function centre(handle) {
   const b = await handle.boundingBox();
   return [b.x + b.width / 2, b.y + b.height / 2];
 }
+const tipText = (page) => page.$eval('#tip', (t) => (getComputedStyle(t).display === 'none' ? '' : t.textContent));
+async function hoverAt(page, x, y) {
+  await page.mouse.move(x, y);
+  await page.waitForTimeout(30);
+  return tipText(page);
+}
 async function hover(page, selector, index) {
   const handles = await page.$$(selector);
   const [x, y] = await centre(handles[index]);
-  await page.mouse.move(x, y);
-  await page.waitForTimeout(50);
-  return page.$eval('#tip', (t) => (getComputedStyle(t).display === 'none' ? '' : t.textContent));
+  return hoverAt(page, x, y);
 }
+// The screen point halfway along pipe i.
+const pipeMiddle = (page, i) => page.$$eval('.pipe', (ps, i) => { const p = ps[i]; const l = p.getTotalLength(); const q = p.getPointAtLength(l / 2); const m = p.getScreenCTM(); return [q.x * m.a + m.e, q.y * m.d + m.f]; }, i);
 
 async function checkPage(name, file, pipes, junctions, slideTo, units) {
   const { page, errors } = await open(file);
@@ -107,14 +136,10 @@ async function checkPage(name, file, pipes, junctions, slideTo, units) {
   check(time1 !== time0 && time1.includes(`solution ${slideTo + 1} `), `${name}: the slider changes the time shown (${time0} → ${time1})`);
   check((await colours(page)) !== colours0, `${name}: the slider recolours the map`);
   const jtip = await hover(page, '.junction', Math.floor(junctions / 2));
-  check(/Junction \d+/.test(jtip) && /grade/.test(jtip) && /pressure/.test(jtip), `${name}: hovering a junction shows its grade and pressure (${jtip})`);
-  const pipeIndex = Math.floor(pipes / 2);
-  const pipe = (await page.$$('.pipe'))[pipeIndex];
-  const mid = await pipe.evaluate((p) => { const l = p.getTotalLength(); const q = p.getPointAtLength(l / 2); const m = p.getScreenCTM(); return [q.x * m.a + m.e, q.y * m.d + m.f]; });
-  await page.mouse.move(mid[0], mid[1]);
-  await page.waitForTimeout(50);
-  const ptip = await page.$eval('#tip', (t) => t.textContent);
-  check(/Pipe \d+/.test(ptip) && /(velocity|closed)/.test(ptip), `${name}: hovering a pipe shows its values (${ptip})`);
+  check(/Junction/.test(jtip) && /grade/.test(jtip) && /pressure/.test(jtip), `${name}: hovering a junction shows its grade and pressure (${jtip})`);
+  const [mx, my] = await pipeMiddle(page, Math.floor(pipes / 2));
+  const ptip = await hoverAt(page, mx, my);
+  check(/Pipe/.test(ptip) && /(velocity|closed)/.test(ptip), `${name}: hovering a pipe shows its values (${ptip})`);
   await page.mouse.move(5, 5);
   await page.screenshot({ path: path.join(args.screenshots, name + '.png') });
   check(errors.length === 0, `${name}: no console errors ${errors.join('; ')}`);
@@ -129,19 +154,92 @@ await eps.waitForTimeout(1500);
 const played = Number(await eps.$eval('body', (b) => b.dataset.solution));
 check(played >= 2, `town_eps: play advances the solutions (to ${played})`);
 await eps.click('#play');
-// A click on a junction plots its grade.
+
+// A click on a junction plots its pressure and grade; a click on a pipe its
+// flow and velocity; a shift-click puts a second pipe in the same plots.
 const junction = (await eps.$$('.junction'))[3];
 const number = await junction.getAttribute('data-number');
-const [jx, jy] = await centre(junction);
-await eps.mouse.click(jx, jy);
-check((await eps.textContent('#chart-junction')).includes(`Grade at junction ${number}`), `town_eps: a click on junction ${number} plots its grade`);
+await eps.mouse.click(...(await centre(junction)));
+const selText = await eps.textContent('#selection');
+check(selText.includes(`no. ${number}`) && selText.includes('Pressure') && selText.includes('Grade'), `town_eps: a click on junction ${number} plots its pressure and grade`);
+await eps.mouse.click(...(await pipeMiddle(eps, 2)));
+check((await eps.textContent('#selection')).includes('Flow') && (await eps.textContent('#selection')).includes('Velocity'), 'town_eps: a click on a pipe plots its flow and velocity');
+await eps.keyboard.down('Shift');
+await eps.mouse.click(...(await pipeMiddle(eps, 5)));
+await eps.keyboard.up('Shift');
+check((await eps.$$eval('#chart-selection .caption', (cs) => cs[0].querySelectorAll('.swatch').length)) === 2, 'town_eps: a shift-click adds a second pipe to the flow plot');
+// Tank levels as depth or share of the run's range.
+await eps.selectOption('#chart-tanks select', 'percent');
+check((await eps.textContent('#chart-tanks')).includes('(%)'), 'town_eps: tank levels shown in percent of their range');
+
+// Search by number: the element is selected and centred.
+const geo = readGeometry(townEpsDir);
+const target = geo.junctions[geo.junctions.length - 1];
+await eps.fill('#search', String(target));
+check((await eps.textContent('#search-results')).includes(`no. ${target}`), `town_eps: the search lists junction ${target}`);
+await eps.press('#search', 'Enter');
+const selected = await eps.evaluate(() => window.hydranView.state.selection.map((e) => e.kind + e.i));
+const jIndex = geo.junctions.indexOf(target);
+check(selected.length === 1 && selected[0] === 'junction' + jIndex, `town_eps: Enter selects junction ${target} (${selected})`);
+const [cx, cy] = await centre((await eps.$$('.junction'))[jIndex]);
+const mapBox = await (await eps.$('#map')).boundingBox();
+check(Math.abs(cx - (mapBox.x + mapBox.width / 2)) < 2 && Math.abs(cy - (mapBox.y + mapBox.height / 2)) < 2, 'town_eps: the found junction is in the middle of the map');
+
+// The table at solution 10 as CSV: its grades are those of the results
+// file's tenth block (read here from the file's columns).
+await setSlider(eps, 9);
+await eps.click('#tablebox summary');
+await eps.fill('#table-text', '');
+const [download] = await Promise.all([eps.waitForEvent('download'), eps.click('#table-csv')]);
+const csv = fs.readFileSync(await download.path(), 'utf8').trim().split('\n').map((l) => l.split(','));
+const res = fs.readFileSync(path.join(townEpsDir, 'town_eps.res'), 'utf8').split('\n');
+const block = 1 + geo.pipes.length + geo.junctions.length + geo.fixed.length + geo.pumps.length;
+const gradesInFile = geo.junctions.map((_, j) => Number(res[1 + 9 * block + 1 + geo.pipes.length + j].substr(0, 10)));
+const gradeColumn = csv[0].findIndex((c) => c.startsWith('grade'));
+const gradesInCsv = geo.junctions.map((n) => Number(csv.find((r) => r[1] === String(n))[gradeColumn]));
+check(csv.length === geo.junctions.length + 1 && gradesInCsv.every((g, j) => Math.abs(g - gradesInFile[j]) < 0.006), `town_eps: the table's CSV holds the grades of solution 10 (${gradesInCsv.slice(0, 3)} vs ${gradesInFile.slice(0, 3)})`);
+// A filter: junctions below a pressure.
+const pressureColumn = (page) => page.$$eval('#table tbody tr', (rs) => rs.map((r) => Number(r.cells[4].textContent.replace(/,/g, ''))));
+const allPressures = await pressureColumn(eps);
+const limit = [...allPressures].sort((a, b) => a - b)[Math.floor(allPressures.length / 2)];
+await eps.selectOption('#table-column', { index: 4 });
+await eps.fill('#table-value', String(limit));
+const pressures = await pressureColumn(eps);
+check(pressures.length > 0 && pressures.length < allPressures.length && pressures.every((p) => p <= limit + 0.005), `town_eps: the table's filter keeps the junctions below ${limit} psig (${pressures.length} of ${allPressures.length} rows)`);
+
 // The picture of docs/hydran-view.md: mid-morning, a pipe's values shown.
 await setSlider(eps, 10);
-const shown = (await eps.$$('.pipe'))[7];
-const at = await shown.evaluate((p) => { const q = p.getPointAtLength(p.getTotalLength() * 0.3); const m = p.getScreenCTM(); return [q.x * m.a + m.e, q.y * m.d + m.f]; });
+const at = await eps.$$eval('.pipe', (ps) => { const p = ps[7]; const q = p.getPointAtLength(p.getTotalLength() * 0.3); const m = p.getScreenCTM(); return [q.x * m.a + m.e, q.y * m.d + m.f]; });
 await eps.mouse.move(at[0], at[1]);
 await eps.waitForTimeout(50);
 await eps.screenshot({ path: path.join(args.screenshots, 'town_eps_hover.png') });
+
+// A phone: the map keeps the screen's width and most of its height, the
+// page does not scroll sideways, and a junction's plots come into view.
+{
+  const { page, errors } = await open(townEps, { width: 390, height: 844 });
+  const box = await (await page.$('#map')).boundingBox();
+  check(box.width >= 350 && box.height >= 844 * 0.5, `phone: the map is ${Math.round(box.width)}×${Math.round(box.height)} px`);
+  const widths = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
+  check(widths[0] <= widths[1], `phone: no sideways scrolling (${widths[0]} > ${widths[1]})`);
+  await page.screenshot({ path: path.join(args.screenshots, 'phone.png') });
+  await page.mouse.click(...(await centre((await page.$$('.junction'))[2])));
+  await page.waitForTimeout(300);
+  const sel = await (await page.$('#selection')).boundingBox();
+  check(sel.y < 844 && sel.y + 40 > 0, `phone: the plots of the junction tapped are scrolled into view (at y ${Math.round(sel.y)})`);
+  check(errors.length === 0, `phone: no console errors ${errors.join('; ')}`);
+  await page.close();
+}
+
+// The desktop: the plots of a clicked junction are within the window.
+{
+  const { page } = await open(townEps, { width: 1400, height: 900 });
+  await page.mouse.click(...(await centre((await page.$$('.junction'))[1])));
+  await page.waitForTimeout(300);
+  const sel = await (await page.$('#chart-selection svg')).boundingBox();
+  check(sel.y + sel.height <= 900, `desktop: the junction's plot lies within the window (y ${Math.round(sel.y)}–${Math.round(sel.y + sel.height)})`);
+  await page.close();
+}
 
 await checkPage('grid', grid, 970, 506, 20, ['ft/s', 'psig', 'GPM']);
 
@@ -152,8 +250,104 @@ const [siPipes] = counts(example('si_dw'));
 check((await sets.$$('.pipe')).length === siPipes, `two_sets: the second data set draws its ${siPipes} pipes`);
 const siLegend = await sets.textContent('#legend');
 check(siLegend.includes('m/s') && siLegend.includes('kg/cm²') && siLegend.includes('CMD'), 'two_sets: the SI data set has SI units');
+await sets.selectOption('#press-unit', { label: 'kPa' });
+check((await sets.textContent('#legend')).includes('kPa'), 'two_sets: SI pressures also in kPa');
 check(setErrors.length === 0, `two_sets: no console errors ${setErrors.join('; ')}`);
 await sets.screenshot({ path: path.join(args.screenshots, 'two_sets_si.png') });
+
+// A regular run of two simulations: load cases side by side, not a line.
+{
+  const { page, errors } = await open(makePage('two_zone', example('two_zone')));
+  const marks = await page.$$eval('#chart-minimum .chart svg', (s) => [s[0].querySelectorAll('circle').length, s[0].querySelectorAll('path').length]);
+  check(marks[0] === 2 && marks[1] === 0, `two_zone: the simulations are shown as categories, not joined by a line (${marks})`);
+  check(errors.length === 0, `two_zone: no console errors ${errors.join('; ')}`);
+  await page.close();
+}
+
+// ---------------------------------------------------------------------------
+// Text from the files runs as nothing. A map file for the town network
+// whose every id is a script in another disguise; hover every element,
+// click every one (each opens its plots), search, open the table: the page
+// must neither run them nor grow any element from them.
+
+const PAYLOADS = [
+  '<img/src/onerror=document.title=/X/.source;window.pwned=1>',
+  '"><svg/onload=window.pwned=2>',
+  "'><script>window.pwned=3</script>",
+  '</script><script>window.pwned=4</script>',
+  '<iframe srcdoc="<script>parent.pwned=5</script>">',
+  '=HYPERLINK("http://example.invalid")',
+  '&lt;b&gt;amp&amp;',
+];
+{
+  const dir = townEpsDir;
+  const q = (s) => (/[",]/.test(s) ? '"' + s.replace(/"/g, '""') + '"' : s);
+  let k = 0;
+  const id = () => PAYLOADS[k++ % PAYLOADS.length] + k;
+  const rows = ['kind,number,id,x,y'];
+  geo.junctions.forEach((n, j) => rows.push(`junction,${n},${q(id())},${(j % 4) * 100},${Math.floor(j / 4) * 100}`));
+  for (const p of geo.fixed) rows.push(`tank,${p.number},${q(id())},,`);
+  for (const p of geo.pipes) rows.push(`${p.pump ? 'pump' : 'pipe'},${p.number},${q(id())},,`);
+  fs.writeFileSync(path.join(dir, 'evil.map.csv'), rows.join('\n') + '\n');
+  const file = view(dir, 'town_eps', ['--coords', 'evil.map.csv', '-o', 'evil.html']).replace('town_eps.html', 'evil.html');
+  const { page, errors } = await open(file);
+  const title0 = await page.title();
+  const tips = [];
+  let withoutPlot = 0;
+  const visit = async (x, y) => {
+    tips.push(await hoverAt(page, x, y));
+    await page.mouse.click(x, y);
+    if ((await page.$$('#chart-selection .chartbox svg')).length === 0) withoutPlot += 1;
+  };
+  for (const sel of ['.junction', '.symbol', '.pump']) for (const handle of await page.$$(sel)) await visit(...(await centre(handle)));
+  for (let i = 0; i < geo.pipes.length; ++i) await visit(...(await pipeMiddle(page, i)));
+  await page.fill('#search', '<');
+  await page.click('#tablebox summary');
+  await page.selectOption('#labels', 'ids');
+  for (let z = 0; z < 4; ++z) await page.click('#zoom-in');
+  await page.selectOption('#table-kind', 'pipes');
+  await page.waitForTimeout(100);
+  check(tips.filter((t) => PAYLOADS.some((p) => t.includes(p.slice(0, 12)))).length === tips.length, `injection: every tooltip shows its id as text (${tips.length} elements${tips.length ? '; ' + tips[0] : ''})`);
+  const found = await page.evaluate(() => ({
+    pwned: window.pwned,
+    title: document.title,
+    foreign: document.querySelectorAll('img, iframe, object, embed').length + document.querySelectorAll('script').length - 2 +
+      [...document.querySelectorAll('*')].filter((e) => [...e.attributes].some((a) => a.name.startsWith('on'))).length,
+  }));
+  check(found.pwned === undefined && found.title === title0 && found.foreign === 0, `injection: nothing ran or was built from the ids (${JSON.stringify(found)})`);
+  check(withoutPlot === 0, `injection: a click on each element opened its plots (${withoutPlot} without)`);
+  const [csvDownload] = await Promise.all([page.waitForEvent('download'), page.click('#table-csv')]);
+  const csvText = fs.readFileSync(await csvDownload.path(), 'utf8');
+  check(!/(^|,)=HYPERLINK/m.test(csvText) && csvText.includes("'=HYPERLINK"), 'injection: an id that looks like a formula reaches the CSV as text');
+  check(errors.length === 0, `injection: no console errors ${errors.join('; ')}`);
+  await page.screenshot({ path: path.join(args.screenshots, 'injection.png') });
+  await page.close();
+}
+
+// ---------------------------------------------------------------------------
+// Net3 through hydran-convert, with its map file (only where the shared
+// networks are at hand; nothing of them is kept).
+const net3 = args.networks ? path.join(args.networks, 'Net3.inp') : '';
+if (!net3 || !fs.existsSync(net3) || !args.convert) {
+  console.log('skip Net3: the shared networks are not at hand');
+} else {
+  const dir = path.join(work, 'net3');
+  fs.mkdirSync(dir);
+  const conv = spawnSync(args.convert, ['--eps', '--approximate', net3, path.join(dir, 'net3.dat')], { cwd: dir });
+  check(conv.status === 0, `net3: converted (${String(conv.stderr).trim().slice(0, 200)})`);
+  execFileSync(args.hydran, ['--lineplot', 'net3.res', 'net3.dat', 'net3.rpt'], { cwd: dir, stdio: 'ignore' });
+  const file = view(dir, 'net3', ['--coords', 'net3.map.csv']);
+  const { page, errors } = await open(file);
+  const tips = [];
+  for (const handle of await page.$$('.symbol')) tips.push(await hoverAt(page, ...(await centre(handle))));
+  check(tips.some((t) => /^Tank 3 \(/.test(t)), `net3: the tank of INP id 3 is named so (${tips.map((t) => t.split('(')[0]).join('; ')})`);
+  check(tips.some((t) => /^Reservoir Lake \(/.test(t)), 'net3: the lake is named by its id');
+  check((await page.$$('.symbol.kind-2')).length === 3, 'net3: one symbol for each of the three tanks');
+  await page.mouse.move(5, 5);
+  await page.screenshot({ path: path.join(args.screenshots, 'net3.png') });
+  check(errors.length === 0, `net3: no console errors ${errors.join('; ')}`);
+  await page.close();
+}
 
 await browser.close();
 fs.rmSync(work, { recursive: true, force: true });

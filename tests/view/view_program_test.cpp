@@ -141,10 +141,52 @@ TEST_P(Example, LayoutKeepsPipesOffOtherJunctions) {
                                                   (s.path() / "GEOMETRY").string(), run, &error));
     for (const auto& d : run.data_sets) {
         hydran::view::NetworkMap map;
-        ASSERT_TRUE(hydran::view::make_network_map(d.geometry, nullptr, map, &error)) << error;
+        ASSERT_TRUE(hydran::view::make_network_map(d.geometry, nullptr, nullptr, map, &error)) << error;
         // Stress layout avoids it nearly always: a pipe or one in a hundred.
         EXPECT_LE(pipes_through_junctions(d.geometry, map), std::max(1, int(d.geometry.pipes.size()) / 100));
     }
+}
+
+// A network too large for stress majorisation (a grid of 1600 junctions)
+// is laid out by the multilevel layout: every junction in a place of its
+// own, and few pipes drawn across junctions they do not join.
+TEST(GraphLayout, LargeNetworkGoesToTheMultilevelLayout) {
+    constexpr int SIDE = 40;
+    hydran::view::LayoutGraph graph;
+    graph.node_count = SIDE * SIDE;
+    for (int r = 0; r < SIDE; ++r)
+        for (int c = 0; c < SIDE; ++c) {
+            if (c + 1 < SIDE) graph.edges.emplace_back(r * SIDE + c, r * SIDE + c + 1);
+            if (r + 1 < SIDE) graph.edges.emplace_back(r * SIDE + c, (r + 1) * SIDE + c);
+        }
+    ASSERT_STREQ(hydran::view::layout_engine(graph), "sfdp");
+    std::vector<hydran::view::Point> places;
+    std::string error;
+    ASSERT_TRUE(hydran::view::lay_out_graph(graph, places, &error)) << error;
+    std::vector<double> lengths;
+    for (auto [a, b] : graph.edges)
+        lengths.push_back(std::hypot(places[a].first - places[b].first, places[a].second - places[b].second));
+    std::sort(lengths.begin(), lengths.end());
+    double near = 0.2 * lengths[lengths.size() / 2];
+    ASSERT_GT(near, 0.0);
+    int across = 0;
+    for (auto [a, b] : graph.edges) {
+        auto [ax, ay] = places[a];
+        double dx = places[b].first - ax, dy = places[b].second - ay, l2 = dx * dx + dy * dy;
+        for (int j = 0; j < graph.node_count && l2 > 0; ++j) {
+            if (j == a || j == b) continue;
+            double t = std::clamp(((places[j].first - ax) * dx + (places[j].second - ay) * dy) / l2, 0.0, 1.0);
+            if (std::hypot(places[j].first - ax - t * dx, places[j].second - ay - t * dy) < near) {
+                ++across;
+                break;
+            }
+        }
+    }
+    EXPECT_LE(across, int(graph.edges.size()) / 50);
+    // With places to keep, the layout that keeps them is used.
+    graph.fixed.assign(size_t(graph.node_count), std::nullopt);
+    graph.fixed[0] = hydran::view::Point{0, 0};
+    EXPECT_STREQ(hydran::view::layout_engine(graph), "neato");
 }
 
 INSTANTIATE_TEST_SUITE_P(View, Example,
@@ -218,7 +260,7 @@ TEST(CoordsFile, PlacesKindsAndIdsFromTheMapFile) {
     g.junctions = {1, 2};
     g.fixed_grade_pipes = {0, 1};
     hydran::view::NetworkMap map;
-    ASSERT_TRUE(hydran::view::make_network_map(g, &c, map, &error)) << error;
+    ASSERT_TRUE(hydran::view::make_network_map(g, nullptr, &c, map, &error)) << error;
     EXPECT_FALSE(map.laid_out);
     EXPECT_EQ(map.fixed_kind[0], hydran::view::FixedKind::Reservoir);
     EXPECT_EQ(map.fixed_kind[1], hydran::view::FixedKind::Tank);
@@ -228,15 +270,133 @@ TEST(CoordsFile, PlacesKindsAndIdsFromTheMapFile) {
     // A fixed grade end the map file leaves out goes beside its junction,
     // away from the junction's other pipes; no layout is needed for it.
     c.reservoirs.clear();
-    ASSERT_TRUE(hydran::view::make_network_map(g, &c, map, &error)) << error;
+    ASSERT_TRUE(hydran::view::make_network_map(g, nullptr, &c, map, &error)) << error;
     EXPECT_FALSE(map.laid_out);
     EXPECT_LT(map.fixed_xy[0].first, 0.0);
     EXPECT_DOUBLE_EQ(map.fixed_xy[0].second, 0.0);
 
     // Without a map file the same network is laid out, every place apart.
-    ASSERT_TRUE(hydran::view::make_network_map(g, nullptr, map, &error)) << error;
+    ASSERT_TRUE(hydran::view::make_network_map(g, nullptr, nullptr, map, &error)) << error;
     EXPECT_TRUE(map.laid_out);
     EXPECT_NE(map.junction_xy[0], map.junction_xy[1]);
+}
+
+// A small network with a map file: reservoir R feeds junction 1 by pipe 1
+// and junction 2 by pipe 2 (HYDRAN gives each its own fixed grade end);
+// pipe 3 joins the junctions and carries a pump; tank T has junction 4 of
+// its own (the converter's short pipe 5, named by no row, carries it);
+// junction 3 hangs off junction 2 by pipe 4 without coordinates.
+struct SmallNetwork {
+    hydran::view::DataSetGeometry g;
+    hydran::view::DataSetResults r;
+    SmallNetwork() {
+        g.pipes = {{1, 0, 1, 0, 8, 100}, {2, 0, 2, 0, 8, 100}, {3, 1, 2, 5, 8, 100},
+                   {4, 2, 3, 0, 8, 100}, {5, 0, 4, 0, 8, 100}, {6, 4, 1, 0, 8, 100}};
+        g.junctions = {1, 2, 3, 4};
+        g.fixed_grade_pipes = {0, 1, 4};
+        g.pump_pipes = {2};
+        hydran::view::Solution s;
+        s.fixed_grade = {210, 210, 150};
+        r.solutions = {s, s};
+        r.solutions[1].fixed_grade = {210, 210, 152};
+    }
+};
+constexpr const char* SMALL_MAP =
+    "kind,number,id,x,y,reversed\n"
+    "junction,1,J1,0,0,\n"
+    "junction,2,J2,100,0,\n"
+    "junction,3,J3,,,\n"
+    "reservoir,1,R,50,80,\n"
+    "tank,4,T,0,-100,\n"
+    "pipe,1,a,,,0\n"
+    "pipe,2,b,,,1\n"
+    "pump,3,PU-1,,,0\n"
+    "pipe,3,c,,,0\n"
+    "pipe,4,d,,,0\n"
+    "pipe,6,e,,,0\n";
+
+TEST(MapFile, KindsIdsSymbolsAndMissingPlaces) {
+    SmallNetwork n;
+    hydran::view::CoordsFile c;
+    std::string error;
+    ASSERT_TRUE(hydran::view::parse_coords(SMALL_MAP, "map.csv", c, &error)) << error;
+    hydran::view::NetworkMap map;
+    ASSERT_TRUE(hydran::view::make_network_map(n.g, &n.r, &c, map, &error)) << error;
+    // The pump's id names the pipe it was joined with; the sixth column.
+    EXPECT_EQ(map.pipe_id[2], "PU-1");
+    EXPECT_TRUE(map.pipe_reversed[1]);
+    EXPECT_FALSE(map.pipe_reversed[0]);
+    // Reservoir R: pipe 2's end holds the same grade throughout and is drawn
+    // with pipe 1's symbol, at its place.
+    EXPECT_EQ(map.fixed_symbol[0], 4);
+    EXPECT_EQ(map.fixed_symbol[1], 4);
+    EXPECT_EQ(map.fixed_id[1], "R");
+    EXPECT_EQ(map.fixed_xy[1], map.fixed_xy[0]);
+    // Tank T stands on junction 4; the converter's pipe 5 carries it.
+    EXPECT_TRUE(map.junction_is_tank[3]);
+    EXPECT_EQ(map.junction_id[3], "T");
+    EXPECT_EQ(map.fixed_symbol[2], 3);
+    EXPECT_EQ(map.fixed_kind[2], hydran::view::FixedKind::Tank);
+    EXPECT_TRUE(map.pipe_added[4]);
+    EXPECT_FALSE(map.pipe_added[3]);
+    EXPECT_FALSE(map.junction_added[3]);
+    // Junction 3 had no place: it goes a pipe length from junction 2, away
+    // from junction 2's other neighbours, and is counted; the map is not
+    // said to be laid out.
+    EXPECT_FALSE(map.laid_out);
+    EXPECT_EQ(map.placed, 1);
+    EXPECT_GT(map.junction_xy[2].first, 100.0);
+    EXPECT_NEAR(std::hypot(map.junction_xy[2].first - 100.0, map.junction_xy[2].second), 100.0, 1e-9);
+}
+
+struct Misfit {
+    const char* name;
+    const char* from;  // a line of SMALL_MAP, replaced by `to`
+    const char* to;
+    const char* message;
+};
+void PrintTo(const Misfit& m, std::ostream* os) { *os << m.name; }
+
+class MapFileMisfit : public ::testing::TestWithParam<Misfit> {};
+
+// A map file of another network, of numbers shifted by one, or naming an
+// element twice, is refused with the line it goes wrong.
+TEST_P(MapFileMisfit, IsRefusedNamingTheLine) {
+    SmallNetwork n;
+    std::string text = SMALL_MAP;
+    size_t at = text.find(GetParam().from);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string(GetParam().from).size(), GetParam().to);
+    hydran::view::CoordsFile c;
+    hydran::view::NetworkMap map;
+    std::string error;
+    bool ok = hydran::view::parse_coords(text, "map.csv", c, &error) &&
+              hydran::view::make_network_map(n.g, &n.r, &c, map, &error);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find(GetParam().message), std::string::npos) << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MapFile, MapFileMisfit,
+    ::testing::Values(
+        Misfit{"UnknownJunction", "junction,3,J3,,,", "junction,7,J3,,,", "map.csv: line 4: junction 7 is no junction"},
+        Misfit{"UnknownPipe", "pipe,4,d,,,0", "pipe,9,d,,,0", "map.csv: line 11: pipe 9 is no pipe"},
+        Misfit{"PumpOnPipeWithoutPump", "pipe,4,d,,,0", "pump,4,d,,,0", "line 11: pump 4: pipe 4 of the network has no pump"},
+        Misfit{"ReservoirWithoutFixedEnd", "reservoir,1,R,50,80,", "reservoir,3,R,50,80,", "line 5: reservoir 3: the network has no pipe 3 with a fixed grade end"},
+        Misfit{"TankOfNothing", "tank,4,T,0,-100,", "tank,6,T,0,-100,", "line 6: tank 6: the network has neither"},
+        Misfit{"FixedEndTwice", "tank,4,T,0,-100,", "tank,1,T,0,-100,", "the fixed grade end of pipe 1 is named twice"},
+        Misfit{"JunctionTwice", "junction,3,J3,,,", "junction,2,J3,,,", "line 4: junction 2 is named twice (also on line 3)"},
+        Misfit{"PumpAndValve", "pipe,4,d,,,0", "valve,3,d,,,0", "line 11: pipe 3 is named as a pump and as a valve"},
+        Misfit{"ReversedNotAFlag", "pipe,4,d,,,0", "pipe,4,d,,,yes", "line 11: reversed is 'yes'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ViewProgram, MapFileOfAnotherNetworkExitsOneNamingTheLine) {
+    Scratch s;
+    ASSERT_EQ(s.run_example("town"), 0);
+    std::ofstream(s.path() / "other.map.csv") << "kind,number,id,x,y\njunction,11,A,0,0\njunction,999,B,1,1\n";
+    EXPECT_EQ(s.view("town.res --coords other.map.csv"), 1);
+    EXPECT_NE(s.err().find("other.map.csv: line 3: junction 999 is no junction of the network"), std::string::npos) << s.err();
+    EXPECT_FALSE(fs::exists(s.path() / "town.html"));
 }
 
 struct BadCoords {

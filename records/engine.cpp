@@ -91,7 +91,31 @@ const Layout& RecordEngine::find_or_parse(const char* text) {
     return *found->second.layout;
 }
 
-void RecordEngine::write(const char* text, std::initializer_list<Out> items, RecordSink& sink) {
+namespace {
+
+// Columns an integer needs: its digits and, when negative, the sign.
+int integer_columns(int64_t v) {
+    uint64_t magnitude = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+    int digits = 1;
+    while (magnitude >= 10) {
+        magnitude /= 10;
+        ++digits;
+    }
+    return digits + (v < 0 ? 1 : 0);
+}
+
+// The width of an I field for `v`: its own, or wider when allowed and
+// needed.
+int integer_field_width(int64_t v, int w, bool widen) {
+    if (!widen) return w;
+    const int needed = integer_columns(v);
+    return needed > w ? needed : w;
+}
+
+}  // namespace
+
+void RecordEngine::write(const char* text, std::initializer_list<Out> items, RecordSink& sink,
+                         bool widen_integers) {
     const Layout& lay = layout(text);
     OutCursor cur(items.begin(), items.end());
     record_.clear();
@@ -139,16 +163,17 @@ void RecordEngine::write(const char* text, std::initializer_list<Out> items, Rec
             if (!std::isfinite(f)) ++nonfinite_written_;
             format_real_field(record_.extend(d.w), f, d.w, d.d);
         } else if (d.kind == DescKind::Int && o.kind() == Out::Kind::Int) {
-            format_integer_field(record_.extend(d.w), o.int_value(), d.w);
+            const int w = integer_field_width(o.int_value(), d.w, widen_integers);
+            format_integer_field(record_.extend(w), o.int_value(), w);
         } else {
-            write_data(text, d, cur);
+            write_data(text, d, cur, widen_integers);
         }
         cur.next();
     }
     sink.put(record_.view());
 }
 
-void RecordEngine::write_data(const char* text, const Desc& d, OutCursor& cur) {
+void RecordEngine::write_data(const char* text, const Desc& d, OutCursor& cur, bool widen_integers) {
     const Out& o = cur.item();
     if (d.kind == DescKind::Chars) {
         if (o.kind() != Out::Kind::Chars) layout_misuse(text, "a number for an A field");
@@ -159,16 +184,20 @@ void RecordEngine::write_data(const char* text, const Desc& d, OutCursor& cur) {
     if (!is_numeric_out(o.kind())) layout_misuse(text, "characters for a numeric field");
     double v = out_numeric(o, cur.sub());
     if (!std::isfinite(v)) ++nonfinite_written_;
-    char* field = record_.extend(d.w);
     if (d.kind == DescKind::Int) {
         // A real written by an I field gives its integer part, as an
         // assignment to an integer would.
         if (!out_is_integer(o) && !(v > -1e18 && v < 1e18)) {
-            std::memset(field, '*', d.w);
+            std::memset(record_.extend(d.w), '*', d.w);
             return;
         }
-        format_integer_field(field, static_cast<int64_t>(v), d.w);
+        // Only integers are widened: a real is a value, not a number that
+        // names something.
+        const int w = out_is_integer(o) ? integer_field_width(static_cast<int64_t>(v), d.w, widen_integers)
+                                        : d.w;
+        format_integer_field(record_.extend(w), static_cast<int64_t>(v), w);
     } else {
+        char* field = record_.extend(d.w);
         format_real_field(field, static_cast<float>(v), d.w, d.d);
     }
 }

@@ -138,7 +138,13 @@ public:
         return find_or_parse(text);
     }
 
-    void write(const char* text, std::initializer_list<Out> items, RecordSink& sink);
+    // With `widen_integers`, an integer wider than its I field is written
+    // in full, the field widened to hold it (the rest of the record moves
+    // right), instead of as asterisks: a report names every element,
+    // count and period, however large. Files read back by columns keep
+    // their fields.
+    void write(const char* text, std::initializer_list<Out> items, RecordSink& sink,
+               bool widen_integers = false);
     // Numeric items written so far that were not finite numbers (their
     // fields are filled with asterisks).
     long nonfinite_written() const { return nonfinite_written_; }
@@ -147,7 +153,7 @@ public:
 
 private:
     const Layout& find_or_parse(const char* text);
-    void write_data(const char* text, const Desc& d, OutCursor& cur);
+    void write_data(const char* text, const Desc& d, OutCursor& cur, bool widen_integers);
     bool read_data(const char* text, const Desc& d, std::string_view field, InCursor& cur,
                    ReadFault& fault);
 

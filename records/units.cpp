@@ -652,11 +652,14 @@ void Units::write(int unit, const char* layout, std::initializer_list<Out> items
     // Nothing is written to a unit that is not open (or not yet replaced).
     if (!f || (!console && (u.input || u.prepared))) return;
     UnitSink sink = sink_of(u, f);
+    // The report and the console show numbers in full; the other units
+    // are files that programs read back by their columns.
+    const bool widen = unit == UNIT_REPORT || console;
     if (unit == UNIT_REPORT && report_watch_) {
         WatchedSink watched(sink, report_watch_);
-        engine_->write(layout, items, watched);
+        engine_->write(layout, items, watched, widen);
     } else {
-        engine_->write(layout, items, sink);
+        engine_->write(layout, items, sink, widen);
     }
     if (u.buffer.attached()) {
         // Committed records reach the file at the next flush or, whatever

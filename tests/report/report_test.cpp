@@ -289,11 +289,43 @@ TEST_F(ReportTest, CurvePumpOutsideItsDataRange) {
         m.PipeTable.flow[p] = c.flow;
         report_pipe_results(m, io);
         Lines expected = {"", "", PIPE_HEADER};
-        // A four-digit line number does not fit the note's three columns.
-        if (c.note) expected.push_back("  THE PUMP IN LINE *** IS OPERATING OUT OF RANGE ");
+        // A four-digit line number is printed in full, the note's three
+        // columns widened to four.
+        if (c.note) expected.push_back("  THE PUMP IN LINE 1234 IS OPERATING OUT OF RANGE ");
         expected.push_back(c.row);
         EXPECT_EQ(report(), expected);
     }
+}
+
+// Numbers wider than their fields are printed in full: only the field that
+// does not hold its number grows, and the rest of the line moves right by
+// as much; numbers that fit keep their columns.
+TEST_F(ReportTest, NumbersWiderThanTheirFieldsArePrintedInFull) {
+    m.note_number(12345);
+    add_junction(10, 10.0f);
+    add_junction(12000, 10.0f);
+    int wide = add_pipe(12345, 0, 10, 100.0f, 1.0f, 1.0f, 1.0f, 50.0f);
+    add_pipe(7, 10, 12000, 100.0f, 1.0f, 1.0f, 0.5f);
+    build_incidence();
+    m.eps_flag = 1;
+    m.simulation_number = 151;
+    m.eps_time = 150.0f;
+    m.title_flag = 0;
+    report_pipe_results(m, io);
+    const Lines got = report();
+    ASSERT_GE(got.size(), 7u);
+    const struct {
+        std::size_t line;
+        const char* text;
+    } cases[] = {
+        {1, " PERIOD NO. =150 -- TIME FROM INITIATION OF EPS = 150.0000 HOURS"},
+        // I4 pipe number widened to five columns.
+        {5, "  12345      0    10        1.00     1.00       .00       .00      1.27  10.0000"},
+        // A node number of five digits fills its I5 field: no widening.
+        {6, "     7     10 12000         .50      .25       .00       .00       .64   2.5000"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(got[c.line], c.text) << c.line;
+    (void)wide;
 }
 
 TEST_F(ReportTest, ZeroLengthAndZeroDiameterShowAsterisksNotInfinities) {

@@ -1,6 +1,7 @@
 // The fuzz target's work limit: a run that asks for more trials than the
 // limit allows ends on the error exit with a console line; without the
 // limit the same run is granted every trial it asks for.
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -53,7 +54,12 @@ TEST(TrialWorkLimit, WithoutALimitEveryTrialIsRun) {
     for (std::size_t at = 0; (at = report.find("ACCURACY NOT ATTAINED", at)) != std::string::npos; ++at)
         ++count;
     EXPECT_EQ(count, 3u);
-    EXPECT_NE(report.find(" THE RESULTS ARE OBTAINED AFTER*** TRIALS"), std::string::npos);
+    // A trial count past three digits is printed in full.
+    const std::string results = " THE RESULTS ARE OBTAINED AFTER";
+    const std::size_t at = report.find(results);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GE(std::atoi(report.c_str() + at + results.size()), 1000);
+    EXPECT_EQ(report.find(results + "***"), std::string::npos);
 }
 
 }  // namespace

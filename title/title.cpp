@@ -2,6 +2,8 @@
 // RETURN, and the framed screen of the program's capacity limits.
 #include "title/title.h"
 
+#include "network/format_limits.h"
+
 namespace hydran {
 
 namespace {
@@ -30,7 +32,9 @@ constexpr const char* BANNER =
     "22X,'* * * * * * * * * * * * * * * * * *'"
     "////)";
 
-// Eleven lines of 9 blanks and a 61-column box.
+// Eleven lines of 9 blanks and a 61-column box. The limits shown are the
+// ones that remain: the card format's fields (network/format_limits.h);
+// every table is sized from the data set.
 constexpr const char* LIMITS =
     "("
     "9X,'* * * * * * * *  P R O G R A M   L I M I T S  * * * * * * * *'/"
@@ -38,13 +42,16 @@ constexpr const char* LIMITS =
     "9X,'*        The following limits apply to this version         *'/"
     "9X,'*        __________________________________________         *'/"
     "9X,'*                                                           *'/"
-    "9X,'*  no. of PIPES = 1000       no. of JUNCTION NODES = 1000   *'/"
-    "9X,'*  no. of PUMPS = 50      no. of PRESSURE SWITCHES = 40     *'/"
-    "9X,'*  no. of FGN s = 80   no. of VARIABLE LEVEL TANKS = 50     *'/"
-    "9X,'*  no. of PRV s = 80   assigned  PIPE/NODE  NUMBER = 2000   *'/"
+    "9X,'*  no. of PIPES = 99999      no. of JUNCTION NODES = 99999  *'/"
+    "9X,'*  PIPE/NODE  NUMBER = 99999   (first node of a pipe 9999)  *'/"
+    "9X,'*  PUMPS, FGN s, PRV s, TANKS, SWITCHES and PERIODS:        *'/"
+    "9X,'*  as many as the data set holds and the memory allows      *'/"
     "9X,'*                                                           *'/"
     "9X,'* * * * * * * * * * * * * * * * * * * * * * * * * * * * * * *'"
     ")";
+
+// The screen spells the limits out; a change of them must show here too.
+static_assert(COUNT_MAX == 99999 && NUMBER_MAX == 99999 && FIRST_NODE_MAX == 9999);
 
 }  // namespace
 

@@ -166,7 +166,7 @@ TEST_F(ReportTest, PipeTableWithPeriodHeaderTitleClosedLineAndPump) {
     std::memcpy(m.title_text, "BASE NETWORK", 12);
     report_pipe_results(m, io);
     std::string title1 = " BASE NETWORK" + std::string(68, ' ');
-    std::string blank_title = " " + std::string(80, ' ');
+    std::string blank_title(81, ' ');
     Lines expected = {
         "",
         " PERIOD NO. =  2 -- TIME FROM INITIATION OF EPS =   1.5000 HOURS",

@@ -230,8 +230,10 @@ inline std::string grid_inp(const GridSpec& g) {
     s << "\n[PIPES]\n";
     for (size_t i = 0; i < n.pipes.size(); ++i) {
         const GridPipe& p = n.pipes[i];
-        std::string from = p.n1 == 0 ? (p.pump ? "P" : "F") + std::to_string(i + 1)
-                                     : "J" + std::to_string(p.n1);
+        // Built by appends: GCC 12 at -O3 warns of an overlapping copy
+        // (a false -Wrestrict) for a literal plus a temporary string.
+        std::string from = p.n1 == 0 ? (p.pump ? "P" : "F") : "J";
+        from += p.n1 == 0 ? std::to_string(i + 1) : std::to_string(p.n1);
         s << "L" << i + 1 << " " << from << " J" << p.n2 << " " << p.length << " " << p.diameter
           << " " << n.roughness << " 0 Open\n";
     }

@@ -701,29 +701,29 @@
   // ---------------------------------------------------------------------
   // Plots over the solutions
 
-  // A plot of series over the solutions: `spec` holds title, unit, yTitle,
+  // A plot of series over the solutions: `figure` holds title, unit, yTitle,
   // series [{name, values, color}] and a name for its files.
-  function chart(box, spec) {
+  function chart(box, figure) {
     const d = state.d;
     clear(box);
     box.cursor = null;
-    box.spec = spec;
-    const head = h('div', { class: 'chart-head' }, h('h2', null, spec.title));
+    box.figure = figure;
+    const head = h('div', { class: 'chart-head' }, h('h2', null, figure.title));
     box.appendChild(head);
-    if (!spec.series.length || d.sols.length === 0) {
-      box.appendChild(h('div', { class: 'empty' }, spec.empty || ''));
+    if (!figure.series.length || d.sols.length === 0) {
+      box.appendChild(h('div', { class: 'empty' }, figure.empty || ''));
       return;
     }
     head.appendChild(h('span', { class: 'downloads' },
-      h('button', { type: 'button', title: 'The plotted values as CSV', onclick: () => downloadSeries(spec) }, 'CSV'),
-      h('button', { type: 'button', title: 'The plot as SVG', onclick: () => downloadSvg(box.querySelector('svg'), spec.file + '.svg') }, 'SVG'),
-      h('button', { type: 'button', title: 'The plot as PNG', onclick: () => downloadPng(box.querySelector('svg'), spec.file + '.png') }, 'PNG')));
-    if (spec.controls) head.appendChild(spec.controls);
+      h('button', { type: 'button', title: 'The plotted values as CSV', onclick: () => downloadSeries(figure) }, 'CSV'),
+      h('button', { type: 'button', title: 'The plot as SVG', onclick: () => downloadSvg(box.querySelector('svg'), figure.file + '.svg') }, 'SVG'),
+      h('button', { type: 'button', title: 'The plot as PNG', onclick: () => downloadPng(box.querySelector('svg'), figure.file + '.png') }, 'PNG')));
+    if (figure.controls) head.appendChild(figure.controls);
     const W = 380, H = 200, L = 54, R = 20, T = 10, B = 34;
     const eps = d.set.eps;
     const xs = d.sols.map((s, i) => (eps ? s.t : i + 1));
     let lo = Infinity, hi = -Infinity;
-    for (const sr of spec.series) for (const v of sr.values) if (v !== null) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
+    for (const sr of figure.series) for (const v of sr.values) if (v !== null) { lo = Math.min(lo, v); hi = Math.max(hi, v); }
     if (lo === Infinity) { lo = 0; hi = 1; }
     const yt = niceTicks(lo, hi, 4);
     // A regular run's simulations are load cases side by side, not a time
@@ -745,8 +745,8 @@
       axis.appendChild(svg('text', { x: sx(v), y: H - 20, 'text-anchor': 'middle', 'font-size': 10, fill: '#56636f' }, eps ? clock(v) : String(v)));
     }
     axis.appendChild(svg('text', { x: (L + W - R) / 2, y: H - 5, 'text-anchor': 'middle', 'font-size': 10.5, fill: '#36434f' }, eps ? 'time (hh:mm)' : 'simulation (load case)'));
-    axis.appendChild(svg('text', { x: 11, y: (T + H - B) / 2, 'text-anchor': 'middle', 'font-size': 10.5, fill: '#36434f', transform: `rotate(-90 11 ${(T + H - B) / 2})` }, `${spec.yTitle} (${spec.unit})`));
-    spec.series.forEach((sr, k) => {
+    axis.appendChild(svg('text', { x: 11, y: (T + H - B) / 2, 'text-anchor': 'middle', 'font-size': 10.5, fill: '#36434f', transform: `rotate(-90 11 ${(T + H - B) / 2})` }, `${figure.yTitle} (${figure.unit})`));
+    figure.series.forEach((sr, k) => {
       const color = sr.color || SERIES[k % SERIES.length];
       sr.color = color;
       if (eps) {
@@ -760,8 +760,8 @@
         if (eps) plot.appendChild(svg('circle', { cx: sx(xs[i]), cy: sy(v), r: 1.8, fill: color }));
         else {
           // Categories: a short bar per series, side by side.
-          const wdt = Math.min(18, (W - L - R) / xs.length / (spec.series.length + 1));
-          const cx = sx(xs[i]) + (k - (spec.series.length - 1) / 2) * wdt;
+          const wdt = Math.min(18, (W - L - R) / xs.length / (figure.series.length + 1));
+          const cx = sx(xs[i]) + (k - (figure.series.length - 1) / 2) * wdt;
           plot.appendChild(svg('line', { x1: cx - wdt * 0.4, x2: cx + wdt * 0.4, y1: sy(v), y2: sy(v), stroke: color, 'stroke-width': 3 }));
           plot.appendChild(svg('circle', { cx, cy: sy(v), r: 2.6, fill: color }));
         }
@@ -777,7 +777,7 @@
       setSolution(best);
     });
     box.appendChild(h('div', { class: 'chart' }, plot,
-      h('div', { class: 'caption' }, spec.series.map((sr) => h('span', null, h('span', { class: 'swatch', style: 'background:' + sr.color }), sr.name)))));
+      h('div', { class: 'caption' }, figure.series.map((sr) => h('span', null, h('span', { class: 'swatch', style: 'background:' + sr.color }), sr.name)))));
     updateCursor(box);
   }
 
@@ -842,7 +842,7 @@
       ? (state.selection.length === 1 ? elementName(state.selection[0]) : `${state.selection.length} elements`)
       : 'Click an element on the map (shift-click to add more to the plots)';
     $('clear-selection').hidden = state.selection.length === 0;
-    for (const spec of specs) chart(box.appendChild(h('div', { class: 'chartbox' })), spec);
+    for (const figure of specs) chart(box.appendChild(h('div', { class: 'chartbox' })), figure);
     const tanks = d.symbols.filter((sy) => sy.kind === 2);
     chart($('chart-tanks'), {
       title: 'Tank levels', yTitle: state.tankMode === 'percent' ? 'level' : state.tankMode, unit: state.tankMode === 'percent' ? '%' : u.len, file: 'tank-levels',
@@ -994,12 +994,12 @@
     download(`${baseName()}-${state.table.kind}${when}.csv`, 'text/csv', lines.join('\n') + '\n');
   }
 
-  function downloadSeries(spec) {
+  function downloadSeries(figure) {
     const d = state.d;
-    const head = [d.set.eps ? 'time (h)' : 'simulation'].concat(spec.series.map((sr) => `${sr.name} ${spec.yTitle} (${spec.unit})`));
+    const head = [d.set.eps ? 'time (h)' : 'simulation'].concat(figure.series.map((sr) => `${sr.name} ${figure.yTitle} (${figure.unit})`));
     const lines = [csvLine(head)];
-    d.sols.forEach((s, t) => lines.push(csvLine([d.set.eps ? s.t : t + 1].concat(spec.series.map((sr) => sr.values[t])), [false].concat(spec.series.map(() => false)))));
-    download(`${baseName()}-${spec.file}.csv`, 'text/csv', lines.join('\n') + '\n');
+    d.sols.forEach((s, t) => lines.push(csvLine([d.set.eps ? s.t : t + 1].concat(figure.series.map((sr) => sr.values[t])), [false].concat(figure.series.map(() => false)))));
+    download(`${baseName()}-${figure.file}.csv`, 'text/csv', lines.join('\n') + '\n');
   }
 
   // The map's style, for a map saved on its own.

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -216,12 +217,13 @@ TEST(CardImages, SmallNetworkIsWrittenAsWorkedOutByHand) {
     EXPECT_EQ(r[5], "0   5    7   1000.00     12.00  100.0000      .000      .000      .000         1");
     EXPECT_EQ(r[6], "1   7    1    800.00      8.00  100.0000      .000      .000      .000         2");
     EXPECT_EQ(r[7], "2   1    5    900.00      6.00  110.0000      .500      .000      .000         3");
-    // The valves as short pipes as wide as the widest pipe at their ends
-    // (12 in at junction 7, 8 in at C), the TCV's loss coefficient 7.5
-    // scaled by (8/4)^4 to the same loss at the same flow.
-    // The PRV's line is a check valve: the PRV closes against reverse flow.
-    EXPECT_EQ(r[8], "1   7    2     10.00     12.00  140.0000      .000      .000      .000         5");
-    EXPECT_EQ(r[9], "0   1    2     10.00      8.00  140.0000   120.000      .000      .000         6");
+    // The valves as pipes of the shortest length (the valve's minor loss,
+    // almost no friction) as wide as the widest pipe at their ends (12 in at junction 7, 8 in at
+    // C), the TCV's loss coefficient 7.5 scaled by (8/4)^4 to the same loss
+    // at the same flow. The PRV's line is a check valve: the PRV closes
+    // against reverse flow.
+    EXPECT_EQ(r[8], "1   7    2       .01     12.00  140.0000      .000      .000      .000         5");
+    EXPECT_EQ(r[9], "0   1    2       .01      8.00  140.0000   120.000      .000      .000         6");
     // Fixed grade pipes last. The pump: 10 ft, as wide as the widest pipe
     // at its ends, from the reservoir (grade 200) to junction 5; the
     // one-point curve (600, 120) as (0, 160), (600, 120), (1200, 0).
@@ -358,6 +360,50 @@ TEST(Valves, PrvLineClosesAgainstReverseFlow) {
     std::string rpt = read_text(s.dir / "net.rpt");
     EXPECT_NE(rpt.find("THE CHECK VALVE IN LINE NUMBER   3 IS CLOSED"), std::string::npos) << rpt;
     EXPECT_NE(rpt.find("THE NET FLOW INTO THE SYSTEM FROM FIXED GRADE NODES =       30.00"), std::string::npos) << rpt;
+}
+
+// An open valve without a minor loss loses (almost) no head, as the peer's
+// does: the grades at its ends agree to the report's last digit. Two such
+// valves side by side still solve (a loop of lines without any loss would
+// not), and each carries half the flow.
+TEST(Valves, OpenValveLosesOnlyItsMinorLoss) {
+    Scratch s;
+    s.write("net.inp", fixture(" C 80 500\n", "", "[VALVES]\n V1 B C 6 TCV 0 0\n V2 B C 6 TCV 0 0\n"));
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
+    const std::string rpt = read_text(s.dir / "net.rpt");
+    std::map<std::string, int> number;
+    std::istringstream map(read_text(s.dir / "net.map.csv"));
+    for (std::string line; std::getline(map, line);) {
+        std::istringstream f(line);
+        std::string kind, n, id;
+        std::getline(f, kind, ',');
+        std::getline(f, n, ',');
+        std::getline(f, id, ',');
+        if (kind == "junction" || kind == "valve") number[id] = std::stoi(n);
+    }
+    // The first row of the results tables that begins with the number.
+    auto row = [&](const char* heading, int n) {
+        std::istringstream lines(rpt.substr(rpt.find(heading)));
+        for (std::string l; std::getline(lines, l);) {
+            std::istringstream f(l);
+            int first = 0;
+            if (f >> first && first == n) return l;
+        }
+        return std::string();
+    };
+    auto field = [](const std::string& l, int k) {
+        std::istringstream f(l);
+        double v = 0;
+        for (int i = 0; i <= k; ++i) f >> v;
+        return v;
+    };
+    const double b = field(row("GRADE LINE", number["B"]), 2), c = field(row("GRADE LINE", number["C"]), 2);
+    EXPECT_GT(b, 0.0);
+    EXPECT_NEAR(b, c, 0.011) << rpt;
+    EXPECT_NEAR(field(row("FLOWRATE  HEAD LOSS", number["V1"]), 3), 250.0, 0.5) << rpt;
+    EXPECT_NEAR(field(row("FLOWRATE  HEAD LOSS", number["V2"]), 3), 250.0, 0.5) << rpt;
 }
 
 // A pump merged into a pipe that points towards their shared junction runs

@@ -434,6 +434,38 @@ TEST(Eps, LevelControlWatchesTheTanksOwnJunctionWithSwitchTiming) {
     }
 }
 
+// A tank that starts exactly at a control's level: the peer tests its
+// level controls, the level itself included, before the first solution, so
+// the controlled link starts in the state its control gives. P2 ([STATUS]
+// closed, opened at or below T's 10 ft) starts open and its switch first
+// waits for the closing level; P4 (closed at or above 10 ft of U) starts
+// closed and waits for the opening level.
+TEST(Eps, LinkStartsAsItsControlGivesAtTheTanksInitialLevel) {
+    Scratch s;
+    s.write("net.inp", fixture(" C 95 5\n", " P3 B T 100 8 100\n P4 C U 100 8 100\n P5 B C 500 8 100\n",
+                               "[TANKS]\n T 100 10 0 20 30 0\n U 100 10 0 20 30 0\n[STATUS]\n P2 Closed\n"
+                               "[CONTROLS]\n LINK P2 OPEN IF NODE T BELOW 10\n LINK P2 CLOSED IF NODE T ABOVE 15\n"
+                               " LINK P4 OPEN IF NODE U BELOW 5\n LINK P4 CLOSED IF NODE U ABOVE 10\n"
+                               "[TIMES]\n Duration 4\n Hydraulic Timestep 0:30\n"));
+    std::string err;
+    ASSERT_EQ(s.convert("--eps net.inp net.dat", &err), 0) << err;
+    ReadSet d = read_data_set(s.dir / "net.dat", s.dir / "net.rpt");
+    ASSERT_TRUE(d.ok);
+    const Model& m = *d.m;
+    ASSERT_EQ(m.switch_count, 2);
+    for (int k = 1; k <= 2; ++k) {
+        const int p = pipe_index_of(m, m.SwitchTable.pipe[k]);
+        ASSERT_NE(p, 0);
+        const bool opens_at_start = m.SwitchTable.value1[k] > 105.0f;  // P2's switch: 115 then 110
+        SCOPED_TRACE(opens_at_start ? "P2" : "P4");
+        EXPECT_EQ(m.PipeTable.closed[p], opens_at_start ? 0 : 1);
+        EXPECT_FLOAT_EQ(m.SwitchTable.value1[k], opens_at_start ? 115.0f : 105.0f);
+        EXPECT_FLOAT_EQ(m.SwitchTable.value2[k], 110.0f);
+    }
+    EXPECT_NE(err.find("link P2 starts OPEN: its control at line"), std::string::npos) << err;
+    EXPECT_NE(err.find("link P4 starts CLOSED"), std::string::npos) << err;
+}
+
 // `hydran NET.inp REPORT` runs the network as hydran-convert converts it:
 // the report of the converted card images, the map file beside the report,
 // the same notes; a refusal ends with status 1 and its reason; the import

@@ -115,7 +115,13 @@ void Importer::build_pump(Link& l, Pipe& p) {
 // A valve: a short pipe as wide as the widest pipe at its ends. A PRV that
 // regulates holds the grade of `downstream` plus its setting.
 void Importer::build_valve(const Link& l, const Node& downstream, Pipe& p) {
-    p.card.length = short_length();
+    // The shortest length a pipe record holds: the peer's valve loses its
+    // minor loss and nothing else, and a pipe of a few metres would lose
+    // head by friction too, enough to move the flow through a fully open
+    // valve between two tanks of nearly the same level. Not none: a line
+    // without loss has no flow solution in a loop of such lines, and a
+    // closed one would carry no head difference to the grades of the report.
+    p.card.length = 0.01;
     p.card.diameter = l.diameter;
     p.card.roughness = short_roughness();
     p.card.minor_k = l.minor;

@@ -113,6 +113,16 @@ int Importer::junction_of(const std::string& node_id) {
     return j;
 }
 
+namespace {
+
+// Whether a level control's condition holds at its tank's initial level.
+// The peer's level tests include the level itself.
+bool holds_at_initial_level(const Control& c, const Node& tank) {
+    return c.above ? tank.init >= c.level - 1e-6 : tank.init <= c.level + 1e-6;
+}
+
+}  // namespace
+
 // The controls of the network at one time: time controls that have acted by
 // then, in time order, and level controls on the tanks' initial levels.
 void Importer::apply_controls_at(double hours) {
@@ -133,17 +143,32 @@ void Importer::apply_controls_at(double hours) {
         if (hours > 0)
             note("control at line " + std::to_string(c.line) + " evaluated on tank " + n.id +
                  "'s initial level, not its level at hour " + fmt(hours));
-        // The peer's level tests include the level itself.
-        if (c.above ? n.init >= c.level - 1e-6 : n.init <= c.level + 1e-6)
-            apply_status(links_[size_t(link_index_.at(c.link))], c.action);
+        if (holds_at_initial_level(c, n)) apply_status(links_[size_t(link_index_.at(c.link))], c.action);
     }
 }
 
-// An EPS starts from the timed controls at time 0; the others come as
-// change sets.
+// An EPS starts from the timed controls at time 0 and, as the peer tests
+// its level controls before the first solution, from the level controls
+// whose condition holds at the tanks' initial levels: a tank that starts
+// exactly at a control's level (C-Town's T2 at 0.5 m with "V2 OPEN IF T2
+// BELOW .5") has its link in the controlled state from the start. The
+// others come as change sets and switches.
 void Importer::apply_controls_at_start() {
     for (const Control& c : controls_)
         if (c.timed && c.time <= 1e-9) apply_status(links_[size_t(link_index_.at(c.link))], c.action);
+    for (const Control& c : controls_) {
+        if (c.timed) continue;
+        const Node& n = nodes_[size_t(node_index_.at(c.node))];
+        std::string action = upper(c.action);
+        if (n.kind != NodeKind::Tank || (action != "OPEN" && action != "CLOSED") || !holds_at_initial_level(c, n))
+            continue;
+        Link& l = links_[size_t(link_index_.at(c.link))];
+        std::string before = l.status;
+        apply_status(l, c.action);
+        if (l.status != before)
+            note("link " + l.id + " starts " + upper(l.status) + ": its control at line " + std::to_string(c.line) +
+                 " holds at tank " + n.id + "'s initial level");
+    }
 }
 
 // Numbers: an INP id that is a number 1..1999, used once among the nodes

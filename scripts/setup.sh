@@ -11,6 +11,8 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev)
 packages+=(hyperfine strace)
 # hydran-view: Graphviz's layout libraries; its page test drives chromium.
 packages+=(pkg-config libgraphviz-dev graphviz chromium)
+# The sparse LU of networks above 1000 pipes (SuiteSparse's KLU).
+packages+=(libsuitesparse-dev)
 # The install test reads the installed manual pages with man.
 packages+=(man-db)
 if $ci; then

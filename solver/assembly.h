@@ -9,6 +9,7 @@
 
 #include "network/model.h"
 #include "solver/hydraulics.h"
+#include "solver/klu_solve.h"
 #include "solver/matx10/matx10.h"
 
 namespace hydran {
@@ -63,6 +64,12 @@ struct SolverWork {
     FactorStore factor_store{0};
     LineTable line_table{0};
     ZeroedVector<float> solver_scratch;
+    // The factors of the systems above the own solver's size (see
+    // solved_by_klu), with the solution, the row residuals and a
+    // refinement's correction in double precision; the factor store and
+    // line table stay empty for them.
+    KluFactors klu;
+    std::vector<double> wide_solution, wide_residual, wide_correction;
 
     // The trial that ran last in the current solution (1..max_trials).
     int trial_number = 0;

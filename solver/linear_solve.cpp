@@ -78,6 +78,11 @@ double refine_solution(SolverWork& w, int n, bool wide = false) {
 // The assembled matrix into the solver's store (values, column indices,
 // row starts in line-table column 1); returns the first empty row, or 0.
 int load_store(SolverWork& w, int n) {
+    if (solved_by_klu(n)) {  // KLU takes the rows as assembled
+        for (int i = 1; i <= n; ++i)
+            if (w.row_start[i + 1] == w.row_start[i]) return i;
+        return 0;
+    }
     for (int i = 1; i <= n; ++i) {
         if (w.row_start[i + 1] == w.row_start[i]) return i;
         w.line_table.at(1, i) = w.row_start[i];
@@ -139,7 +144,95 @@ bool solve_on_wide_factor(SolverWork& w, int n, MatxRowProvider rows) {
     return refine_solution(w, n, true) <= RESIDUAL_TOLERANCE;
 }
 
+// The rows of a large system in double precision: x and the residuals are
+// numbered from 0 (x[0] for pipe 1).
+std::span<const int32_t> starts_of(const SolverWork& w, int n) {
+    return std::span<const int32_t>(w.row_start.data(), std::size_t(n) + 2);
+}
+std::span<const int32_t> columns_of(const SolverWork& w, int n) {
+    return std::span<const int32_t>(w.column.data(), std::size_t(w.row_start[n + 1]));
+}
+std::span<const float> values_of(const SolverWork& w, int n) {
+    return std::span<const float>(w.value.data(), std::size_t(w.row_start[n + 1]));
+}
+
+// The residual b - A x of every row into r, all in double, and the largest
+// residual of a row relative to the size of its terms.
+double wide_row_residuals(const SolverWork& w, int n, std::span<const double> x, std::span<double> r) {
+    double worst = 0.0;
+    for (int i = 1; i <= n; ++i) {
+        double sum = 0.0, size = std::fabs(double(w.rhs_copy[i]));
+        for (int e = w.row_start[i]; e < w.row_start[i + 1]; ++e) {
+            double term = double(w.value[e]) * x[std::size_t(w.column[e] - 1)];
+            sum += term;
+            size += std::fabs(term);
+        }
+        double residual = double(w.rhs_copy[i]) - sum;
+        r[std::size_t(i - 1)] = residual;
+        double ratio = size > 0.0 ? std::fabs(residual) / size : std::fabs(residual);
+        if (!(ratio <= worst)) worst = ratio;  // a NaN residual is the worst
+    }
+    return worst;
+}
+
+// Solves the system on KLU's current factors and refines the solution
+// against the rows in double; the solution goes to SolverWork::solve_vector
+// in single precision. Returns its largest relative row residual.
+double solve_on_klu_factors(SolverWork& w, int n) {
+    auto& x = w.wide_solution;
+    auto& r = w.wide_residual;
+    auto& d = w.wide_correction;
+    x.resize(std::size_t(n));
+    r.resize(std::size_t(n));
+    d.resize(std::size_t(n));
+    for (int i = 1; i <= n; ++i) x[std::size_t(i - 1)] = double(w.rhs_copy[i]);
+    double worst = HUGE_VAL;
+    if (w.klu.solve(x)) {
+        worst = wide_row_residuals(w, n, x, r);
+        for (int step = 0; step < MAX_REFINEMENTS && worst > ACCURATE_RESIDUAL; ++step) {
+            d = r;
+            if (!w.klu.solve(d)) break;
+            for (int i = 0; i < n; ++i) x[std::size_t(i)] += d[std::size_t(i)];
+            double refined = wide_row_residuals(w, n, x, r);
+            if (!(refined < worst)) {  // no progress: take the correction back
+                for (int i = 0; i < n; ++i) x[std::size_t(i)] -= d[std::size_t(i)];
+                break;
+            }
+            worst = refined;
+        }
+    }
+    for (int i = 1; i <= n; ++i) w.solve_vector[i] = float(x[std::size_t(i - 1)]);
+    return worst;
+}
+
+// A large system: KLU orders the pattern once and the trials that keep it
+// refactorise in double on the stored pivots. A refactorisation whose
+// solution does not satisfy its rows is done again with pivots chosen for
+// the current values, on the same ordering; a pattern that changed without
+// being announced (see refactor_fallbacks) is ordered afresh.
+bool solve_large_system(SolverWork& w, int n, bool pattern_changed) {
+    const auto starts = starts_of(w, n);
+    const auto columns = columns_of(w, n);
+    const auto values = values_of(w, n);
+    if (!pattern_changed && w.klu.holds_pattern(n, starts, columns)) {
+        ++w.refactorisations;
+        ++w.wide_refactorisations;
+        if (w.klu.refactor(values) && solve_on_klu_factors(w, n) <= RESIDUAL_TOLERANCE) return true;
+        ++w.refactor_fallbacks;
+        if (!w.klu.factor(values)) return false;
+    } else {
+        if (!pattern_changed) ++w.refactor_fallbacks;
+        ++w.analyses;
+        if (!w.klu.analyse(n, starts, columns, values)) return false;
+        w.factor_entries = w.klu.factor_entries();
+    }
+    solve_on_klu_factors(w, n);
+    return true;
+}
+
 }  // namespace
+
+bool solved_by_klu(int equations) { return equations > LARGEST_OWN_SOLVER_SYSTEM && KluFactors::available(); }
 
 int load_factor_store(const Model& m, SolverWork& w) { return load_store(w, m.pipe_count); }
 
@@ -147,6 +240,7 @@ bool solve_trial_system(const Model& m, SolverWork& w, bool pattern_changed) {
     const int n = m.pipe_count;
     ++w.systems_solved;
     std::copy(w.solve_vector.begin(), w.solve_vector.begin() + n + 1, w.rhs_copy.begin());
+    if (solved_by_klu(n)) return solve_large_system(w, n, pattern_changed);
     if (pattern_changed) {
         w.wide_factors = false;
         return analyse_and_solve(w, n);

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "solver/assembly.h"
+#include "solver/linear_solve.h"
 
 namespace hydran {
 
@@ -63,16 +64,21 @@ void size_solver_work(SolverWork& w, int equations, int entries) {
                 at_least(*v, rows);
             at_least(w.term_assembly, rows);
             at_least(w.pipe_term, rows);
-            w.line_table = LineTable(equations, w.memory);
             w.equations = equations;
         }
-        // Room for the matrix itself and then some fill; more when an
-        // analysis asks for it.
-        const long long wanted = std::max<long long>(first_factor_space(w.equations), 2LL * entries);
-        const int space = static_cast<int>(std::min<long long>(wanted, largest_factor_space(w.equations)));
-        if (w.factor_store.matrix_space < space) {
-            w.factor_store = FactorStore(0, w.memory);
-            w.factor_store = FactorStore(space, w.memory);
+        // The own solver's line table and store, sized for the largest
+        // system it factorises (none for the systems KLU takes): room for
+        // the matrix itself and then some fill; more when an analysis asks
+        // for it.
+        if (!solved_by_klu(equations)) {
+            if (equations > 0 && equations > w.line_table.max_equations()) w.line_table = LineTable(equations, w.memory);
+            const int own = w.line_table.max_equations();
+            const long long wanted = std::max<long long>(first_factor_space(own), 2LL * entries);
+            const int space = static_cast<int>(std::min<long long>(wanted, largest_factor_space(own)));
+            if (w.factor_store.matrix_space < space) {
+                w.factor_store = FactorStore(0, w.memory);
+                w.factor_store = FactorStore(space, w.memory);
+            }
         }
         if (entries > w.entries) {
             at_least(w.column, std::size_t(entries) + 1);

@@ -346,6 +346,7 @@ std::string make_page(const LineplotRun& run, const std::vector<NetworkMap>& map
             "<button id=\"zoom-fit\" title=\"Whole network\">&#9635;</button>"
             "<button id=\"map-svg\" title=\"The map as SVG\">SVG</button>"
             "<button id=\"map-png\" title=\"The map as PNG\">PNG</button></div>"
+            "<div id=\"mapkey\" aria-label=\"colour key\"></div>"
             "<div id=\"layoutnote\"></div><div id=\"labelnote\"></div></div>\n"
             "<aside>\n<div class=\"searchbox\"><input id=\"search\" type=\"search\" "
             "placeholder=\"Find an element by id or number\" aria-label=\"find an element\">"

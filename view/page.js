@@ -676,6 +676,11 @@
     const [vlo, vhi] = state.nodeMode === 'pressure' ? d.pr : d.gr;
     const clipped = (lo, hi, rows) => [rows.some((r) => r.some((x) => x !== null && x < lo)), rows.some((r) => r.some((x) => x !== null && x > hi))];
     const [nodeLow, nodeHigh] = clipped(vlo, vhi, state.nodeMode === 'pressure' ? d.head : d.sols.map((s) => s.g));
+    // The two colour scales also sit on the map itself, so the colours can
+    // be read without scrolling the panel (on a phone it is under the map).
+    clear($('mapkey')).append(
+      ...legendBar(pipeTitle.replace('Pipe colour: ', 'Pipes: '), SEQUENTIAL, 0, pr[1], false, true),
+      ...legendBar(nodeTitle.replace('Junction colour: ', 'Junctions: '), PRESSURE, nr[0], nr[1], nodeLow, nodeHigh));
     clear($('legend')).append(
       ...legendBar(pipeTitle, SEQUENTIAL, 0, pr[1], false, true),
       h('div', { class: 'legend-title', style: 'margin-top:8px' }, `Pipe width: flow (${u.flow})`), ...widths,
@@ -707,7 +712,6 @@
     const d = state.d;
     clear(box);
     box.cursor = null;
-    box.figure = figure;
     const head = h('div', { class: 'chart-head' }, h('h2', null, figure.title));
     box.appendChild(head);
     if (!figure.series.length || d.sols.length === 0) {
@@ -816,33 +820,33 @@
     const pipes = state.selection.filter((e) => e.kind === 'pipe').map((e) => e.i);
     const junctions = state.selection.filter((e) => e.kind === 'junction').map((e) => e.i);
     const tanks = state.selection.filter((e) => e.kind === 'symbol').map((e) => d.symbols[e.i]);
-    const specs = [];
+    const figures = [];
     if (junctions.length) {
-      specs.push({ title: 'Pressure', yTitle: 'pressure', unit: pressUnit(), file: 'pressure', series: junctions.map((j) => ({ name: junctionShort(j), values: d.sols.map((_, t) => pressureAt(t, j)) })), empty: 'These junctions have no elevation, so no pressure.' });
-      specs.push({ title: 'Grade', yTitle: 'grade', unit: u.len, file: 'grade', series: junctions.map((j) => ({ name: junctionShort(j), values: d.sols.map((s) => s.g[j]) })) });
-      if (specs[0].series.every((sr) => sr.values.every((v) => v === null))) specs[0].series = [];
+      figures.push({ title: 'Pressure', yTitle: 'pressure', unit: pressUnit(), file: 'pressure', series: junctions.map((j) => ({ name: junctionShort(j), values: d.sols.map((_, t) => pressureAt(t, j)) })), empty: 'These junctions have no elevation, so no pressure.' });
+      figures.push({ title: 'Grade', yTitle: 'grade', unit: u.len, file: 'grade', series: junctions.map((j) => ({ name: junctionShort(j), values: d.sols.map((s) => s.g[j]) })) });
+      if (figures[0].series.every((sr) => sr.values.every((v) => v === null))) figures[0].series = [];
     }
     if (pipes.length) {
-      specs.push({ title: 'Flow', yTitle: 'flow', unit: u.flow, file: 'flow', series: pipes.map((i) => ({ name: pipeShort(i), values: d.flows.map((row) => row[i]) })) });
-      specs.push({ title: 'Velocity', yTitle: 'velocity', unit: u.vel, file: 'velocity', series: pipes.map((i) => ({ name: pipeShort(i), values: d.sols.map((s) => s.v[i]) })) });
+      figures.push({ title: 'Flow', yTitle: 'flow', unit: u.flow, file: 'flow', series: pipes.map((i) => ({ name: pipeShort(i), values: d.flows.map((row) => row[i]) })) });
+      figures.push({ title: 'Velocity', yTitle: 'velocity', unit: u.vel, file: 'velocity', series: pipes.map((i) => ({ name: pipeShort(i), values: d.sols.map((s) => s.v[i]) })) });
       const pumps = pipes.filter((i) => d.set.mp.includes(i));
-      if (pumps.length) specs.push({ title: 'Pump head', yTitle: 'head', unit: u.len, file: 'pump-head', series: pumps.map((i) => ({ name: pipeShort(i), values: d.sols.map((s) => s.m[d.set.mp.indexOf(i)]) })) });
+      if (pumps.length) figures.push({ title: 'Pump head', yTitle: 'head', unit: u.len, file: 'pump-head', series: pumps.map((i) => ({ name: pipeShort(i), values: d.sols.map((s) => s.m[d.set.mp.indexOf(i)]) })) });
     }
     if (tanks.length) {
-      specs.push({ title: 'Level', yTitle: state.tankMode === 'percent' ? 'level' : state.tankMode, unit: state.tankMode === 'percent' ? '%' : u.len, file: 'level', series: tanks.map(tankSeries), controls: tankControls() });
+      figures.push({ title: 'Level', yTitle: state.tankMode === 'percent' ? 'level' : state.tankMode, unit: state.tankMode === 'percent' ? '%' : u.len, file: 'level', series: tanks.map(tankSeries), controls: tankControls() });
     }
-    return specs;
+    return figures;
   }
 
   function updateCharts() {
     const d = state.d, u = d.u;
     const box = clear($('chart-selection'));
-    const specs = selectionCharts();
+    const figures = selectionCharts();
     $('selection-title').textContent = state.selection.length
       ? (state.selection.length === 1 ? elementName(state.selection[0]) : `${state.selection.length} elements`)
       : 'Click an element on the map (shift-click to add more to the plots)';
     $('clear-selection').hidden = state.selection.length === 0;
-    for (const figure of specs) chart(box.appendChild(h('div', { class: 'chartbox' })), figure);
+    for (const figure of figures) chart(box.appendChild(h('div', { class: 'chartbox' })), figure);
     const tanks = d.symbols.filter((sy) => sy.kind === 2);
     chart($('chart-tanks'), {
       title: 'Tank levels', yTitle: state.tankMode === 'percent' ? 'level' : state.tankMode, unit: state.tankMode === 'percent' ? '%' : u.len, file: 'tank-levels',

@@ -223,12 +223,13 @@ TEST(CardImages, SmallNetworkIsWrittenAsWorkedOutByHand) {
     EXPECT_EQ(r[5], "0   5    7   1000.00     12.00  100.0000      .000      .000      .000         1");
     EXPECT_EQ(r[6], "1   7    1    800.00      8.00  100.0000      .000      .000      .000         2");
     EXPECT_EQ(r[7], "2   1    5    900.00      6.00  110.0000      .500      .000      .000         3");
-    // The valves as short pipes as wide as the widest pipe at their ends
-    // (12 in at junction 7, 8 in at C), the TCV's loss coefficient 7.5
-    // scaled by (8/4)^4 to the same loss at the same flow.
-    // The PRV's line is a check valve: the PRV closes against reverse flow.
-    EXPECT_EQ(r[8], "1   7    2     10.00     12.00  140.0000      .000      .000      .000         5");
-    EXPECT_EQ(r[9], "0   1    2     10.00      8.00  140.0000   120.000      .000      .000         6");
+    // The valves as pipes of the shortest length (the valve's minor loss,
+    // almost no friction) as wide as the widest pipe at their ends (12 in at junction 7, 8 in at
+    // C), the TCV's loss coefficient 7.5 scaled by (8/4)^4 to the same loss
+    // at the same flow. The PRV's line is a check valve: the PRV closes
+    // against reverse flow.
+    EXPECT_EQ(r[8], "1   7    2       .01     12.00  140.0000      .000      .000      .000         5");
+    EXPECT_EQ(r[9], "0   1    2       .01      8.00  140.0000   120.000      .000      .000         6");
     // Fixed grade pipes last. The pump: 10 ft, as wide as the widest pipe
     // at its ends, from the reservoir (grade 200) to junction 5; the
     // one-point curve (600, 120) as (0, 160), (600, 120), (1200, 0).
@@ -367,6 +368,50 @@ TEST(Valves, PrvLineClosesAgainstReverseFlow) {
     EXPECT_NE(rpt.find("THE NET FLOW INTO THE SYSTEM FROM FIXED GRADE NODES =       30.00"), std::string::npos) << rpt;
 }
 
+// An open valve without a minor loss loses (almost) no head, as the peer's
+// does: the grades at its ends agree to the report's last digit. Two such
+// valves side by side still solve (a loop of lines without any loss would
+// not), and each carries half the flow.
+TEST(Valves, OpenValveLosesOnlyItsMinorLoss) {
+    Scratch s;
+    s.write("net.inp", fixture(" C 80 500\n", "", "[VALVES]\n V1 B C 6 TCV 0 0\n V2 B C 6 TCV 0 0\n"));
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
+    const std::string rpt = read_text(s.dir / "net.rpt");
+    std::map<std::string, int> number;
+    std::istringstream map(read_text(s.dir / "net.map.csv"));
+    for (std::string line; std::getline(map, line);) {
+        std::istringstream f(line);
+        std::string kind, n, id;
+        std::getline(f, kind, ',');
+        std::getline(f, n, ',');
+        std::getline(f, id, ',');
+        if (kind == "junction" || kind == "valve") number[id] = std::stoi(n);
+    }
+    // The first row of the results tables that begins with the number.
+    auto row = [&](const char* heading, int n) {
+        std::istringstream lines(rpt.substr(rpt.find(heading)));
+        for (std::string l; std::getline(lines, l);) {
+            std::istringstream f(l);
+            int first = 0;
+            if (f >> first && first == n) return l;
+        }
+        return std::string();
+    };
+    auto field = [](const std::string& l, int k) {
+        std::istringstream f(l);
+        double v = 0;
+        for (int i = 0; i <= k; ++i) f >> v;
+        return v;
+    };
+    const double b = field(row("GRADE LINE", number["B"]), 2), c = field(row("GRADE LINE", number["C"]), 2);
+    EXPECT_GT(b, 0.0);
+    EXPECT_NEAR(b, c, 0.011) << rpt;
+    EXPECT_NEAR(field(row("FLOWRATE  HEAD LOSS", number["V1"]), 3), 250.0, 0.5) << rpt;
+    EXPECT_NEAR(field(row("FLOWRATE  HEAD LOSS", number["V2"]), 3), 250.0, 0.5) << rpt;
+}
+
 // A pump merged into a pipe that points towards their shared junction runs
 // the pipe against its INP direction: the map file says so in its sixth
 // column; a pipe merged the other way does not.
@@ -439,6 +484,38 @@ TEST(Eps, LevelControlWatchesTheTanksOwnJunctionWithSwitchTiming) {
         EXPECT_FLOAT_EQ(m.SwitchTable.value2[1], 112.0f);
         EXPECT_EQ(err.find("at the other end of its pipe"), std::string::npos) << err;
     }
+}
+
+// A tank that starts exactly at a control's level: the peer tests its
+// level controls, the level itself included, before the first solution, so
+// the controlled link starts in the state its control gives. P2 ([STATUS]
+// closed, opened at or below T's 10 ft) starts open and its switch first
+// waits for the closing level; P4 (closed at or above 10 ft of U) starts
+// closed and waits for the opening level.
+TEST(Eps, LinkStartsAsItsControlGivesAtTheTanksInitialLevel) {
+    Scratch s;
+    s.write("net.inp", fixture(" C 95 5\n", " P3 B T 100 8 100\n P4 C U 100 8 100\n P5 B C 500 8 100\n",
+                               "[TANKS]\n T 100 10 0 20 30 0\n U 100 10 0 20 30 0\n[STATUS]\n P2 Closed\n"
+                               "[CONTROLS]\n LINK P2 OPEN IF NODE T BELOW 10\n LINK P2 CLOSED IF NODE T ABOVE 15\n"
+                               " LINK P4 OPEN IF NODE U BELOW 5\n LINK P4 CLOSED IF NODE U ABOVE 10\n"
+                               "[TIMES]\n Duration 4\n Hydraulic Timestep 0:30\n"));
+    std::string err;
+    ASSERT_EQ(s.convert("--eps net.inp net.dat", &err), 0) << err;
+    ReadSet d = read_data_set(s.dir / "net.dat", s.dir / "net.rpt");
+    ASSERT_TRUE(d.ok);
+    const Model& m = *d.m;
+    ASSERT_EQ(m.switch_count, 2);
+    for (int k = 1; k <= 2; ++k) {
+        const int p = pipe_index_of(m, m.SwitchTable.pipe[k]);
+        ASSERT_NE(p, 0);
+        const bool opens_at_start = m.SwitchTable.value1[k] > 105.0f;  // P2's switch: 115 then 110
+        SCOPED_TRACE(opens_at_start ? "P2" : "P4");
+        EXPECT_EQ(m.PipeTable.closed[p], opens_at_start ? 0 : 1);
+        EXPECT_FLOAT_EQ(m.SwitchTable.value1[k], opens_at_start ? 115.0f : 105.0f);
+        EXPECT_FLOAT_EQ(m.SwitchTable.value2[k], 110.0f);
+    }
+    EXPECT_NE(err.find("link P2 starts OPEN: its control at line"), std::string::npos) << err;
+    EXPECT_NE(err.find("link P4 starts CLOSED"), std::string::npos) << err;
 }
 
 // `hydran NET.inp REPORT` runs the network as hydran-convert converts it:

@@ -18,6 +18,7 @@
 
 #include "network_fixture.h"
 #include "solver/assembly.h"
+#include "solver/linear_solve.h"
 #include "solver/solver.h"
 #include "topology/topology.h"
 
@@ -299,6 +300,56 @@ TEST(Trials, RowsOfTheLoopSearchGiveTheSameSolutions) {
         ASSERT_FALSE(s.ending.has_value());
         expect_grades_consistent(s, 0.05);
         expect_reference_flows(s, net);
+    }
+}
+
+// A grid of rows x cols junctions fed from reservoirs at two corners, its
+// pipes in three sizes in turn so that the tangents differ across the grid,
+// and a withdrawal at every junction.
+Net large_grid(int rows, int cols) {
+    Net net{"large grid"};
+    const float diameters[] = {0.5f, 0.667f, 1.0f};
+    auto at = [cols](int r, int c) { return r * cols + c + 1; };
+    net.pipes.push_back({0, at(0, 0), 500, 2.0f, 120, 0, 300});
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            const int k = r + 2 * c;
+            if (c + 1 < cols) net.pipes.push_back({at(r, c), at(r, c + 1), 800, diameters[k % 3], 110});
+            if (r + 1 < rows) net.pipes.push_back({at(r, c), at(r + 1, c), 900, diameters[(k + 1) % 3], 100});
+            net.withdrawals.push_back({at(r, c), 0.02f + 0.01f * float(k % 5)});
+        }
+    net.pipes.push_back({at(rows - 1, cols - 1), 0, 500, 2.0f, 120, 0, 290});
+    return net;
+}
+
+// Networks of more pipes than the own solver takes go to KLU where the build
+// has it. The solutions hold continuity at every junction and the law of
+// every pipe; the demands of the later solutions (as in the periods of a
+// simulation) change the tangents far from those the pivots were chosen for,
+// and the refactorisations on the stored pattern stay sound.
+TEST(Trials, LargeGridSolvesAndRefactorisesSoundlyOverChangingDemands) {
+    Solution s(large_grid(24, 24), false);
+    Units io;
+    ASSERT_TRUE(check_structure(*s.m, io));
+    ASSERT_TRUE(build_equation_structure(*s.m, io));
+    ASSERT_GT(s.m->pipe_count, LARGEST_OWN_SOLVER_SYSTEM);
+    std::vector<float> base(s.m->JunctionTable.demand.begin(), s.m->JunctionTable.demand.end());
+    for (float factor : {1.0f, 2.5f, 0.2f, 4.0f, 0.05f}) {
+        SCOPED_TRACE(factor);
+        for (int j = 1; j <= s.m->junction_count; ++j) s.m->JunctionTable.demand[j] = base[j] * factor;
+        s.solve();
+        ASSERT_FALSE(s.ending.has_value());
+        double scale = 0.0;
+        for (int p = 1; p <= s.m->pipe_count; ++p) scale = std::max(scale, double(std::fabs(s.flow(p))));
+        expect_continuity(s, 1e-6 * scale);  // the rounding of the flows to float
+        expect_grades_consistent(s, 0.05);
+    }
+    EXPECT_EQ(s.w->analyses, 1);  // one pattern of open lines throughout
+    EXPECT_GE(s.w->refactorisations, 10);
+    EXPECT_EQ(s.w->refactor_fallbacks, 0);
+    if (KluFactors::available()) {
+        EXPECT_GT(s.w->klu.factor_entries(), s.m->pipe_count);
+        EXPECT_EQ(s.w->factor_store.matrix_space, 0) << "the own solver's store is not needed";
     }
 }
 

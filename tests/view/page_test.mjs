@@ -129,6 +129,10 @@ async function checkPage(name, file, pipes, junctions, slideTo, units) {
   check((await page.$$('.junction')).length === junctions, `${name}: ${junctions} junctions drawn`);
   const legend = await page.textContent('#legend');
   check(units.every((u) => legend.includes(u)), `${name}: legend in ${units.join(', ')}`);
+  // The colour scales are readable on the first screen, over the map.
+  const key = await (await page.$('#mapkey')).boundingBox();
+  const keyText = await page.textContent('#mapkey');
+  check(key && key.y >= 0 && key.y + key.height <= 860 && units.slice(0, 2).every((u) => keyText.includes(u)), `${name}: colour key on the map in ${units.slice(0, 2).join(', ')}`);
   const time0 = await page.textContent('#time');
   const colours0 = await colours(page);
   await setSlider(page, slideTo);
@@ -220,6 +224,8 @@ await eps.screenshot({ path: path.join(args.screenshots, 'town_eps_hover.png') }
   const { page, errors } = await open(townEps, { width: 390, height: 844 });
   const box = await (await page.$('#map')).boundingBox();
   check(box.width >= 350 && box.height >= 844 * 0.5, `phone: the map is ${Math.round(box.width)}×${Math.round(box.height)} px`);
+  const key = await (await page.$('#mapkey')).boundingBox();
+  check(key.y + key.height <= 844 && key.width < box.width / 2, `phone: the colour key is on the first screen and leaves the map free (${Math.round(key.width)} px wide)`);
   const widths = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.clientWidth]);
   check(widths[0] <= widths[1], `phone: no sideways scrolling (${widths[0]} > ${widths[1]})`);
   await page.screenshot({ path: path.join(args.screenshots, 'phone.png') });

@@ -1,0 +1,25 @@
+# SuiteSparse's KLU sparse LU and the orderings it calls (Debian:
+# libsuitesparse-dev). Defines KLU_FOUND and the target KLU::KLU.
+#
+# The static archives are preferred: the program is linked as a static PIE,
+# and a build of the tests links the same libraries dynamically all the same.
+find_path(KLU_INCLUDE_DIR klu.h PATH_SUFFIXES suitesparse)
+set(KLU_LIBRARIES)
+foreach(part klu amd colamd btf suitesparseconfig)
+  string(TOUPPER ${part} upper)
+  find_library(KLU_${upper}_LIBRARY NAMES lib${part}.a ${part})
+  list(APPEND KLU_LIBRARIES ${KLU_${upper}_LIBRARY})
+  mark_as_advanced(KLU_${upper}_LIBRARY)
+endforeach()
+mark_as_advanced(KLU_INCLUDE_DIR)
+
+include(FindPackageHandleStandardArgs)
+find_package_handle_standard_args(KLU REQUIRED_VARS KLU_INCLUDE_DIR KLU_KLU_LIBRARY KLU_AMD_LIBRARY
+                                  KLU_COLAMD_LIBRARY KLU_BTF_LIBRARY KLU_SUITESPARSECONFIG_LIBRARY)
+
+if(KLU_FOUND AND NOT TARGET KLU::KLU)
+  add_library(KLU::KLU INTERFACE IMPORTED)
+  # The orderings come after KLU, which calls them, for a static link.
+  set_target_properties(KLU::KLU PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${KLU_INCLUDE_DIR}"
+                                            INTERFACE_LINK_LIBRARIES "${KLU_LIBRARIES};m")
+endif()

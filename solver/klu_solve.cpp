@@ -1,0 +1,155 @@
+#include "solver/klu_solve.h"
+
+#include <klu.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace hydran {
+
+namespace {
+
+// A refactorisation on pivots chosen for earlier values is not trusted
+// when its pivots spread over more orders of magnitude than this (KLU's
+// cheap estimate, the smallest over the largest pivot): the solution would
+// have lost most of its digits even in double precision. The caller's
+// residual test judges every other solution.
+constexpr double SMALLEST_RCOND = 1.0e-13;
+
+}  // namespace
+
+// The compressed rows of A are the compressed columns of its transpose:
+// KLU factorises the transpose and solves with it transposed, so no copy
+// of the pattern is turned round. Entries of one row that share a column
+// (a pipe named twice in a row) are added into one.
+struct KluFactors::Factors {
+    int n = 0;
+    // The pattern as given (1-based rows), to see whether a later system
+    // keeps it.
+    std::vector<int32_t> given_start, given_column;
+    // The transpose in KLU's form (0-based) and, for every given entry,
+    // the place of its value.
+    std::vector<int> start, index, place;
+    std::vector<double> value;
+    bool merged = false;  // some given entries share a place
+    klu_common common{};
+    klu_symbolic* symbolic = nullptr;
+    klu_numeric* numeric = nullptr;
+
+    Factors() { klu_defaults(&common); }
+    ~Factors() {
+        free_numeric();
+        if (symbolic) klu_free_symbolic(&symbolic, &common);
+    }
+    Factors(const Factors&) = delete;
+    Factors& operator=(const Factors&) = delete;
+
+    void free_numeric() {
+        if (numeric) klu_free_numeric(&numeric, &common);
+    }
+
+    void take_pattern(int rows, std::span<const int32_t> row_start, std::span<const int32_t> column) {
+        n = rows;
+        const int first = row_start[1], end = row_start[std::size_t(n) + 1];
+        given_start.assign(row_start.begin() + 1, row_start.begin() + n + 2);
+        given_column.assign(column.begin() + first, column.begin() + end);
+        start.assign(std::size_t(n) + 1, 0);
+        index.clear();
+        index.reserve(given_column.size());
+        place.assign(given_column.size(), 0);
+        // The last row that named each column, and where its entry went.
+        std::vector<int> row_of(std::size_t(n) + 1, 0), at(std::size_t(n) + 1, 0);
+        merged = false;
+        for (int i = 1; i <= n; ++i) {
+            for (int e = row_start[i]; e < row_start[std::size_t(i) + 1]; ++e) {
+                const int c = column[std::size_t(e)];
+                if (row_of[std::size_t(c)] == i) {
+                    merged = true;
+                } else {
+                    row_of[std::size_t(c)] = i;
+                    at[std::size_t(c)] = int(index.size());
+                    index.push_back(c - 1);
+                }
+                place[std::size_t(e - first)] = at[std::size_t(c)];
+            }
+            start[std::size_t(i)] = int(index.size());
+        }
+        value.assign(index.size(), 0.0);
+    }
+
+    void take_values(std::span<const float> given) {
+        const std::size_t first = std::size_t(given_start[0]);
+        if (!merged) {
+            for (std::size_t e = 0; e < place.size(); ++e) value[e] = double(given[first + e]);
+            return;
+        }
+        std::fill(value.begin(), value.end(), 0.0);
+        for (std::size_t e = 0; e < place.size(); ++e)
+            value[std::size_t(place[e])] += double(given[first + e]);
+    }
+
+    bool factor() {
+        free_numeric();
+        numeric = klu_factor(start.data(), index.data(), value.data(), symbolic, &common);
+        return numeric != nullptr;
+    }
+};
+
+KluFactors::KluFactors() = default;
+KluFactors::~KluFactors() = default;
+KluFactors::KluFactors(KluFactors&&) noexcept = default;
+KluFactors& KluFactors::operator=(KluFactors&&) noexcept = default;
+
+bool KluFactors::available() { return true; }
+
+bool KluFactors::analyse(int n, std::span<const int32_t> row_start, std::span<const int32_t> column,
+                         std::span<const float> value) {
+    factors_ = std::make_unique<Factors>();
+    Factors& f = *factors_;
+    f.take_pattern(n, row_start, column);
+    f.symbolic = klu_analyze(n, f.start.data(), f.index.data(), &f.common);
+    if (f.symbolic) {
+        f.take_values(value);
+        if (f.factor()) return true;
+    }
+    factors_.reset();
+    return false;
+}
+
+bool KluFactors::holds_pattern(int n, std::span<const int32_t> row_start,
+                               std::span<const int32_t> column) const {
+    if (!factors_ || factors_->n != n) return false;
+    const Factors& f = *factors_;
+    if (!std::equal(f.given_start.begin(), f.given_start.end(), row_start.begin() + 1)) return false;
+    return std::equal(f.given_column.begin(), f.given_column.end(), column.begin() + f.given_start[0]);
+}
+
+bool KluFactors::refactor(std::span<const float> value) {
+    if (!factors_ || !factors_->numeric) return false;
+    Factors& f = *factors_;
+    f.take_values(value);
+    if (!klu_refactor(f.start.data(), f.index.data(), f.value.data(), f.symbolic, f.numeric, &f.common))
+        return false;
+    return klu_rcond(f.symbolic, f.numeric, &f.common) && f.common.rcond >= SMALLEST_RCOND;
+}
+
+bool KluFactors::factor(std::span<const float> value) {
+    if (!factors_) return false;
+    factors_->take_values(value);
+    return factors_->factor();
+}
+
+bool KluFactors::solve(std::span<double> b) {
+    if (!factors_ || !factors_->numeric || b.size() < std::size_t(factors_->n)) return false;
+    Factors& f = *factors_;
+    return klu_tsolve(f.symbolic, f.numeric, f.n, 1, b.data(), &f.common) != 0;
+}
+
+int KluFactors::factor_entries() const {
+    if (!factors_ || !factors_->numeric) return 0;
+    const klu_numeric& numeric = *factors_->numeric;
+    return numeric.lnz + numeric.unz - numeric.n + numeric.nzoff;
+}
+
+}  // namespace hydran

@@ -36,23 +36,34 @@ public:
     void check(const std::string& what, double read, double meant) {
         if (!same(read, meant)) out_.push_back(what + " " + num(meant) + " reads back as " + num(read));
     }
+    // Numbers of elements name them: the same number or another element.
+    void check_number(const std::string& what, int read, int meant) {
+        if (read != meant)
+            out_.push_back(what + " " + std::to_string(meant) + " reads back as " + std::to_string(read));
+    }
 
 private:
     std::vector<std::string>& out_;
 };
+
+// The node number of internal junction index j; 0 for a fixed grade end.
+int node_number(const Model& m, int j) { return j > 0 ? m.JunctionTable.number[j] : 0; }
 
 void compare_pipes(const Model& m, const CardSet& s, Comparison& c) {
     for (size_t k = 0; k < s.pipes.size() && int(k) < m.pipe_count; ++k) {
         const CardPipe& p = s.pipes[k];
         int i = int(k) + 1;
         std::string name = "pipe " + std::to_string(p.number) + ":";
-        c.check(name + " number", m.PipeTable.number[i], p.number);
+        c.check_number(name + " number", m.PipeTable.number[i], p.number);
         c.check(name + " length", m.PipeTable.length[i], p.length);
         double d = m.PipeTable.diameter[i];
         c.check(name + " diameter", d * m.diameter_factor, p.diameter);
         c.check(name + " roughness", m.PipeTable.roughness[i], p.roughness);
         c.check(name + " minor loss", m.PipeTable.minor_coef[i] * d * d * d * d / m.dw_constant, p.minor_k);
         bool prv = is_prv_line(m, p.number);
+        // The input clears a PRV line's first node (its valve end).
+        if (!prv) c.check_number(name + " first node", node_number(m, m.PipeTable.node1[i]), p.node1);
+        c.check_number(name + " second node", node_number(m, m.PipeTable.node2[i]), p.node2);
         if (!prv && (p.node1 == 0 || p.node2 == 0)) c.check(name + " fixed grade", m.PipeTable.fixed_grade[i], p.fixed_grade);
         int pump = m.PipeTable.pump_index[i];
         if (p.pump_field > 0) c.check(name + " pump power", pump ? m.PumpTable.power[pump] : 0.0f, p.pump_field);

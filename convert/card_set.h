@@ -66,6 +66,11 @@ struct CardSet {
     std::vector<CardChangeSet> changes;
 };
 
+// True when a pipe record must name a node past the four columns of the
+// first node field: the set is then written with wide node fields (a W in
+// column 2 of its control record), and only then.
+bool needs_wide_nodes(const CardSet& set);
+
 // The card images of the set, one record a line. False with the reason when
 // a value does not fit its field.
 bool write_card_images(const CardSet& set, std::string& text, std::string& error);

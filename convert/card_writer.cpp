@@ -73,7 +73,15 @@ void fit_real_fields(const char* layout_text, std::initializer_list<Out> items, 
     auto item = items.begin();
     for (const Desc& d : layout.descs) {
         if (item == items.end()) break;
-        if (d.kind == DescKind::Slash || d.kind == DescKind::Chars) return;
+        if (d.kind == DescKind::Slash) return;
+        // A single code character (the control record's node field code)
+        // is stepped over; runs of text hold no real to fit.
+        if (d.kind == DescKind::Chars) {
+            if (item->kind() != Out::Kind::Chars || item->count() != 1 || d.w == 0) return;
+            column += d.w;
+            ++item;
+            continue;
+        }
         if (d.kind == DescKind::Text) {
             column += d.text_len;
             continue;
@@ -115,11 +123,19 @@ private:
     std::string error_;
 };
 
-void write_control(Writer& w, const CardSet& s) {
-    w.add(card_layout::CONTROL,
-          {s.eps ? 1 : 0, s.unit_code, int(s.pipes.size()), int(s.junctions.size()),
-           int(s.prvs.size()), 0, 0, 0, s.max_trials, s.accuracy, s.specific_gravity,
-           s.viscosity, 0, 1});
+void write_control(Writer& w, const CardSet& s, bool wide) {
+    if (wide) {
+        const char code[] = {card_layout::WIDE_NODES_CODE, '\0'};
+        w.add(card_layout::CONTROL_WIDE,
+              {s.eps ? 1 : 0, Out::chars(code, 1), s.unit_code, int(s.pipes.size()),
+               int(s.junctions.size()), int(s.prvs.size()), 0, 0, 0, s.max_trials, s.accuracy,
+               s.specific_gravity, s.viscosity, 0, 1});
+    } else {
+        w.add(card_layout::CONTROL,
+              {s.eps ? 1 : 0, s.unit_code, int(s.pipes.size()), int(s.junctions.size()),
+               int(s.prvs.size()), 0, 0, 0, s.max_trials, s.accuracy, s.specific_gravity,
+               s.viscosity, 0, 1});
+    }
     for (const std::string& line : s.title) {
         std::string padded = line.substr(0, 80);
         padded.resize(80, ' ');
@@ -148,9 +164,9 @@ void write_prvs(Writer& w, const CardSet& s) {
     }
 }
 
-void write_pipes(Writer& w, const CardSet& s) {
+void write_pipes(Writer& w, const CardSet& s, bool wide) {
     for (const CardPipe& p : s.pipes) {
-        w.add(card_layout::PIPE,
+        w.add(card_layout::pipe_layout(wide),
               {p.type_code, p.node1, p.node2, p.length, p.diameter, p.roughness, p.minor_k,
                p.pump_field, p.fixed_grade, p.number});
         if (p.pump_field < 0)
@@ -209,11 +225,18 @@ void write_change_sets(Writer& w, const CardSet& s) {
 
 }  // namespace
 
+bool needs_wide_nodes(const CardSet& s) {
+    for (const CardPipe& p : s.pipes)
+        if (p.node1 > card_layout::MAX_FIRST_NODE) return true;
+    return false;
+}
+
 bool write_card_images(const CardSet& s, std::string& text, std::string& error) {
     Writer w(text);
-    write_control(w, s);
+    const bool wide = needs_wide_nodes(s);
+    write_control(w, s, wide);
     write_prvs(w, s);
-    write_pipes(w, s);
+    write_pipes(w, s, wide);
     write_junctions(w, s);
     w.blank();  // option record: every result, no tables
     if (s.eps) write_eps_records(w, s);

@@ -18,9 +18,10 @@
 
 namespace hydran::convert {
 
-// The largest element number the card set can hold: a node may stand
-// first in a pipe record (four columns).
-constexpr int MAX_NUMBER = FIRST_NODE_MAX;
+// The largest element number the card set can hold: every number field
+// of the records, a pipe record's first node included when the set is
+// written with wide node fields, holds five columns.
+constexpr int MAX_NUMBER = NUMBER_MAX;
 // INP ids up to this number are kept as the element's number (as they
 // always were; a wider range would renumber existing conversions).
 constexpr int KEPT_ID_MAX = 1999;
@@ -208,13 +209,14 @@ void Importer::number_elements() {
     }
 }
 
-// The card format's own fields, whatever the tables hold: a card set of
-// more than 9,999 junctions cannot be written (a pipe record names its first
-// node in four columns), nor one numbered past 99,999.
+// The card format's own fields, whatever the tables hold: a card set
+// numbered past 99,999 cannot be written. (A junction numbered past 9,999,
+// which a pipe record's four-column first node cannot name, makes the
+// writer use wide node fields, whose first node holds five columns.)
 void Importer::check_card_fields(int highest_node, int highest_pipe) {
-    if (highest_node > card_layout::MAX_FIRST_NODE)
-        refuse("", 0, "", "junction number " + std::to_string(highest_node) + " does not fit a card set: a pipe record's "
-               "first node (columns 2-5) holds at most " + std::to_string(card_layout::MAX_FIRST_NODE));
+    if (highest_node > card_layout::MAX_FIRST_NODE_WIDE)
+        refuse("", 0, "", "junction number " + std::to_string(highest_node) + " does not fit a card set: its node "
+               "fields hold at most " + std::to_string(card_layout::MAX_FIRST_NODE_WIDE));
     if (highest_pipe > card_layout::MAX_NUMBER_FIELD)
         refuse("", 0, "", "pipe number " + std::to_string(highest_pipe) + " does not fit a card set: its number fields "
                "hold at most " + std::to_string(card_layout::MAX_NUMBER_FIELD));

@@ -42,7 +42,7 @@ struct InpArguments {
     std::vector<std::string> rest;
     int input = -1, report = -1;
     ImportOptions options;
-    bool import_option = false, time_given = false;
+    bool import_option = false, time_given = false, period_given = false;
     std::string complaint;
 };
 
@@ -65,6 +65,16 @@ InpArguments split_arguments(int argc, const char* const* argv) {
             ++i;
             continue;
         }
+        if (option && arg == "--period") {
+            a.import_option = a.period_given = true;
+            double minutes = 0;
+            if (i + 1 >= argc || !parse_number(argv[i + 1], minutes) || !(minutes > 0))
+                a.complaint = "option '--period' needs minutes > 0";
+            else
+                a.options.period = minutes / 60.0;
+            ++i;
+            continue;
+        }
         a.rest.push_back(arg);
         if (option && arg == "--") options_ended = true;
         if (option && arg == "--lineplot" && i + 1 < argc) a.rest.push_back(argv[++i]);
@@ -73,6 +83,7 @@ InpArguments split_arguments(int argc, const char* const* argv) {
         else if (a.report < 0) a.report = int(a.rest.size()) - 1;
     }
     if (a.options.eps && a.time_given) a.complaint = "--eps and --time exclude each other";
+    if (a.period_given && !a.options.eps && a.complaint.empty()) a.complaint = "--period needs --eps";
     return a;
 }
 
@@ -118,7 +129,8 @@ int run_inp_command_line(Units& io, int argc, const char* const* argv) {
     if (!inp && !a.import_option) return -1;
     if (!inp || !a.complaint.empty()) {
         std::fprintf(stderr, "hydran: %s\ntry 'hydran --help'\n",
-                     !a.complaint.empty() ? a.complaint.c_str() : "--eps, --time and --approximate need an INP input file");
+                     !a.complaint.empty() ? a.complaint.c_str()
+                                          : "--eps, --period, --time and --approximate need an INP input file");
         return 2;
     }
     const std::string input = a.rest[size_t(a.input)];

@@ -24,6 +24,8 @@ const char* usage_text() {
            "                      file RESULTS and GEOMETRY in the current folder\n"
            "  --time H            INP input: the steady state at hour H (default 0)\n"
            "  --eps               INP input: an extended period simulation\n"
+           "  --period MINUTES    INP input, with --eps: periods of MINUTES (default:\n"
+           "                      the INP file's hydraulic time step)\n"
            "  --approximate       INP input: take what HYDRAN can only approximate\n"
            "  -h, --help          show this text\n"
            "  -V, --version       show the version\n"

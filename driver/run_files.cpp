@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "driver/run.h"
+#include "network/input.h"
 
 namespace hydran {
 
@@ -142,14 +143,6 @@ bool open_output_files(Units& io, const RunFiles& f) {
     return true;
 }
 
-bool input_holds_data_set(Units& io) {
-    // The first three fields of the control record; a pipe count of zero
-    // (a blank record included) ends the run before any data set.
-    int32_t eps_flag = 0, unit_code = 0, pipe_count = 0;
-    if (!io.read_ahead(UNIT_INPUT, "(I1,I4,7I5,2F10.6,F10.7,2I5)",
-                       {eps_flag, unit_code, pipe_count}))
-        return false;
-    return pipe_count != 0;
-}
+bool input_holds_data_set(Units& io) { return control_record_follows(io); }
 
 }  // namespace hydran

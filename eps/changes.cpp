@@ -42,7 +42,6 @@ constexpr const char* FIXED_GRADE_LINE =
     "(/' FOR PIPE NUMBER',I4,' THE VALUE OF THE FIXED GRADE IS CHANGED TO',F7.1)";
 constexpr const char* PIPE_HEADING =
     "(//'    PIPE NO. NODE NOS. LENGTH  DIAMETER  ROUGHNESS  MINOR LOSS K  FIXED GRADE')";
-constexpr const char* PIPE_RECORD = card_layout::PIPE;
 constexpr const char* PIPE_ECHO = "(3X,I4,3X,I4,I5,F11.1,F8.1,F11.1,F12.2,F13.2)";
 constexpr const char* CHECK_VALVE_NOTE = "('  THERE IS A CHECK VALVE IN LINE NUMBER',I3)";
 constexpr const char* TANK_FLOW_HEADING = "(/'    TANK NUMBER   EXTERNAL FLOWRATE')";
@@ -158,7 +157,7 @@ void replace_pipe(Model& m, Units& io, int p, int number) {
     const int32_t old_closed = t.closed[p];
     int32_t node1 = 0, node2 = 0;  // read to stay in the columns; the nodes never change
     float diameter = 0.0f, minor_k = 0.0f, pump_field = 0.0f;
-    io.read(UNIT_INPUT, PIPE_RECORD,
+    io.read(UNIT_INPUT, card_layout::pipe_layout(m.wide_nodes),
             {t.type_code[p], node1, node2, t.length[p], diameter, t.roughness[p], minor_k, pump_field});
     if (t.type_code[p] != old_type) m.topology_changed = 1;
     io.write(UNIT_REPORT, PIPE_ECHO,

@@ -40,9 +40,42 @@ inline constexpr const char* NUMBER_AND_VALUE = "(I5,4F10.2)";
 // Pipe change record.
 inline constexpr const char* PIPE_CHANGE = "(I5,F10.3,3I5)";
 
+// Wide node fields. A pipe record names its first node in four columns,
+// so node numbers past 9,999 can stand only second. A data set whose
+// control record holds a W in column 2 names the nodes of its pipe records
+// (and of its pipe change records) in five columns each, as every other
+// record already names them: the node numbers of such a data set go to
+// 99,999, so it may hold any number of junctions the other fields allow.
+// Column 2 is the first column of the flow unit field, which a unit code
+// (0 to 3) never reaches; as it is not a digit, every file that could be
+// read before reads as it did, and a reader that knows nothing of the code
+// refuses such a data set (the unit field is not a number) instead of
+// taking its shifted columns for other values.
+inline constexpr char WIDE_NODES_CODE = 'W';
+// Column 2 of the control record, looked at before the record is read.
+inline constexpr const char* CONTROL_CODE = "(1X,A1)";
+// Control record of a data set with wide node fields: the code in column
+// 2, the flow unit in columns 3-5, every other field where it was.
+inline constexpr const char* CONTROL_WIDE = "(I1,A1,I3,7I5,2F10.6,F10.7,2I5)";
+// Pipe record, numbered layout, with both nodes in five columns: every
+// field after the first node one column to the right, the pipe number in
+// the nine columns left at the end.
+inline constexpr const char* PIPE_WIDE = "(I1,I5,I5,2F10.2,F10.4,3F10.3,I9)";
+// Pipe record, short layout, with both nodes in five columns: the type code
+// one column to the left, in the last column of the part not read.
+inline constexpr const char* PIPE_SHORT_WIDE = "(5F10.2,19X,I1,I5,I5)";
+
+// The pipe record layouts of a data set, by its node field code.
+inline constexpr const char* pipe_layout(bool wide_nodes) { return wide_nodes ? PIPE_WIDE : PIPE; }
+inline constexpr const char* pipe_short_layout(bool wide_nodes) {
+    return wide_nodes ? PIPE_SHORT_WIDE : PIPE_SHORT;
+}
+
 // The largest numbers the records hold: a pipe record's first node (I4,
-// columns 2-5), and every other node or pipe number field (I5).
+// columns 2-5; I5 with wide node fields), and every other node or pipe
+// number field (I5).
 inline constexpr int MAX_FIRST_NODE = 9999;
+inline constexpr int MAX_FIRST_NODE_WIDE = 99999;
 inline constexpr int MAX_NUMBER_FIELD = 99999;
 
 }  // namespace hydran::card_layout

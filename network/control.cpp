@@ -85,13 +85,51 @@ void write_pipe_table_heading(const Model& m, Units& io) {
         io.write(UNIT_REPORT, "('                       (FEET)  (INCHES) ')");
 }
 
-}  // namespace
+// The node field code in column 2, looked at before the record is read,
+// chooses the control record's own layout. At the end of the file the
+// read that follows says so.
+bool next_control_record_is_wide(Units& io) {
+    char code = ' ';
+    return io.read_ahead(UNIT_INPUT, card_layout::CONTROL_CODE, {In::chars(&code, 1)}) &&
+           code == card_layout::WIDE_NODES_CODE;
+}
 
-void read_control_record(Model& m, Units& io) {
+void read_control_fields(Model& m, Units& io) {
+    m.wide_nodes = next_control_record_is_wide(io);
+    if (m.wide_nodes) {
+        char code = ' ';
+        io.read(UNIT_INPUT, card_layout::CONTROL_WIDE,
+                {m.eps_flag, In::chars(&code, 1), m.unit_code, m.pipe_count, m.junction_count,
+                 m.prv_count, m.stop_flag, m.echo_level, m.verify_flag, m.max_trials,
+                 m.accuracy_limit, m.specific_gravity, m.viscosity, m.layout_code,
+                 m.numbering_flag});
+        return;
+    }
     io.read(UNIT_INPUT, card_layout::CONTROL,
             {m.eps_flag, m.unit_code, m.pipe_count, m.junction_count, m.prv_count, m.stop_flag,
              m.echo_level, m.verify_flag, m.max_trials, m.accuracy_limit, m.specific_gravity,
              m.viscosity, m.layout_code, m.numbering_flag});
+}
+
+}  // namespace
+
+bool control_record_follows(Units& io) {
+    // The first three fields; a pipe count of zero (a blank record
+    // included) opens no data set.
+    int32_t eps_flag = 0, unit_code = 0, pipe_count = 0;
+    char code = ' ';
+    if (next_control_record_is_wide(io)) {
+        if (!io.read_ahead(UNIT_INPUT, card_layout::CONTROL_WIDE,
+                           {eps_flag, In::chars(&code, 1), unit_code, pipe_count}))
+            return false;
+    } else if (!io.read_ahead(UNIT_INPUT, card_layout::CONTROL, {eps_flag, unit_code, pipe_count})) {
+        return false;
+    }
+    return pipe_count != 0;
+}
+
+void read_control_record(Model& m, Units& io) {
+    read_control_fields(m, io);
     if (m.pipe_count == 0) completion_exit();
     write_geometry_count(m, io);
     if (m.max_trials == 0) m.max_trials = 20;

@@ -11,7 +11,9 @@ namespace hydran {
 // and the counts of the control, option, EPS and simulation records.
 constexpr int FIVE_COLUMN_MAX = 99999;
 // Highest node number that can stand first in a pipe record (columns
-// 2-5); a node numbered above it can only be the second node of its pipes.
+// 2-5); a node numbered above it can only be the second node of its pipes,
+// unless the data set's control record asks for wide node fields (a W in
+// column 2, network/card_layouts.h), whose first node holds NUMBER_MAX.
 constexpr int FIRST_NODE_MAX = 9999;
 // Highest pipe or node number: every number must fit the five-column
 // fields that name pipes and nodes (junction, PRV, tank, switch and change

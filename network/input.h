@@ -12,6 +12,10 @@ namespace hydran {
 // Control record and title, unit headings and constants, the PRV records.
 // A control record with zero pipes takes the completion exit.
 void read_control_record(Model& m, Units& io);
+// Whether the next control record opens a data set (a pipe count other
+// than zero), read ahead so that the run reads it again. False at the end
+// of the file; a record that cannot be read ends the run (RunEnd).
+bool control_record_follows(Units& io);
 void read_prv_records(Model& m, Units& io);
 
 void read_pipe_records(Model& m, Units& io);

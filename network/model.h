@@ -105,6 +105,9 @@ struct Model {
             max_trials = 0;
     float accuracy_limit = 0, specific_gravity = 0, viscosity = 0;
     int32_t layout_code = 0, numbering_flag = 0;
+    // The control record's node field code (a W in column 2): the pipe
+    // records of the data set name their nodes in five columns.
+    bool wide_nodes = false;
     char title_text[240] = {};
     int32_t title_flag = 0, results_unit_index = 0;
 

@@ -22,11 +22,11 @@ struct PipeRecord {
 PipeRecord read_pipe_record(const Model& m, Units& io) {
     PipeRecord r;
     if (m.layout_code == 1) {
-        io.read(UNIT_INPUT, card_layout::PIPE_SHORT,
+        io.read(UNIT_INPUT, card_layout::pipe_short_layout(m.wide_nodes),
                 {r.length, r.diameter, r.roughness, r.minor_k, r.pump_field, r.type_code, r.node1,
                  r.node2});
     } else {
-        io.read(UNIT_INPUT, card_layout::PIPE,
+        io.read(UNIT_INPUT, card_layout::pipe_layout(m.wide_nodes),
                 {r.type_code, r.node1, r.node2, r.length, r.diameter, r.roughness, r.minor_k,
                  r.pump_field, r.fixed_grade, r.pipe_number});
     }

@@ -105,11 +105,18 @@ int integer_columns(int64_t v) {
 }
 
 // The width of an I field for `v`: its own, or wider when allowed and
-// needed.
-int integer_field_width(int64_t v, int w, bool widen) {
+// needed. When widening, a number of five columns or more that fills its
+// field right after a digit gets one column more, so that a blank keeps it
+// apart from the number before it ("10100 10201", not "1010010201"). No
+// number of a data set within the former fixed tables (numbers below
+// 2000, counts to 1000) has five columns, so their reports keep every
+// column.
+int integer_field_width(int64_t v, int w, bool widen, char previous) {
     if (!widen) return w;
     const int needed = integer_columns(v);
-    return needed > w ? needed : w;
+    const int width = needed > w ? needed : w;
+    const bool after_digit = previous >= '0' && previous <= '9';
+    return needed >= 5 && needed >= w && after_digit ? width + 1 : width;
 }
 
 }  // namespace
@@ -163,7 +170,7 @@ void RecordEngine::write(const char* text, std::initializer_list<Out> items, Rec
             if (!std::isfinite(f)) ++nonfinite_written_;
             format_real_field(record_.extend(d.w), f, d.w, d.d);
         } else if (d.kind == DescKind::Int && o.kind() == Out::Kind::Int) {
-            const int w = integer_field_width(o.int_value(), d.w, widen_integers);
+            const int w = integer_field_width(o.int_value(), d.w, widen_integers, record_.last());
             format_integer_field(record_.extend(w), o.int_value(), w);
         } else {
             write_data(text, d, cur, widen_integers);
@@ -193,7 +200,8 @@ void RecordEngine::write_data(const char* text, const Desc& d, OutCursor& cur, b
         }
         // Only integers are widened: a real is a value, not a number that
         // names something.
-        const int w = out_is_integer(o) ? integer_field_width(static_cast<int64_t>(v), d.w, widen_integers)
+        const int w = out_is_integer(o) ? integer_field_width(static_cast<int64_t>(v), d.w,
+                                                              widen_integers, record_.last())
                                         : d.w;
         format_integer_field(record_.extend(w), static_cast<int64_t>(v), w);
     } else {

@@ -110,6 +110,8 @@ public:
         length_ = 0;
     }
     std::string_view view() const { return {store_.data(), length_}; }
+    // The last character written, a blank at the start of the record.
+    char last() const { return length_ ? store_[length_ - 1] : ' '; }
 
 private:
     void grow(std::size_t needed);

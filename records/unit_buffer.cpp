@@ -22,7 +22,9 @@ void UnitBuffer::attach(int fd, ZeroedMemory* memory) {
         // malloc, not a zero-filled container: the pages are touched only
         // as the records fill them.
         data_ = static_cast<char*>(std::malloc(CAPACITY));
-        if (!data_) std::abort();
+        // Without memory for a buffer the unit stays unbuffered: its
+        // records go through its stream, as before it was attached.
+        if (!data_) return;
         data_on_heap_ = true;
     }
     length_ = 0;
@@ -41,8 +43,14 @@ void UnitBuffer::leave(const ZeroedMemory& memory) {
     char* copy = nullptr;
     if (fd_ >= 0) {
         copy = static_cast<char*>(std::malloc(CAPACITY));
-        if (!copy) std::abort();
-        std::memcpy(copy, data_, length_);
+        if (!copy) {
+            // No memory for the copy: what is committed goes out now and
+            // the unit goes on unbuffered, through its stream.
+            flush();
+            detach();
+        } else {
+            std::memcpy(copy, data_, length_);
+        }
     }
     data_ = copy;
     data_on_heap_ = copy != nullptr;

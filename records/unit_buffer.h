@@ -33,10 +33,12 @@ public:
 
     // Starts buffering for the open file descriptor `fd` (not owned). The
     // buffer's memory, when it has none yet, is taken from `memory` where
-    // it has room (see ZeroedMemory), else from the heap.
+    // it has room (see ZeroedMemory), else from the heap; when there is
+    // none, the buffer stays detached.
     void attach(int fd, ZeroedMemory* memory = nullptr);
     // Before `memory` goes: a buffer held in it moves to the heap, with
-    // its contents when it is attached.
+    // its contents when it is attached (without heap memory, its committed
+    // bytes are written out and it is detached).
     void leave(const ZeroedMemory& memory);
     // Stops buffering; the caller flushes first. Unwritten bytes are lost.
     void detach();

@@ -2,6 +2,7 @@
 // RETURN, and the framed screen of the program's capacity limits.
 #include "title/title.h"
 
+#include "network/card_layouts.h"
 #include "network/format_limits.h"
 
 namespace hydran {
@@ -43,15 +44,17 @@ constexpr const char* LIMITS =
     "9X,'*        __________________________________________         *'/"
     "9X,'*                                                           *'/"
     "9X,'*  no. of PIPES = 99999      no. of JUNCTION NODES = 99999  *'/"
-    "9X,'*  PIPE/NODE  NUMBER = 99999   (first node of a pipe 9999)  *'/"
-    "9X,'*  PUMPS, FGN s, PRV s, TANKS, SWITCHES and PERIODS:        *'/"
-    "9X,'*  as many as the data set holds and the memory allows      *'/"
-    "9X,'*                                                           *'/"
+    "9X,'*  PIPE/NODE  NUMBER = 99999   (first node of a pipe 9999,  *'/"
+    "9X,'*  99999 with a W in column 2 of the control record)        *'/"
+    "9X,'*  PUMPS, FGN s, PRV s, TANKS, SWITCHES and PERIODS: as     *'/"
+    "9X,'*  many as the data set holds and the memory allows         *'/"
     "9X,'* * * * * * * * * * * * * * * * * * * * * * * * * * * * * * *'"
     ")";
 
 // The screen spells the limits out; a change of them must show here too.
-static_assert(COUNT_MAX == 99999 && NUMBER_MAX == 99999 && FIRST_NODE_MAX == 9999);
+static_assert(COUNT_MAX == 99999 && NUMBER_MAX == 99999 && FIRST_NODE_MAX == 9999 &&
+              card_layout::MAX_FIRST_NODE == FIRST_NODE_MAX &&
+              card_layout::MAX_FIRST_NODE_WIDE == NUMBER_MAX && card_layout::WIDE_NODES_CODE == 'W');
 
 }  // namespace
 

@@ -7,13 +7,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "convert/card_check.h"
+#include "convert/card_set.h"
 #include "network/input.h"
 #include "network/input_checks.h"
 #include "network/model.h"
@@ -22,6 +27,7 @@
 
 namespace fs = std::filesystem;
 using namespace hydran;
+using hydran::convert::CardSet;
 
 namespace {
 
@@ -248,13 +254,13 @@ TEST(CardImages, SmallNetworkIsWrittenAsWorkedOutByHand) {
 }
 
 // Every reason is listed at once: an approximation not allowed does not
-// hide the limits of the card format (here junctions numbered past the
-// four columns of a pipe record's first node), and no reason has an
-// empty section tag.
+// hide the limits of the card format (here more junctions than the
+// five-column count and number fields hold), and no reason has an empty
+// section tag.
 TEST(Refusals, EveryReasonIsListedEveryTime) {
     Scratch s;
     std::string junctions = " C 80 5\n", pipes;
-    for (int k = 0; k < 9999; ++k) {
+    for (int k = 0; k < 99999; ++k) {
         junctions += " Q" + std::to_string(k) + " 50 0\n";
         pipes += " L" + std::to_string(k) + (k == 0 ? " B" : " Q" + std::to_string(k - 1)) + " Q" +
                  std::to_string(k) + " 100 6 100\n";
@@ -263,7 +269,7 @@ TEST(Refusals, EveryReasonIsListedEveryTime) {
     std::string err;
     EXPECT_EQ(s.convert("net.inp net.dat", &err), 1);
     EXPECT_NE(err.find("PSV written as an open pipe (only with --approximate)"), std::string::npos) << err;
-    EXPECT_NE(err.find("as the highest junction number exceed HYDRAN's capacity of 9999"), std::string::npos) << err;
+    EXPECT_NE(err.find("100002 junctions exceed HYDRAN's capacity of 99999"), std::string::npos) << err;
     EXPECT_EQ(err.find("[]"), std::string::npos) << err;
 }
 
@@ -566,17 +572,144 @@ TEST(DirectRun, AnInpFileRunsAsItsConvertedCardImages) {
     ASSERT_EQ(s.hydran("eps.dat converted_eps.rpt", &err), 0) << err;
     ASSERT_EQ(s.hydran("--eps net.inp direct_eps.rpt", &err), 0) << err;
     EXPECT_EQ(read_text(s.dir / "direct_eps.rpt"), read_text(s.dir / "converted_eps.rpt"));
+    // Periods of 30 minutes: twice the solutions of the hourly EPS.
+    ASSERT_EQ(s.convert("--eps --period 30 net.inp half.dat", &err), 0) << err;
+    ASSERT_EQ(s.hydran("half.dat converted_half.rpt", &err), 0) << err;
+    ASSERT_EQ(s.hydran("--eps --period 30 net.inp direct_half.rpt", &err), 0) << err;
+    const std::string half = read_text(s.dir / "direct_half.rpt");
+    EXPECT_EQ(half, read_text(s.dir / "converted_half.rpt"));
+    auto solutions = [](const std::string& report) {
+        int n = 0;
+        for (std::size_t at = report.find("THE RESULTS ARE OBTAINED AFTER"); at != std::string::npos;
+             at = report.find("THE RESULTS ARE OBTAINED AFTER", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(solutions(half), 2 * solutions(read_text(s.dir / "direct_eps.rpt")) - 1);
 
     s.write("cm.inp", fixture("", "", "", " Headloss C-M\n"));
     EXPECT_EQ(s.hydran("cm.inp cm.rpt", &err), 1);
     EXPECT_NE(err.find("hydran: cannot run cm.inp: [OPTIONS]: head loss law C-M"), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(s.dir / "cm.rpt"));
     for (const char* args : {"--eps net.dat x.rpt", "--eps --time 2 net.inp x.rpt", "--time -1 net.inp x.rpt",
-                             "net.inp net.inp"}) {
+                             "net.inp net.inp", "--period 30 net.inp x.rpt", "--eps --period 0 net.inp x.rpt",
+                             "--eps --period x net.inp x.rpt", "--eps --period -5 net.inp x.rpt",
+                             "--eps --period 30 net.dat x.rpt", "--eps net.inp x.rpt --period"}) {
         SCOPED_TRACE(args);
         EXPECT_EQ(s.hydran(args), 2);
     }
     EXPECT_NE(read_text(s.dir / "net.inp").find("[PUMPS]"), std::string::npos);
+}
+
+// ---- wide node fields
+
+// The node fields of the pipe records as the writer chooses them: today's
+// records while every first node fits columns 2-5, else a W in column 2
+// of the control record and both nodes in five columns; a number past
+// five columns is refused. Every set reads back as itself, nodes included.
+TEST(WideNodes, WriterWidensTheNodeFieldsOnlyWhenAFirstNodeNeedsIt) {
+    auto set_of = [](int a, int b) {
+        CardSet s;
+        s.title[0] = "NODE FIELDS";
+        s.accuracy = 0.005;
+        s.pipes.push_back({0, 0, a, 100, 12, 120, 0, 0, 200, 1, {}, {}});
+        s.pipes.push_back({0, a, b, 1000, 8, 100, 0, 0, 0, 2, {}, {}});
+        s.junctions.push_back({std::min(a, b), 1, 50});
+        s.junctions.push_back({std::max(a, b), 2, 40});
+        return s;
+    };
+    const struct {
+        const char* name;
+        int a, b;
+        const char* control;  // the control record's first 15 columns
+        const char* pipe;     // pipe 2's first 21 columns
+    } cases[] = {
+        {"first node 9999, second 99999", 9999, 99999, "0   1    2    2", "0999999999   1000.00"},
+        {"first node 10000", 10000, 1, "0W  1    2    2", "010000    1   1000.00"},
+        {"first node 99999", 99999, 10000, "0W  1    2    2", "09999910000   1000.00"},
+        {"first node 100000", 100000, 1, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CardSet s = set_of(c.a, c.b);
+        std::string text, error;
+        const bool written = convert::write_card_images(s, text, error);
+        if (!c.control) {
+            EXPECT_FALSE(written);
+            EXPECT_NE(error.find("a value does not fit its field"), std::string::npos) << error;
+            continue;
+        }
+        ASSERT_TRUE(written) << error;
+        EXPECT_EQ(convert::needs_wide_nodes(s), c.control[1] == 'W');
+        EXPECT_EQ(text.substr(0, 15), c.control);
+        const std::size_t pipe2 = text.find('\n', text.find("200.000")) + 1;
+        EXPECT_EQ(text.substr(pipe2, std::strlen(c.pipe)), c.pipe) << text;
+        EXPECT_TRUE(convert::check_card_images(text, s, error)) << error;
+    }
+}
+
+// A network of more than 9,999 junctions (a grid of 101 x 101, linked
+// along every row and down three of its columns) converts with wide node
+// fields and runs as `hydran NET.inp`, with the report of its card images;
+// every junction balances in the report: the flows printed into it less
+// those out of it give its printed demand.
+TEST(WideNodes, GridOfMoreThan9999JunctionsConvertsAndRuns) {
+    constexpr int SIDE = 101;
+    std::ostringstream inp;
+    inp << "[TITLE]\nWIDE GRID\n[JUNCTIONS]\n";
+    for (int k = 1; k <= SIDE * SIDE; ++k) inp << " J" << k << " 100 0.1\n";
+    inp << "[RESERVOIRS]\n R 300\n[PIPES]\n P0 R J1 100 16 110 0 Open\n";
+    for (int r = 0; r < SIDE; ++r)
+        for (int c = 0; c < SIDE; ++c) {
+            const int k = r * SIDE + c + 1;
+            if (c + 1 < SIDE) inp << " H" << k << " J" << k << " J" << k + 1 << " 1000 8 110 0 Open\n";
+            if (r + 1 < SIDE && c % 50 == 0)
+                inp << " V" << k << " J" << k << " J" << k + SIDE << " 1000 12 110 0 Open\n";
+        }
+    inp << "[OPTIONS]\n Units GPM\n[END]\n";
+    Scratch s;
+    s.write("grid.inp", inp.str());
+    std::string err;
+    ASSERT_EQ(s.convert("grid.inp grid.dat", &err), 0) << err;
+    const std::string dat = read_text(s.dir / "grid.dat");
+    EXPECT_EQ(dat.substr(0, 2), "0W");
+    ASSERT_EQ(s.hydran("grid.dat converted.rpt", &err), 0) << err;
+    ASSERT_EQ(s.hydran("grid.inp direct.rpt", &err), 0) << err;
+    const std::string report = read_text(s.dir / "direct.rpt");
+    EXPECT_EQ(report, read_text(s.dir / "converted.rpt"));
+
+    struct Node {
+        double demand = 0, net = 0;
+        int links = 0;
+    };
+    std::map<int, Node> junctions;
+    std::vector<std::tuple<int, int, double>> pipes;  // from, to, flow
+    enum { None, Pipes, Junctions } table = None;
+    std::istringstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find("PIPE NO. NODE NOS.   FLOWRATE") != std::string::npos) table = Pipes;
+        else if (line.find("JUNCTION NUMBER     DEMAND    GRADE LINE") != std::string::npos) table = Junctions;
+        else if (line.find_first_not_of(' ') == std::string::npos) table = table == Junctions ? None : table;
+        else if (table != None) {
+            std::istringstream f(line);
+            int number = 0, from = 0, to = 0;
+            double value = 0;
+            if (table == Pipes && f >> number >> from >> to >> value) pipes.emplace_back(from, to, value);
+            if (table == Junctions && f >> number >> value) junctions[number].demand = value;
+        }
+    }
+    ASSERT_EQ(junctions.size(), std::size_t(SIDE * SIDE));
+    ASSERT_EQ(pipes.size(), std::size_t(SIDE * (SIDE - 1) + 3 * (SIDE - 1) + 1));
+    EXPECT_EQ(junctions.rbegin()->first, SIDE * SIDE);
+    for (const auto& [from, to, flow] : pipes) {
+        if (from) junctions[from].net -= flow, ++junctions[from].links;
+        if (to) junctions[to].net += flow, ++junctions[to].links;
+    }
+    int unbalanced = 0;
+    for (const auto& [number, j] : junctions)
+        if (std::fabs(j.net - j.demand) > 0.005 * (j.links + 1) && ++unbalanced <= 5)
+            ADD_FAILURE() << "junction " << number << ": in less out " << j.net << ", demand " << j.demand;
+    EXPECT_EQ(unbalanced, 0);
 }
 
 TEST(Usage, WrongArgumentsExitWithTwo) {

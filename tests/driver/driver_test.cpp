@@ -40,10 +40,10 @@ std::vector<std::string> title_screen() {
         "*        __________________________________________         *",
         "*                                                           *",
         "*  no. of PIPES = 99999      no. of JUNCTION NODES = 99999  *",
-        "*  PIPE/NODE  NUMBER = 99999   (first node of a pipe 9999)  *",
-        "*  PUMPS, FGN s, PRV s, TANKS, SWITCHES and PERIODS:        *",
-        "*  as many as the data set holds and the memory allows      *",
-        "*                                                           *",
+        "*  PIPE/NODE  NUMBER = 99999   (first node of a pipe 9999,  *",
+        "*  99999 with a W in column 2 of the control record)        *",
+        "*  PUMPS, FGN s, PRV s, TANKS, SWITCHES and PERIODS: as     *",
+        "*  many as the data set holds and the memory allows         *",
         "* * * * * * * * * * * * * * * * * * * * * * * * * * * * * * *",
     };
     std::vector<std::string> out(4, "");

@@ -318,5 +318,92 @@ TEST(InputEcho, EpsOptionRecordsEchoedAsTheLayoutsGiveIt) {
     EXPECT_EQ(m.stop_flag, 0);
 }
 
+// Node fields by the control record's code in column 2: blank, the pipe
+// records as ever (first node in columns 2-5, at most 9,999); W, both
+// nodes in five columns, in the long layout (columns 2-6 and 7-11, every
+// field after them one column to the right, the pipe number in 72-80) and
+// in the short one (type code in column 70, nodes in 71-75 and 76-80). A
+// reservoir pipe to node A, then pipes on to B; the last pipe runs from A
+// to B. The echo keeps five-digit node numbers apart.
+TEST(InputWideNodes, NodeFieldsFollowTheControlRecordsCode) {
+    auto control = [](bool wide, const char* layout, int pipes) {
+        std::string units = wide ? card({{1, "0"}, {1, "W"}, {3, "1"}}) : card({{1, "0"}, {4, "1"}});
+        units.pop_back();
+        const std::string count = std::to_string(pipes);
+        return units +
+               card({{5, count}, {5, count}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "0"},
+                     {10, ""}, {10, ""}, {10, ""}, {5, layout}, {5, *layout == '1' ? "0" : "1"}}) +
+               kTitle;
+    };
+    auto junction = [](const std::string& number) {
+        return card({{10, "5."}, {10, "50."}, {5, number}});
+    };
+    const std::string end = "\n\n" + card({{10, "-2."}});
+    auto narrow_long = [&](const std::string& a, const std::string& b) {
+        return control(false, "0", 2) +
+               card({{1, "0"}, {4, "0"}, {5, a}, {10, "100."}, {10, "12."}, {10, "120."},
+                     {10, ""}, {10, ""}, {10, "200."}, {10, "7"}}) +
+               card({{1, "0"}, {4, a}, {5, b}, {10, "1000."}, {10, "8."}, {10, "100."}, {10, ""},
+                     {10, ""}, {10, ""}, {10, "8"}}) +
+               junction(a) + junction(b) + end;
+    };
+    auto wide_long = [&](const std::string& a, const std::string& b) {
+        return control(true, "0", 2) +
+               card({{1, "0"}, {5, "0"}, {5, a}, {10, "100."}, {10, "12."}, {10, "120."},
+                     {10, ""}, {10, ""}, {10, "200."}, {9, "7"}}) +
+               card({{1, "0"}, {5, a}, {5, b}, {10, "1000."}, {10, "8."}, {10, "100."}, {10, ""},
+                     {10, ""}, {10, ""}, {9, "8"}}) +
+               junction(a) + junction(b) + end;
+    };
+    // The short layout numbers the junctions by the position of their
+    // records: a chain 1, 2, ... n, whose last pipe is n-1 to n.
+    auto wide_short_chain = [&](int n) {
+        auto pipe = [](const char* length, int a, int b) {
+            return card({{10, length}, {10, "8."}, {10, "100."}, {10, ""}, {10, ""}, {19, ""},
+                         {1, "0"}, {5, std::to_string(a)}, {5, std::to_string(b)}});
+        };
+        std::string data = control(true, "1", n) + pipe("100.", 0, 1) + card({{10, "200."}});
+        for (int k = 1; k < n; ++k) data += pipe("1000.", k, k + 1);
+        for (int k = 1; k <= n; ++k) data += junction("");
+        return data + end;
+    };
+    const struct {
+        const char* name;
+        std::string data;
+        bool wide;
+        int a, b, number;
+        const char* echo;  // the start of the last pipe's echo line
+    } cases[] = {
+        {"blank code, first node 9999, second 99999", narrow_long("9999", "99999"), false, 9999,
+         99999, 8, "      8   9999 99999"},
+        {"W, long layout, small numbers", wide_long("1", "2"), true, 1, 2, 8, "      8      1    2"},
+        {"W, long layout, first node 99999", wide_long("99999", "10000"), true, 99999, 10000, 8,
+         "      8   99999 10000"},
+        {"W, short layout, 10001 junctions", wide_short_chain(10001), true, 10000, 10001, 10001,
+         "   10001   10000 10001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto run = run_input(c.data);
+        ASSERT_FALSE(run->ended) << run->report;
+        Model& m = run->m();
+        expect_model_invariants(m);
+        EXPECT_EQ(m.stop_flag, 0) << run->report.substr(0, 2000);
+        EXPECT_EQ(m.wide_nodes, c.wide);
+        EXPECT_EQ(m.unit_code, 1);
+        const int last = m.pipe_count;
+        EXPECT_EQ(m.PipeTable.number[last], c.number);
+        EXPECT_EQ(m.JunctionTable.number[m.PipeTable.node1[last]], c.a);
+        EXPECT_EQ(m.JunctionTable.number[m.PipeTable.node2[last]], c.b);
+        EXPECT_EQ(m.PipeTable.node1[1], 0);
+        EXPECT_FLOAT_EQ(m.PipeTable.fixed_grade[1], 200.0f);
+        EXPECT_FLOAT_EQ(m.PipeTable.length[last], 1000.0f);
+        EXPECT_FLOAT_EQ(m.PipeTable.diameter[last], 8.0f / 12.0f);
+        EXPECT_FLOAT_EQ(m.PipeTable.roughness[last], 100.0f);
+        EXPECT_NE(("\n" + run->report).find(std::string("\n") + c.echo + "     1000.0"),
+                  std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace hydran::testing

@@ -14,7 +14,7 @@ void write_geometry_count(Model& m, Units& io) {
 void write_geometry_pipe(Model& m, Units& io, int number, int node1, int node2,
                          float pump_field, float diameter_in, float roughness) {
     if (!m.lineplot) return;
-    io.write(UNIT_GEOMETRY, GEOMETRY_PIPE_LAYOUT,
+    io.write(UNIT_GEOMETRY, geometry_pipe_layout(number),
              {number, node1, node2, pump_field, diameter_in, roughness});
 }
 

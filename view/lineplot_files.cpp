@@ -102,7 +102,7 @@ bool read_geometry_pipe(Records& in, const std::string& file, GeometryPipe& p, s
     }
     int32_t number = 0, node1 = 0, node2 = 0;
     std::string why;
-    if (!parse_records(text, GEOMETRY_PIPE_LAYOUT,
+    if (!parse_records(text, geometry_pipe_layout_of(text.data(), text.size()),
                        {number, node1, node2, p.pump_field, p.diameter, p.roughness}, &why)) {
         *error = at_record(file, record) + "pipe record: " + why;
         return false;

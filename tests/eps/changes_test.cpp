@@ -206,6 +206,28 @@ TEST(ChangeSet, PipeChangesRoughnessGradeAndFullRecords) {
     EXPECT_EQ(net.m->topology_changed, 1);
 }
 
+// A data set with wide node fields (a W in column 2 of its control record)
+// gives its full pipe records with both nodes in five columns, every field
+// after them one column to the right; read by the usual layout, the last
+// digit of each value would go to the next field.
+TEST(ChangeSet, FullRecordOfAWideNodeDataSetIsReadWithFiveColumnNodes) {
+    ChangeNetwork net;
+    net.m->hw_constant = 4.73f;
+    net.m->wide_nodes = true;
+    net.m->pipe_change_count = 1;
+    APPLY_OR_SKIP((std::vector<std::string>{
+                      "    3     0.000",
+                      "1   20   30    600.25      6.75  130.5000     1.250      .000",
+                  }),
+                  ENDED_NORMALLY);
+    EXPECT_FLOAT_EQ(net.m->PipeTable.length[3], 600.25f);
+    EXPECT_FLOAT_EQ(net.m->PipeTable.diameter[3], 6.75f / 12.0f);
+    EXPECT_FLOAT_EQ(net.m->PipeTable.roughness[3], 130.5f);
+    const double d = 6.75 / 12.0;
+    EXPECT_NEAR(net.m->PipeTable.minor_coef[3], 0.02517 * 1.25 / (d * d * d * d), 1e-5);
+    EXPECT_EQ(net.m->PipeTable.type_code[3], 1);
+}
+
 // A check valve that the trials closed, given again by a full record as a
 // check valve: its type code stays 1, but it is open again, and the trials
 // must analyse the pattern anew.

@@ -130,6 +130,30 @@ TEST(InputGeometry, GeometryFileFollowsTheInput) {
     EXPECT_EQ(run->geometry, expected);
 }
 
+// A pipe numbered past the four columns of GEOMETRY's pipe number field
+// has its number in the record's first six columns, the rest in place;
+// five-digit node numbers fill their fields.
+TEST(InputGeometry, PipeNumbersPastFourDigitsTakeTheFirstSixColumns) {
+    const std::string data =
+        card({{1, "0"}, {4, "1"}, {5, "2"}, {5, "2"}, {5, "0"}, {5, "0"}, {5, "1"}, {5, "0"},
+              {5, "0"}, {10, ""}, {10, ""}, {10, ""}, {5, "0"}, {5, "1"}}) +
+        kTitle +
+        card({{1, "0"}, {4, "0"}, {5, "10001"}, {10, "100."}, {10, "12."}, {10, "120."},
+              {10, ""}, {10, ""}, {10, "200."}, {10, "9999"}}) +
+        card({{1, "0"}, {4, "9000"}, {5, "10001"}, {10, "100."}, {10, "8."}, {10, "100."},
+              {10, ""}, {10, ""}, {10, ""}, {10, "12345"}}) +
+        card({{10, "1."}, {10, "50."}, {5, "9000"}}) + card({{10, "1."}, {10, "40."}, {5, "10001"}}) +
+        "\n\n" + card({{10, "-2."}});
+    auto run = run_input(data, Phases::Options, true);
+    EXPECT_EQ(run->geometry, lines({
+                                 "    2",
+                                 "  9999      0 10001" + rj(12, ".00") + rj(9, "12.00") + rj(10, "120.00"),
+                                 " 12345   9000 10001" + rj(12, ".00") + rj(9, "8.00") + rj(10, "100.00"),
+                                 " 9000    50.000", "10001    40.000",
+                                 "     -1.00",
+                             }));
+}
+
 // Short layout, GPM, junctions numbered by record position: reservoir
 // pipes whose grade records push the next pipe down, a curve pump.
 std::string short_layout_data() {

@@ -179,6 +179,16 @@ std::string hourly_periods(int periods) {
     return data + rec + LAST_SIMULATION;
 }
 
+// `n` regular simulations of a two-junction chain: each simulation
+// record but the last announces a (here empty) change set and the next
+// simulation.
+std::string regular_simulations(int n) {
+    std::string data = chain(2);
+    data = data.substr(0, data.size() - LAST_SIMULATION.size());
+    for (int k = 1; k < n; ++k) data += "    1.0000\n";
+    return data + LAST_SIMULATION;
+}
+
 // Junction 1 fed by a reservoir and feeding `n` junctions, each through
 // a PRV line of its own and a closed line beside it (which joins the
 // zones for the connectivity check).
@@ -231,6 +241,8 @@ const EdgeCase CASES[] = {
      ERROR_LINE.c_str()},
     {"100 periods", [] { return hourly_periods(100); }, [] { return hourly_periods(101); },
      ERROR_LINE.c_str()},
+    {"100 simulations", [] { return regular_simulations(100); },
+     [] { return regular_simulations(101); }, ERROR_LINE.c_str()},
     {"80 PRVs", [] { return prv_zones(80); }, [] { return prv_zones(81); },
      " *** CAPACITY EXCEEDED - NUMBER OF PRVS                     LIMIT =    80  FOUND =    81 ***"},
 };
@@ -284,6 +296,7 @@ TEST(CapacityEdges, TheFormatsLimitsRemain) {
         {"node number 99999", high_node(99999), 0, 1},
         {"pipe number 100000", top_numbers(100000, 7), 1, 0},
         {"101 hourly periods", hourly_periods(101), 0, 101},
+        {"101 regular simulations", regular_simulations(101), 0, 101},
         {"288 periods", hourly_periods(289), 0, 289},
     };
     for (const auto& c : cases) {

@@ -106,6 +106,31 @@ TEST(LineplotFiles, CountsOfASolutionComeFromGeometry) {
     EXPECT_FALSE(r.ended_early);
 }
 
+// Numbers of five digits: a node fills its five columns; a pipe numbered
+// past 9,999 has its number in the first six columns (the two blank ones
+// before the four of the usual field), the rest of the record in place.
+TEST(LineplotFiles, FiveDigitPipeAndNodeNumbersAreReadInFull) {
+    Files f;
+    f.count(2);
+    f.pipe(9999, 0, 10001);
+    f.geometry += " 12345  10001 99999         .00     8.00    100.00\n";
+    f.junction(10001, 50);
+    f.junction(99999, 40);
+    f.end();
+    std::vector<DataSetGeometry> g;
+    std::string error;
+    ASSERT_TRUE(read_geometry(f.geometry, "GEOMETRY", g, &error)) << error;
+    ASSERT_EQ(g.size(), 1u);
+    ASSERT_EQ(g[0].pipes.size(), 2u);
+    EXPECT_EQ(g[0].pipes[0].number, 9999);
+    EXPECT_EQ(g[0].pipes[0].node2, 10001);
+    EXPECT_EQ(g[0].pipes[1].number, 12345);
+    EXPECT_EQ(g[0].pipes[1].node1, 10001);
+    EXPECT_EQ(g[0].pipes[1].node2, 99999);
+    EXPECT_FLOAT_EQ(g[0].pipes[1].roughness, 100.0f);
+    EXPECT_EQ(g[0].junctions, (std::vector<int>{10001, 99999}));
+}
+
 // A PRV line's first node is written as 0; its upstream junction is known
 // from its junction record and still has a grade in every solution.
 TEST(LineplotFiles, JunctionOnlyInAJunctionRecordCounts) {

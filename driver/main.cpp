@@ -1,9 +1,20 @@
+#include <cstdio>
+#include <new>
+
 #include "convert/inp_run.h"
 #include "driver/run.h"
 
 int main(int argc, char** argv) {
     hydran::Units io;
-    // An INP network is imported first and run as its card images.
-    int status = hydran::convert::run_inp_command_line(io, argc, argv);
-    return status >= 0 ? status : hydran::run_program(io, argc, argv);
+    try {
+        // An INP network is imported first and run as its card images.
+        int status = hydran::convert::run_inp_command_line(io, argc, argv);
+        return status >= 0 ? status : hydran::run_program(io, argc, argv);
+    } catch (const std::bad_alloc&) {
+        // The memory ran out even for the lines that say a data set does
+        // not fit it: what was written stays, and the run fails.
+        io.flush_all();
+        std::fputs(" *** HYDRAN RAN OUT OF MEMORY\n", stderr);
+        return 1;
+    }
 }

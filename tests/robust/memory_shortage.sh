@@ -9,7 +9,8 @@
 # data set and a second one whose control record asks for 99,999 pipes
 # (about 6 MB of pipe tables) runs with 2 MB more. The first data set's
 # results stay in the report, the second ends with the memory message and
-# the error line, the exit status is 1, and nothing crashes. The
+# the error line, the exit status is 1, and nothing crashes, also with
+# less memory than that, where it may run out anywhere. The
 # sanitizers reserve terabytes of shadow memory, which no address-space
 # limit admits: under them the test is skipped (exit 77).
 set -u
@@ -42,10 +43,15 @@ cd "$dir" || exit 1
     printf 'TOO LARGE\n\n\n'
 } > both.dat
 
-# Below what the program needs to start at all (its stack and static
-# data) it dies by a signal; the shell's word on that is not wanted here.
+# Runs hydran within $1 kilobytes on the data file $2, its report $3;
+# returns its status. Below what the program needs to start at all (its
+# stack and static data) it dies by a signal; the word of the shell that
+# waits for it (a subshell that does not exec it) is not wanted here.
+run_within() {
+    (ulimit -v "$1" && "$hydran" "$2" "$3" >/dev/null 2>&1; status=$?; exit "$status") 2>/dev/null
+}
 runs_within() {  # kilobytes: the small data set completes within them
-    (ulimit -v "$1" && "$hydran" small.dat small.rpt >/dev/null 2>&1) 2>/dev/null
+    run_within "$1" small.dat small.rpt
 }
 low=1024
 high=2048
@@ -82,6 +88,15 @@ grep -q 'data set 2: run ended: NOT ENOUGH MEMORY' err.txt || fail "the closing 
 # The first data set's report is the one it writes alone.
 first=$(grep -c '' small.rpt)
 head -n "$first" both.rpt | cmp -s - small.rpt || fail "the first data set's report differs from its own run"
+# Tighter limits, where the memory may run out anywhere (even while the
+# message is written): the run still ends by itself, with status 1.
+kb=$high
+while [ "$kb" -lt "$limit" ]; do
+    run_within "$kb" both.dat tight.rpt
+    status=$?
+    [ "$status" -eq 1 ] || fail "within $kb KB the run ends with status $status"
+    kb=$((kb + 256))
+done
 if [ "$failures" -ne 0 ]; then
     echo "--- report"; tail -n 20 both.rpt; echo "--- standard error"; cat err.txt
     exit 1

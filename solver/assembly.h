@@ -32,7 +32,9 @@ struct SolverWork {
           solution_before(ZeroedAllocator<float>(from)),
           solver_scratch(ZeroedAllocator<float>(from)),
           valve_switch(ZeroedAllocator<int32_t>(from)),
-          held_open(ZeroedAllocator<int32_t>(from)) {}
+          held_open(ZeroedAllocator<int32_t>(from)),
+          valve_flips(ZeroedAllocator<int32_t>(from)),
+          valve_wanted(ZeroedAllocator<int32_t>(from)) {}
 
     ZeroedMemory* memory = nullptr;
     // The systems the arrays are sized for: equations and matrix entries.
@@ -104,6 +106,15 @@ struct SolverWork {
     // because closing them would cut junctions off from every fixed grade.
     ZeroedVector<int32_t> held_open;
     int held_open_count = 0;
+    // Switches of each check valve in the current solution. Once a valve
+    // has switched back and forth (see check_valves.cpp) the valves are
+    // held: their states change only on flows that have settled, by the
+    // switches the trial wants (valve_wanted, signed as valve_switch).
+    ZeroedVector<int32_t> valve_flips;
+    bool valves_held = false;
+    int held_decision_trial = 0;  // the trial of the last decision on held valves
+    ZeroedVector<int32_t> valve_wanted;
+    int valve_wanted_count = 0;
 };
 
 // Sizes the arrays for `equations` rows and `entries` matrix entries (they

@@ -9,6 +9,14 @@ namespace hydran {
 
 namespace {
 
+// Switches of one valve in one solution after which the valves are held:
+// closed, opened, closed, opened (or the other way round). Held valves
+// switch when a trial has converged with them as they are, or after this
+// many trials without: a pump line held open against a reversed flow
+// keeps the trials from converging, and must be let close.
+constexpr int VALVE_FLIPS_TO_HOLD = 4;
+constexpr int VALVE_CHECK_INTERVAL = 5;
+
 constexpr const char* VALVE_OPENED_LAYOUT = "( ' *** CHECK VALVE IN PIPE NO.  ',I4,' HAS OPENED ')";
 constexpr const char* VALVE_CLOSED_LAYOUT = "( ' *** CHECK VALVE IN PIPE NO.  ',I4,' HAS CLOSED ')";
 
@@ -54,9 +62,15 @@ bool hold_open_one_border_valve(Model& m, SolverWork& w) {
 
 }  // namespace
 
+void begin_solution_valves(const Model& m, SolverWork& w) {
+    for (int p = 1; p <= m.pipe_count; ++p) w.valve_flips[static_cast<std::size_t>(p)] = 0;
+    w.valves_held = false;
+}
+
 void begin_valve_decisions(SolverWork& w) {
     w.valve_switch_count = 0;
     w.held_open_count = 0;
+    w.valve_wanted_count = 0;
 }
 
 void decide_check_valve(Model& m, SolverWork& w, int p, float x, float y) {
@@ -64,6 +78,10 @@ void decide_check_valve(Model& m, SolverWork& w, int p, float x, float y) {
     bool closed = pipe.closed[p] == 1;
     int k = pipe.pump_index[p];
     bool to_open = (k != 0 && closed) ? m.PumpTable.shutoff_head[k] + x > 0.0f : y >= 0.0f;
+    if (w.valves_held) {
+        if (to_open == closed) w.valve_wanted[static_cast<std::size_t>(++w.valve_wanted_count)] = to_open ? p : -p;
+        return;
+    }
     if (to_open && closed) {
         pipe.closed[p] = 0;
         note_switch(w, p);
@@ -71,6 +89,20 @@ void decide_check_valve(Model& m, SolverWork& w, int p, float x, float y) {
         pipe.closed[p] = 1;
         note_switch(w, -p);
     }
+}
+
+bool held_decision_due(const SolverWork& w, bool converged) {
+    return w.valve_wanted_count > 0 && (converged || w.trial_number - w.held_decision_trial >= VALVE_CHECK_INTERVAL);
+}
+
+void make_wanted_switches(Model& m, SolverWork& w) {
+    w.held_decision_trial = w.trial_number;
+    for (int s = 1; s <= w.valve_wanted_count; ++s) {
+        int v = w.valve_wanted[static_cast<std::size_t>(s)];
+        m.PipeTable.closed[v > 0 ? v : -v] = v > 0 ? 0 : 1;
+        note_switch(w, v);
+    }
+    w.valve_wanted_count = 0;
 }
 
 void settle_valve_decisions(Model& m, Units& io, SolverWork& w) {
@@ -84,6 +116,10 @@ void settle_valve_decisions(Model& m, Units& io, SolverWork& w) {
         int v = w.valve_switch[static_cast<std::size_t>(s)];
         if (v == 0) continue;
         m.topology_changed = 1;
+        if (++w.valve_flips[static_cast<std::size_t>(v > 0 ? v : -v)] >= VALVE_FLIPS_TO_HOLD && !w.valves_held) {
+            w.valves_held = true;
+            w.held_decision_trial = w.trial_number;
+        }
         io.write(UNIT_CONSOLE, v > 0 ? VALVE_OPENED_LAYOUT : VALVE_CLOSED_LAYOUT,
                  {int(m.PipeTable.number[v > 0 ? v : -v])});
     }

@@ -8,6 +8,9 @@
 
 namespace hydran {
 
+// Starts the valve decisions of a solution: no valve has switched yet.
+void begin_solution_valves(const Model& m, SolverWork& w);
+
 // Starts the valve decisions of a trial.
 void begin_valve_decisions(SolverWork& w);
 
@@ -16,7 +19,17 @@ void begin_valve_decisions(SolverWork& w);
 // opens when it would pass flow forward, a closed pump line when its
 // shutoff head beats the head the network holds against it. The new state
 // is set at once; the switch is noted for settle_valve_decisions.
+// While the valves are held (a valve has switched back and forth in this
+// solution: the switches of one trial undo those of the last, and the
+// trials go round without end, as around pumps in series with check-valve
+// bypasses), a switch is only noted as wanted.
 void decide_check_valve(Model& m, SolverWork& w, int p, float x, float y);
+
+// Held valves: when the trial's flows have converged with the valves as
+// they are (or a few trials have passed without), the switches that trial
+// wants are made, all together, and the trials go on with the new states.
+bool held_decision_due(const SolverWork& w, bool converged);
+void make_wanted_switches(Model& m, SolverWork& w);
 
 // After the trial's valve and tank decisions. The flows of a trial are an
 // intermediate iterate: valves that close together on it can cut a part

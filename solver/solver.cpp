@@ -58,7 +58,8 @@ void size_solver_work(SolverWork& w, int equations, int entries) {
     try {
         if (equations > w.equations) {
             const std::size_t rows = std::size_t(equations) + 2;
-            for (auto* v : {&w.row_start, &w.valve_switch, &w.held_open}) at_least(*v, rows);
+            for (auto* v : {&w.row_start, &w.valve_switch, &w.held_open, &w.valve_flips, &w.valve_wanted})
+                at_least(*v, rows);
             for (auto* v : {&w.equation_constant, &w.rhs_accumulator, &w.solve_vector, &w.rhs_copy,
                             &w.correction, &w.solution_before, &w.solver_scratch})
                 at_least(*v, rows);

@@ -196,6 +196,8 @@ FlowSums update_flows(Model& m, Units& io, SolverWork& w) {
     m.topology_changed = 0;
     begin_valve_decisions(w);
     for (int p = 1; p <= m.pipe_count; ++p) update_pipe(m, io, w, p, sums);
+    if (held_decision_due(w, sums.total != 0.0f && sums.change / sums.total < m.accuracy_limit))
+        make_wanted_switches(m, w);
     return sums;
 }
 
@@ -230,6 +232,7 @@ void write_results_line(Units& io, int trials, float accuracy) {
 void run_trials(Model& m, Units& io, SolverWork& w) {
     check_solution_data(m, io);
     prepare_solver_work(m, w);
+    begin_solution_valves(m, w);
     // Fewer than one trial would leave the flows unsolved: run one.
     const int limit = std::max(m.max_trials, 1);
     float accuracy = 0.0f;

@@ -412,6 +412,41 @@ TEST(Valves, OpenValveLosesOnlyItsMinorLoss) {
     EXPECT_NEAR(field(row("FLOWRATE  HEAD LOSS", number["V2"]), 3), 250.0, 0.5) << rpt;
 }
 
+// Two pumps in series, each with a check-valve bypass as wide as a main
+// (a booster station's usual layout), switched on together by the level of
+// the tank they fill. From the flows with the pumps off, the trials used to
+// go round for good: the bypasses and pump lines undid each other's
+// switches trial after trial, and every later solution ended at the trial
+// limit. Once a valve has switched back and forth, the valves switch only
+// on flows that have settled: every solution converges, and with both pumps
+// lifting, both bypasses are closed.
+TEST(CheckValves, PumpsInSeriesWithBypassesConverge) {
+    Scratch s;
+    s.write("net.inp",
+            "[JUNCTIONS]\n J1 60 0\n J2 60 0\n J3 60 0\n J4 60 0\n J5 120 5\n[RESERVOIRS]\n R 70\n"
+            "[TANKS]\n T 120 5.05 0 10 15 0\n"
+            "[PIPES]\n P1 R J1 10 300 120 0 Open\n BA J1 J2 1 999 150 0 CV\n P2 J2 J3 50 250 130 0 Open\n"
+            " BB J3 J4 1 999 150 0 CV\n P3 J4 T 500 250 130 0 Open\n P4 T J5 300 200 130 0 Open\n"
+            "[PUMPS]\n PA J1 J2 HEAD CA\n PB J3 J4 HEAD CB\n"
+            "[CURVES]\n CA 0 129\n CA 30 110\n CA 40 91\n CB 0 38\n CB 10 37\n CB 60 27\n"
+            "[STATUS]\n PA Closed\n PB Closed\n"
+            "[CONTROLS]\n LINK PA OPEN IF NODE T BELOW 5\n LINK PA CLOSED IF NODE T ABOVE 8\n"
+            " LINK PB OPEN IF NODE T BELOW 5\n LINK PB CLOSED IF NODE T ABOVE 8\n"
+            "[TIMES]\n Duration 2\n Hydraulic Timestep 0:30\n"
+            "[OPTIONS]\n Units LPS\n Trials 40\n Accuracy 0.001\n[END]\n");
+    std::string err;
+    ASSERT_EQ(s.convert("--eps net.inp net.dat", &err), 0) << err;
+    ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
+    const std::string rpt = read_text(s.dir / "net.rpt");
+    EXPECT_EQ(rpt.find("ACCURACY NOT ATTAINED"), std::string::npos) << rpt;
+    const std::string last = rpt.substr(rpt.rfind("TIME FROM INITIATION OF EPS"));
+    // BA and BB are lines 3 and 5 (P1 is 2, after the tank's pipe).
+    EXPECT_NE(last.find("THE CHECK VALVE IN LINE NUMBER   3 IS CLOSED"), std::string::npos) << last;
+    EXPECT_NE(last.find("THE CHECK VALVE IN LINE NUMBER   5 IS CLOSED"), std::string::npos) << last;
+    EXPECT_NE(last.find("\n     8      2     3"), std::string::npos) << "PA runs\n" << last;
+    EXPECT_NE(last.find("\n     9      4     5"), std::string::npos) << "PB runs\n" << last;
+}
+
 // A pump merged into a pipe that points towards their shared junction runs
 // the pipe against its INP direction: the map file says so in its sixth
 // column; a pipe merged the other way does not.

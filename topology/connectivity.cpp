@@ -15,27 +15,29 @@ using namespace topo_text;
 namespace {
 
 
-// One sweep of the structural check; returns true when it scanned a
-// junction. Junctions reached during the sweep with a higher index are
-// scanned in the same sweep.
-bool sweep_reachable(Model& m) {
+// Marks every junction joined to junction 1 through pipes between
+// junctions, breadth first (the search queue holds the junctions in the
+// order reached): each junction and pipe end is looked at once, whatever
+// the numbering of the network.
+void mark_reachable(Model& m) {
     auto& t = m.topo;
-    bool changed = false;
-    for (int i = 1; i <= m.junction_count; ++i) {
-        if (t.node_visited[i] == 1 || t.node_reached[i] == 0) continue;
-        t.node_visited[i] = 1;
-        changed = true;
+    if (m.junction_count < 1) return;
+    int tail = 0;
+    t.node_reached[1] = 1;
+    t.search_queue[++tail] = 1;
+    for (int q = 1; q <= tail; ++q) {
+        const int i = t.search_queue[q];
         for (int e = row_begin(m, i); e < row_end(m, i); ++e) {
             int p = entry_pipe(m, m.IncidenceList[e]);
             // A pipe from a fixed grade node (a PRV line included) does not
             // join two junctions.
             if (p == 0 || m.PipeTable.node1[p] == 0) continue;
             int other = other_end(m, p, i);
-            if (other <= 0) continue;
+            if (other <= 0 || t.node_reached[other] == 1) continue;
             t.node_reached[other] = 1;
+            t.search_queue[++tail] = other;
         }
     }
-    return changed;
 }
 
 void write_node_list(Model& m, Units& io) {
@@ -55,17 +57,16 @@ void append_disconnected(Model& m, int j) {
 bool check_structure(Model& m, Units& io) {
     m.size_junction_tables(m.junction_count);
     auto& t = m.topo;
-    if (m.junction_count >= 1) t.node_reached[1] = 1;
-    while (sweep_reachable(m)) {
-    }
-    // Collect the unreached junctions and leave both flags clear for the
-    // loop search, which relies on it.
+    mark_reachable(m);
+    // Collect the unreached junctions and leave the marks and the queue
+    // clear for the loop search, which relies on it.
     t.disconnected_count = 0;
     for (int i = 1; i <= m.junction_count; ++i) {
         if (t.node_reached[i] != 1) append_disconnected(m, i);
         t.node_reached[i] = 0;
         t.node_visited[i] = 0;
     }
+    t.search_tail = 0;
     if (t.disconnected_count == 0) return true;
 
     io.write(UNIT_REPORT, DISCONNECTED);

@@ -197,34 +197,32 @@ int free_pipes_at(const Model& m, int i, int& last) {
     return count;
 }
 
-// Marks every free pipe that can lie on no remaining loop because one of
-// its ends has no other free pipe.
-void prune(Model& m) {
-    bool changed = true;
-    while (changed) {
-        changed = false;
-        for (int i = 1; i <= m.junction_count; ++i) {
-            int last = 0;
-            if (free_pipes_at(m, i, last) != 1) continue;
-            m.PipeTable.topo_mark[last] = 1;
-            changed = true;
-        }
+// Marks the free pipe of junction `start` when it is the only one, then
+// that of the pipe's far end when it has been left the only one there, and
+// so on along the chain.
+void prune_chain_from(Model& m, int start) {
+    int i = start, last = 0;
+    while (i >= 1 && i <= m.junction_count && free_pipes_at(m, i, last) == 1) {
+        m.PipeTable.topo_mark[last] = 1;
+        i = m.PipeTable.node1[last] + m.PipeTable.node2[last] - i;
     }
 }
 
+// Marks every free pipe that can lie on no remaining loop because one of
+// its ends has no other free pipe. Marking a pipe can leave only its far
+// end with a single free pipe, so following the chain from every junction
+// once reaches the marks of repeated sweeps over all junctions (they do
+// not depend on the order), at a cost that does not depend on how the
+// junctions are numbered.
+void prune(Model& m) {
+    for (int i = 1; i <= m.junction_count; ++i) prune_chain_from(m, i);
+}
+
 // Pruning after the chord p0 of a loop search has been marked. The marks
-// were a fixed point of the sweeps before, and only p0 changed, so only the
-// junctions at its ends can have been left with a single free pipe; pruning
-// that pipe can leave its far end with one, and so on along a chain. This
-// reaches the same marks as repeated sweeps over all junctions.
+// were a fixed point before, and only p0 changed, so only the junctions at
+// its ends can have been left with a single free pipe.
 void prune_after(Model& m, int p0) {
-    for (int start : {int(m.PipeTable.node1[p0]), int(m.PipeTable.node2[p0])}) {
-        int i = start, last = 0;
-        while (i >= 1 && i <= m.junction_count && free_pipes_at(m, i, last) == 1) {
-            m.PipeTable.topo_mark[last] = 1;
-            i = m.PipeTable.node1[last] + m.PipeTable.node2[last] - i;
-        }
-    }
+    for (int start : {int(m.PipeTable.node1[p0]), int(m.PipeTable.node2[p0])}) prune_chain_from(m, start);
 }
 
 // ---- phase 2

@@ -40,8 +40,8 @@ const std::vector<StructureCase>& structure_cases() {
         {"PrvLineSplitsZones", {{0, 1}, {1, 2}, {2, 3, true}, {3, 4}}, {3, 4}},
         {"ClosedLineJoinsPrvZones", {{0, 1}, {1, 2}, {2, 3, true}, {3, 4}, {2, 4, false, true}}, {}},
         {"ClosedLinesCount", {{0, 1}, {1, 2}, {2, 3, false, true}}, {}},
-        // Junction 1 is reached from below: reached junctions with higher
-        // indices are scanned in the same sweep, lower ones in the next.
+        // Junction 1 is reached from below: the search reaches junctions
+        // of higher and of lower indices than the one it scans.
         {"ChainNumberedBackwards", {{9, 0}, {9, 8}, {8, 7}, {7, 6}, {6, 5}, {5, 4}, {4, 3}, {1, 2}, {2, 3}}, {}},
         {"OneJunctionOneReservoir", {{0, 7}}, {}},
         {"FixedGradePipesDoNotJoinJunctions", {{0, 1}, {0, 2}}, {2}},

@@ -67,12 +67,13 @@ bool apply_one_switch(Model& m, Units& io, int k) {
     if (p == 0 || j == 0) return false;  // names no pipe or junction of the network
     float v = st.current_value[k];
     float grade = m.JunctionTable.grade[j];
-    // With switch timing the switch compares with its own last decision
-    // (its pipe closed as a closed line), not with a pump line that the
+    // The switch compares with its own last decision (its pipe closed as a
+    // closed line), not with a pump line or check valve that the
     // check-valve rule closed in the trials: taken for the switch's own
     // state, that closing would turn the switch to its other grade without
-    // the grade having reached it.
-    int32_t old = m.switch_timing != 0 ? int32_t(m.PipeTable.type_code[p] == 2) : m.PipeTable.closed[p];
+    // the grade having reached it, and the hysteresis would run backwards
+    // (a pump to stop at 150 ft would stop from its restarting grade on).
+    int32_t old = int32_t(m.PipeTable.type_code[p] == 2);
     m.PipeTable.closed[p] = 0;
     m.PipeTable.type_code[p] = 0;
     bool close = st.type[k] != 2 ? grade >= v : grade <= v;

@@ -619,6 +619,38 @@ TEST(WholeRun, SwitchTimingEndsTheStepWhereTheTankLevelReachesTheSwitchingGrade)
     for (std::size_t k = 0; k < solutions.size(); ++k) expect_mass_balance(solutions[k], "solution " + std::to_string(k));
 }
 
+// A curve pump (shutoff 30 ft) lifts from a reservoir at 100 ft into a zone
+// that a tank at 140 ft holds above its reach: the check-valve rule keeps
+// the pump line closed until the tank, which feeds the zone's demand, has
+// drained below about 130 ft; then the pump runs. Its switch (stop at 150
+// ft, restart below 60 ft) is never reached and must not act: taking the
+// check valve's closing for its own, it used to switch at every solution,
+// in turn to its restarting grade, where it stopped the pump at once.
+TEST(WholeRun, PumpLineClosedByItsCheckValveDoesNotTurnItsSwitch) {
+    Lines d = {control(1, 3, 2), "PUMP HELD SHUT BY A TANK", "", ""};
+    append(d, {pipe(0, 0, 1, 100, 12, 120, -1, 100), format("%10.2f%10.2f%10.2f%10.2f%10.2f%10.2f", 30.0, 0.0, 25.0, 1.0, 15.0, 3.0),
+               pipe(0, 1, 2, 1000, 12, 120), pipe(0, 2, 0, 50, 12, 120, 0, 140)});
+    append(d, {junction(0, 50, 1), junction(1.0, 40, 2), "", ""});
+    d.push_back(format("%10.4f%10.4f%5d%5d%5d", 8.0, 1.0, 1, 0, 1));
+    d.push_back(tank(3, 145, 50, 20));
+    d.push_back(format("%5d%5d%5d%10.3f%10.3f", 1, 2, 1, 150.0, 60.0));
+    d.push_back(simulation(-2));
+    const RunResult r = run_program_on(d);
+    REQUIRE_WHOLE_CHAIN(r);
+    EXPECT_EQ(r.status, 0) << tail_of(r);
+    EXPECT_EQ(count_starting(r.report, " GRADE ="), 0) << tail_of(r);
+    const auto solutions = printed_solutions(r.report);
+    ASSERT_EQ(solutions.size(), 9u) << tail_of(r);
+    auto pump_flow = [](const PrintedSolution& s) {
+        for (const auto& p : s.pipes)
+            if (p[0] == 0 && p[1] == 1) return p[2];
+        return 0.0;
+    };
+    EXPECT_EQ(pump_flow(solutions.front()), 0.0) << "held shut by the tank";
+    EXPECT_GT(pump_flow(solutions.back()), 0.0) << "running once the tank has drained";
+    for (std::size_t k = 0; k < solutions.size(); ++k) expect_mass_balance(solutions[k], "solution " + std::to_string(k));
+}
+
 // A regular run of three simulations on a looped network with two
 // reservoirs; the change sets between them hold every kind of record.
 Lines regular_run(int stop, int skip, double last_code) {

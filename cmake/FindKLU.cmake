@@ -1,5 +1,6 @@
 # SuiteSparse's KLU sparse LU and the orderings it calls (Debian:
-# libsuitesparse-dev). Defines KLU_FOUND and the target KLU::KLU.
+# libsuitesparse-dev). Defines KLU_FOUND, KLU_STATIC (every part found as a
+# static archive) and the target KLU::KLU.
 #
 # The static archives are preferred: the program is linked as a static PIE,
 # and a build of the tests links the same libraries dynamically all the same.
@@ -12,6 +13,14 @@ foreach(part klu amd colamd btf suitesparseconfig)
   mark_as_advanced(KLU_${upper}_LIBRARY)
 endforeach()
 mark_as_advanced(KLU_INCLUDE_DIR)
+
+# Whether every part was found as a static archive.
+set(KLU_STATIC ON)
+foreach(library ${KLU_LIBRARIES})
+  if(NOT library MATCHES "\\.a$")
+    set(KLU_STATIC OFF)
+  endif()
+endforeach()
 
 include(FindPackageHandleStandardArgs)
 find_package_handle_standard_args(KLU REQUIRED_VARS KLU_INCLUDE_DIR KLU_KLU_LIBRARY KLU_AMD_LIBRARY

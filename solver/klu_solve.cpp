@@ -94,6 +94,15 @@ struct KluFactors::Factors {
         numeric = klu_factor(start.data(), index.data(), value.data(), symbolic, &common);
         return numeric != nullptr;
     }
+
+    // What a failure for memory asked for: the factors as the analysis
+    // estimated them (values and row indices) or, before it, the pattern.
+    std::size_t memory_needed() const {
+        if (common.status != KLU_OUT_OF_MEMORY && common.status != KLU_TOO_LARGE) return 0;
+        const double entries = symbolic ? symbolic->lnz + symbolic->unz + symbolic->nzoff
+                                        : double(index.size()) + double(n);
+        return std::size_t(entries * double(sizeof(double) + sizeof(int))) + 1;
+    }
 };
 
 KluFactors::KluFactors() = default;
@@ -105,6 +114,7 @@ bool KluFactors::available() { return true; }
 
 bool KluFactors::analyse(int n, std::span<const int32_t> row_start, std::span<const int32_t> column,
                          std::span<const float> value) {
+    memory_needed_ = 0;
     factors_ = std::make_unique<Factors>();
     Factors& f = *factors_;
     f.take_pattern(n, row_start, column);
@@ -113,6 +123,7 @@ bool KluFactors::analyse(int n, std::span<const int32_t> row_start, std::span<co
         f.take_values(value);
         if (f.factor()) return true;
     }
+    memory_needed_ = f.memory_needed();
     factors_.reset();
     return false;
 }
@@ -135,9 +146,12 @@ bool KluFactors::refactor(std::span<const float> value) {
 }
 
 bool KluFactors::factor(std::span<const float> value) {
+    memory_needed_ = 0;
     if (!factors_) return false;
     factors_->take_values(value);
-    return factors_->factor();
+    if (factors_->factor()) return true;
+    memory_needed_ = factors_->memory_needed();
+    return false;
 }
 
 bool KluFactors::solve(std::span<double> b) {

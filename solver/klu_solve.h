@@ -12,6 +12,7 @@
 // available() false and every call failing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -52,9 +53,14 @@ public:
     // is held).
     int factor_entries() const;
 
+    // Bytes the last analyse() or factor() failed to have from the system
+    // (its estimate of the factors), or 0 when it did not fail for memory.
+    std::size_t memory_needed() const { return memory_needed_; }
+
 private:
     struct Factors;
     std::unique_ptr<Factors> factors_;
+    std::size_t memory_needed_ = 0;
 };
 
 }  // namespace hydran

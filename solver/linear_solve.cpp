@@ -205,6 +205,13 @@ double solve_on_klu_factors(SolverWork& w, int n) {
     return worst;
 }
 
+// A factorisation that failed: a system without a solution, or factors
+// that do not fit the memory, which ends the run as any table that does not.
+bool klu_failed(const SolverWork& w) {
+    if (std::size_t bytes = w.klu.memory_needed()) throw MemoryShortage{bytes, "SPARSE FACTOR STORE"};
+    return false;
+}
+
 // A large system: KLU orders the pattern once and the trials that keep it
 // refactorise in double on the stored pivots. A refactorisation whose
 // solution does not satisfy its rows is done again with pivots chosen for
@@ -219,11 +226,11 @@ bool solve_large_system(SolverWork& w, int n, bool pattern_changed) {
         ++w.wide_refactorisations;
         if (w.klu.refactor(values) && solve_on_klu_factors(w, n) <= RESIDUAL_TOLERANCE) return true;
         ++w.refactor_fallbacks;
-        if (!w.klu.factor(values)) return false;
+        if (!w.klu.factor(values)) return klu_failed(w);
     } else {
         if (!pattern_changed) ++w.refactor_fallbacks;
         ++w.analyses;
-        if (!w.klu.analyse(n, starts, columns, values)) return false;
+        if (!w.klu.analyse(n, starts, columns, values)) return klu_failed(w);
         w.factor_entries = w.klu.factor_entries();
     }
     solve_on_klu_factors(w, n);

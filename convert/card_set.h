@@ -45,6 +45,7 @@ struct CardChangeSet {
     double demand_factor = 1;
     std::vector<std::pair<int, double>> demands;  // junction, new demand
     std::vector<int> lines;                       // pipes to toggle
+    std::vector<std::pair<int, double>> grades;   // pipe, new fixed grade
 };
 
 struct CardSet {

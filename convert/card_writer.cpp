@@ -208,8 +208,9 @@ void write_eps_records(Writer& w, const CardSet& s) {
 void write_simulation_record(Writer& w, double time, const CardChangeSet* next) {
     int demands = next ? int(next->demands.size()) : 0;
     int lines = next ? int(next->lines.size()) : 0;
+    int grades = next ? int(next->grades.size()) : 0;
     double factor = next ? next->demand_factor : 1.0;
-    w.add(card_layout::SIMULATION, {time, demands, lines, 0, 0, factor, 0.0, 0});
+    w.add(card_layout::SIMULATION, {time, demands, lines, grades, 0, factor, 0.0, 0});
 }
 
 void write_change_sets(Writer& w, const CardSet& s) {
@@ -219,6 +220,7 @@ void write_change_sets(Writer& w, const CardSet& s) {
         for (const auto& [junction, demand] : c.demands)
             w.add(card_layout::NUMBER_AND_VALUE, {junction, demand});
         write_list(w, c.lines);
+        for (const auto& [pipe, grade] : c.grades) w.add(card_layout::PIPE_CHANGE, {pipe, grade});
     }
     write_simulation_record(w, -2.0, nullptr);  // ends the run
 }

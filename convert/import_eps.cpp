@@ -155,8 +155,31 @@ void Importer::add_timed_toggles(Change& c, const std::vector<const Control*>& t
     }
 }
 
-// EPS: demand patterns and time controls become change sets at the times
-// where something changes.
+// A reservoir whose head follows a pattern: where its head changes, the
+// change set sets the fixed grade of every pipe that ends at it. A change
+// record cannot set a grade of 0 (a value of 0 asks for a full pipe
+// record), so such a head keeps the one before.
+void Importer::add_reservoir_grades(Change& c, std::map<int, double>& grade_now) {
+    for (size_t k = 0; k < pipes_.size(); ++k) {
+        const Pipe& p = pipes_[k];
+        if (p.dropped || p.grade_node.empty()) continue;
+        const Node& n = nodes_[size_t(node_index_.at(p.grade_node))];
+        if (n.kind != NodeKind::Reservoir || n.head_pattern.empty()) continue;
+        double was = grade_now.count(int(k)) ? grade_now[int(k)] : p.card.fixed_grade;
+        double head = reservoir_head_at(n, c.time);
+        if (std::fabs(head - was) < 0.0005) continue;  // the record's three decimals
+        if (std::fabs(head) < 0.0005) {
+            approximate("RESERVOIRS", n.line, n.id,
+                        "a head of 0 at hour " + fmt(c.time) + " cannot be set by a change record; the head stays at " + fmt(was));
+            continue;
+        }
+        c.grades.emplace_back(int(k), head);
+        grade_now[int(k)] = head;
+    }
+}
+
+// EPS: demand patterns, reservoir head patterns and time controls become
+// change sets at the times where something changes.
 void Importer::build_change_sets() {
     std::set<double> times = change_times();
     std::vector<const Control*> timed;
@@ -170,6 +193,7 @@ void Importer::build_change_sets() {
         auto it = pipe_of_link_.find(l.id);
         if (it != pipe_of_link_.end()) status[l.id] = pipes_[size_t(it->second)].card.type_code == 2 ? "CLOSED" : "OPEN";
     }
+    std::map<int, double> grade_now;  // pipe index -> fixed grade as the change sets leave it
     size_t next_control = 0;
     while (next_control < timed.size() && timed[next_control]->time <= 1e-9) ++next_control;
     for (double t : times) {
@@ -189,6 +213,7 @@ void Importer::build_change_sets() {
             }
         }
         add_timed_toggles(c, timed, next_control, status);
+        add_reservoir_grades(c, grade_now);
         changes_.push_back(c);
     }
     if (!use_factor_)

@@ -162,6 +162,7 @@ int Importer::feed_prv(const Link& l, const Node& a, const Node& b) {
     feed.card.diameter = l.diameter;
     feed.card.roughness = short_roughness();
     feed.card.fixed_grade = fixed_grade_of(a);
+    feed.grade_node = a.id;
     feed.end2 = j;
     add_pipe(feed);
     return j;
@@ -192,6 +193,7 @@ bool Importer::link_ends(const Link& l, const Fold* f, Pipe& p, int& extra_end, 
     p.end1 = e1;
     p.end2 = e2;
     p.card.fixed_grade = e1 < 0 ? fixed_grade_of(a) : e2 < 0 ? fixed_grade_of(b) : 0;
+    p.grade_node = e1 < 0 ? a.id : e2 < 0 ? b.id : "";
     return true;
 }
 
@@ -243,6 +245,7 @@ void Importer::build_link(Link& l) {
         tail.card.diameter = p.card.diameter;
         tail.card.roughness = short_roughness();
         tail.card.fixed_grade = extra_grade;
+        tail.grade_node = b.id;
         add_pipe(tail);
     }
 }

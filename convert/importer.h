@@ -27,6 +27,7 @@ struct Pipe {
     double prv_grade = 0;
     bool dropped = false;
     int number = 0;
+    std::string grade_node;  // INP id of the reservoir or tank that gives its fixed grade
 };
 
 struct Junction {
@@ -44,6 +45,7 @@ struct Change {
     double time;
     std::map<int, double> demands;  // junction index -> demand
     std::vector<int> lines;         // pipe indices
+    std::vector<std::pair<int, double>> grades;  // pipe index -> new fixed grade
     double factor = 1;
 };
 
@@ -109,6 +111,7 @@ private:
 
     // ---- elements (inp_import.cpp)
     double fixed_grade_of(const Node& n) const;
+    double reservoir_head_at(const Node& n, double hours) const;
     bool tank_is_variable(const std::string& node_id) const { return variable_tanks_.count(node_id) > 0; }
     int junction_of(const std::string& node_id);
     int add_junction(const std::string& id, const std::string& kind, double elevation, int node);
@@ -148,6 +151,7 @@ private:
     void build_change_sets();
     std::set<double> change_times() const;
     std::set<std::string> choose_demand_factor();
+    void add_reservoir_grades(Change& c, std::map<int, double>& grade_now);
     void add_timed_toggles(Change& c, const std::vector<const Control*>& timed,
                            size_t& next_control, std::map<std::string, std::string>& status);
 

@@ -83,8 +83,12 @@ double Importer::head_of_pressure(double p) const {
 
 double Importer::fixed_grade_of(const Node& n) const {
     if (n.kind == NodeKind::Tank) return n.elevation + n.init;
+    return reservoir_head_at(n, opt_.eps ? 0.0 : opt_.time);
+}
+
+double Importer::reservoir_head_at(const Node& n, double hours) const {
     double head = n.elevation;
-    if (!n.head_pattern.empty()) head *= pattern_value(n.head_pattern, opt_.eps ? 0.0 : opt_.time);
+    if (!n.head_pattern.empty()) head *= pattern_value(n.head_pattern, hours);
     return head;
 }
 
@@ -367,6 +371,7 @@ void Importer::fill_eps() {
         cs.demand_factor = c.factor;
         for (const auto& [j, d] : c.demands) cs.demands.emplace_back(junctions_[size_t(j)].number, d);
         for (int p : c.lines) cs.lines.push_back(pipes_[size_t(p)].number);
+        for (const auto& [p, grade] : c.grades) cs.grades.emplace_back(pipes_[size_t(p)].number, grade);
         s.changes.push_back(cs);
     }
 }
@@ -439,9 +444,6 @@ void Importer::run(const std::string& source_name) {
     else {
         apply_controls_at_start();
         if (duration_ <= 0) refuse("TIMES", 0, "", "the duration is 0: no extended period to simulate");
-        for (const Node& n : nodes_)
-            if (n.kind == NodeKind::Reservoir && !n.head_pattern.empty())
-                approximate("RESERVOIRS", n.line, n.id, "head pattern ignored: the head stays at its value at time 0");
     }
     for (const Node& n : nodes_)
         if (!opt_.eps && n.kind == NodeKind::Tank && opt_.time > 0) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -551,6 +552,47 @@ TEST(Eps, LinkStartsAsItsControlGivesAtTheTanksInitialLevel) {
     }
     EXPECT_NE(err.find("link P2 starts OPEN: its control at line"), std::string::npos) << err;
     EXPECT_NE(err.find("link P4 starts CLOSED"), std::string::npos) << err;
+}
+
+// A reservoir head pattern: each pattern step that changes the head sets
+// the reservoir pipe's fixed grade, and the run's grades follow it. The
+// junction next to the reservoir loses the same head at every hour (the
+// demands do not change), so its grade moves by the reservoir's change.
+// At a single time the head is the pattern's at that time.
+TEST(Eps, ReservoirHeadPatternSetsTheFixedGradeAtEachStep) {
+    Scratch s;
+    std::string inp = fixture("", "", "[PATTERNS]\n HP 1.0 1.05 1.05 0.95\n[TIMES]\n Duration 4\n");
+    inp.replace(inp.find(" R 200\n"), 7, " R 200 HP\n");
+    s.write("net.inp", inp);
+    std::string err;
+    ASSERT_EQ(s.convert("--eps net.inp net.dat", &err), 0) << err;
+    EXPECT_EQ(err.find("head pattern"), std::string::npos) << err;
+    ReadSet d = read_data_set(s.dir / "net.dat", s.dir / "read.rpt");
+    ASSERT_TRUE(d.ok);
+    EXPECT_FLOAT_EQ(d.m->PipeTable.fixed_grade[pipe_index_of(*d.m, 1)], 200.0f);
+    EXPECT_EQ(d.m->pipe_change_count, 1);
+
+    ASSERT_EQ(s.hydran("net.dat net.rpt", &err), 0) << err;
+    std::istringstream report(read_text(s.dir / "net.rpt"));
+    std::vector<std::string> changes;
+    std::vector<double> grades;  // junction 1 (A) at each period
+    std::regex junction_a(R"(^ +1 +10\.00 +(\S+) +100\.00 )");
+    std::smatch m;
+    for (std::string line; std::getline(report, line);) {
+        if (line.find("FIXED GRADE IS CHANGED") != std::string::npos) changes.push_back(line);
+        if (std::regex_search(line, m, junction_a)) grades.push_back(std::stod(m[1]));
+    }
+    EXPECT_EQ(changes, (std::vector<std::string>{
+                           " FOR PIPE NUMBER   1 THE VALUE OF THE FIXED GRADE IS CHANGED TO  210.0",
+                           " FOR PIPE NUMBER   1 THE VALUE OF THE FIXED GRADE IS CHANGED TO  190.0"}));
+    ASSERT_GE(grades.size(), 4u);
+    const double rise[] = {0, 10, 10, -10};
+    for (size_t h = 1; h < 4; ++h) EXPECT_NEAR(grades[h] - grades[0], rise[h], 0.011) << "hour " << h;
+
+    ASSERT_EQ(s.convert("--time 3 net.inp at3.dat", &err), 0) << err;
+    ReadSet at3 = read_data_set(s.dir / "at3.dat", s.dir / "read3.rpt");
+    ASSERT_TRUE(at3.ok);
+    EXPECT_FLOAT_EQ(at3.m->PipeTable.fixed_grade[pipe_index_of(*at3.m, 1)], 190.0f);
 }
 
 // `hydran NET.inp REPORT` runs the network as hydran-convert converts it:

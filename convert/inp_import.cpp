@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "convert/card_check.h"
 #include "convert/importer.h"
 #include "network/card_layouts.h"
 #include "network/model.h"
@@ -464,6 +465,19 @@ void Importer::run(const std::string& source_name) {
 void import_inp(const InpFile& inp, const std::string& source_name, const ImportOptions& options,
                 ImportResult& result) {
     Importer(inp, options, result).run(source_name);
+}
+
+void write_imported_card_images(ImportResult& r, std::string& text) {
+    if (!r.refusals.empty()) return;
+    std::string error;
+    if (!write_card_images(r.set, text, error) || !check_card_images(text, r.set, error)) {
+        r.refusals.push_back(error);
+        return;
+    }
+    if (needs_wide_nodes(r.set))
+        r.notes.push_back("junctions numbered past 9999 stand first in pipe records: written with wide node "
+                          "fields (W in column 2 of the control record, both nodes of every pipe record in "
+                          "five columns)");
 }
 
 }  // namespace hydran::convert

@@ -34,4 +34,10 @@ struct ImportResult {
 void import_inp(const InpFile& inp, const std::string& source_name, const ImportOptions& options,
                 ImportResult& result);
 
+// The card images of an imported network (when it was not refused),
+// written and read back through the program's input: a value that cannot
+// be written, or that reads back as another, is one more refusal; a set
+// written with wide node fields says so in the notes.
+void write_imported_card_images(ImportResult& result, std::string& text);
+
 }  // namespace hydran::convert

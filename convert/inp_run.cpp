@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "convert/card_check.h"
 #include "convert/inp_import.h"
 #include "convert/map_file.h"
 #include "driver/run.h"
@@ -96,9 +95,7 @@ bool import_card_images(const std::string& path, const ImportOptions& options, s
         return false;
     }
     import_inp(inp, base_name(path), options, r);
-    std::string error;
-    if (r.refusals.empty() && !write_card_images(r.set, text, error)) r.refusals.push_back(error);
-    if (r.refusals.empty() && !check_card_images(text, r.set, error)) r.refusals.push_back(error);
+    write_imported_card_images(r, text);
     for (const std::string& n : r.notes) std::fprintf(stderr, "hydran: note: %s\n", n.c_str());
     for (const std::string& why : r.refusals)
         std::fprintf(stderr, "hydran: cannot run %s: %s\n", path.c_str(), why.c_str());

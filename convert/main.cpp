@@ -7,7 +7,6 @@
 #include <iostream>
 #include <string>
 
-#include "convert/card_check.h"
 #include "convert/card_set.h"
 #include "convert/inp_export.h"
 #include "convert/inp_file.h"
@@ -71,9 +70,8 @@ int inp_to_card(const std::string& in, const std::string& out, const std::string
     }
     ImportResult r;
     import_inp(inp, base_name(in), options, r);
-    std::string text, error;
-    if (r.refusals.empty() && !write_card_images(r.set, text, error)) r.refusals.push_back(error);
-    if (r.refusals.empty() && !check_card_images(text, r.set, error)) r.refusals.push_back(error);
+    std::string text;
+    write_imported_card_images(r, text);
     for (const std::string& n : r.notes) std::fprintf(stderr, "hydran-convert: note: %s\n", n.c_str());
     if (!r.refusals.empty()) {
         for (const std::string& why : r.refusals)

@@ -671,8 +671,17 @@ TEST(WideNodes, GridOfMoreThan9999JunctionsConvertsAndRuns) {
     s.write("grid.inp", inp.str());
     std::string err;
     ASSERT_EQ(s.convert("grid.inp grid.dat", &err), 0) << err;
+    EXPECT_NE(err.find("hydran-convert: note: junctions numbered past 9999 stand first in pipe records: "
+                       "written with wide node fields"),
+              std::string::npos)
+        << err;
     const std::string dat = read_text(s.dir / "grid.dat");
     EXPECT_EQ(dat.substr(0, 2), "0W");
+    const ReadSet back = read_data_set(s.dir / "grid.dat", s.dir / "read.rpt");
+    ASSERT_TRUE(back.ok);
+    EXPECT_TRUE(back.m->wide_nodes);
+    EXPECT_EQ(back.m->junction_count, SIDE * SIDE);
+    EXPECT_EQ(back.m->JunctionTable.number[back.m->junction_count], SIDE * SIDE);
     ASSERT_EQ(s.hydran("grid.dat converted.rpt", &err), 0) << err;
     ASSERT_EQ(s.hydran("grid.inp direct.rpt", &err), 0) << err;
     const std::string report = read_text(s.dir / "direct.rpt");

@@ -176,6 +176,11 @@ TEST(LastWords, ProgramKilledInMidRunLeavesAPrefixOfWholeRecords) {
                 ++seen;
         }
         ::kill(child, SIGTERM);
+        // The console is read to its end before it is closed: a child that
+        // wrote to a closed pipe would die of SIGPIPE, which a loaded
+        // machine can deliver before the SIGTERM.
+        while (::read(err_pipe[0], chunk, sizeof chunk) > 0) {
+        }
         ::close(err_pipe[0]);
         int status = 0;
         ::waitpid(child, &status, 0);

@@ -46,11 +46,11 @@ inline constexpr const char* PIPE_CHANGE = "(I5,F10.3,3I5)";
 // (and of its pipe change records) in five columns each, as every other
 // record already names them: the node numbers of such a data set go to
 // 99,999, so it may hold any number of junctions the other fields allow.
-// Column 2 is the first column of the flow unit field, which a unit code
-// (0 to 3) never reaches; as it is not a digit, every file that could be
-// read before reads as it did, and a reader that knows nothing of the code
-// refuses such a data set (the unit field is not a number) instead of
-// taking its shifted columns for other values.
+// Column 2 is the first column of the numeric flow unit field, so it holds
+// no letter in any file that could be read before: every such file reads
+// as it did, and a reader that knows nothing of the code refuses a data
+// set that has it (its unit field is not a number) instead of taking the
+// shifted columns for other values.
 inline constexpr char WIDE_NODES_CODE = 'W';
 // Column 2 of the control record, looked at before the record is read.
 inline constexpr const char* CONTROL_CODE = "(1X,A1)";

@@ -144,8 +144,7 @@ bool solve_on_wide_factor(SolverWork& w, int n, MatxRowProvider rows) {
     return refine_solution(w, n, true) <= RESIDUAL_TOLERANCE;
 }
 
-// The rows of a large system in double precision: x and the residuals are
-// numbered from 0 (x[0] for pipe 1).
+// The assembled rows as KLU takes them (numbered from 1, as assembled).
 std::span<const int32_t> starts_of(const SolverWork& w, int n) {
     return std::span<const int32_t>(w.row_start.data(), std::size_t(n) + 2);
 }
@@ -157,7 +156,8 @@ std::span<const float> values_of(const SolverWork& w, int n) {
 }
 
 // The residual b - A x of every row into r, all in double, and the largest
-// residual of a row relative to the size of its terms.
+// residual of a row relative to the size of its terms. x and r are numbered
+// from 0 (x[0] for pipe 1, r[0] for row 1).
 double wide_row_residuals(const SolverWork& w, int n, std::span<const double> x, std::span<double> r) {
     double worst = 0.0;
     for (int i = 1; i <= n; ++i) {
@@ -227,6 +227,7 @@ bool solve_large_system(SolverWork& w, int n, bool pattern_changed) {
         if (w.klu.refactor(values) && solve_on_klu_factors(w, n) <= RESIDUAL_TOLERANCE) return true;
         ++w.refactor_fallbacks;
         if (!w.klu.factor(values)) return klu_failed(w);
+        w.factor_entries = w.klu.factor_entries();
     } else {
         if (!pattern_changed) ++w.refactor_fallbacks;
         ++w.analyses;

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "convert/importer.h"
+#include "convert/pump_curve_fit.h"
 
 namespace hydran::convert {
 
@@ -34,33 +35,17 @@ bool Importer::pump_points(Link& l, double scale, double head[3], double flow[3]
     } else if (pts.size() == 3 && pts[0].first == 0) {
         for (int k = 0; k < 3; ++k) q[k] = pts[size_t(k)].first, h[k] = pts[size_t(k)].second;
     } else {
-        // A multi-point curve, which the peer interpolates linearly: the
-        // head at zero flow from its first segment, then the two further
-        // points whose fitted curve strays least from all of them.
-        double h0 = pts[0].second;
-        if (pts.size() > 1 && pts[0].first > 0)
-            h0 = pts[0].second - (pts[1].second - pts[0].second) / (pts[1].first - pts[0].first) * pts[0].first;
-        double best = 1e30;
-        for (size_t a = 0; a < pts.size(); ++a)
-            for (size_t b = a + 1; b < pts.size(); ++b) {
-                double qa = pts[a].first, ha = pts[a].second, qb = pts[b].first, hb = pts[b].second;
-                if (!(qa > 0 && qb > qa && h0 > ha && ha > hb)) continue;
-                double n = std::log((h0 - hb) / (h0 - ha)) / std::log(qb / qa);
-                double c = (h0 - ha) / std::pow(qa, n);
-                double worst = 0;
-                for (const auto& [pq, ph] : pts) worst = std::max(worst, std::fabs(h0 - c * std::pow(pq, n) - ph));
-                if (worst < best) {
-                    best = worst;
-                    q[0] = 0, h[0] = h0, q[1] = qa, h[1] = ha, q[2] = qb, h[2] = hb;
-                }
-            }
-        if (best >= 1e30) {
+        // A multi-point curve, which the peer interpolates linearly.
+        PumpCurveFit fit;
+        if (!fit_pump_curve(pts, fit)) {
             refuse("CURVES", 0, l.curve, "pump curve of pump " + l.id + " cannot be fitted by three points");
             return false;
         }
+        for (int k = 0; k < 3; ++k) q[k] = fit.flow[k], h[k] = fit.head[k];
         if (!approximate("CURVES", 0, l.curve,
                          "pump " + l.id + ": curve of " + std::to_string(pts.size()) +
-                             " points fitted by three, largest head error " + fmt(best)))
+                             " points fitted by three, largest head error " + fmt(fit.worst) + " (" +
+                             fmt(fit.worst_middle) + " between its second and last but one points)"))
             return false;
     }
     if (!(h[0] > h[1] && h[1] > h[2] && q[1] > 0 && q[2] > q[1])) {

@@ -10,30 +10,15 @@
 // (skipped) when the network or the peer is missing.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import path from "node:path";
 
-const SKIP = 77;
+import { SKIP, peerOrSkip, workFiles } from "./peer_setup.mjs";
+
 const [convert, hydran, inp, work, ...rest] = process.argv.slice(2);
 const time = rest.includes("--time") ? Number(rest[rest.indexOf("--time") + 1]) : 0;
 const approximate = rest.includes("--approximate") ? ["--approximate"] : [];
 
-if (!inp || !fs.existsSync(inp)) {
-  console.log(`skipped: network ${inp} not present`);
-  process.exit(SKIP);
-}
-let epanet;
-try {
-  epanet = await import("epanet-js");
-} catch {
-  console.log("skipped: epanet-js not installed (cd tests/node && npm ci)");
-  process.exit(SKIP);
-}
-
-fs.mkdirSync(work, { recursive: true });
-const name = path.basename(inp, ".inp");
-const dat = path.join(work, `${name}.dat`);
-const map = path.join(work, `${name}.map.csv`);
-const report = path.join(work, `${name}.rpt`);
+const epanet = await peerOrSkip(inp);
+const { name, dat, map, report } = workFiles(inp, work);
 try {
   execFileSync(convert, [inp, dat, "--time", String(time), ...approximate], { stdio: ["ignore", "inherit", "pipe"] });
 } catch (e) {

@@ -12,7 +12,8 @@
 // test: it always exits 0 once both sides have run.
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
-import path from "node:path";
+
+import { peerOrSkip, workFiles } from "./peer_setup.mjs";
 
 const [convert, hydran, inp, work, ...rest] = process.argv.slice(2);
 let hours = [0], top = 15;
@@ -22,12 +23,8 @@ for (let k = 0; k < rest.length; ++k) {
   else if (rest[k] === "--top") top = Number(rest[++k]);
   else options.push(rest[k]);
 }
-const epanet = await import("epanet-js");
-
-fs.mkdirSync(work, { recursive: true });
-const name = path.basename(inp, ".inp");
-const dat = path.join(work, `${name}.dat`);
-const report = path.join(work, `${name}.rpt`);
+const epanet = await peerOrSkip(inp);
+const { name, dat, map: mapFile, report } = workFiles(inp, work);
 execFileSync(convert, [inp, dat, "--eps", ...options], { stdio: ["ignore", "ignore", "inherit"] });
 spawnSync(hydran, [dat, report], { stdio: ["ignore", "ignore", "ignore"] });
 
@@ -54,7 +51,7 @@ for (const line of fs.readFileSync(report, "utf8").split("\n")) {
   else if (table === "tanks" && numbers.length === 6 && numbers.every(Number.isFinite)) current.tanks.set(numbers[1], numbers);
 }
 
-const map = fs.readFileSync(path.join(work, `${name}.map.csv`), "utf8").split("\n")
+const map = fs.readFileSync(mapFile, "utf8").split("\n")
   .filter((l) => l && !l.startsWith("#")).slice(1)
   .map((l) => {
     const f = l.split(",");

@@ -14,9 +14,9 @@
 // peer is missing.
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
-import path from "node:path";
 
-const SKIP = 77;
+import { peerOrSkip, workFiles } from "./peer_setup.mjs";
+
 const [convert, hydran, inp, work, ...rest] = process.argv.slice(2);
 let toleranceFt = 0.5;
 const options = [];
@@ -25,22 +25,8 @@ for (let k = 0; k < rest.length; ++k) {
   else options.push(rest[k]);
 }
 
-if (!inp || !fs.existsSync(inp)) {
-  console.log(`skipped: network ${inp} not present`);
-  process.exit(SKIP);
-}
-let epanet;
-try {
-  epanet = await import("epanet-js");
-} catch {
-  console.log("skipped: epanet-js not installed (cd tests/node && npm ci)");
-  process.exit(SKIP);
-}
-
-fs.mkdirSync(work, { recursive: true });
-const name = path.basename(inp, ".inp");
-const dat = path.join(work, `${name}.dat`);
-const report = path.join(work, `${name}.rpt`);
+const epanet = await peerOrSkip(inp);
+const { name, dat, report } = workFiles(inp, work);
 execFileSync(convert, [inp, dat, "--eps", ...options], { stdio: ["ignore", "ignore", "inherit"] });
 const run = spawnSync(hydran, [dat, report], { stdio: ["ignore", "ignore", "inherit"] });
 

@@ -7,28 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "convert/file_names.h"
 #include "convert/inp_import.h"
 #include "convert/map_file.h"
 #include "driver/run.h"
 
 namespace hydran::convert {
 namespace {
-
-std::string extension_of(const std::string& path) {
-    size_t dot = path.rfind('.');
-    size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return upper(path.substr(dot + 1));
-}
-
-std::string without_extension(const std::string& path) {
-    return extension_of(path).empty() ? path : path.substr(0, path.rfind('.'));
-}
-
-std::string base_name(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool same_file(const std::string& a, const std::string& b) {
     struct stat sa {}, sb {};

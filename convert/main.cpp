@@ -8,6 +8,7 @@
 #include <string>
 
 #include "convert/card_set.h"
+#include "convert/file_names.h"
 #include "convert/inp_export.h"
 #include "convert/inp_file.h"
 #include "convert/inp_import.h"
@@ -30,22 +31,6 @@ const char* usage =
     "  --approximate  convert what HYDRAN can only approximate (listed)\n"
     "  --map FILE     the map file (default: OUT with the extension .map.csv)\n"
     "exit status: 0 converted, 1 the network cannot be represented, 2 usage.\n";
-
-std::string extension(const std::string& path) {
-    size_t dot = path.rfind('.');
-    size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-    return upper(path.substr(dot + 1));
-}
-
-std::string without_extension(const std::string& path) {
-    return extension(path).empty() ? path : path.substr(0, path.rfind('.'));
-}
-
-std::string base_name(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool write_text(const std::string& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
@@ -161,8 +146,8 @@ int main(int argc, char** argv) {
     const std::string& in = files[0];
     const std::string& out = files[1];
     if (map.empty()) map = without_extension(out) + ".map.csv";
-    if (extension(in) == "INP" && extension(out) != "INP") return inp_to_card(in, out, map, options);
-    if (extension(in) != "INP" && extension(out) == "INP") {
+    if (extension_of(in) == "INP" && extension_of(out) != "INP") return inp_to_card(in, out, map, options);
+    if (extension_of(in) != "INP" && extension_of(out) == "INP") {
         if (options.eps || time_given || options.approximate) {
             std::fprintf(stderr, "hydran-convert: --time, --eps, --period and --approximate apply to INP input only\n");
             return 2;

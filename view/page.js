@@ -483,7 +483,10 @@
     const d = state.d, set = d.set;
     const scale = pipeScale();
     d.symbolScale = Math.max(0.75, Math.min(1.35, scale / 40));
-    d.jr = Math.max(2.5, Math.min(6.5, scale / 9));
+    // A junction is at most a ninth of the median pipe on the screen, so
+    // that a network of thousands of junctions shown whole is still seen
+    // as pipes, and grows to full size as it is zoomed in.
+    d.jr = Math.max(1, Math.min(6.5, scale / 9));
     const ss = d.symbolScale.toFixed(2);
     d.geo = [];
     for (let i = 0; i < d.np; ++i) {
@@ -505,6 +508,7 @@
       c.setAttribute('cy', p[1].toFixed(1));
       c.setAttribute('r', d.jr.toFixed(2));
     }
+    map.classList.toggle('dense', d.jr < 2.5);
     drawHighlight();
     drawLabels();
     drawValues();

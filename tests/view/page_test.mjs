@@ -249,6 +249,25 @@ await eps.screenshot({ path: path.join(args.screenshots, 'town_eps_hover.png') }
 
 await checkPage('grid', grid, 970, 506, 20, ['ft/s', 'psig', 'GPM']);
 
+// Zoomed far out, as a network of thousands of junctions is shown whole,
+// the junctions shrink to dots with thin outlines, so the pipes between
+// them stay visible; zoomed back they are full size again.
+{
+  const { page, errors } = await open(grid);
+  const radius = () => page.$eval('.junction', (c) => Number(c.getAttribute('r')));
+  const full = await radius();
+  for (let k = 0; k < 5; ++k) await page.click('#zoom-out');
+  await page.waitForTimeout(200);
+  const far = await radius();
+  const outline = await page.$eval('.junction:not(.negative)', (c) => parseFloat(getComputedStyle(c).strokeWidth));
+  check(far < full && far < 2.5 && outline < 0.5, `grid zoomed out: junctions of radius ${far} (${full} at the start), outlines ${outline} px`);
+  await page.click('#zoom-fit');
+  await page.waitForTimeout(200);
+  check(await radius() === full, 'grid: the whole network again at its first junction size');
+  check(errors.length === 0, `grid zoomed out: no console errors ${errors.join('; ')}`);
+  await page.close();
+}
+
 const { page: sets, errors: setErrors } = await open(twoSets);
 check((await sets.$$('#dataset option')).length === 2, 'two_sets: a selector with both data sets');
 await sets.selectOption('#dataset', '1');

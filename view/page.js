@@ -135,11 +135,16 @@
 
   // Percentile of the magnitudes or values of rows of numbers.
   function percentiles(rows, f, qs) {
-    const all = [];
-    for (const r of rows) for (const x of r) if (x !== null) all.push(f(x));
-    if (!all.length) return qs.map(() => null);
-    all.sort((p, q) => p - q);
-    return qs.map((q) => all[Math.min(all.length - 1, Math.max(0, Math.floor(all.length * q)))]);
+    // A typed array sorts by number natively, several times faster than a
+    // comparator over hundreds of thousands of values of a large network.
+    let n = 0;
+    for (const r of rows) for (const x of r) if (x !== null) ++n;
+    if (!n) return qs.map(() => null);
+    const all = new Float64Array(n);
+    n = 0;
+    for (const r of rows) for (const x of r) if (x !== null) all[n++] = f(x);
+    all.sort();
+    return qs.map((q) => all[Math.min(n - 1, Math.max(0, Math.floor(n * q)))]);
   }
 
   // ---------------------------------------------------------------------

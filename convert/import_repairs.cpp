@@ -1,7 +1,6 @@
 // The repairs that let HYDRAN analyse what the INP network allows: parts no
 // open link feeds are left out, and parts that meet only at fixed grade
 // nodes or through PRVs are tied by closed pipes.
-#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -65,7 +64,15 @@ void Importer::drop_unfed_junctions() {
 void Importer::tie_components() {
     std::vector<int> parent(junctions_.size());
     std::iota(parent.begin(), parent.end(), 0);
-    std::function<int(int)> find = [&](int x) { return parent[size_t(x)] == x ? x : parent[size_t(x)] = find(parent[size_t(x)]); };
+    // Iterative, halving the path as it goes: a recursive find overflows
+    // the stack on a long chain of junctions (tens of thousands).
+    auto find = [&parent](int x) {
+        while (parent[size_t(x)] != x) {
+            parent[size_t(x)] = parent[size_t(parent[size_t(x)])];
+            x = parent[size_t(x)];
+        }
+        return x;
+    };
     for (const Pipe& p : pipes_)
         if (!p.dropped && !p.prv && p.end1 >= 0 && p.end2 >= 0) parent[size_t(find(p.end1))] = find(p.end2);
     int first = -1;

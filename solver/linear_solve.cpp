@@ -33,23 +33,33 @@ constexpr double RESIDUAL_TOLERANCE = 1.0e-3;
 constexpr double ACCURATE_RESIDUAL = 1.0e-6;
 constexpr int MAX_REFINEMENTS = 3;
 
-// The residual b - A x of every row into r (as float), and the largest
-// residual of a row relative to the size of its terms.
-double row_residuals(const SolverWork& w, int n, std::span<float> r) {
+// The residual b - A x of every row, in double, handed to `put(i, r)`,
+// and the largest residual of a row relative to the size of its terms;
+// `x(j)` gives the solution's value for pipe j as a double.
+template <class Solution, class Residual>
+double residuals_of_rows(const SolverWork& w, int n, Solution x, Residual put) {
     double worst = 0.0;
     for (int i = 1; i <= n; ++i) {
         double sum = 0.0, size = std::fabs(double(w.rhs_copy[i]));
         for (int e = w.row_start[i]; e < w.row_start[i + 1]; ++e) {
-            double term = double(w.value[e]) * double(w.solve_vector[w.column[e]]);
+            double term = double(w.value[e]) * x(w.column[e]);
             sum += term;
             size += std::fabs(term);
         }
         double residual = double(w.rhs_copy[i]) - sum;
-        r[std::size_t(i)] = float(residual);
+        put(i, residual);
         double ratio = size > 0.0 ? std::fabs(residual) / size : std::fabs(residual);
         if (!(ratio <= worst)) worst = ratio;  // a NaN residual is the worst
     }
     return worst;
+}
+
+// The residuals of the float solution in SolverWork::solve_vector into r
+// (as float, numbered from 1).
+double row_residuals(const SolverWork& w, int n, std::span<float> r) {
+    return residuals_of_rows(
+        w, n, [&w](int j) { return double(w.solve_vector[j]); },
+        [r](int i, double residual) { r[std::size_t(i)] = float(residual); });
 }
 
 // Refines the solution in SolverWork::solve_vector with the current
@@ -155,24 +165,12 @@ std::span<const float> values_of(const SolverWork& w, int n) {
     return std::span<const float>(w.value.data(), std::size_t(w.row_start[n + 1]));
 }
 
-// The residual b - A x of every row into r, all in double, and the largest
-// residual of a row relative to the size of its terms. x and r are numbered
-// from 0 (x[0] for pipe 1, r[0] for row 1).
+// The residuals of a double solution x into r, both numbered from 0
+// (x[0] for pipe 1, r[0] for row 1).
 double wide_row_residuals(const SolverWork& w, int n, std::span<const double> x, std::span<double> r) {
-    double worst = 0.0;
-    for (int i = 1; i <= n; ++i) {
-        double sum = 0.0, size = std::fabs(double(w.rhs_copy[i]));
-        for (int e = w.row_start[i]; e < w.row_start[i + 1]; ++e) {
-            double term = double(w.value[e]) * x[std::size_t(w.column[e] - 1)];
-            sum += term;
-            size += std::fabs(term);
-        }
-        double residual = double(w.rhs_copy[i]) - sum;
-        r[std::size_t(i - 1)] = residual;
-        double ratio = size > 0.0 ? std::fabs(residual) / size : std::fabs(residual);
-        if (!(ratio <= worst)) worst = ratio;  // a NaN residual is the worst
-    }
-    return worst;
+    return residuals_of_rows(
+        w, n, [x](int j) { return x[std::size_t(j - 1)]; },
+        [r](int i, double residual) { r[std::size_t(i - 1)] = residual; });
 }
 
 // Solves the system on KLU's current factors and refines the solution

@@ -283,7 +283,7 @@ void Importer::find_folds() {
             if (prv && at_from) break;
             const std::string& v = at_from ? l.from : l.to;
             const Node& n = nodes_[size_t(node_index_.at(v))];
-            if (n.kind != NodeKind::Junction || controlled.count(v) || used.count(v)) continue;
+            if (n.kind != NodeKind::Junction || n.emitter != 0 || controlled.count(v) || used.count(v)) continue;
             if (std::any_of(n.demands.begin(), n.demands.end(), [](const Demand& d) { return d.base != 0; })) continue;
             const std::vector<int>& links = at[v];
             if (links.size() != 2) continue;

@@ -103,6 +103,7 @@ private:
     void read_controls();
     void check_section_names();
     void note_ignored_sections();
+    void read_emitters();
 
     // ---- patterns and demands (import_eps.cpp)
     double pattern_value(const std::string& id, double hours) const;
@@ -144,6 +145,10 @@ private:
     void drop_unfed_junctions();
     void tie_components();
 
+    // ---- emitters (import_emitters.cpp)
+    void build_emitters();
+    double emitter_minor_loss(double coefficient, double& diameter) const;
+
     // ---- EPS (import_eps.cpp)
     void build_switches();
     void add_switch(const std::string& link, const std::string& node, int line,
@@ -175,6 +180,8 @@ private:
     bool si_ = false;
     double flow_scale_ = 1, viscosity_ = 0, specific_gravity_ = 1, demand_multiplier_ = 1;
     double accuracy_ = 0.001;
+    double emitter_exponent_ = 0.5;
+    bool emitter_backflow_ = true;
     int unit_code_ = 1, trials_ = 200;
     std::string default_pattern_;
     std::string pressure_units_;  // empty: psi in US units, metres in SI

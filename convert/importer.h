@@ -132,6 +132,7 @@ private:
     bool pump_points(Link& l, double scale, double head[3], double flow[3]);
     void build_valve(const Link& l, const Node& downstream, Pipe& p);
     void build_tanks();
+    void build_tank_at_its_limit(const Node& t, int node);
     bool level_watched(const std::string& tank) const;
     void take_tank_pipes();
     void find_folds();

@@ -1237,9 +1237,11 @@
     updateCharts();
     drawHighlight();
     // The plots of the element clicked are what the engineer wants next:
-    // bring them into view, also when the panel lies under the map.
+    // bring them into view, also when the panel lies under the map; but
+    // not while elements are being added, so that on a phone the map
+    // stays under the finger for the next one.
     const box = $('selection');
-    if (box.scrollIntoView) box.scrollIntoView({ block: 'nearest' });
+    if (!add && box.scrollIntoView) box.scrollIntoView({ block: 'nearest' });
   }
 
   function placeOf(e) {
@@ -1497,6 +1499,6 @@
   setSelect.addEventListener('change', (ev) => showSet(Number(ev.target.value)));
   showSet(0);
   // For tests and benchmarks: move to a solution as the slider does.
-  window.hydranView = { setSolution, select, search, state, drawPlaces };
+  window.hydranView = { setSolution, select, search, state };
   document.body.dataset.ready = '1';
 })();

@@ -434,6 +434,7 @@ void Importer::run(const std::string& source_name) {
     read_links();
     read_status();
     read_controls();
+    read_emitters();
     note_ignored_sections();
     if (opt_.time > MAX_HOURS) refuse("", 0, "", "--time " + fmt(opt_.time) + " is beyond " + fmt(MAX_HOURS) + " hours");
     if (opt_.eps && duration_ / pattern_step_ > MAX_STEPS)
@@ -454,6 +455,7 @@ void Importer::run(const std::string& source_name) {
     if (faults_) return;
     drop_unfed_junctions();
     tie_components();
+    build_emitters();
     if (opt_.eps) {
         build_switches();
         build_change_sets();

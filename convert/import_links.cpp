@@ -32,7 +32,7 @@ void Importer::index_links() {
         if (!c.timed) watched_.insert(c.node);
 }
 
-bool Importer::pump_points(Link& l, double scale, double head[3], double flow[3]) {
+bool Importer::pump_points(Link& l, double scale, double head[3], double flow[3], int& fitted) {
     auto it = curves_.find(l.curve);
     if (it == curves_.end() || it->second.empty()) {
         refuse("PUMPS", l.line, l.id, "curve " + l.curve + " not found");
@@ -60,6 +60,10 @@ bool Importer::pump_points(Link& l, double scale, double head[3], double flow[3]
                              " points fitted by three, largest head error " + fmt(fit.worst) + " (" +
                              fmt(fit.worst_middle) + " between its second and last but one points)"))
             return false;
+        if (pts.size() > 3) {
+            fitted = int(r_.fitted_pumps.size());
+            r_.fitted_pumps.push_back({-1, l.id, l.curve, pts, l.speed, scale, r_.notes.size() - 1});
+        }
     }
     if (!(h[0] > h[1] && h[1] > h[2] && q[1] > 0 && q[2] > q[1])) {
         refuse("CURVES", 0, l.curve, "pump " + l.id + ": heads must fall and flows rise");
@@ -93,19 +97,13 @@ void Importer::build_pump(Link& l, Pipe& p) {
     }
     double speed = l.speed;
     if (closed) l.speed = 1;
-    if (pump_points(l, flow_scale_, p.card.head, p.card.flow)) {
+    if (pump_points(l, flow_scale_, p.card.head, p.card.flow, p.fitted)) {
         p.card.pump_field = -1;
         // The pump record holds heads to two decimals: a nearly flat curve
         // must still fall from point to point as written.
-        double* h = p.card.head;
-        double written[3];
-        for (int k = 0; k < 3; ++k) written[k] = std::round(h[k] * 100) / 100;
-        if (!(written[0] > written[1] && written[1] > written[2]) &&
-            approximate("CURVES", 0, l.curve, "pump " + l.id + ": heads of a nearly flat curve spread 0.01 apart")) {
-            h[0] = written[0];
-            h[1] = std::min(written[1], h[0] - 0.01);
-            h[2] = std::min(written[2], h[1] - 0.01);
-        }
+        if (!heads_fall_as_written(p.card.head) &&
+            approximate("CURVES", 0, l.curve, "pump " + l.id + ": heads of a nearly flat curve spread 0.01 apart"))
+            spread_flat_heads(p.card.head);
     }
     l.speed = speed;
 }
@@ -171,9 +169,11 @@ int Importer::feed_prv(const Link& l, const Node& a, const Node& b) {
 bool Importer::link_ends(const Link& l, const Fold* f, Pipe& p, int& extra_end, double& extra_grade) {
     const Node& a = nodes_[size_t(node_index_.at(f && f->at_from ? f->other : l.from))];
     const Node& b = nodes_[size_t(node_index_.at(f && !f->at_from ? f->other : l.to))];
-    bool fixed_a = a.kind != NodeKind::Junction && !tank_is_variable(a.id);
-    bool fixed_b = b.kind != NodeKind::Junction && !tank_is_variable(b.id);
-    auto end_of = [&](const Node& n, bool fixed) { return fixed ? -1 : tank_is_variable(n.id) ? tank_junction_.at(n.id) : junction_of(n.id); };
+    bool fixed_a = a.kind != NodeKind::Junction && !tank_junction_.count(a.id);
+    bool fixed_b = b.kind != NodeKind::Junction && !tank_junction_.count(b.id);
+    auto end_of = [&](const Node& n, bool fixed) {
+        return fixed ? -1 : tank_junction_.count(n.id) ? tank_junction_.at(n.id) : junction_of(n.id);
+    };
 
     bool prv = l.kind == LinkKind::Valve && l.valve_type == "PRV" && l.status == "ACTIVE";
     int e1 = end_of(a, fixed_a), e2 = end_of(b, fixed_b);
@@ -256,10 +256,13 @@ void Importer::build_link(Link& l) {
 // the tank's level (at the far end of a real pipe it would include the
 // pipe's head loss, and a pump would switch on the loss of its own flow).
 void Importer::build_tanks() {
-    if (!opt_.eps) return;
     for (size_t n = 0; n < nodes_.size(); ++n) {
         const Node& t = nodes_[n];
         if (t.kind != NodeKind::Tank) continue;
+        if (!opt_.eps) {
+            build_tank_at_its_limit(t, int(n));
+            continue;
+        }
         if (!t.volume_curve.empty() &&
             !approximate("TANKS", t.line, t.id, "volume curve " + t.volume_curve + " replaced by the cylinder of the tank's diameter"))
             continue;
@@ -277,6 +280,29 @@ void Importer::build_tanks() {
     }
 }
 
+// Outside an EPS a tank is a fixed grade at its initial level. The peer
+// lets an empty tank only fill and a full one only drain, from the first
+// solution on: such a tank gets a junction of its own, joined to it by a
+// check valve that passes flow only the way the tank can take it.
+void Importer::build_tank_at_its_limit(const Node& t, int node) {
+    // The peer's tolerance on a tank's limits, 0.0005 ft.
+    const double tolerance = si_ ? 0.0005 * 0.3048 : 0.0005;
+    const bool empty = t.init <= t.min + tolerance, full = t.init >= t.max - tolerance;
+    if (empty == full) return;  // between its limits, or a tank that cannot move at all
+    int j = add_junction(t.id, "tank", t.elevation, node);
+    Pipe c;
+    c.made = "connects tank " + t.id + (empty ? ", a check valve: the tank starts empty and can only fill"
+                                              : ", a check valve: the tank starts full and can only drain");
+    c.card.type_code = 1;
+    c.card.length = 0.01;
+    c.card.diameter = widest_at(t.id);
+    c.card.roughness = short_roughness();
+    c.card.fixed_grade = fixed_grade_of(t);
+    (empty ? c.end1 : c.end2) = j;  // a check valve passes flow from its first end to its second
+    tank_junction_[t.id] = j;
+    add_pipe(c);
+}
+
 void Importer::find_folds() {
     std::set<std::string> used;
     for (size_t k = 0; k < links_.size(); ++k) {
@@ -288,7 +314,7 @@ void Importer::find_folds() {
             if (prv && at_from) break;
             const std::string& v = at_from ? l.from : l.to;
             const Node& n = nodes_[size_t(node_index_.at(v))];
-            if (n.kind != NodeKind::Junction || watched_.count(v) || used.count(v)) continue;
+            if (n.kind != NodeKind::Junction || n.emitter != 0 || watched_.count(v) || used.count(v)) continue;
             if (std::any_of(n.demands.begin(), n.demands.end(), [](const Demand& d) { return d.base != 0; })) continue;
             const std::vector<int>& links = links_at_[v];
             if (links.size() != 2) continue;

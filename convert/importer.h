@@ -28,6 +28,7 @@ struct Pipe {
     bool dropped = false;
     int number = 0;
     std::string grade_node;  // INP id of the reservoir or tank that gives its fixed grade
+    int fitted = -1;         // its pump's entry in ImportResult::fitted_pumps
 };
 
 struct Junction {
@@ -103,6 +104,7 @@ private:
     void read_controls();
     void check_section_names();
     void note_ignored_sections();
+    void read_emitters();
 
     // ---- patterns and demands (import_eps.cpp)
     double pattern_value(const std::string& id, double hours) const;
@@ -128,9 +130,10 @@ private:
     bool link_ends(const Link& l, const Fold* f, Pipe& p, int& extra_end, double& extra_grade);
     int feed_prv(const Link& l, const Node& a, const Node& b);
     void build_pump(Link& l, Pipe& p);
-    bool pump_points(Link& l, double scale, double head[3], double flow[3]);
+    bool pump_points(Link& l, double scale, double head[3], double flow[3], int& fitted);
     void build_valve(const Link& l, const Node& downstream, Pipe& p);
     void build_tanks();
+    void build_tank_at_its_limit(const Node& t, int node);
     bool level_watched(const std::string& tank) const;
     void take_tank_pipes();
     void find_folds();
@@ -144,6 +147,10 @@ private:
     // ---- repairs (import_repairs.cpp)
     void drop_unfed_junctions();
     void tie_components();
+
+    // ---- emitters (import_emitters.cpp)
+    void build_emitters();
+    double emitter_minor_loss(double coefficient, double& diameter) const;
 
     // ---- EPS (import_eps.cpp)
     void build_switches();
@@ -177,6 +184,8 @@ private:
     bool si_ = false;
     double flow_scale_ = 1, viscosity_ = 0, specific_gravity_ = 1, demand_multiplier_ = 1;
     double accuracy_ = 0.001;
+    double emitter_exponent_ = 0.5;
+    bool emitter_backflow_ = true;
     int unit_code_ = 1, trials_ = 200;
     std::string default_pattern_;
     std::string pressure_units_;  // empty: psi in US units, metres in SI

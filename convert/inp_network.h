@@ -25,6 +25,8 @@ struct Node {
     double init = 0, min = 0, max = 0, diameter = 0;  // tank levels
     std::string volume_curve;
     std::string x, y;
+    double emitter = 0;         // junction: outflow coefficient, flow per pressure^exponent
+    int emitter_line = 0;
 };
 
 struct Link {

@@ -41,8 +41,10 @@ void Importer::read_options() {
         else if (key == "PATTERN" && row.words.size() > 1) default_pattern_ = row.words[1];
         else if (key == "DEMAND" && key2 == "MULTIPLIER") demand_multiplier_ = number(row, 2, "OPTIONS", 1);
         else if (key == "DEMAND" && key2 == "MODEL" && row.words.size() > 2 && upper(row.words[2]) == "PDA")
-            note("pressure driven demands ignored: every demand is taken in full");
-        else if (key == "EMITTER") {}
+            approximate("OPTIONS", row.line, "", "pressure driven demands: every demand taken in full");
+        else if (key == "EMITTER" && key2 == "EXPONENT") emitter_exponent_ = number(row, 2, "OPTIONS", 0.5);
+        else if (key == "EMITTER" && key2 == "BACKFLOW" && row.words.size() > 2)
+            emitter_backflow_ = upper(row.words[2]) != "NO";
         else if (key == "PRESSURE" && (key2 == "PSI" || key2 == "METERS" || key2 == "KPA" ||
                                          key2 == "BAR" || key2 == "FEET"))
             pressure_units_ = key2;
@@ -378,14 +380,6 @@ void Importer::check_section_names() {
 }
 
 void Importer::note_ignored_sections() {
-    if (!inp_.rows("EMITTERS").empty()) {
-        bool any = false;
-        for (const InpRow& row : inp_.rows("EMITTERS")) {
-            double v = 0;
-            any = any || (row.words.size() > 1 && parse_number(row.words[1], v) && v != 0);
-        }
-        if (any) note("emitters ignored: HYDRAN has no pressure-dependent outflow");
-    }
     for (const char* s : {"QUALITY", "SOURCES", "REACTIONS", "MIXING"})
         if (!inp_.rows(s).empty()) {
             note("water quality data ignored");

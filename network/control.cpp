@@ -60,21 +60,6 @@ void choose_headloss_law(Model& m, Units& io) {
     }
 }
 
-void set_unit_constants(Model& m) {
-    if (m.unit_code == 3) {
-        m.flow_factor = 86400.0f;
-        m.hw_constant = 10.666f;
-        m.dw_constant = 0.08265f;
-        m.power_factor = 0.10197f / m.specific_gravity;
-        m.diameter_factor = 1000.0f;
-        return;
-    }
-    m.flow_factor = m.unit_code == 1 ? 448.86f : m.unit_code == 2 ? 0.646358f : 1.0f;
-    m.hw_constant = 4.73f;
-    m.dw_constant = 0.02517f;
-    m.power_factor = 8.814f / m.specific_gravity;
-    m.diameter_factor = 12.0f;
-}
 
 void write_pipe_table_heading(const Model& m, Units& io) {
     io.write(UNIT_REPORT,
@@ -112,6 +97,22 @@ void read_control_fields(Model& m, Units& io) {
 }
 
 }  // namespace
+
+void set_unit_constants(Model& m) {
+    if (m.unit_code == 3) {
+        m.flow_factor = 86400.0f;
+        m.hw_constant = 10.666f;
+        m.dw_constant = 0.08265f;
+        m.power_factor = 0.10197f / m.specific_gravity;
+        m.diameter_factor = 1000.0f;
+        return;
+    }
+    m.flow_factor = m.unit_code == 1 ? 448.86f : m.unit_code == 2 ? 0.646358f : 1.0f;
+    m.hw_constant = 4.73f;
+    m.dw_constant = 0.02517f;
+    m.power_factor = 8.814f / m.specific_gravity;
+    m.diameter_factor = 12.0f;
+}
 
 bool control_record_follows(Units& io) {
     // The first three fields; a pipe count of zero (a blank record

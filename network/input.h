@@ -17,6 +17,8 @@ void read_control_record(Model& m, Units& io);
 // of the file; a record that cannot be read ends the run (RunEnd).
 bool control_record_follows(Units& io);
 void read_prv_records(Model& m, Units& io);
+// The constants of m.unit_code: flow, head loss, power and diameter factors.
+void set_unit_constants(Model& m);
 
 void read_pipe_records(Model& m, Units& io);
 // The warnings on a pipe's values as read (diameter in input units), shared

@@ -290,7 +290,7 @@
   // State
 
   const state = {
-    setIndex: 0, sol: 0, pipeMode: 'velocity', nodeMode: 'pressure', pressUnit: 0, labels: 'none', tankMode: 'surface',
+    setIndex: 0, sol: 0, pipeMode: 'velocity', nodeMode: 'pressure', pressUnit: 0, labels: 'none', tankMode: 'surface', addMode: false,
     view: { s: 1, ox: 0, oy: 0 }, selection: [], playing: null, hover: null, d: null,
     table: { kind: 'junctions', sort: 1, desc: false, column: '', op: '<', value: '', text: '' },
   };
@@ -299,7 +299,17 @@
   const pressureAt = (sol, j) => { const v = state.d.head[sol] ? state.d.head[sol][j] : null; return v === null || v === undefined ? null : v * pressFactor(); };
 
   const map = $('map');
+  // The map's place on the screen, from its box, which holds still while
+  // the map itself is moved as a picture during a gesture (requestDraw).
+  const mapbox = $('mapbox');
+  function mapRect() {
+    const b = mapbox.getBoundingClientRect();
+    const left = b.left + mapbox.clientLeft, top = b.top + mapbox.clientTop;
+    return { left, top, width: mapbox.clientWidth, height: mapbox.clientHeight, right: left + mapbox.clientWidth, bottom: top + mapbox.clientHeight };
+  }
   const layers = {};
+  // The scale of the page's sizes: the root font size over its usual 13 px.
+  let ui = 1;
   let els = null;  // the drawn elements of the data set shown
 
   // ---------------------------------------------------------------------
@@ -363,13 +373,43 @@
       x0 = Math.min(x0, xy[i]); x1 = Math.max(x1, xy[i]);
       y0 = Math.min(y0, xy[i + 1]); y1 = Math.max(y1, xy[i + 1]);
     }
-    const r = map.getBoundingClientRect();
-    const pad = r.width < 500 ? 18 : 36;
+    const r = mapRect();
+    const pad = (r.width < 500 ? 18 : 36) * ui;
     const w = Math.max(x1 - x0, 1e-9), hh = Math.max(y1 - y0, 1e-9);
-    const s = Math.min((r.width - 2 * pad) / w, (r.height - 2 * pad) / hh);
-    state.view.s = s > 0 && Number.isFinite(s) ? s : 1;
-    state.view.ox = r.width / 2 - state.view.s * (x0 + x1) / 2;
-    state.view.oy = r.height / 2 + state.view.s * (y0 + y1) / 2;
+    // The colour key and the buttons lie over the map's corners. The
+    // network goes beside or below them where it then shows at least 70 %
+    // as large as over them; on a small screen that is what keeps its
+    // corners from hiding under the key.
+    const overlays = ['mapkey', 'zoom'].map((id) => {
+      const b = $(id).getBoundingClientRect();
+      return { left: b.left - r.left - 4, right: b.right - r.left + 4, top: b.top - r.top - 4, bottom: b.bottom - r.top + 4 };
+    }).filter((o) => o.right > o.left);
+    const [key, zoom] = overlays.length === 2 ? overlays : [null, null];
+    const whole = { left: pad, right: r.width - pad, top: pad, bottom: r.height - pad };
+    const areas = [whole];
+    if (key) {
+      areas.push({ ...whole, top: key.bottom }, { ...whole, right: zoom.left }, { ...whole, top: key.bottom, right: zoom.left },
+        { ...whole, left: key.right, right: zoom.left }, { ...whole, top: Math.max(key.bottom, zoom.bottom) });
+    }
+    const place = (a) => {
+      const s = Math.min((a.right - a.left) / w, (a.bottom - a.top) / hh);
+      const scale = s > 0 && Number.isFinite(s) ? s : 1;
+      return { s: scale, ox: (a.left + a.right) / 2 - scale * (x0 + x1) / 2, oy: (a.top + a.bottom) / 2 + scale * (y0 + y1) / 2 };
+    };
+    const covers = (v) => {
+      for (let i = 0; i < xy.length; i += 2) {
+        const x = v.ox + v.s * xy[i], y = v.oy - v.s * xy[i + 1];
+        if (overlays.some((o) => x > o.left && x < o.right && y > o.top && y < o.bottom)) return true;
+      }
+      return false;
+    };
+    const first = place(whole);
+    let best = first;
+    if (key && covers(first)) {
+      const free = areas.slice(1).map(place).filter((v) => !covers(v)).sort((a, b) => b.s - a.s)[0];
+      if (free && free.s >= 0.7 * first.s) best = free;
+    }
+    Object.assign(state.view, best);
   }
 
   // Typical pipe length on the screen, for the sizes of symbols.
@@ -476,22 +516,49 @@
     return state.nodeMode === 'pressure' ? [d.pr[0] * pressFactor(), d.pr[1] * pressFactor()] : d.gr;
   }
   const isClosed = (s, i) => s && s.v[i] === 0 && s.h[i] === 0;
-  const pipeWidth = (q) => 1.6 + 6.4 * Math.sqrt(Math.min(1, Math.abs(q) / state.d.qmax));
+  const pipeWidth = (q) => ui * (1.6 + 6.4 * Math.sqrt(Math.min(1, Math.abs(q) / state.d.qmax)));
 
-  let frame = 0;
+  // A pan or zoom: a small network is drawn anew at every frame; a large
+  // one (thousands of elements take hundreds of milliseconds to place)
+  // moves as a picture (a transform the browser applies without painting
+  // again) until the gesture has ended.
+  const LARGE = 2500;
+  let frame = 0, settle = 0;
+  let drawn = null;  // the view the elements were last placed for
   function requestDraw() {
     if (frame) return;
-    frame = requestAnimationFrame(() => { frame = 0; drawPlaces(); });
+    frame = requestAnimationFrame(() => {
+      frame = 0;
+      const d = state.d;
+      if (!drawn || d.np + d.nj + d.symbols.length < LARGE) { drawPlaces(); return; }
+      const v = state.view, k = v.s / drawn.s;
+      map.style.willChange = 'transform';
+      map.style.transform = `translate(${(v.ox - k * drawn.ox).toFixed(2)}px,${(v.oy - k * drawn.oy).toFixed(2)}px) scale(${k.toFixed(5)})`;
+      $('tip').style.display = 'none';
+      clearTimeout(settle);
+      settle = setTimeout(settleDraw, 200);
+    });
+  }
+  const viewMoved = () => drawn && (drawn.s !== state.view.s || drawn.ox !== state.view.ox || drawn.oy !== state.view.oy);
+  // Places the elements for the view shown, once no finger or button
+  // holds the map any more.
+  function settleDraw() {
+    clearTimeout(settle);
+    if (pointers.size) return;
+    if (viewMoved()) drawPlaces();
   }
 
   function drawPlaces() {
     const d = state.d, set = d.set;
+    drawn = { ...state.view };
+    map.style.transform = '';
+    map.style.willChange = '';
     const scale = pipeScale();
-    d.symbolScale = Math.max(0.75, Math.min(1.35, scale / 40));
+    d.symbolScale = ui * Math.max(0.75, Math.min(1.35, scale / 40 / ui));
     // A junction is at most a ninth of the median pipe on the screen, so
     // that a network of thousands of junctions shown whole is still seen
     // as pipes, and grows to full size as it is zoomed in.
-    d.jr = Math.max(1, Math.min(6.5, scale / 9));
+    d.jr = Math.max(1, Math.min(6.5 * ui, scale / 9));
     const ss = d.symbolScale.toFixed(2);
     d.geo = [];
     for (let i = 0; i < d.np; ++i) {
@@ -528,7 +595,7 @@
       const closed = isClosed(s, i);
       const v = s ? pipeValue(s, i) : null;
       const q = s ? d.flows[state.sol][i] : null;
-      p.setAttribute('stroke-width', closed || q === null ? '1.6' : pipeWidth(q).toFixed(1));
+      p.setAttribute('stroke-width', closed || q === null ? (1.6 * ui).toFixed(1) : pipeWidth(q).toFixed(1));
       p.setAttribute('stroke', !s ? '#7d8a97' : closed ? '#8d98a3' : v === null ? '#000' : ramp(SEQ_TABLE, Math.abs(v) / (phi || 1)));
       if (p.classList.contains('closed') !== closed) p.classList.toggle('closed', closed);
       // The arrow shows the direction of flow; it is placed only when the
@@ -592,7 +659,7 @@
     note.textContent = '';
     if (state.labels === 'none') return;
     if (pipeScale() < 45) { note.textContent = 'Zoom in to see the labels.'; return; }
-    const r = map.getBoundingClientRect();
+    const r = mapRect();
     const inside = (p) => p[0] >= -20 && p[1] >= -20 && p[0] <= r.width + 20 && p[1] <= r.height + 20;
     const s = d.sols[state.sol];
     const items = [];
@@ -658,7 +725,7 @@
       h('div', { class: 'bar-ticks' }, h('span', null, (clipLow ? '≤ ' : '') + fmt(lo)), h('span', null, fmt((lo + hi) / 2)), h('span', null, (clipHigh ? '≥ ' : '') + fmt(hi))),
     ];
   }
-  const legendSymbol = (...shapes) => svg('svg', { width: 22, height: 18, viewBox: '-11 -9 22 18' }, ...shapes);
+  const legendSymbol = (...shapes) => svg('svg', { width: 22 * ui, height: 18 * ui, viewBox: '-11 -9 22 18' }, ...shapes);
 
   function updateLegend() {
     const d = state.d, u = d.u, set = d.set;
@@ -667,7 +734,7 @@
     const nr = nodeRange();
     const nodeTitle = state.nodeMode === 'pressure' ? `Junction colour: pressure (${pressUnit()})` : `Junction colour: grade (${u.len})`;
     const widths = [0.1, 0.4, 1].map((f) => h('div', { class: 'legend-row' },
-      svg('svg', { width: 44, height: 12 }, svg('line', { x1: 2, y1: 6, x2: 42, y2: 6, stroke: '#5b7da8', 'stroke-width': pipeWidth(f * d.qmax), 'stroke-linecap': 'round' })),
+      svg('svg', { width: 44 * ui, height: 12 * ui, viewBox: `0 0 ${44 * ui} ${12 * ui}` }, svg('line', { x1: 2 * ui, y1: 6 * ui, x2: 42 * ui, y2: 6 * ui, stroke: '#5b7da8', 'stroke-width': pipeWidth(f * d.qmax), 'stroke-linecap': 'round' })),
       `${fmt(f * d.qmax)} ${u.flow}`));
     const waves = () => svg('path', { d: SYMBOLS.waves, fill: 'none', stroke: '#9cc3ff', 'stroke-width': 1.3 });
     const kinds = new Set(d.symbols.map((sy) => sy.kind));
@@ -853,7 +920,7 @@
     const figures = selectionCharts();
     $('selection-title').textContent = state.selection.length
       ? (state.selection.length === 1 ? elementName(state.selection[0]) : `${state.selection.length} elements`)
-      : 'Click an element on the map (shift-click to add more to the plots)';
+      : 'Click or tap an element on the map (shift-click or "compare" adds more to the plots)';
     $('clear-selection').hidden = state.selection.length === 0;
     for (const figure of figures) chart(box.appendChild(h('div', { class: 'chartbox' })), figure);
     const tanks = d.symbols.filter((sy) => sy.kind === 2);
@@ -967,7 +1034,10 @@
       class: k === f.sort ? (f.desc ? 'sorted desc' : 'sorted') : null,
       onclick: () => { if (f.sort === k) f.desc = !f.desc; else { f.sort = k; f.desc = false; } updateTable(); },
     }, c.name)));
-    const body = rows.slice(0, TABLE_SHOWN).map((r) => h('tr', { onclick: () => { select(t.element(r), false); centreOn(t.element(r)); } },
+    const choose = (r) => { select(t.element(r), false); centreOn(t.element(r)); };
+    const body = rows.slice(0, TABLE_SHOWN).map((r) => h('tr', {
+      tabindex: 0, onclick: () => choose(r), onkeydown: (ev) => { if (ev.key === 'Enter' || ev.key === ' ') { ev.preventDefault(); choose(r); } },
+    },
       t.columns.map((c) => { const v = c.get(r); return h('td', { class: c.text ? null : 'num' }, c.text ? v : typeof v === 'number' ? (c.name === 'number' ? String(v) : fmt(v, c.digits)) : '—'); })));
     clear($('table')).append(h('thead', null, head), h('tbody', null, body));
     $('table-count').textContent = rows.length > TABLE_SHOWN ? `${rows.length} rows, the first ${TABLE_SHOWN} shown (the CSV holds all)` : `${rows.length} rows`;
@@ -1134,8 +1204,8 @@
   function updateHover(ev) {
     if (ev) lastPointer = { x: ev.clientX, y: ev.clientY };
     const tip = $('tip');
-    if (!lastPointer || drag) { tip.style.display = 'none'; return; }
-    const r = map.getBoundingClientRect();
+    if (!lastPointer || drag || pinch || viewMoved()) { tip.style.display = 'none'; return; }
+    const r = mapRect();
     const p = [lastPointer.x - r.left, lastPointer.y - r.top];
     const inside = p[0] >= 0 && p[1] >= 0 && p[0] <= r.width && p[1] <= r.height;
     const e = inside ? pick(p) : null;
@@ -1156,17 +1226,22 @@
   // ---------------------------------------------------------------------
   // Selection and search
 
+  // `add` (shift-click, or the compare button held down on a touch
+  // screen, where there is no shift) puts the element beside those chosen.
   function select(e, add) {
     if (!e) return;
+    add = add || state.addMode;
     const at = state.selection.findIndex((x) => sameElement(x, e));
     if (add) { if (at >= 0) state.selection.splice(at, 1); else state.selection.push(e); }
     else state.selection = [e];
     updateCharts();
     drawHighlight();
     // The plots of the element clicked are what the engineer wants next:
-    // bring them into view, also when the panel lies under the map.
+    // bring them into view, also when the panel lies under the map; but
+    // not while elements are being added, so that on a phone the map
+    // stays under the finger for the next one.
     const box = $('selection');
-    if (box.scrollIntoView) box.scrollIntoView({ block: 'nearest' });
+    if (!add && box.scrollIntoView) box.scrollIntoView({ block: 'nearest' });
   }
 
   function placeOf(e) {
@@ -1175,7 +1250,7 @@
     return nodeXY(e.kind === 'junction' ? e.i : d.symbols[e.i].node);
   }
   function centreOn(e) {
-    const r = map.getBoundingClientRect();
+    const r = mapRect();
     const v = state.view;
     const scale = pipeScale();
     if (scale < 60) v.s *= 60 / scale;
@@ -1220,12 +1295,36 @@
   // Interaction: pointer events, so that a finger pans the map as a mouse
   // does.
 
-  let drag = null;
+  // One pointer pans; two (fingers) pinch: the place between them stays
+  // under them while the distance between them zooms.
+  let drag = null, pinch = null;
+  const pointers = new Map();
+  const startDrag = (id, x, y, moved) => { drag = { x, y, ox: state.view.ox, oy: state.view.oy, moved, id }; };
   map.addEventListener('pointerdown', (ev) => {
-    drag = { x: ev.clientX, y: ev.clientY, ox: state.view.ox, oy: state.view.oy, moved: false, id: ev.pointerId };
+    pointers.set(ev.pointerId, [ev.clientX, ev.clientY]);
+    if (pointers.size === 2) {
+      const [a, b] = [...pointers.values()];
+      const r = mapRect();
+      pinch = { dist: Math.hypot(a[0] - b[0], a[1] - b[1]) || 1, x: (a[0] + b[0]) / 2 - r.left, y: (a[1] + b[1]) / 2 - r.top, view: { ...state.view } };
+      drag = null;
+      return;
+    }
+    if (pointers.size > 2) return;
+    startDrag(ev.pointerId, ev.clientX, ev.clientY, false);
     map.classList.add('dragging');
   });
   window.addEventListener('pointermove', (ev) => {
+    if (pointers.has(ev.pointerId)) pointers.set(ev.pointerId, [ev.clientX, ev.clientY]);
+    if (pinch) {
+      const [a, b] = [...pointers.values()];
+      if (!b) return;
+      const r = mapRect();
+      const x = (a[0] + b[0]) / 2 - r.left, y = (a[1] + b[1]) / 2 - r.top;
+      const v0 = pinch.view, s = v0.s * Math.hypot(a[0] - b[0], a[1] - b[1]) / pinch.dist;
+      Object.assign(state.view, { s, ox: x - s * (pinch.x - v0.ox) / v0.s, oy: y + s * (v0.oy - pinch.y) / v0.s });
+      requestDraw();
+      return;
+    }
     if (drag && drag.id === ev.pointerId) {
       const dx = ev.clientX - drag.x, dy = ev.clientY - drag.y;
       if (Math.abs(dx) + Math.abs(dy) > 4) drag.moved = true;
@@ -1238,19 +1337,30 @@
     }
     if (ev.pointerType === 'mouse') updateHover(ev);
   });
-  window.addEventListener('pointerup', (ev) => {
+  function pointerEnd(ev, cancelled) {
+    if (!pointers.delete(ev.pointerId)) return;
+    if (pinch) {
+      // The finger left on the map pans on, and its lifting selects nothing.
+      pinch = null;
+      const [rest] = [...pointers.entries()];
+      if (rest) startDrag(rest[0], rest[1][0], rest[1][1], true);
+      return;
+    }
     if (!drag || drag.id !== ev.pointerId) return;
     const moved = drag.moved;
     drag = null;
     map.classList.remove('dragging');
-    if (!moved && ev.target.closest && ev.target.closest('#map')) {
-      const r = map.getBoundingClientRect();
+    if (moved || cancelled) { settleDraw(); return; }
+    if (ev.target.closest && ev.target.closest('#map')) {
+      if (viewMoved()) drawPlaces();
+      const r = mapRect();
       const e = pick([ev.clientX - r.left, ev.clientY - r.top]);
       if (ev.pointerType !== 'mouse') updateHover(ev);
       if (e) select(e, ev.shiftKey || ev.ctrlKey || ev.metaKey);
     }
-  });
-  window.addEventListener('pointercancel', () => { drag = null; map.classList.remove('dragging'); });
+  }
+  window.addEventListener('pointerup', (ev) => pointerEnd(ev, false));
+  window.addEventListener('pointercancel', (ev) => pointerEnd(ev, true));
   function zoomAt(px, py, factor) {
     const v = state.view;
     v.ox = px - (px - v.ox) * factor;
@@ -1260,18 +1370,41 @@
   }
   map.addEventListener('wheel', (ev) => {
     ev.preventDefault();
-    const r = map.getBoundingClientRect();
+    const r = mapRect();
     zoomAt(ev.clientX - r.left, ev.clientY - r.top, Math.exp(-ev.deltaY * 0.0015));
   }, { passive: false });
-  const centre = () => { const r = map.getBoundingClientRect(); return [r.width / 2, r.height / 2]; };
+  const centre = () => { const r = mapRect(); return [r.width / 2, r.height / 2]; };
+  // The map by keyboard: arrows pan (with shift, further), + and - zoom,
+  // 0 shows the whole network.
+  map.addEventListener('keydown', (ev) => {
+    if (ev.altKey || ev.ctrlKey || ev.metaKey) return;
+    const r = mapRect();
+    const step = (ev.shiftKey ? 0.5 : 0.15) * Math.min(r.width, r.height);
+    const pan = { ArrowLeft: [step, 0], ArrowRight: [-step, 0], ArrowUp: [0, step], ArrowDown: [0, -step] }[ev.key];
+    if (pan) { state.view.ox += pan[0]; state.view.oy += pan[1]; requestDraw(); }
+    else if (ev.key === '+' || ev.key === '=') zoomAt(...centre(), 1.4);
+    else if (ev.key === '-' || ev.key === '_') zoomAt(...centre(), 1 / 1.4);
+    else if (ev.key === '0' || ev.key === 'Home') { fit(); requestDraw(); }
+    else return;
+    ev.preventDefault();
+  });
+  // Keys and the wheel end no gesture of their own: the large network is
+  // placed anew once they pause (settleDraw after the last frame).
   $('zoom-in').addEventListener('click', () => zoomAt(...centre(), 1.4));
   $('zoom-out').addEventListener('click', () => zoomAt(...centre(), 1 / 1.4));
   $('zoom-fit').addEventListener('click', () => { fit(); requestDraw(); });
   $('map-svg').addEventListener('click', () => downloadSvg(map, baseName() + '-map.svg'));
   $('map-png').addEventListener('click', () => downloadPng(map, baseName() + '-map.png'));
+  // The sizes that follow the screen: the page's scale, and the header's
+  // height, which the map's height leaves room for on a phone.
+  function measure() {
+    ui = parseFloat(getComputedStyle(document.documentElement).fontSize) / 13 || 1;
+    document.documentElement.style.setProperty('--head', document.querySelector('header').offsetHeight + 'px');
+  }
   let lastSize = null;
   window.addEventListener('resize', () => {
-    const r = map.getBoundingClientRect();
+    measure();
+    const r = mapRect();
     const size = Math.round(r.width) + 'x' + Math.round(r.height);
     if (size === lastSize) return;
     lastSize = size;
@@ -1288,7 +1421,7 @@
   }
   $('solution').addEventListener('input', (ev) => setSolution(Number(ev.target.value)));
   function stop() {
-    clearInterval(state.playing);
+    if (state.playing) clearTimeout(state.playing.timer);
     state.playing = null;
     $('play').textContent = '▶';
     $('play').title = 'Play';
@@ -1298,10 +1431,19 @@
     if (state.sol >= state.d.sols.length - 1) setSolution(0);
     $('play').textContent = '❚❚';
     $('play').title = 'Pause';
-    state.playing = setInterval(() => {
+    state.playing = { timer: 0 };
+    // The next step waits for the last to be painted, so that a large
+    // network is never asked for steps faster than it can show them and
+    // the page answers the engineer in between.
+    const next = () => {
+      const playing = state.playing;
+      if (!playing) return;
       if (state.sol >= state.d.sols.length - 1) { stop(); return; }
+      const t0 = performance.now();
       setSolution(state.sol + 1);
-    }, 450);
+      requestAnimationFrame(() => { playing.timer = setTimeout(next, Math.max(0, 450 - (performance.now() - t0))); });
+    };
+    state.playing.timer = setTimeout(next, 450);
   });
   $('pipe-mode').addEventListener('change', (ev) => { state.pipeMode = ev.target.value; updateLegend(); drawValues(); });
   $('node-mode').addEventListener('change', (ev) => { state.nodeMode = ev.target.value; updateLegend(); drawValues(); });
@@ -1314,6 +1456,10 @@
     if (found.length) { select(found[0], false); centreOn(found[0]); }
   });
   $('clear-selection').addEventListener('click', () => { state.selection = []; updateCharts(); drawHighlight(); });
+  $('add-mode').addEventListener('click', (ev) => {
+    state.addMode = !state.addMode;
+    ev.currentTarget.setAttribute('aria-pressed', String(state.addMode));
+  });
   $('tablebox').addEventListener('toggle', updateTable);
   $('table-kind').addEventListener('change', (ev) => { state.table.kind = ev.target.value; state.table.sort = 1; state.table.desc = false; updateTable(); });
   $('table-column').addEventListener('change', (ev) => { state.table.column = ev.target.value; updateTable(); });
@@ -1332,10 +1478,13 @@
     clear(units).append(...state.d.u.pressures.map(([name], i) => h('option', { value: i }, name)));
     state.pressUnit = 0;
     build();
-    updateNotes();  // before fitting: the notes take height from the map
-    fit();
+    // Before fitting: the notes and the header take height from the map,
+    // and the colour key's size counts.
+    updateNotes();
     updateHeader();
+    measure();
     updateLegend();
+    fit();
     updateCharts();
     drawPlaces();
     updateTable();

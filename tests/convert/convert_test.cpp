@@ -95,6 +95,42 @@ ReadSet read_data_set(const fs::path& dat, const fs::path& report) {
     return r;
 }
 
+// The numbers the map file gives the INP ids of junctions and links.
+std::map<std::string, int> map_numbers(const fs::path& map_file) {
+    std::map<std::string, int> number;
+    std::istringstream map(read_text(map_file));
+    for (std::string line; std::getline(map, line);) {
+        std::istringstream f(line);
+        std::string kind, n, id;
+        std::getline(f, kind, ',');
+        std::getline(f, n, ',');
+        std::getline(f, id, ',');
+        if (kind == "junction" || kind == "pipe" || kind == "valve" || kind == "pump") number[id] = std::stoi(n);
+    }
+    return number;
+}
+
+// The first row after `heading` in the report that begins with the number n.
+std::string report_row(const std::string& rpt, const char* heading, int n) {
+    const size_t at = rpt.find(heading);
+    if (at == std::string::npos) return "";
+    std::istringstream lines(rpt.substr(at));
+    for (std::string l; std::getline(lines, l);) {
+        std::istringstream f(l);
+        int first = 0;
+        if (f >> first && first == n) return l;
+    }
+    return "";
+}
+
+// The k-th number (from 0) of a report row.
+double field(const std::string& l, int k) {
+    std::istringstream f(l);
+    double v = 0;
+    for (int i = 0; i <= k; ++i) f >> v;
+    return v;
+}
+
 // A network of one reservoir R, junctions A and B and one pipe each, with
 // `extra` appended to the sections named in it.
 std::string fixture(const std::string& junctions, const std::string& pipes,
@@ -136,7 +172,7 @@ std::vector<FixtureCase> fixture_cases() {
         {"MultiPointPumpCurve",
          fixture("", "", "[PUMPS]\n U1 B C HEAD K2\n[CURVES]\n K2 0 120\n K2 500 115\n K2 1000 100\n K2 1500 70\n"
                          "[JUNCTIONS]\n C 95 5\n"),
-         "", "curve of 4 points fitted by three, largest head error", true},
+         "", "curve of 4 points fitted by three", true},
         {"NearlyFlatPumpCurve",
          fixture("", "", "[PUMPS]\n U1 B C HEAD K3\n[CURVES]\n K3 0 37.000\n K3 100 36.999\n K3 200 36.998\n"
                          "[JUNCTIONS]\n C 30 5\n"),
@@ -145,6 +181,10 @@ std::vector<FixtureCase> fixture_cases() {
          fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0\n[CONTROLS]\n LINK P2 CLOSED IF NODE T ABOVE 15\n")
              + "[TIMES]\n Duration 4\n",
          "--eps", "not an open/close pair", true},
+        {"PressureDrivenDemands", fixture("", "", "", " Demand Model PDA\n"), "",
+         "pressure driven demands: every demand taken in full", true},
+        {"EmitterExponent", fixture("", "", "[EMITTERS]\n B 5\n", " Emitter Exponent 0.6\n"), "",
+         "emitter exponent 0.6 written as 0.5", true},
         {"UnknownNode", fixture("", " P3 B NOWHERE 100 6 100\n"), "", "end NOWHERE is no node", false},
         // Values that index a table or a count of steps, and sections the
         // converter does not know, are refused where they stand.
@@ -437,37 +477,97 @@ TEST(Valves, OpenValveLosesOnlyItsMinorLoss) {
     ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
     ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
     const std::string rpt = read_text(s.dir / "net.rpt");
-    std::map<std::string, int> number;
-    std::istringstream map(read_text(s.dir / "net.map.csv"));
-    for (std::string line; std::getline(map, line);) {
-        std::istringstream f(line);
-        std::string kind, n, id;
-        std::getline(f, kind, ',');
-        std::getline(f, n, ',');
-        std::getline(f, id, ',');
-        if (kind == "junction" || kind == "valve") number[id] = std::stoi(n);
-    }
-    // The first row of the results tables that begins with the number.
-    auto row = [&](const char* heading, int n) {
-        std::istringstream lines(rpt.substr(rpt.find(heading)));
-        for (std::string l; std::getline(lines, l);) {
-            std::istringstream f(l);
-            int first = 0;
-            if (f >> first && first == n) return l;
-        }
-        return std::string();
-    };
-    auto field = [](const std::string& l, int k) {
-        std::istringstream f(l);
-        double v = 0;
-        for (int i = 0; i <= k; ++i) f >> v;
-        return v;
-    };
+    std::map<std::string, int> number = map_numbers(s.dir / "net.map.csv");
+    auto row = [&](const char* heading, int n) { return report_row(rpt, heading, n); };
     const double b = field(row("GRADE LINE", number["B"]), 2), c = field(row("GRADE LINE", number["C"]), 2);
     EXPECT_GT(b, 0.0);
     EXPECT_NEAR(b, c, 0.011) << rpt;
     EXPECT_NEAR(field(row("FLOWRATE  HEAD LOSS", number["V1"]), 3), 250.0, 0.5) << rpt;
     EXPECT_NEAR(field(row("FLOWRATE  HEAD LOSS", number["V2"]), 3), 250.0, 0.5) << rpt;
+}
+
+// An emitter is a pipe to a fixed grade at its junction's elevation whose
+// minor loss passes C·p^0.5 at the junction's pressure p: checked on the
+// report's own pressure and flow, in US and SI units, with the junction
+// below the reservoir (outflow) and above it (inflow from the atmosphere,
+// or none where the file forbids backflow), and with the pipe's flow equal
+// to the emitter's and the junction's demand.
+TEST(Emitters, PassTheirFlowAtTheJunctionsPressure) {
+    struct Case {
+        const char* name;
+        const char* units;
+        double elevation, coefficient;
+        const char* backflow;
+        int diameter;         // in or mm
+        double pressure_unit; // the INP's pressure unit in the report's: psi in psi, m in kg/cm²
+        double flow_scale;    // card flow units per INP flow unit
+        int sign;
+    };
+    for (const Case& c : {Case{"GPM outflow", "GPM", 0, 40, "", 12, 1.0, 1, 1},
+                          Case{"LPS outflow", "LPS", 10, 1.5, "", 300, 0.1, 86.4, 1},
+                          Case{"GPM inflow", "GPM", 150, 40, "", 12, 1.0, 1, -1},
+                          Case{"GPM no backflow", "GPM", 150, 40, " Emitter Backflow No\n", 12, 1.0, 1, 0}}) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        char inp[512];
+        std::snprintf(inp, sizeof inp,
+                      "[JUNCTIONS]\n J %g 25\n[RESERVOIRS]\n R 100\n[PIPES]\n P R J 1000 %d 100\n"
+                      "[EMITTERS]\n J %g\n[OPTIONS]\n Units %s\n%s[END]\n",
+                      c.elevation, c.diameter, c.coefficient, c.units, c.backflow);
+        s.write("net.inp", inp);
+        std::string err;
+        ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+        ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
+        const std::string rpt = read_text(s.dir / "net.rpt"), map = read_text(s.dir / "net.map.csv");
+        std::smatch made;
+        ASSERT_TRUE(std::regex_search(map, made, std::regex("# pipe (\\d+) emitter of junction J"))) << map;
+        std::map<std::string, int> number = map_numbers(s.dir / "net.map.csv");
+        const double pressure = field(report_row(rpt, "GRADE LINE", number["J"]), 4);
+        const double emitted = field(report_row(rpt, "FLOWRATE  HEAD LOSS", std::stoi(made[1])), 3) / c.flow_scale;
+        const double fed = field(report_row(rpt, "FLOWRATE  HEAD LOSS", number["P"]), 3) / c.flow_scale;
+        const double p = pressure / c.pressure_unit;
+        const double expected = c.sign == 0 ? 0.0 : c.sign * c.coefficient * std::sqrt(std::fabs(p));
+        EXPECT_EQ(pressure > 0, c.sign > 0) << rpt;
+        EXPECT_NEAR(emitted, expected, 0.002 * std::fabs(expected) + 0.02) << rpt;
+        EXPECT_NEAR(fed, emitted + 25.0, 0.02) << rpt;
+    }
+}
+
+// Outside an EPS an empty tank can only fill and a full one only drain, as
+// in the peer's first solution: a tank above the reservoir that starts
+// empty feeds nothing, a full one below it takes nothing, and the
+// reservoir alone meets the demand. Between its limits the same tank does
+// deliver (or take) water.
+TEST(Tanks, AnEmptyTankOnlyFillsAndAFullOneOnlyDrainsAtTimeZero) {
+    struct Case {
+        const char* name;
+        double bottom, init, min, max;
+        bool closed;
+    };
+    for (const Case& c : {Case{"empty above", 150, 0, 0, 20, true}, Case{"full below", 50, 20, 0, 20, true},
+                          Case{"between above", 150, 10, 0, 20, false},
+                          Case{"between below", 50, 10, 0, 20, false}}) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        char inp[512];
+        std::snprintf(inp, sizeof inp,
+                      "[JUNCTIONS]\n J 50 100\n[RESERVOIRS]\n R 100\n[TANKS]\n T %g %g %g %g 30 0\n"
+                      "[PIPES]\n P R J 1000 12 100\n Q J T 1000 12 100\n[OPTIONS]\n Units GPM\n[END]\n",
+                      c.bottom, c.init, c.min, c.max);
+        s.write("net.inp", inp);
+        std::string err;
+        ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+        ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
+        const std::string rpt = read_text(s.dir / "net.rpt");
+        std::map<std::string, int> number = map_numbers(s.dir / "net.map.csv");
+        const double from_reservoir = field(report_row(rpt, "FLOWRATE  HEAD LOSS", number["P"]), 3);
+        EXPECT_EQ(rpt.find("CHECK VALVE IN LINE NUMBER") != std::string::npos &&
+                      rpt.find("IS CLOSED") != std::string::npos,
+                  c.closed)
+            << rpt;
+        if (c.closed) EXPECT_NEAR(from_reservoir, 100.0, 0.01) << rpt;
+        else EXPECT_GT(std::fabs(from_reservoir - 100.0), 50.0) << rpt;
+    }
 }
 
 // Two pumps in series, each with a check-valve bypass as wide as a main
@@ -689,6 +789,85 @@ TEST(Pumps, MultiPointCurveIsFittedWhereItIsFlat) {
     EXPECT_LT(middle, 0.5);
     EXPECT_LT(all, 2.0);
     EXPECT_NEAR(fit.worst_middle, middle, 0.05);
+}
+
+// A pump whose curve is flat where it works, far from the curve's middle:
+// reservoir R1 at 0 ft -> pump U1 -> junction J (50 GPM) -> pipe P1 -> R2
+// at 90 ft. Its operating flow, found here by bisection on the curve as the
+// INP gives it (linear between its points) against the Hazen-Williams loss
+// of P1, is 500.6 GPM. A law fitted over the curve's middle misses the flat
+// part by a foot there and puts the pump at 528 GPM; fitted where the pump
+// works in the converted run, the pump must run within 0.5 % of the
+// independent flow, in the report of the converted card images and in the
+// note. U2, closed, never runs and keeps the fit over the middle. The runs
+// behind the fit say nothing on the console.
+TEST(Pumps, MultiPointCurveIsFittedWhereThePumpWorks) {
+    const std::vector<std::pair<double, double>> curve = {{0, 100},    {200, 99},  {400, 98.5}, {600, 98},
+                                                          {800, 97.5}, {1000, 90}, {1200, 80},  {1400, 65},
+                                                          {1600, 45},  {1800, 20}};
+    std::string points;
+    for (const auto& [q, h] : curve) points += " C1 " + std::to_string(q) + " " + std::to_string(h) + "\n";
+    Scratch s;
+    s.write("net.inp", "[JUNCTIONS]\n J 0 50\n[RESERVOIRS]\n R1 0\n R2 90\n[PIPES]\n P1 J R2 5000 10 120 0 Open\n"
+                       "[PUMPS]\n U1 R1 J HEAD C1\n U2 R1 J HEAD C1\n[STATUS]\n U2 Closed\n[CURVES]\n" +
+                           points + "[OPTIONS]\n Units GPM\n[END]\n");
+    auto head = [&](double q) {
+        size_t k = 1;
+        while (k + 1 < curve.size() && curve[k].first < q) ++k;
+        const auto [qa, ha] = curve[k - 1];
+        const auto [qb, hb] = curve[k];
+        return ha + (hb - ha) * (q - qa) / (qb - qa);
+    };
+    // Hazen-Williams in feet and cubic feet per second; 448.83 GPM a cfs.
+    auto pipe_loss = [](double gpm) {
+        return 4.73 * 5000 * std::pow(gpm / 448.83, 1.85) / (std::pow(120.0, 1.85) * std::pow(10.0 / 12, 4.87));
+    };
+    double low = 50, high = 1800;
+    for (int k = 0; k < 60; ++k) {
+        const double q = (low + high) / 2;
+        (head(q) - pipe_loss(q - 50) > 90 ? low : high) = q;
+    }
+    const double expected = low;
+    ASSERT_NEAR(expected, 500.6, 0.5);
+
+    std::string err;
+    // Without --approximate the fit is refused as before: still an approximation.
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 1) << err;
+    EXPECT_TRUE(std::regex_search(err, std::regex("pump U1: curve of 10 points fitted by three, largest head error "
+                                                  "[0-9.]+ \\([0-9.]+ between its second and last but one points\\) "
+                                                  "\\(only with --approximate\\)")))
+        << err;
+    ASSERT_EQ(s.convert("--approximate net.inp net.dat", &err), 0) << err;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("hydran-convert: ", 0), 0u) << line;
+    std::smatch m;
+    const std::string map = read_text(s.dir / "net.map.csv");
+    ASSERT_TRUE(std::regex_search(map, m, std::regex("\npump,(\\d+),U1,"))) << map;
+    const std::string u1 = m[1];
+    ASSERT_TRUE(std::regex_search(
+        err, m, std::regex("pump U1: curve of 10 points fitted by three where it works in the converted run "
+                           "\\(flows ([0-9.]+) to ([0-9.]+)\\): largest head error there [0-9.]+ \\(")))
+        << err;
+    EXPECT_NEAR(std::stod(m[1]), expected, 0.005 * expected);
+    EXPECT_NEAR(std::stod(m[2]), expected, 0.005 * expected);
+    EXPECT_NE(err.find("pump U2: curve of 10 points fitted by three, largest head error"), std::string::npos) << err;
+
+    ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
+    const std::string rpt = read_text(s.dir / "net.rpt");
+    const std::string results = rpt.substr(std::min(rpt.size(), rpt.find("FLOWRATE  HEAD LOSS PUMP HEAD")));
+    ASSERT_TRUE(std::regex_search(results, m, std::regex("\n +" + u1 + " +0 +1 +([0-9.]+) "))) << rpt;
+    EXPECT_NEAR(std::stod(m[1]), expected, 0.005 * expected);
+
+    // U2 holds the law over the curve's middle.
+    convert::PumpCurveFit middle;
+    ASSERT_TRUE(convert::fit_pump_curve(curve, middle));
+    ReadSet d = read_data_set(s.dir / "net.dat", s.dir / "read.rpt");
+    ASSERT_TRUE(d.ok);
+    ASSERT_TRUE(std::regex_search(map, m, std::regex("\npump,(\\d+),U2,"))) << map;
+    const int k = d.m->PipeTable.pump_index[pipe_index_of(*d.m, std::stoi(m[1]))];
+    ASSERT_GT(k, 0);
+    EXPECT_NEAR(d.m->PumpTable.shutoff_head[k], middle.head[0], 0.006);
+    EXPECT_NEAR(d.m->PumpTable.max_flow[k] * d.m->flow_factor, middle.flow[2], 0.006);
 }
 
 // `hydran NET.inp REPORT` runs the network as hydran-convert converts it:

@@ -247,6 +247,169 @@ await eps.screenshot({ path: path.join(args.screenshots, 'town_eps_hover.png') }
   await page.close();
 }
 
+// ---------------------------------------------------------------------------
+// Every screen from a 320 px phone to a 4K monitor, with ids far longer than
+// a line (a map file of 60-character ids and no places): nothing runs off
+// the side or hides another control, the colour key and the buttons leave
+// the network free, the text is large enough for the screen, and on a phone
+// held sideways the header and the map fit the screen together. The page
+// is used first (a junction and a pipe plotted, the search listing, the
+// table open), so that what it then shows is measured too.
+const longDir = path.join(work, 'long_ids');
+fs.mkdirSync(longDir);
+for (const f of ['town_eps.res', 'GEOMETRY']) fs.copyFileSync(path.join(townEpsDir, f), path.join(longDir, f));
+{
+  const long = (what, n) => `${what}-${'W'.repeat(60)}-${n}`;
+  const rows = ['kind,number,id,x,y'];
+  for (const n of geo.junctions) rows.push(`junction,${n},${long('JUNCTION', n)},,`);
+  for (const p of geo.fixed) rows.push(`tank,${p.number},${long('TANK', p.number)},,`);
+  for (const p of geo.pipes) rows.push(`${p.pump ? 'pump' : 'pipe'},${p.number},${long('PIPE', p.number)},,`);
+  fs.writeFileSync(path.join(longDir, 'long.map.csv'), rows.join('\n') + '\n');
+}
+const longIds = view(longDir, 'town_eps', ['--coords', 'long.map.csv']);
+const SCREENS = [
+  // name, width, height, device pixel ratio, touch, smallest text (px)
+  ['phone 320×568', 320, 568, 2, true, 10],
+  ['phone 390×844', 390, 844, 3, true, 10],
+  ['phone sideways 844×390', 844, 390, 3, true, 10],
+  ['tablet 768×1024', 768, 1024, 2, true, 10],
+  ['tablet 1024×768', 1024, 768, 2, true, 10],
+  ['laptop 1366×768', 1366, 768, 1, false, 10],
+  ['desktop 1920×1080', 1920, 1080, 1, false, 10],
+  ['monitor 2560×1440 at 2×', 2560, 1440, 2, false, 12],
+  ['4K monitor 3840×2160', 3840, 2160, 1, false, 15],
+];
+const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+for (const [name, width, height, dpr, touch, smallest] of SCREENS) {
+  const page = await browser.newPage({ viewport: { width, height }, deviceScaleFactor: dpr, hasTouch: touch, isMobile: touch, acceptDownloads: true });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto('file://' + longIds);
+  await page.waitForSelector('body[data-ready="1"]', { timeout: 20000 });
+  // Nothing of the network lies under the colour key or the buttons.
+  const covered = await page.evaluate(() => {
+    const boxes = ['mapkey', 'zoom'].map((id) => document.getElementById(id).getBoundingClientRect());
+    return [...document.querySelectorAll('.junction, .symbol')].filter((e) => {
+      const b = e.getBoundingClientRect();
+      const x = b.x + b.width / 2, y = b.y + b.height / 2;
+      return boxes.some((k) => x >= k.left && x <= k.right && y >= k.top && y <= k.bottom);
+    }).length;
+  });
+  const [key, zoom, mapBox, head] = await Promise.all(['#mapkey', '#zoom', '#map', 'header'].map(async (sel) => (await page.$(sel)).boundingBox()));
+  // Used: a junction and a pipe in the plots, a search, the table.
+  await page.evaluate(() => { const v = window.hydranView; v.select({ kind: 'junction', i: 2 }, false); v.select({ kind: 'pipe', i: 4 }, true); });
+  await page.fill('#search', 'W');
+  await page.click('#tablebox summary');
+  await page.waitForTimeout(100);
+  const layout = await page.evaluate(() => {
+    const W = document.documentElement.clientWidth;
+    const outside = [...document.querySelectorAll('body *')].filter((e) => {
+      if (e.closest('svg') || e.closest('.tablewrap') || e.id === 'tip') return false;
+      const b = e.getBoundingClientRect();
+      return b.width > 0 && (b.left < -0.5 || b.right > W + 0.5);
+    }).map((e) => e.tagName.toLowerCase() + (e.id ? '#' + e.id : ''));
+    const texts = [...document.querySelectorAll('header label, #time, #mapkey, aside h2, .chart .caption, #table td, .bar-ticks span, #search-results button')]
+      .filter((e) => e.getBoundingClientRect().width > 0).map((e) => parseFloat(getComputedStyle(e).fontSize));
+    const plots = [...document.querySelectorAll('.chart svg')].map((e) => e.getBoundingClientRect().height);
+    const ids = [...document.querySelectorAll('#table tbody td:first-child')].map((e) => e.getBoundingClientRect().width / parseFloat(getComputedStyle(e).fontSize));
+    return {
+      scroll: document.documentElement.scrollWidth - W, outside: [...new Set(outside)].slice(0, 5), smallestText: Math.min(...texts),
+      tallestPlot: Math.max(...plots) / innerHeight, narrowestId: Math.min(...ids),
+    };
+  });
+  check(layout.scroll <= 0 && layout.outside.length === 0, `${name}: nothing runs off the side (${layout.scroll} px of sideways scroll; ${layout.outside.join(' ') || 'no element'} outside)`);
+  check(!overlap(key, zoom) && key.x >= mapBox.x && key.y >= mapBox.y && zoom.x + zoom.width <= mapBox.x + mapBox.width && covered === 0,
+    `${name}: the colour key and the buttons lie apart, on the map, over none of the network (${covered} nodes under them)`);
+  check(layout.tallestPlot <= 0.7, `${name}: every plot fits the screen's height (the tallest ${Math.round(100 * layout.tallestPlot)} % of it)`);
+  check(layout.narrowestId >= 5, `${name}: the table's long ids wrap in columns at least 5 characters wide (${layout.narrowestId.toFixed(1)} em)`);
+  check(layout.smallestText >= smallest, `${name}: no text smaller than ${smallest} px (smallest ${layout.smallestText} px)`);
+  if (height < width && width <= 900) check(head.height + mapBox.height <= height + 1, `${name}: the header and the map fit the screen (${Math.round(head.height)} + ${Math.round(mapBox.height)} px)`);
+  check(errors.length === 0, `${name}: no page errors ${errors.join('; ')}`);
+  await page.screenshot({ path: path.join(args.screenshots, `screen-${width}x${height}.png`) });
+  await page.close();
+}
+
+// A touch screen has no shift key: the compare button makes a tap add the
+// element to the plots, and two fingers pinch the map.
+{
+  const page = await browser.newPage({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+  await page.goto('file://' + townEps);
+  await page.waitForSelector('body[data-ready="1"]');
+  const centres = () => page.$$eval('.junction', (cs) => cs.map((c) => { const b = c.getBoundingClientRect(); return [b.x + b.width / 2, b.y + b.height / 2]; }));
+  const tapJunction = async (j) => (await page.$$('.junction'))[j].tap();
+  await tapJunction(1);
+  await page.tap('#add-mode');
+  await tapJunction(4);
+  await tapJunction(6);
+  const series = await page.$$eval('#chart-selection .caption', (cs) => cs[0].querySelectorAll('.swatch').length);
+  check(series === 3 && (await page.getAttribute('#add-mode', 'aria-pressed')) === 'true', `touch: with compare on, taps put three junctions in one plot (${series})`);
+  await page.tap('#add-mode');
+  await tapJunction(4);
+  check((await page.$$eval('#chart-selection .caption', (cs) => cs[0].querySelectorAll('.swatch').length)) === 1, 'touch: with compare off, a tap chooses one junction again');
+  const selected = await page.evaluate(() => JSON.stringify(window.hydranView.state.selection));
+  // Two fingers 80 px apart around the map's middle spread to 240 px: the
+  // map grows three times about the point between them.
+  await page.evaluate(() => window.scrollTo(0, 0));
+  const mapBox = await (await page.$('#map')).boundingBox();
+  const [cx, cy] = [mapBox.x + mapBox.width / 2, mapBox.y + mapBox.height / 2];
+  const at = await centres();
+  const cdp = await page.context().newCDPSession(page);
+  const touch = (type, spread) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: spread === null ? [] : [{ x: cx - spread, y: cy, id: 1 }, { x: cx + spread, y: cy, id: 2 }] });
+  await touch('touchStart', 40);
+  for (let k = 1; k <= 8; ++k) await touch('touchMove', 40 + 10 * k);
+  await touch('touchEnd', null);
+  await page.waitForTimeout(300);
+  const after = await centres();
+  const off = at.map(([x, y], j) => Math.hypot(after[j][0] - (cx + 3 * (x - cx)), after[j][1] - (cy + 3 * (y - cy))));
+  check(Math.max(...off) < 3, `touch: a pinch from 80 to 240 px zooms three times about the fingers (junctions off by up to ${Math.max(...off).toFixed(1)} px)`);
+  check((await page.evaluate(() => JSON.stringify(window.hydranView.state.selection))) === selected, 'touch: a pinch selects nothing');
+  await page.close();
+}
+
+// The keyboard alone: Tab reaches the controls and the map, each showing
+// its focus; on the map the arrows pan, + zooms, 0 shows the whole
+// network again; a table row is chosen with Enter.
+{
+  const { page, errors } = await open(townEps);
+  const reached = [];
+  const unoutlined = [];
+  for (let k = 0; k < 30; ++k) {
+    await page.keyboard.press('Tab');
+    const f = await page.evaluate(() => { const e = document.activeElement; const st = getComputedStyle(e); return { id: e.id, outline: st.outlineStyle !== 'none' && parseFloat(st.outlineWidth) >= 2 }; });
+    reached.push(f.id);
+    if (!f.outline) unoutlined.push(f.id);
+    if (f.id === 'search') break;
+  }
+  const wanted = ['pipe-mode', 'play', 'solution', 'map', 'zoom-in', 'zoom-fit', 'map-png', 'search'];
+  check(wanted.every((id) => reached.includes(id)) && unoutlined.length === 0, `keyboard: Tab reaches ${wanted.join(', ')}, each with a visible outline (${reached.join(' ')}; without: ${unoutlined.join(' ')})`);
+  const centres = () => page.$$eval('.junction', (cs) => cs.map((c) => [Number(c.getAttribute('cx')), Number(c.getAttribute('cy'))]));
+  const mapBox = await (await page.$('#map')).boundingBox();
+  const [mx, my] = [mapBox.width / 2, mapBox.height / 2];
+  const start = await centres();
+  await page.focus('#map');
+  await page.keyboard.press('+');
+  await page.waitForTimeout(100);
+  const zoomed = await centres();
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForTimeout(100);
+  const panned = await centres();
+  await page.keyboard.press('0');
+  await page.waitForTimeout(100);
+  const again = await centres();
+  const step = 0.15 * Math.min(mapBox.width, mapBox.height);
+  const worst = (xs, f) => Math.max(...xs.map((p, j) => { const q = f(start[j], j); return Math.hypot(p[0] - q[0], p[1] - q[1]); }));
+  check(worst(zoomed, ([x, y]) => [mx + 1.4 * (x - mx), my + 1.4 * (y - my)]) < 0.3, 'keyboard: + zooms the map 1.4 times about its middle');
+  check(worst(panned, (_, j) => [zoomed[j][0] + step, zoomed[j][1]]) < 0.3, 'keyboard: the left arrow shows more of the left (the network moves right)');
+  check(worst(again, (p) => p) < 0.3, 'keyboard: 0 shows the whole network as at the start');
+  await page.click('#tablebox summary');
+  await page.focus('#table tbody tr:nth-child(3)');
+  await page.keyboard.press('Enter');
+  const number = await page.$eval('#table tbody tr:nth-child(3) td:nth-child(2)', (td) => td.textContent);
+  check((await page.textContent('#selection-title')).includes(`no. ${number}`), `keyboard: Enter on a table row chooses junction ${number}`);
+  check(errors.length === 0, `keyboard: no console errors ${errors.join('; ')}`);
+  await page.close();
+}
+
 await checkPage('grid', grid, 970, 506, 20, ['ft/s', 'psig', 'GPM']);
 
 // Zoomed far out, as a network of thousands of junctions is shown whole,

@@ -431,6 +431,48 @@ await checkPage('grid', grid, 970, 506, 20, ['ft/s', 'psig', 'GPM']);
   await page.close();
 }
 
+// A network of thousands of elements is moved as a picture while the
+// mouse pans or the wheel zooms (placing them all anew takes too long for
+// every frame), and placed anew where the picture showed it once the
+// gesture ends: a junction is then under the pointer where it was seen,
+// and its tooltip is its own.
+{
+  const bigData = path.join(work, 'big.dat');
+  execFileSync(args.grid, [bigData, '40', '40']);
+  const { page, errors } = await open(makePage('big', fs.readFileSync(bigData, 'utf8')));
+  const j = 820;
+  const junction = async () => page.$eval(`.junction[data-j="${j}"]`, (c) => { const b = c.getBoundingClientRect(); return { at: [b.x + b.width / 2, b.y + b.height / 2], cx: c.getAttribute('cx'), cy: c.getAttribute('cy') }; });
+  const mapBox = await (await page.$('#map')).boundingBox();
+  const [mx, my] = [mapBox.x + mapBox.width / 2, mapBox.y + mapBox.height / 2];
+  const start = await junction();
+  await page.mouse.move(mx, my);
+  await page.mouse.down();
+  for (let k = 1; k <= 6; ++k) await page.mouse.move(mx + 10 * k, my + 7 * k);
+  await page.waitForTimeout(100);
+  const during = await junction();
+  await page.mouse.up();
+  await page.waitForTimeout(400);
+  const after = await junction();
+  const near = (p, q) => Math.hypot(p[0] - q[0], p[1] - q[1]) < 1;
+  check(during.cx === start.cx && near(during.at, [start.at[0] + 60, start.at[1] + 42]), `big: while dragged the map moves as a picture (junction at ${during.at.map(Math.round)})`);
+  check(after.cx !== start.cx && near(after.at, [start.at[0] + 60, start.at[1] + 42]) && (await page.$eval('#map', (m) => m.style.transform)) === '', 'big: after the drag it is placed where the picture showed it');
+  // Two wheel steps of 100 about a point: the map grows exp(0.3) times
+  // about that point.
+  const [wx, wy] = [mx - 80, my + 50];
+  await page.mouse.move(wx, wy);
+  await page.mouse.wheel(0, -100);
+  await page.mouse.wheel(0, -100);
+  await page.waitForTimeout(500);
+  const zoomed = await junction();
+  const f = Math.exp(0.3);
+  check(near(zoomed.at, [wx + f * (after.at[0] - wx), wy + f * (after.at[1] - wy)]) && zoomed.cx !== after.cx, `big: the wheel zooms about the pointer, and the map is then placed anew (junction at ${zoomed.at.map(Math.round)})`);
+  const number = await page.$eval(`.junction[data-j="${j}"]`, (c) => c.getAttribute('data-number'));
+  const tip = await hoverAt(page, ...zoomed.at);
+  check(tip.startsWith(`Junction no. ${number}`), `big: the junction under the pointer is the one named (${tip.slice(0, 40)})`);
+  check(errors.length === 0, `big: no console errors ${errors.join('; ')}`);
+  await page.close();
+}
+
 const { page: sets, errors: setErrors } = await open(twoSets);
 check((await sets.$$('#dataset option')).length === 2, 'two_sets: a selector with both data sets');
 await sets.selectOption('#dataset', '1');

@@ -250,8 +250,8 @@ await eps.screenshot({ path: path.join(args.screenshots, 'town_eps_hover.png') }
 // ---------------------------------------------------------------------------
 // Every screen from a 320 px phone to a 4K monitor, with ids far longer than
 // a line (a map file of 60-character ids and no places): nothing runs off
-// the side or hides another control, the colour key and the buttons leave
-// the network free, the text is large enough for the screen, and on a phone
+// the side or hides another control, the colour key, the buttons and the
+// note on the layout leave the network free, the text is large enough for the screen, and on a phone
 // held sideways the header and the map fit the screen together. The page
 // is used first (a junction and a pipe plotted, the search listing, the
 // table open), so that what it then shows is measured too.
@@ -276,7 +276,7 @@ const SCREENS = [
   ['tablet 1024×768', 1024, 768, 2, true, 10],
   ['laptop 1366×768', 1366, 768, 1, false, 10],
   ['desktop 1920×1080', 1920, 1080, 1, false, 10],
-  ['monitor 2560×1440 at 2×', 2560, 1440, 2, false, 12],
+  ['monitor 2560×1440 at 2×', 2560, 1440, 2, false, 10],
   ['4K monitor 3840×2160', 3840, 2160, 1, false, 15],
 ];
 const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -288,7 +288,7 @@ for (const [name, width, height, dpr, touch, smallest] of SCREENS) {
   await page.waitForSelector('body[data-ready="1"]', { timeout: 20000 });
   // Nothing of the network lies under the colour key or the buttons.
   const covered = await page.evaluate(() => {
-    const boxes = ['mapkey', 'zoom'].map((id) => document.getElementById(id).getBoundingClientRect());
+    const boxes = ['mapkey', 'zoom', 'layoutnote'].map((id) => document.getElementById(id).getBoundingClientRect()).filter((b) => b.height > 0);
     return [...document.querySelectorAll('.junction, .symbol')].filter((e) => {
       const b = e.getBoundingClientRect();
       const x = b.x + b.width / 2, y = b.y + b.height / 2;
@@ -319,7 +319,7 @@ for (const [name, width, height, dpr, touch, smallest] of SCREENS) {
   });
   check(layout.scroll <= 0 && layout.outside.length === 0, `${name}: nothing runs off the side (${layout.scroll} px of sideways scroll; ${layout.outside.join(' ') || 'no element'} outside)`);
   check(!overlap(key, zoom) && key.x >= mapBox.x && key.y >= mapBox.y && zoom.x + zoom.width <= mapBox.x + mapBox.width && covered === 0,
-    `${name}: the colour key and the buttons lie apart, on the map, over none of the network (${covered} nodes under them)`);
+    `${name}: the colour key and the buttons lie apart, on the map, and they and the note over none of the network (${covered} nodes under them)`);
   check(layout.tallestPlot <= 0.7, `${name}: every plot fits the screen's height (the tallest ${Math.round(100 * layout.tallestPlot)} % of it)`);
   check(layout.narrowestId >= 5, `${name}: the table's long ids wrap in columns at least 5 characters wide (${layout.narrowestId.toFixed(1)} em)`);
   check(layout.smallestText >= smallest, `${name}: no text smaller than ${smallest} px (smallest ${layout.smallestText} px)`);

@@ -19,7 +19,7 @@ double Importer::widest_at(const std::string& node_id) const {
     return widest > 0 ? widest : (si_ ? 300.0 : 12.0);
 }
 
-bool Importer::pump_points(Link& l, double scale, double head[3], double flow[3]) {
+bool Importer::pump_points(Link& l, double scale, double head[3], double flow[3], int& fitted) {
     auto it = curves_.find(l.curve);
     if (it == curves_.end() || it->second.empty()) {
         refuse("PUMPS", l.line, l.id, "curve " + l.curve + " not found");
@@ -47,6 +47,10 @@ bool Importer::pump_points(Link& l, double scale, double head[3], double flow[3]
                              " points fitted by three, largest head error " + fmt(fit.worst) + " (" +
                              fmt(fit.worst_middle) + " between its second and last but one points)"))
             return false;
+        if (pts.size() > 3) {
+            fitted = int(r_.fitted_pumps.size());
+            r_.fitted_pumps.push_back({-1, l.id, l.curve, pts, l.speed, scale, r_.notes.size() - 1});
+        }
     }
     if (!(h[0] > h[1] && h[1] > h[2] && q[1] > 0 && q[2] > q[1])) {
         refuse("CURVES", 0, l.curve, "pump " + l.id + ": heads must fall and flows rise");
@@ -80,19 +84,13 @@ void Importer::build_pump(Link& l, Pipe& p) {
     }
     double speed = l.speed;
     if (closed) l.speed = 1;
-    if (pump_points(l, flow_scale_, p.card.head, p.card.flow)) {
+    if (pump_points(l, flow_scale_, p.card.head, p.card.flow, p.fitted)) {
         p.card.pump_field = -1;
         // The pump record holds heads to two decimals: a nearly flat curve
         // must still fall from point to point as written.
-        double* h = p.card.head;
-        double written[3];
-        for (int k = 0; k < 3; ++k) written[k] = std::round(h[k] * 100) / 100;
-        if (!(written[0] > written[1] && written[1] > written[2]) &&
-            approximate("CURVES", 0, l.curve, "pump " + l.id + ": heads of a nearly flat curve spread 0.01 apart")) {
-            h[0] = written[0];
-            h[1] = std::min(written[1], h[0] - 0.01);
-            h[2] = std::min(written[2], h[1] - 0.01);
-        }
+        if (!heads_fall_as_written(p.card.head) &&
+            approximate("CURVES", 0, l.curve, "pump " + l.id + ": heads of a nearly flat curve spread 0.01 apart"))
+            spread_flat_heads(p.card.head);
     }
     l.speed = speed;
 }

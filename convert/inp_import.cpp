@@ -14,6 +14,7 @@
 
 #include "convert/card_check.h"
 #include "convert/importer.h"
+#include "convert/pump_refit.h"
 #include "network/card_layouts.h"
 #include "network/model.h"
 
@@ -337,6 +338,7 @@ void Importer::fill_pipes() {
         c.node2 = number_of(p->end2);
         c.number = p->number;
         s.pipes.push_back(c);
+        if (p->fitted >= 0) r_.fitted_pumps[size_t(p->fitted)].card_pipe = int(s.pipes.size()) - 1;
         if (p->prv) s.prvs.push_back({c.node1, c.number, p->prv_grade});
         if (!p->made.empty())
             note("pipe " + std::to_string(p->number) + " " + p->made + " (not in the INP file)");
@@ -469,6 +471,7 @@ void Importer::run(const std::string& source_name) {
 void import_inp(const InpFile& inp, const std::string& source_name, const ImportOptions& options,
                 ImportResult& result) {
     Importer(inp, options, result).run(source_name);
+    if (result.refusals.empty()) refit_pumps_where_they_work(result);
 }
 
 void write_imported_card_images(ImportResult& r, std::string& text) {

@@ -155,6 +155,7 @@ int run_analysis(Units& io, const RunFiles& files) {
     model->memory = &tables;
     model->lineplot = files.lineplot;
     model->trial_work_left = files.trial_work_limit;
+    model->solution_watch = files.solution_watch;
     if (int status = check_before_opening(io, files)) return status;
     if (!open_output_files(io, files)) return 1;
     // On the command line the last lines on standard error say which data

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "network/model.h"
@@ -36,6 +37,9 @@ struct RunFiles {
     // Work limit of the run in pipe-trials (Model::trial_work_left);
     // negative: none. Set by the fuzz target only.
     int64_t trial_work_limit = -1;
+    // Given to the model (Model::solution_watch): called after the report
+    // of every solution of the run.
+    std::function<void(const Model&)> solution_watch;
     // Named on the command line: an existing report is replaced only when
     // the input holds a data set, files that clash are wrong arguments, and
     // the run ends with a summary of what went wrong on standard error.

@@ -78,6 +78,7 @@ bool solve_and_report(Model& m, Units& io, SolverWork& w, const StepClock& c, bo
     report_pipe_results(m, io);
     report_junction_results(m, io);
     report_system_summaries(m, io);
+    if (m.solution_watch) m.solution_watch(m);
     bool repeat = m.switch_count > 0 && act_pressure_switches(m, io) && switch_repeats(m, first_at_time);
     io.flush_output();  // the solution's records reach the files together
     return repeat;

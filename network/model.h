@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "network/format_limits.h"
 #include "network/table.h"
@@ -98,6 +99,12 @@ struct Model {
     // bound a run, but 99999 trials by 8 solutions by 100 simulations of
     // many data sets is still hours.
     int64_t trial_work_left = -1;
+    // Called with the model after the report of every solution, while the
+    // pipe table holds that solution's flows (closed lines at 0): a
+    // program that runs a network in memory to learn from its results
+    // (the converter, which fits pump curves where the pumps work) reads
+    // them here. None in a plain run.
+    std::function<void(const Model&)> solution_watch;
 
     // ---- control record
     int32_t eps_flag = 0, unit_code = 0, pipe_count = 0, junction_count = 0,

@@ -172,7 +172,7 @@ std::vector<FixtureCase> fixture_cases() {
         {"MultiPointPumpCurve",
          fixture("", "", "[PUMPS]\n U1 B C HEAD K2\n[CURVES]\n K2 0 120\n K2 500 115\n K2 1000 100\n K2 1500 70\n"
                          "[JUNCTIONS]\n C 95 5\n"),
-         "", "curve of 4 points fitted by three, largest head error", true},
+         "", "curve of 4 points fitted by three", true},
         {"NearlyFlatPumpCurve",
          fixture("", "", "[PUMPS]\n U1 B C HEAD K3\n[CURVES]\n K3 0 37.000\n K3 100 36.999\n K3 200 36.998\n"
                          "[JUNCTIONS]\n C 30 5\n"),
@@ -733,6 +733,85 @@ TEST(Pumps, MultiPointCurveIsFittedWhereItIsFlat) {
     EXPECT_LT(middle, 0.5);
     EXPECT_LT(all, 2.0);
     EXPECT_NEAR(fit.worst_middle, middle, 0.05);
+}
+
+// A pump whose curve is flat where it works, far from the curve's middle:
+// reservoir R1 at 0 ft -> pump U1 -> junction J (50 GPM) -> pipe P1 -> R2
+// at 90 ft. Its operating flow, found here by bisection on the curve as the
+// INP gives it (linear between its points) against the Hazen-Williams loss
+// of P1, is 500.6 GPM. A law fitted over the curve's middle misses the flat
+// part by a foot there and puts the pump at 528 GPM; fitted where the pump
+// works in the converted run, the pump must run within 0.5 % of the
+// independent flow, in the report of the converted card images and in the
+// note. U2, closed, never runs and keeps the fit over the middle. The runs
+// behind the fit say nothing on the console.
+TEST(Pumps, MultiPointCurveIsFittedWhereThePumpWorks) {
+    const std::vector<std::pair<double, double>> curve = {{0, 100},    {200, 99},  {400, 98.5}, {600, 98},
+                                                          {800, 97.5}, {1000, 90}, {1200, 80},  {1400, 65},
+                                                          {1600, 45},  {1800, 20}};
+    std::string points;
+    for (const auto& [q, h] : curve) points += " C1 " + std::to_string(q) + " " + std::to_string(h) + "\n";
+    Scratch s;
+    s.write("net.inp", "[JUNCTIONS]\n J 0 50\n[RESERVOIRS]\n R1 0\n R2 90\n[PIPES]\n P1 J R2 5000 10 120 0 Open\n"
+                       "[PUMPS]\n U1 R1 J HEAD C1\n U2 R1 J HEAD C1\n[STATUS]\n U2 Closed\n[CURVES]\n" +
+                           points + "[OPTIONS]\n Units GPM\n[END]\n");
+    auto head = [&](double q) {
+        size_t k = 1;
+        while (k + 1 < curve.size() && curve[k].first < q) ++k;
+        const auto [qa, ha] = curve[k - 1];
+        const auto [qb, hb] = curve[k];
+        return ha + (hb - ha) * (q - qa) / (qb - qa);
+    };
+    // Hazen-Williams in feet and cubic feet per second; 448.83 GPM a cfs.
+    auto pipe_loss = [](double gpm) {
+        return 4.73 * 5000 * std::pow(gpm / 448.83, 1.85) / (std::pow(120.0, 1.85) * std::pow(10.0 / 12, 4.87));
+    };
+    double low = 50, high = 1800;
+    for (int k = 0; k < 60; ++k) {
+        const double q = (low + high) / 2;
+        (head(q) - pipe_loss(q - 50) > 90 ? low : high) = q;
+    }
+    const double expected = low;
+    ASSERT_NEAR(expected, 500.6, 0.5);
+
+    std::string err;
+    // Without --approximate the fit is refused as before: still an approximation.
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 1) << err;
+    EXPECT_TRUE(std::regex_search(err, std::regex("pump U1: curve of 10 points fitted by three, largest head error "
+                                                  "[0-9.]+ \\([0-9.]+ between its second and last but one points\\) "
+                                                  "\\(only with --approximate\\)")))
+        << err;
+    ASSERT_EQ(s.convert("--approximate net.inp net.dat", &err), 0) << err;
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("hydran-convert: ", 0), 0u) << line;
+    std::smatch m;
+    const std::string map = read_text(s.dir / "net.map.csv");
+    ASSERT_TRUE(std::regex_search(map, m, std::regex("\npump,(\\d+),U1,"))) << map;
+    const std::string u1 = m[1];
+    ASSERT_TRUE(std::regex_search(
+        err, m, std::regex("pump U1: curve of 10 points fitted by three where it works in the converted run "
+                           "\\(flows ([0-9.]+) to ([0-9.]+)\\): largest head error there [0-9.]+ \\(")))
+        << err;
+    EXPECT_NEAR(std::stod(m[1]), expected, 0.005 * expected);
+    EXPECT_NEAR(std::stod(m[2]), expected, 0.005 * expected);
+    EXPECT_NE(err.find("pump U2: curve of 10 points fitted by three, largest head error"), std::string::npos) << err;
+
+    ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
+    const std::string rpt = read_text(s.dir / "net.rpt");
+    const std::string results = rpt.substr(std::min(rpt.size(), rpt.find("FLOWRATE  HEAD LOSS PUMP HEAD")));
+    ASSERT_TRUE(std::regex_search(results, m, std::regex("\n +" + u1 + " +0 +1 +([0-9.]+) "))) << rpt;
+    EXPECT_NEAR(std::stod(m[1]), expected, 0.005 * expected);
+
+    // U2 holds the law over the curve's middle.
+    convert::PumpCurveFit middle;
+    ASSERT_TRUE(convert::fit_pump_curve(curve, middle));
+    ReadSet d = read_data_set(s.dir / "net.dat", s.dir / "read.rpt");
+    ASSERT_TRUE(d.ok);
+    ASSERT_TRUE(std::regex_search(map, m, std::regex("\npump,(\\d+),U2,"))) << map;
+    const int k = d.m->PipeTable.pump_index[pipe_index_of(*d.m, std::stoi(m[1]))];
+    ASSERT_GT(k, 0);
+    EXPECT_NEAR(d.m->PumpTable.shutoff_head[k], middle.head[0], 0.006);
+    EXPECT_NEAR(d.m->PumpTable.max_flow[k] * d.m->flow_factor, middle.flow[2], 0.006);
 }
 
 // `hydran NET.inp REPORT` runs the network as hydran-convert converts it:

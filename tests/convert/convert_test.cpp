@@ -696,6 +696,15 @@ TEST(Eps, ReservoirHeadPatternSetsTheFixedGradeAtEachStep) {
     EXPECT_FLOAT_EQ(at3.m->PipeTable.fixed_grade[pipe_index_of(*at3.m, 1)], 190.0f);
 }
 
+// A pump curve as the INP's solver reads it: linear between its points.
+double interpolated_head(const std::vector<std::pair<double, double>>& curve, double q) {
+    size_t k = 1;
+    while (k + 1 < curve.size() && curve[k].first < q) ++k;
+    const auto [qa, ha] = curve[k - 1];
+    const auto [qb, hb] = curve[k];
+    return ha + (hb - ha) * (q - qa) / (qb - qa);
+}
+
 // A curve flat in its middle, as pump curves often are: the three points
 // give a law that stays within half a metre of the interpolated curve
 // between its second and last but one points (through the curve's own
@@ -717,13 +726,7 @@ TEST(Pumps, MultiPointCurveIsFittedWhereItIsFlat) {
     auto law = [&](double q) {
         return q <= q3 ? h1 - c * std::pow(q, n) : h3 - c * n * std::pow(q3, n - 1) * (q - q3);
     };
-    auto interpolated = [&](double q) {
-        size_t k = 1;
-        while (k + 1 < curve.size() && curve[k].first < q) ++k;
-        const auto [qa, ha] = curve[k - 1];
-        const auto [qb, hb] = curve[k];
-        return ha + (hb - ha) * (q - qa) / (qb - qa);
-    };
+    auto interpolated = [&](double q) { return interpolated_head(curve, q); };
     double middle = 0, all = 0;
     for (double q = 0; q <= 80; q += 0.5) {
         const double e = std::fabs(law(q) - interpolated(q));
@@ -754,21 +757,13 @@ std::string flat_start_pump_network(const std::string& pumps, const std::string&
 // carries the pump's flow less J's demand, by bisection. (The pump's own
 // short line in the card set loses about 0.01 ft more.)
 double flat_start_pump_flow(double lift) {
-    const auto& curve = FLAT_START_CURVE;
-    auto head = [&](double q) {
-        size_t k = 1;
-        while (k + 1 < curve.size() && curve[k].first < q) ++k;
-        const auto [qa, ha] = curve[k - 1];
-        const auto [qb, hb] = curve[k];
-        return ha + (hb - ha) * (q - qa) / (qb - qa);
-    };
     auto pipe_loss = [](double gpm) {
         return 4.73 * 5000 * std::pow(gpm / 448.83, 1.85) / (std::pow(120.0, 1.85) * std::pow(10.0 / 12, 4.87));
     };
     double low = 50, high = 1800;
     for (int k = 0; k < 60; ++k) {
         const double q = (low + high) / 2;
-        (head(q) - pipe_loss(q - 50) > lift ? low : high) = q;
+        (interpolated_head(FLAT_START_CURVE, q) - pipe_loss(q - 50) > lift ? low : high) = q;
     }
     return low;
 }
@@ -813,6 +808,12 @@ TEST(Pumps, MultiPointCurveIsFittedWhereThePumpWorks) {
     const std::string results = rpt.substr(std::min(rpt.size(), rpt.find("FLOWRATE  HEAD LOSS PUMP HEAD")));
     ASSERT_TRUE(std::regex_search(results, m, std::regex("\n +" + u1 + " +0 +1 +([0-9.]+) "))) << rpt;
     EXPECT_NEAR(std::stod(m[1]), expected, 0.005 * expected);
+    // `hydran NET.inp` imports as hydran-convert does: the same fit.
+    ASSERT_EQ(s.hydran("--approximate net.inp direct.rpt", &err), 0) << err;
+    EXPECT_NE(err.find("hydran: note: [CURVES] id C1: pump U1: curve of 10 points fitted by three where it works"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(read_text(s.dir / "direct.rpt"), rpt);
 
     // U2 holds the law over the curve's middle.
     convert::PumpCurveFit middle;

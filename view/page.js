@@ -380,10 +380,12 @@
     // map's corners. The network goes beside, above or below them where it
     // then shows at least 70 % as large as over them; on a small screen
     // that is what keeps its corners from hiding under the key.
+    // (Each with a margin of half a symbol, so that no symbol's edge lies under it.)
+    const m = 10 * ui;
     const overlays = ['mapkey', 'zoom', 'layoutnote'].map((id) => {
       const b = $(id).getBoundingClientRect();
-      return { left: b.left - r.left - 4, right: b.right - r.left + 4, top: b.top - r.top - 4, bottom: b.bottom - r.top + 4 };
-    }).filter((o) => o.right > o.left + 8 && o.bottom > o.top + 8);
+      return { left: b.left - r.left - m, right: b.right - r.left + m, top: b.top - r.top - m, bottom: b.bottom - r.top + m };
+    }).filter((o) => o.right > o.left + 2 * m && o.bottom > o.top + 2 * m);
     const key = overlays[0], zoom = overlays[1];
     const whole = { left: pad, right: r.width - pad, top: pad, bottom: r.height - pad };
     const areas = [whole];

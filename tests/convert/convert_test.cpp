@@ -659,7 +659,9 @@ TEST(Eps, LinkStartsAsItsControlGivesAtTheTanksInitialLevel) {
 // the reservoir pipe's fixed grade, and the run's grades follow it. The
 // junction next to the reservoir loses the same head at every hour (the
 // demands do not change), so its grade moves by the reservoir's change.
-// At a single time the head is the pattern's at that time.
+// The last hour, the end of the duration, starts the pattern again, as
+// the peer's last solution does. At a single time the head is the
+// pattern's at that time.
 TEST(Eps, ReservoirHeadPatternSetsTheFixedGradeAtEachStep) {
     Scratch s;
     std::string inp = fixture("", "", "[PATTERNS]\n HP 1.0 1.05 1.05 0.95\n[TIMES]\n Duration 4\n");
@@ -685,10 +687,11 @@ TEST(Eps, ReservoirHeadPatternSetsTheFixedGradeAtEachStep) {
     }
     EXPECT_EQ(changes, (std::vector<std::string>{
                            " FOR PIPE NUMBER   1 THE VALUE OF THE FIXED GRADE IS CHANGED TO  210.0",
-                           " FOR PIPE NUMBER   1 THE VALUE OF THE FIXED GRADE IS CHANGED TO  190.0"}));
-    ASSERT_GE(grades.size(), 4u);
-    const double rise[] = {0, 10, 10, -10};
-    for (size_t h = 1; h < 4; ++h) EXPECT_NEAR(grades[h] - grades[0], rise[h], 0.011) << "hour " << h;
+                           " FOR PIPE NUMBER   1 THE VALUE OF THE FIXED GRADE IS CHANGED TO  190.0",
+                           " FOR PIPE NUMBER   1 THE VALUE OF THE FIXED GRADE IS CHANGED TO  200.0"}));
+    ASSERT_GE(grades.size(), 5u);
+    const double rise[] = {0, 10, 10, -10, 0};
+    for (size_t h = 1; h < 5; ++h) EXPECT_NEAR(grades[h] - grades[0], rise[h], 0.011) << "hour " << h;
 
     ASSERT_EQ(s.convert("--time 3 net.inp at3.dat", &err), 0) << err;
     ReadSet at3 = read_data_set(s.dir / "at3.dat", s.dir / "read3.rpt");

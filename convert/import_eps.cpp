@@ -93,14 +93,15 @@ void Importer::add_switch(const std::string& link, const std::string& node, int 
 }
 
 // The times of the change sets: every pattern step and every timed control
-// within the duration.
+// within the duration, its end included: the last solution, at the end of
+// the duration, takes the patterns' values there, as the peer's does.
 std::set<double> Importer::change_times() const {
     std::set<double> times;
     double end = duration_;
-    for (double t = pattern_step_ - std::fmod(pattern_start_, pattern_step_); t < end - 1e-9; t += pattern_step_)
+    for (double t = pattern_step_ - std::fmod(pattern_start_, pattern_step_); t < end + 1e-9; t += pattern_step_)
         if (t > 1e-9) times.insert(std::round(t * 1e4) / 1e4);
     for (const Control& c : controls_)
-        if (c.timed && c.time > 1e-9 && c.time < end - 1e-9) times.insert(std::round(c.time * 1e4) / 1e4);
+        if (c.timed && c.time > 1e-9 && c.time < end + 1e-9) times.insert(std::round(c.time * 1e4) / 1e4);
     return times;
 }
 

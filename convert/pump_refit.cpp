@@ -79,20 +79,23 @@ struct SilentConsole {
     }
 };
 
+enum class RunOutcome { Reached, Ended, NotMade };
+
 // Runs the card set through the program's own run and collects the flows
-// of every fitted pump; false when the run cannot be made or does not
-// reach its end.
-bool run_card_set(const CardSet& set, const std::vector<FittedPump>& pumps, std::vector<FlowRange>& flows) {
+// of every fitted pump: whether the run reached its end, ended before it
+// (a data error, a run that stops), or could not be made (no scratch
+// directory or card images).
+RunOutcome run_card_set(const CardSet& set, const std::vector<FittedPump>& pumps, std::vector<FlowRange>& flows) {
     std::string text, error;
-    if (!write_card_images(set, text, error)) return false;
+    if (!write_card_images(set, text, error)) return RunOutcome::NotMade;
     RunDirectory dir;
     SilentConsole console;
-    if (dir.path.empty() || !console.ok()) return false;
+    if (dir.path.empty() || !console.ok()) return RunOutcome::NotMade;
     const fs::path input = dir.path / "cards.dat";
     {
         std::ofstream out(input, std::ios::binary);
         out << text;
-        if (!out.flush()) return false;
+        if (!out.flush()) return RunOutcome::NotMade;
     }
     flows.assign(pumps.size(), FlowRange{});
     float last_time = 0;
@@ -115,7 +118,7 @@ bool run_card_set(const CardSet& set, const std::vector<FittedPump>& pumps, std:
     const int status = run_analysis(io, files);
     // An EPS must have solved its last period.
     const bool reached = !set.eps || last_time + set.period >= set.duration - 1e-3;
-    return status == 0 && reached;
+    return status == 0 && reached ? RunOutcome::Reached : RunOutcome::Ended;
 }
 
 std::string rounded(double v, double unit) { return fmt(std::round(v / unit) * unit); }
@@ -154,11 +157,15 @@ void refit_pumps_where_they_work(ImportResult& r) {
     std::vector<PumpCurveFit> fits(pumps.size());
     std::vector<bool> refitted(pumps.size(), false);
     for (int run = 1; run <= MOST_RUNS; ++run) {
-        if (!run_card_set(r.set, pumps, flows)) {
+        const RunOutcome outcome = run_card_set(r.set, pumps, flows);
+        if (outcome != RunOutcome::Reached) {
             r.set.pipes = first_fits;
+            const char* why = outcome == RunOutcome::NotMade ? "could not be made (no scratch directory)"
+                              : run == 1                     ? "does not reach its end"
+                                                             : "did not reach its end with the refitted curves";
             r.notes.push_back("pump curves of more than three points kept as fitted over their middles: the "
                               "converted network's own run, which would show where its pumps work, " +
-                              std::string(run == 1 ? "does not reach its end" : "did not reach its end with the refitted curves"));
+                              std::string(why));
             return;
         }
         if (run == MOST_RUNS) break;  // the laws that ran last stay

@@ -356,7 +356,7 @@ std::string make_page(const LineplotRun& run, const std::vector<NetworkMap>& map
             "<button id=\"add-mode\" type=\"button\" aria-pressed=\"false\" "
             "title=\"While on, a click or tap adds the element to the plots, as shift-click does\">compare</button>"
             "<button id=\"clear-selection\" type=\"button\">clear</button></div>"
-            "<div id=\"chart-selection\"></div></section>\n"
+            "<div id=\"chart-selection\" class=\"charts\"></div></section>\n"
             "<p id=\"summary\" class=\"summary\"></p>\n"
             "<details id=\"tablebox\"><summary>Table at the time shown</summary>"
             "<div class=\"table-controls\"><select id=\"table-kind\" aria-label=\"table of\">"
@@ -370,7 +370,7 @@ std::string make_page(const LineplotRun& run, const std::vector<NetworkMap>& map
             "<div id=\"table-count\" class=\"empty\"></div><div class=\"tablewrap\"><table id=\"table\"></table></div>"
             "</details>\n"
             "<details id=\"legendbox\" open><summary>Legend</summary><div id=\"legend\"></div></details>\n"
-            "<div id=\"chart-tanks\"></div><div id=\"chart-pumps\"></div><div id=\"chart-minimum\"></div>\n"
+            "<div class=\"charts\"><div id=\"chart-tanks\"></div><div id=\"chart-pumps\"></div><div id=\"chart-minimum\"></div></div>\n"
             "</aside>\n"
             "</main>\n<div id=\"tip\"></div>\n<script id=\"hydran-data\" type=\"application/json\">";
     page += j.text;

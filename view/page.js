@@ -376,20 +376,23 @@
     const r = mapRect();
     const pad = (r.width < 500 ? 18 : 36) * ui;
     const w = Math.max(x1 - x0, 1e-9), hh = Math.max(y1 - y0, 1e-9);
-    // The colour key and the buttons lie over the map's corners. The
-    // network goes beside or below them where it then shows at least 70 %
-    // as large as over them; on a small screen that is what keeps its
-    // corners from hiding under the key.
-    const overlays = ['mapkey', 'zoom'].map((id) => {
+    // The colour key, the buttons and the note on the layout lie over the
+    // map's corners. The network goes beside, above or below them where it
+    // then shows at least 70 % as large as over them; on a small screen
+    // that is what keeps its corners from hiding under the key.
+    // (Each with a margin of half a symbol, so that no symbol's edge lies under it.)
+    const m = 10 * ui;
+    const overlays = ['mapkey', 'zoom', 'layoutnote'].map((id) => {
       const b = $(id).getBoundingClientRect();
-      return { left: b.left - r.left - 4, right: b.right - r.left + 4, top: b.top - r.top - 4, bottom: b.bottom - r.top + 4 };
-    }).filter((o) => o.right > o.left);
-    const [key, zoom] = overlays.length === 2 ? overlays : [null, null];
+      return { left: b.left - r.left - m, right: b.right - r.left + m, top: b.top - r.top - m, bottom: b.bottom - r.top + m };
+    }).filter((o) => o.right > o.left + 2 * m && o.bottom > o.top + 2 * m);
+    const key = overlays[0], zoom = overlays[1];
     const whole = { left: pad, right: r.width - pad, top: pad, bottom: r.height - pad };
     const areas = [whole];
-    if (key) {
-      areas.push({ ...whole, top: key.bottom }, { ...whole, right: zoom.left }, { ...whole, top: key.bottom, right: zoom.left },
-        { ...whole, left: key.right, right: zoom.left }, { ...whole, top: Math.max(key.bottom, zoom.bottom) });
+    if (key && zoom) {
+      const bottom = overlays[2] ? Math.min(whole.bottom, overlays[2].top) : whole.bottom;
+      areas.push(...[{ ...whole }, { ...whole, top: key.bottom }, { ...whole, right: zoom.left }, { ...whole, top: key.bottom, right: zoom.left },
+        { ...whole, left: key.right, right: zoom.left }, { ...whole, top: Math.max(key.bottom, zoom.bottom) }].map((a) => ({ ...a, bottom })));
     }
     const place = (a) => {
       const s = Math.min((a.right - a.left) / w, (a.bottom - a.top) / hh);
@@ -405,7 +408,7 @@
     };
     const first = place(whole);
     let best = first;
-    if (key && covers(first)) {
+    if (areas.length > 1 && covers(first)) {
       const free = areas.slice(1).map(place).filter((v) => !covers(v)).sort((a, b) => b.s - a.s)[0];
       if (free && free.s >= 0.7 * first.s) best = free;
     }
@@ -551,8 +554,9 @@
   function drawPlaces() {
     const d = state.d, set = d.set;
     drawn = { ...state.view };
-    map.style.transform = '';
-    map.style.willChange = '';
+    // Only when set: touching the map's style makes the browser style all
+    // its elements again.
+    if (map.style.transform) { map.style.transform = ''; map.style.willChange = ''; }
     const scale = pipeScale();
     d.symbolScale = ui * Math.max(0.75, Math.min(1.35, scale / 40 / ui));
     // A junction is at most a ninth of the median pipe on the screen, so

@@ -715,7 +715,9 @@ TEST(Eps, LinkStartsAsItsControlGivesAtTheTanksInitialLevel) {
 // the reservoir pipe's fixed grade, and the run's grades follow it. The
 // junction next to the reservoir loses the same head at every hour (the
 // demands do not change), so its grade moves by the reservoir's change.
-// At a single time the head is the pattern's at that time.
+// The last hour, the end of the duration, starts the pattern again, as
+// the peer's last solution does. At a single time the head is the
+// pattern's at that time.
 TEST(Eps, ReservoirHeadPatternSetsTheFixedGradeAtEachStep) {
     Scratch s;
     std::string inp = fixture("", "", "[PATTERNS]\n HP 1.0 1.05 1.05 0.95\n[TIMES]\n Duration 4\n");
@@ -741,15 +743,25 @@ TEST(Eps, ReservoirHeadPatternSetsTheFixedGradeAtEachStep) {
     }
     EXPECT_EQ(changes, (std::vector<std::string>{
                            " FOR PIPE NUMBER   1 THE VALUE OF THE FIXED GRADE IS CHANGED TO  210.0",
-                           " FOR PIPE NUMBER   1 THE VALUE OF THE FIXED GRADE IS CHANGED TO  190.0"}));
-    ASSERT_GE(grades.size(), 4u);
-    const double rise[] = {0, 10, 10, -10};
-    for (size_t h = 1; h < 4; ++h) EXPECT_NEAR(grades[h] - grades[0], rise[h], 0.011) << "hour " << h;
+                           " FOR PIPE NUMBER   1 THE VALUE OF THE FIXED GRADE IS CHANGED TO  190.0",
+                           " FOR PIPE NUMBER   1 THE VALUE OF THE FIXED GRADE IS CHANGED TO  200.0"}));
+    ASSERT_GE(grades.size(), 5u);
+    const double rise[] = {0, 10, 10, -10, 0};
+    for (size_t h = 1; h < 5; ++h) EXPECT_NEAR(grades[h] - grades[0], rise[h], 0.011) << "hour " << h;
 
     ASSERT_EQ(s.convert("--time 3 net.inp at3.dat", &err), 0) << err;
     ReadSet at3 = read_data_set(s.dir / "at3.dat", s.dir / "read3.rpt");
     ASSERT_TRUE(at3.ok);
     EXPECT_FLOAT_EQ(at3.m->PipeTable.fixed_grade[pipe_index_of(*at3.m, 1)], 190.0f);
+}
+
+// A pump curve as the INP's solver reads it: linear between its points.
+double interpolated_head(const std::vector<std::pair<double, double>>& curve, double q) {
+    size_t k = 1;
+    while (k + 1 < curve.size() && curve[k].first < q) ++k;
+    const auto [qa, ha] = curve[k - 1];
+    const auto [qb, hb] = curve[k];
+    return ha + (hb - ha) * (q - qa) / (qb - qa);
 }
 
 // A curve flat in its middle, as pump curves often are: the three points
@@ -773,13 +785,7 @@ TEST(Pumps, MultiPointCurveIsFittedWhereItIsFlat) {
     auto law = [&](double q) {
         return q <= q3 ? h1 - c * std::pow(q, n) : h3 - c * n * std::pow(q3, n - 1) * (q - q3);
     };
-    auto interpolated = [&](double q) {
-        size_t k = 1;
-        while (k + 1 < curve.size() && curve[k].first < q) ++k;
-        const auto [qa, ha] = curve[k - 1];
-        const auto [qb, hb] = curve[k];
-        return ha + (hb - ha) * (q - qa) / (qb - qa);
-    };
+    auto interpolated = [&](double q) { return interpolated_head(curve, q); };
     double middle = 0, all = 0;
     for (double q = 0; q <= 80; q += 0.5) {
         const double e = std::fabs(law(q) - interpolated(q));
@@ -791,44 +797,48 @@ TEST(Pumps, MultiPointCurveIsFittedWhereItIsFlat) {
     EXPECT_NEAR(fit.worst_middle, middle, 0.05);
 }
 
-// A pump whose curve is flat where it works, far from the curve's middle:
-// reservoir R1 at 0 ft -> pump U1 -> junction J (50 GPM) -> pipe P1 -> R2
-// at 90 ft. Its operating flow, found here by bisection on the curve as the
-// INP gives it (linear between its points) against the Hazen-Williams loss
-// of P1, is 500.6 GPM. A law fitted over the curve's middle misses the flat
-// part by a foot there and puts the pump at 528 GPM; fitted where the pump
-// works in the converted run, the pump must run within 0.5 % of the
-// independent flow, in the report of the converted card images and in the
-// note. U2, closed, never runs and keeps the fit over the middle. The runs
-// behind the fit say nothing on the console.
-TEST(Pumps, MultiPointCurveIsFittedWhereThePumpWorks) {
-    const std::vector<std::pair<double, double>> curve = {{0, 100},    {200, 99},  {400, 98.5}, {600, 98},
-                                                          {800, 97.5}, {1000, 90}, {1200, 80},  {1400, 65},
-                                                          {1600, 45},  {1800, 20}};
+// A pump whose curve is flat where it works (200 to 800 GPM), far from the
+// curve's middle: reservoir R1 at 0 ft -> pump U1 -> junction J (50 GPM)
+// -> pipe P1 -> reservoir R2 at 90 ft.
+const std::vector<std::pair<double, double>> FLAT_START_CURVE = {
+    {0, 100}, {200, 99}, {400, 98.5}, {600, 98}, {800, 97.5}, {1000, 90}, {1200, 80}, {1400, 65}, {1600, 45}, {1800, 20}};
+
+std::string flat_start_pump_network(const std::string& pumps, const std::string& r2, const std::string& more) {
     std::string points;
-    for (const auto& [q, h] : curve) points += " C1 " + std::to_string(q) + " " + std::to_string(h) + "\n";
-    Scratch s;
-    s.write("net.inp", "[JUNCTIONS]\n J 0 50\n[RESERVOIRS]\n R1 0\n R2 90\n[PIPES]\n P1 J R2 5000 10 120 0 Open\n"
-                       "[PUMPS]\n U1 R1 J HEAD C1\n U2 R1 J HEAD C1\n[STATUS]\n U2 Closed\n[CURVES]\n" +
-                           points + "[OPTIONS]\n Units GPM\n[END]\n");
-    auto head = [&](double q) {
-        size_t k = 1;
-        while (k + 1 < curve.size() && curve[k].first < q) ++k;
-        const auto [qa, ha] = curve[k - 1];
-        const auto [qb, hb] = curve[k];
-        return ha + (hb - ha) * (q - qa) / (qb - qa);
-    };
-    // Hazen-Williams in feet and cubic feet per second; 448.83 GPM a cfs.
+    for (const auto& [q, h] : FLAT_START_CURVE) points += " C1 " + std::to_string(q) + " " + std::to_string(h) + "\n";
+    return "[JUNCTIONS]\n J 0 50\n[RESERVOIRS]\n R1 0\n R2 " + r2 + "\n[PIPES]\n P1 J R2 5000 10 120 0 Open\n" +
+           "[PUMPS]\n U1 R1 J HEAD C1\n" + pumps + "[CURVES]\n" + points + more + "[OPTIONS]\n Units GPM\n[END]\n";
+}
+
+// The pump's flow with R2 at `lift` ft, found independently: the curve as
+// the INP gives it (linear between its points) against the Hazen-Williams
+// loss of P1 (in feet and cubic feet per second, 448.83 GPM a cfs), which
+// carries the pump's flow less J's demand, by bisection. (The pump's own
+// short line in the card set loses about 0.01 ft more.)
+double flat_start_pump_flow(double lift) {
     auto pipe_loss = [](double gpm) {
         return 4.73 * 5000 * std::pow(gpm / 448.83, 1.85) / (std::pow(120.0, 1.85) * std::pow(10.0 / 12, 4.87));
     };
     double low = 50, high = 1800;
     for (int k = 0; k < 60; ++k) {
         const double q = (low + high) / 2;
-        (head(q) - pipe_loss(q - 50) > 90 ? low : high) = q;
+        (interpolated_head(FLAT_START_CURVE, q) - pipe_loss(q - 50) > lift ? low : high) = q;
     }
-    const double expected = low;
-    ASSERT_NEAR(expected, 500.6, 0.5);
+    return low;
+}
+
+// The pump works at 500.7 GPM. A law fitted over the curve's middle misses
+// the flat part by a foot there and puts the pump at 528 GPM; fitted where
+// the pump works in the converted run, the pump must run within 0.5 % of
+// the independent flow, in the report of the converted card images and in
+// the note. U2, closed, never runs and keeps the fit over the middle. The
+// runs behind the fit say nothing on the console.
+TEST(Pumps, MultiPointCurveIsFittedWhereThePumpWorks) {
+    const auto& curve = FLAT_START_CURVE;
+    Scratch s;
+    s.write("net.inp", flat_start_pump_network(" U2 R1 J HEAD C1\n", "90", "[STATUS]\n U2 Closed\n"));
+    const double expected = flat_start_pump_flow(90);
+    ASSERT_NEAR(expected, 500.7, 0.1);
 
     std::string err;
     // Without --approximate the fit is refused as before: still an approximation.
@@ -857,6 +867,12 @@ TEST(Pumps, MultiPointCurveIsFittedWhereThePumpWorks) {
     const std::string results = rpt.substr(std::min(rpt.size(), rpt.find("FLOWRATE  HEAD LOSS PUMP HEAD")));
     ASSERT_TRUE(std::regex_search(results, m, std::regex("\n +" + u1 + " +0 +1 +([0-9.]+) "))) << rpt;
     EXPECT_NEAR(std::stod(m[1]), expected, 0.005 * expected);
+    // `hydran NET.inp` imports as hydran-convert does: the same fit.
+    ASSERT_EQ(s.hydran("--approximate net.inp direct.rpt", &err), 0) << err;
+    EXPECT_NE(err.find("hydran: note: [CURVES] id C1: pump U1: curve of 10 points fitted by three where it works"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(read_text(s.dir / "direct.rpt"), rpt);
 
     // U2 holds the law over the curve's middle.
     convert::PumpCurveFit middle;
@@ -868,6 +884,35 @@ TEST(Pumps, MultiPointCurveIsFittedWhereThePumpWorks) {
     ASSERT_GT(k, 0);
     EXPECT_NEAR(d.m->PumpTable.shutoff_head[k], middle.head[0], 0.006);
     EXPECT_NEAR(d.m->PumpTable.max_flow[k] * d.m->flow_factor, middle.flow[2], 0.006);
+}
+
+// Under --eps the law is fitted over the flows of every solution: R2's
+// head follows a pattern (90, 89.1, 90.45 ft at hours 0, 1, 2), so the pump
+// works from 488 to 525 GPM; the note gives that range and every hour's
+// flow in the report is within 0.5 % of the independent one.
+TEST(Pumps, MultiPointCurveIsFittedOverTheFlowsOfTheWholeEps) {
+    Scratch s;
+    s.write("net.inp", flat_start_pump_network("", "90 HP", "[PATTERNS]\n HP 1 0.99 1.005\n[TIMES]\n Duration 3\n"));
+    const double expected[] = {flat_start_pump_flow(90), flat_start_pump_flow(89.1), flat_start_pump_flow(90.45)};
+    std::string err;
+    ASSERT_EQ(s.convert("--eps --approximate net.inp net.dat", &err), 0) << err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(err, m, std::regex("pump U1: .* where it works in the converted run \\(flows ([0-9.]+) "
+                                                     "to ([0-9.]+)\\)")))
+        << err;
+    EXPECT_NEAR(std::stod(m[1]), expected[2], 0.005 * expected[2]);
+    EXPECT_NEAR(std::stod(m[2]), expected[1], 0.005 * expected[1]);
+    ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
+    const std::string rpt = read_text(s.dir / "net.rpt");
+    const std::regex pump_line("\n +2 +0 +1 +([0-9.]+) ");  // U1 is pipe 2, after P1
+    size_t hour = 0;
+    for (size_t at = rpt.find("FLOWRATE  HEAD LOSS PUMP HEAD"); at != std::string::npos && hour < 3;
+         at = rpt.find("FLOWRATE  HEAD LOSS PUMP HEAD", at + 1), ++hour) {
+        const std::string table = rpt.substr(at, 400);
+        ASSERT_TRUE(std::regex_search(table, m, pump_line)) << table;
+        EXPECT_NEAR(std::stod(m[1]), expected[hour], 0.005 * expected[hour]) << "hour " << hour;
+    }
+    EXPECT_EQ(hour, 3u);
 }
 
 // `hydran NET.inp REPORT` runs the network as hydran-convert converts it:

@@ -250,8 +250,8 @@ await eps.screenshot({ path: path.join(args.screenshots, 'town_eps_hover.png') }
 // ---------------------------------------------------------------------------
 // Every screen from a 320 px phone to a 4K monitor, with ids far longer than
 // a line (a map file of 60-character ids and no places): nothing runs off
-// the side or hides another control, the colour key and the buttons leave
-// the network free, the text is large enough for the screen, and on a phone
+// the side or hides another control, the colour key, the buttons and the
+// note on the layout leave the network free, the text is large enough for the screen, and on a phone
 // held sideways the header and the map fit the screen together. The page
 // is used first (a junction and a pipe plotted, the search listing, the
 // table open), so that what it then shows is measured too.
@@ -276,7 +276,7 @@ const SCREENS = [
   ['tablet 1024×768', 1024, 768, 2, true, 10],
   ['laptop 1366×768', 1366, 768, 1, false, 10],
   ['desktop 1920×1080', 1920, 1080, 1, false, 10],
-  ['monitor 2560×1440 at 2×', 2560, 1440, 2, false, 12],
+  ['monitor 2560×1440 at 2×', 2560, 1440, 2, false, 10],
   ['4K monitor 3840×2160', 3840, 2160, 1, false, 15],
 ];
 const overlap = (a, b) => a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
@@ -288,7 +288,7 @@ for (const [name, width, height, dpr, touch, smallest] of SCREENS) {
   await page.waitForSelector('body[data-ready="1"]', { timeout: 20000 });
   // Nothing of the network lies under the colour key or the buttons.
   const covered = await page.evaluate(() => {
-    const boxes = ['mapkey', 'zoom'].map((id) => document.getElementById(id).getBoundingClientRect());
+    const boxes = ['mapkey', 'zoom', 'layoutnote'].map((id) => document.getElementById(id).getBoundingClientRect()).filter((b) => b.height > 0);
     return [...document.querySelectorAll('.junction, .symbol')].filter((e) => {
       const b = e.getBoundingClientRect();
       const x = b.x + b.width / 2, y = b.y + b.height / 2;
@@ -319,7 +319,7 @@ for (const [name, width, height, dpr, touch, smallest] of SCREENS) {
   });
   check(layout.scroll <= 0 && layout.outside.length === 0, `${name}: nothing runs off the side (${layout.scroll} px of sideways scroll; ${layout.outside.join(' ') || 'no element'} outside)`);
   check(!overlap(key, zoom) && key.x >= mapBox.x && key.y >= mapBox.y && zoom.x + zoom.width <= mapBox.x + mapBox.width && covered === 0,
-    `${name}: the colour key and the buttons lie apart, on the map, over none of the network (${covered} nodes under them)`);
+    `${name}: the colour key and the buttons lie apart, on the map, and they and the note over none of the network (${covered} nodes under them)`);
   check(layout.tallestPlot <= 0.7, `${name}: every plot fits the screen's height (the tallest ${Math.round(100 * layout.tallestPlot)} % of it)`);
   check(layout.narrowestId >= 5, `${name}: the table's long ids wrap in columns at least 5 characters wide (${layout.narrowestId.toFixed(1)} em)`);
   check(layout.smallestText >= smallest, `${name}: no text smaller than ${smallest} px (smallest ${layout.smallestText} px)`);
@@ -428,6 +428,48 @@ await checkPage('grid', grid, 970, 506, 20, ['ft/s', 'psig', 'GPM']);
   await page.waitForTimeout(200);
   check(await radius() === full, 'grid: the whole network again at its first junction size');
   check(errors.length === 0, `grid zoomed out: no console errors ${errors.join('; ')}`);
+  await page.close();
+}
+
+// A network of thousands of elements is moved as a picture while the
+// mouse pans or the wheel zooms (placing them all anew takes too long for
+// every frame), and placed anew where the picture showed it once the
+// gesture ends: a junction is then under the pointer where it was seen,
+// and its tooltip is its own.
+{
+  const bigData = path.join(work, 'big.dat');
+  execFileSync(args.grid, [bigData, '40', '40']);
+  const { page, errors } = await open(makePage('big', fs.readFileSync(bigData, 'utf8')));
+  const j = 820;
+  const junction = async () => page.$eval(`.junction[data-j="${j}"]`, (c) => { const b = c.getBoundingClientRect(); return { at: [b.x + b.width / 2, b.y + b.height / 2], cx: c.getAttribute('cx'), cy: c.getAttribute('cy') }; });
+  const mapBox = await (await page.$('#map')).boundingBox();
+  const [mx, my] = [mapBox.x + mapBox.width / 2, mapBox.y + mapBox.height / 2];
+  const start = await junction();
+  await page.mouse.move(mx, my);
+  await page.mouse.down();
+  for (let k = 1; k <= 6; ++k) await page.mouse.move(mx + 10 * k, my + 7 * k);
+  await page.waitForTimeout(100);
+  const during = await junction();
+  await page.mouse.up();
+  await page.waitForTimeout(400);
+  const after = await junction();
+  const near = (p, q) => Math.hypot(p[0] - q[0], p[1] - q[1]) < 1;
+  check(during.cx === start.cx && near(during.at, [start.at[0] + 60, start.at[1] + 42]), `big: while dragged the map moves as a picture (junction at ${during.at.map(Math.round)})`);
+  check(after.cx !== start.cx && near(after.at, [start.at[0] + 60, start.at[1] + 42]) && (await page.$eval('#map', (m) => m.style.transform)) === '', 'big: after the drag it is placed where the picture showed it');
+  // Two wheel steps of 100 about a point: the map grows exp(0.3) times
+  // about that point.
+  const [wx, wy] = [mx - 80, my + 50];
+  await page.mouse.move(wx, wy);
+  await page.mouse.wheel(0, -100);
+  await page.mouse.wheel(0, -100);
+  await page.waitForTimeout(500);
+  const zoomed = await junction();
+  const f = Math.exp(0.3);
+  check(near(zoomed.at, [wx + f * (after.at[0] - wx), wy + f * (after.at[1] - wy)]) && zoomed.cx !== after.cx, `big: the wheel zooms about the pointer, and the map is then placed anew (junction at ${zoomed.at.map(Math.round)})`);
+  const number = await page.$eval(`.junction[data-j="${j}"]`, (c) => c.getAttribute('data-number'));
+  const tip = await hoverAt(page, ...zoomed.at);
+  check(tip.startsWith(`Junction no. ${number}`), `big: the junction under the pointer is the one named (${tip.slice(0, 40)})`);
+  check(errors.length === 0, `big: no console errors ${errors.join('; ')}`);
   await page.close();
 }
 

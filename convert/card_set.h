@@ -53,6 +53,9 @@ struct CardSet {
     int unit_code = 1;
     int max_trials = 0;
     double accuracy = 0, specific_gravity = 1, viscosity = 0;
+    // The control record's echo field: 0 echoes the data in the report, 1
+    // leaves the echo out (as a data file of a large network may).
+    int echo_level = 0;
     std::string title[3];
     std::vector<CardPrv> prvs;
     std::vector<CardPipe> pipes;

@@ -128,12 +128,12 @@ void write_control(Writer& w, const CardSet& s, bool wide) {
         const char code[] = {card_layout::WIDE_NODES_CODE, '\0'};
         w.add(card_layout::CONTROL_WIDE,
               {s.eps ? 1 : 0, Out::chars(code, 1), s.unit_code, int(s.pipes.size()),
-               int(s.junctions.size()), int(s.prvs.size()), 0, 0, 0, s.max_trials, s.accuracy,
+               int(s.junctions.size()), int(s.prvs.size()), 0, s.echo_level, 0, s.max_trials, s.accuracy,
                s.specific_gravity, s.viscosity, 0, 1});
     } else {
         w.add(card_layout::CONTROL,
               {s.eps ? 1 : 0, s.unit_code, int(s.pipes.size()), int(s.junctions.size()),
-               int(s.prvs.size()), 0, 0, 0, s.max_trials, s.accuracy, s.specific_gravity,
+               int(s.prvs.size()), 0, s.echo_level, 0, s.max_trials, s.accuracy, s.specific_gravity,
                s.viscosity, 0, 1});
     }
     for (const std::string& line : s.title) {

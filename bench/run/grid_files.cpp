@@ -2,13 +2,14 @@
 // whole-run benchmark as data files, and the two grids of the comparison
 // with the peer solver both as data files and as the peer's INP files;
 // with --scale also the grids of the scaling benchmark (sparse_N, full_N
-// and their 24-hour EPS versions, N = 1000 to 20000 pipes), both ways.
+// and their 24-hour EPS versions, N = 1000 to 20000 pipes), both ways (the
+// grids of more than 9,999 junctions with wide node fields).
 //   grid_files [--scale] DIR
 #include <cstdio>
 #include <fstream>
 #include <string>
 
-#include "tests/support/grid_data_set.h"
+#include "tests/support/grid_card_set.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
                 const GridSpec shapes[2] = {sparse_grid_of(pipes, eps), full_grid_of(pipes, eps)};
                 const std::string names[2] = {"sparse_" + tail, "full_" + tail};
                 for (int k = 0; k < 2; ++k)
-                    ok = ok && write_file(dir + names[k] + ".dat", grid_data_set(shapes[k])) &&
+                    ok = ok && write_file(dir + names[k] + ".dat", grid_data_file(shapes[k])) &&
                          write_file(dir + names[k] + ".inp", grid_inp(shapes[k]));
             }
     }

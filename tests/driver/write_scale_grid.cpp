@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/grid_data_set.h"
+#include "tests/support/grid_card_set.h"
 
 int main(int argc, char** argv) {
     if (argc != 5) return 2;
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     const int pipes = std::atoi(argv[2]);
     const GridSpec g = std::string(argv[1]) == "full" ? full_grid_of(pipes, false) : sparse_grid_of(pipes, false);
     std::ofstream data(argv[3]), inp(argv[4]);
-    data << grid_data_set(g);
+    data << grid_data_file(g);
     inp << grid_inp(g);
     return data && inp ? 0 : 1;
 }

@@ -67,10 +67,8 @@ inline std::string grid_data_set(int rows, int cols, bool eps = false) {
 // three-point curve pump; with `eps`, three tanks (two corners and the
 // middle) and 24 hours of 1-hour periods.
 // Junctions are numbered row by row from 1. A grid of more junctions than
-// the first node field of a pipe record holds (9,999) is numbered like a
-// chessboard instead: the junctions of one colour from 1, those of the
-// other from 10,000, so that every pipe, which joins two colours, has an
-// end that fits the first field.
+// the first node field of a pipe record holds (9,999) needs wide node
+// fields: its data file is written by grid_data_file (grid_card_set.h).
 struct GridSpec {
     int rows = 30;
     int cols = 30;
@@ -113,12 +111,7 @@ inline GridSpec full_grid_of(int pipes, bool eps) {
 }
 
 // The number of the junction in row r, column c.
-inline int grid_junction(const GridSpec& g, int r, int c) {
-    const int plain = r * g.cols + c + 1;
-    if (g.rows * g.cols <= 9999) return plain;
-    const int rank = (plain - 1) / 2 + 1;  // place among the junctions of its colour
-    return (r + c) % 2 == 0 ? rank : 9999 + rank;
-}
+inline int grid_junction(const GridSpec& g, int r, int c) { return r * g.cols + c + 1; }
 
 struct GridPipe {
     int n1, n2;  // junction numbers, 0 for a fixed grade node
@@ -140,10 +133,8 @@ struct GridNetwork {
     double demand = 5.0, elevation = 100.0, roughness = 110.0;  // GPM, ft, C
 };
 
-// A pipe between two junctions, its lower number first (the first node
-// field of a pipe record holds at most 9,999).
+// A pipe between two junctions, its lower number first.
 inline void add_grid_pipe(GridNetwork& n, int from, int to, double diameter) {
-    if (from > 9999) std::swap(from, to);
     n.pipes.push_back({from, to, 1000.0, diameter, false, 0});
 }
 
@@ -176,6 +167,7 @@ inline GridNetwork grid_network(const GridSpec& g) {
 }
 
 // The pump curve: shutoff 333.33 ft, 250 ft at 1500 GPM, 0 ft at 3000 GPM.
+// Written here in the narrow form, for grids within 9,999 junctions.
 inline std::string grid_data_set(const GridSpec& g) {
     GridNetwork n = grid_network(g);
     std::ostringstream data;

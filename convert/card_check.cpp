@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "convert/read_back.h"
 #include "network/exits.h"
 #include "network/input.h"
 #include "network/input_checks.h"
@@ -133,21 +134,6 @@ void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
     }
 }
 
-std::string last_line(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return {};
-    std::string last;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, f)) {
-        std::string s(buf);
-        while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
-        size_t first = s.find_first_not_of(' ');
-        if (first != std::string::npos) last = s.substr(first);
-    }
-    std::fclose(f);
-    return last;
-}
-
 // A scratch file that goes with its owner.
 struct ScratchFile {
     std::string path;
@@ -174,13 +160,7 @@ bool read_back(const std::string& data, const std::string& report, Model& m, std
     bool ok = io.open_input(UNIT_INPUT, data) && io.open_output(UNIT_REPORT, report);
     if (!ok) error = "cannot read them back";
     try {
-        if (ok) {
-            read_control_record(m, io);
-            read_pipe_records(m, io);
-            number_junctions(m, io);
-            read_junction_records(m, io);
-            read_option_records(m, io);
-        }
+        if (ok) read_data_set_records(m, io);
     } catch (const RunEnd&) {
         ok = false;
     }
@@ -188,7 +168,7 @@ bool read_back(const std::string& data, const std::string& report, Model& m, std
     if (null_in) std::fclose(null_in);
     if (null_out) std::fclose(null_out);
     if (ok && m.stop_flag) ok = false;
-    if (!ok && error.empty()) error = "HYDRAN's input stops on them: " + last_line(report);
+    if (!ok && error.empty()) error = "HYDRAN's input stops on them: " + last_report_line(report);
     return ok;
 }
 

@@ -156,17 +156,28 @@ void Importer::add_timed_toggles(Change& c, const std::vector<const Control*>& t
     }
 }
 
-// A reservoir whose head follows a pattern: where its head changes, the
-// change set sets the fixed grade of every pipe that ends at it. A change
-// record cannot set a grade of 0 (a value of 0 asks for a full pipe
-// record), so such a head keeps the one before.
-void Importer::add_reservoir_grades(Change& c, std::map<int, double>& grade_now) {
+// The pipes that end at a reservoir whose head follows a pattern, found
+// once for all the change sets.
+std::vector<int> Importer::pipes_of_patterned_reservoirs() const {
+    std::vector<int> found;
     for (size_t k = 0; k < pipes_.size(); ++k) {
         const Pipe& p = pipes_[k];
         if (p.dropped || p.grade_node.empty()) continue;
         const Node& n = nodes_[size_t(node_index_.at(p.grade_node))];
-        if (n.kind != NodeKind::Reservoir || n.head_pattern.empty()) continue;
-        double was = grade_now.count(int(k)) ? grade_now[int(k)] : p.card.fixed_grade;
+        if (n.kind == NodeKind::Reservoir && !n.head_pattern.empty()) found.push_back(int(k));
+    }
+    return found;
+}
+
+// A reservoir whose head follows a pattern: where its head changes, the
+// change set sets the fixed grade of every pipe that ends at it. A change
+// record cannot set a grade of 0 (a value of 0 asks for a full pipe
+// record), so such a head keeps the one before.
+void Importer::add_reservoir_grades(Change& c, const std::vector<int>& patterned, std::map<int, double>& grade_now) {
+    for (int k : patterned) {
+        const Pipe& p = pipes_[size_t(k)];
+        const Node& n = nodes_[size_t(node_index_.at(p.grade_node))];
+        double was = grade_now.count(k) ? grade_now[k] : p.card.fixed_grade;
         double head = reservoir_head_at(n, c.time);
         if (std::fabs(head - was) < 0.0005) continue;  // the record's three decimals
         if (std::fabs(head) < 0.0005) {
@@ -174,8 +185,8 @@ void Importer::add_reservoir_grades(Change& c, std::map<int, double>& grade_now)
                         "a head of 0 at hour " + fmt(c.time) + " cannot be set by a change record; the head stays at " + fmt(was));
             continue;
         }
-        c.grades.emplace_back(int(k), head);
-        grade_now[int(k)] = head;
+        c.grades.emplace_back(k, head);
+        grade_now[k] = head;
     }
 }
 
@@ -195,6 +206,7 @@ void Importer::build_change_sets() {
         if (it != pipe_of_link_.end()) status[l.id] = pipes_[size_t(it->second)].card.type_code == 2 ? "CLOSED" : "OPEN";
     }
     std::map<int, double> grade_now;  // pipe index -> fixed grade as the change sets leave it
+    const std::vector<int> patterned = pipes_of_patterned_reservoirs();
     size_t next_control = 0;
     while (next_control < timed.size() && timed[next_control]->time <= 1e-9) ++next_control;
     for (double t : times) {
@@ -214,7 +226,7 @@ void Importer::build_change_sets() {
             }
         }
         add_timed_toggles(c, timed, next_control, status);
-        add_reservoir_grades(c, grade_now);
+        add_reservoir_grades(c, patterned, grade_now);
         changes_.push_back(c);
     }
     if (!use_factor_)

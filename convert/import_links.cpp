@@ -12,11 +12,24 @@
 namespace hydran::convert {
 
 double Importer::widest_at(const std::string& node_id) const {
-    double widest = 0;
-    for (const Link& l : links_)
-        if (l.kind != LinkKind::Pump && (l.from == node_id || l.to == node_id))
-            widest = std::max(widest, l.diameter);
-    return widest > 0 ? widest : (si_ ? 300.0 : 12.0);
+    auto it = widest_.find(node_id);
+    return it != widest_.end() && it->second > 0 ? it->second : (si_ ? 300.0 : 12.0);
+}
+
+// What the links are asked about node by node, gathered in one pass so that
+// no step goes through every link for each pump, valve or tank: the links
+// at each node, the widest pipe or valve there, and the nodes whose level
+// or pressure a control watches.
+void Importer::index_links() {
+    for (size_t k = 0; k < links_.size(); ++k) {
+        const Link& l = links_[k];
+        for (const std::string* end : {&l.from, &l.to}) {
+            links_at_[*end].push_back(int(k));
+            if (l.kind != LinkKind::Pump) widest_[*end] = std::max(widest_[*end], l.diameter);
+        }
+    }
+    for (const Control& c : controls_)
+        if (!c.timed) watched_.insert(c.node);
 }
 
 bool Importer::pump_points(Link& l, double scale, double head[3], double flow[3], int& fitted) {
@@ -291,14 +304,6 @@ void Importer::build_tank_at_its_limit(const Node& t, int node) {
 }
 
 void Importer::find_folds() {
-    std::map<std::string, std::vector<int>> at;
-    for (size_t k = 0; k < links_.size(); ++k) {
-        at[links_[k].from].push_back(int(k));
-        at[links_[k].to].push_back(int(k));
-    }
-    std::set<std::string> controlled;
-    for (const Control& c : controls_)
-        if (!c.timed) controlled.insert(c.node);
     std::set<std::string> used;
     for (size_t k = 0; k < links_.size(); ++k) {
         const Link& l = links_[k];
@@ -309,9 +314,9 @@ void Importer::find_folds() {
             if (prv && at_from) break;
             const std::string& v = at_from ? l.from : l.to;
             const Node& n = nodes_[size_t(node_index_.at(v))];
-            if (n.kind != NodeKind::Junction || n.emitter != 0 || controlled.count(v) || used.count(v)) continue;
+            if (n.kind != NodeKind::Junction || n.emitter != 0 || watched_.count(v) || used.count(v)) continue;
             if (std::any_of(n.demands.begin(), n.demands.end(), [](const Demand& d) { return d.base != 0; })) continue;
-            const std::vector<int>& links = at[v];
+            const std::vector<int>& links = links_at_[v];
             if (links.size() != 2) continue;
             int other = links[0] == int(k) ? links[1] : links[0];
             const Link& p = links_[size_t(other)];
@@ -332,6 +337,7 @@ void Importer::find_folds() {
 }
 
 void Importer::build_links() {
+    index_links();
     build_tanks();
     find_folds();
     for (Link& l : links_)
@@ -341,17 +347,12 @@ void Importer::build_links() {
 
 // A tank of one plain pipe: that pipe becomes the tank pipe and the tank's
 // own junction and connecting pipe go again.
-bool Importer::level_watched(const std::string& tank) const {
-    return std::any_of(controls_.begin(), controls_.end(),
-                       [&](const Control& c) { return !c.timed && c.node == tank; });
-}
+bool Importer::level_watched(const std::string& tank) const { return watched_.count(tank) > 0; }
 
 void Importer::take_tank_pipes() {
     for (auto& [tank, pipe] : tank_pipe_) {
         if (level_watched(tank)) continue;
-        std::vector<int> at;
-        for (size_t k = 0; k < links_.size(); ++k)
-            if (links_[k].from == tank || links_[k].to == tank) at.push_back(int(k));
+        const std::vector<int>& at = links_at_[tank];
         if (at.size() != 1 || links_[size_t(at[0])].kind != LinkKind::Pipe) continue;
         Pipe& p = pipes_[size_t(pipe_of_link_.at(links_[size_t(at[0])].id))];
         int j = tank_junction_.at(tank);

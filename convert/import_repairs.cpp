@@ -60,7 +60,12 @@ void Importer::drop_unfed_junctions() {
 
 // The structural check counts pipes between junctions: parts of the
 // network that meet only at fixed grade nodes or through PRVs are tied
-// together by closed pipes.
+// together by closed pipes. The parts are taken in the order of their first
+// junction, and each is tied to the parts before it (all tied together by
+// then): across the first PRV in pipe order that joins it to one of them,
+// else by a closed pipe from the network's first junction to its own first
+// junction. One pass over the pipes and one over the junctions, so a network
+// of tens of thousands of parts converts as fast as one of a single part.
 void Importer::tie_components() {
     std::vector<int> parent(junctions_.size());
     std::iota(parent.begin(), parent.end(), 0);
@@ -75,6 +80,23 @@ void Importer::tie_components() {
     };
     for (const Pipe& p : pipes_)
         if (!p.dropped && !p.prv && p.end1 >= 0 && p.end2 >= 0) parent[size_t(find(p.end1))] = find(p.end2);
+    // Each part's first junction, kept at the part's root.
+    std::vector<int> first_of(junctions_.size(), -1);
+    for (size_t j = 0; j < junctions_.size(); ++j) {
+        if (junctions_[j].dropped) continue;
+        int r = find(int(j));
+        if (first_of[size_t(r)] < 0) first_of[size_t(r)] = int(j);
+    }
+    // The PRV that ties each part to the parts before it, kept at its root.
+    std::vector<int> prv_of(junctions_.size(), -1);
+    for (size_t k = 0; k < pipes_.size(); ++k) {
+        const Pipe& p = pipes_[k];
+        if (p.dropped || !p.prv || p.end1 < 0 || p.end2 < 0) continue;
+        int r1 = find(p.end1), r2 = find(p.end2);
+        if (r1 == r2 || first_of[size_t(r1)] < 0 || first_of[size_t(r2)] < 0) continue;
+        int later = first_of[size_t(r1)] > first_of[size_t(r2)] ? r1 : r2;
+        if (prv_of[size_t(later)] < 0) prv_of[size_t(later)] = int(k);
+    }
     int first = -1;
     for (size_t j = 0; j < junctions_.size(); ++j) {
         if (junctions_[j].dropped) continue;
@@ -82,16 +104,13 @@ void Importer::tie_components() {
             first = int(j);
             continue;
         }
-        if (find(int(j)) == find(first)) continue;
-        // Prefer tying across a PRV, between the valve's own junctions.
+        int r = find(int(j));
+        if (first_of[size_t(r)] != int(j)) continue;
         int a = first, b = int(j);
-        for (const Pipe& p : pipes_)
-            if (!p.dropped && p.prv && ((find(p.end1) == find(first) && find(p.end2) == find(int(j))) ||
-                                        (find(p.end2) == find(first) && find(p.end1) == find(int(j))))) {
-                a = p.end1;
-                b = p.end2;
-                break;
-            }
+        if (int k = prv_of[size_t(r)]; k >= 0) {
+            a = pipes_[size_t(k)].end1;
+            b = pipes_[size_t(k)].end2;
+        }
         Pipe tie;
         tie.made = "closed tie between parts of the network";
         tie.end1 = a;
@@ -101,7 +120,6 @@ void Importer::tie_components() {
         tie.card.diameter = si_ ? 100.0 : 4.0;
         tie.card.roughness = short_roughness();
         add_pipe(tie);
-        parent[size_t(find(b))] = find(a);
     }
 }
 

@@ -142,6 +142,7 @@ private:
     double eps_period() const { return opt_.period > 0 ? opt_.period : hydraulic_step_; }
     double short_roughness() const { return viscosity_ > 0 ? 0.1 : 140.0; }
     double widest_at(const std::string& node_id) const;
+    void index_links();
 
     // ---- repairs (import_repairs.cpp)
     void drop_unfed_junctions();
@@ -158,7 +159,8 @@ private:
     void build_change_sets();
     std::set<double> change_times() const;
     std::set<std::string> choose_demand_factor();
-    void add_reservoir_grades(Change& c, std::map<int, double>& grade_now);
+    std::vector<int> pipes_of_patterned_reservoirs() const;
+    void add_reservoir_grades(Change& c, const std::vector<int>& patterned, std::map<int, double>& grade_now);
     void add_timed_toggles(Change& c, const std::vector<const Control*>& timed,
                            size_t& next_control, std::map<std::string, std::string>& status);
 
@@ -172,7 +174,7 @@ private:
     void fill_pipes();
     void fill_eps();
     void fill_map();
-    int map_number_of(const Node& n) const;
+    int map_number_of(const Node& n, const std::map<std::string, int>& first_pipe_at) const;
 
     const InpFile& inp_;
     const ImportOptions& opt_;
@@ -199,6 +201,9 @@ private:
     std::map<std::string, std::vector<std::pair<double, double>>> curves_;
     std::map<std::string, std::vector<double>> patterns_;
     std::vector<Control> controls_;
+    std::map<std::string, std::vector<int>> links_at_;  // node id -> its links, in INP order
+    std::map<std::string, double> widest_;              // node id -> widest pipe or valve there
+    std::set<std::string> watched_;                     // nodes a level or pressure control watches
 
     // the data set being built
     std::vector<Junction> junctions_;

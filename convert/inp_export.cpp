@@ -13,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "convert/read_back.h"
 #include "eps/eps.h"
 #include "network/input.h"
 #include "network/model.h"
@@ -346,20 +347,6 @@ void read_change_sets(Model& m, Units& io, Timeline& t, ExportedSet& out) {
     }
 }
 
-std::string last_report_line(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
-    if (!f) return {};
-    std::string last;
-    char buf[256];
-    while (std::fgets(buf, sizeof buf, f)) {
-        std::string s(buf);
-        while (!s.empty() && (s.back() == '\n' || s.back() == ' ' || s.back() == '\r')) s.pop_back();
-        if (s.find_first_not_of(' ') != std::string::npos) last = s.substr(s.find_first_not_of(' '));
-    }
-    std::fclose(f);
-    return last;
-}
-
 }  // namespace
 
 bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& sets, std::string& error) {
@@ -380,11 +367,7 @@ bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& s
     auto scratch = std::make_unique<Model>();
     while (ok) {
         try {
-            read_control_record(*m, io);
-            read_pipe_records(*m, io);
-            number_junctions(*m, io);
-            read_junction_records(*m, io);
-            read_option_records(*m, io);
+            read_data_set_records(*m, io);
         } catch (const RunEnd& end) {
             if (end.kind != RunEnd::Completion) {
                 error = "the data file cannot be read: " + last_report_line(report);

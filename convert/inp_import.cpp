@@ -179,6 +179,10 @@ void Importer::apply_controls_at_start() {
 
 // Numbers: an INP id that is a number 1..1999, used once among the nodes
 // (or the links), is kept; every other element gets the next free number.
+// The junctions of the INP file are numbered before those the converter
+// adds (between two fixed grade nodes, or to feed a PRV from a reservoir),
+// so that the INP's own junctions take the numbers 1, 2, 3 ... without a
+// gap where an added junction happened to be made among them.
 void Importer::number_elements() {
     auto as_number = [](const std::string& id) {
         if (id.empty() || id.size() > 4 || id[0] == '0') return 0;
@@ -202,11 +206,12 @@ void Importer::number_elements() {
         if (!p.dropped && n > 0 && link_uses[n] == 1) p.number = n, link_taken.insert(n);
     }
     int next = 1;
-    for (Junction& j : junctions_) {
-        if (j.dropped || j.number) continue;
-        while (node_taken.count(next)) ++next;
-        j.number = next++;
-    }
+    for (bool added : {false, true})
+        for (Junction& j : junctions_) {
+            if (j.dropped || j.number || j.id.empty() != added) continue;
+            while (node_taken.count(next)) ++next;
+            j.number = next++;
+        }
     next = 1;
     for (Pipe& p : pipes_) {
         if (p.dropped || p.number) continue;
@@ -358,11 +363,13 @@ void Importer::fill_eps() {
     }
     for (int j : fixed_demands_) s.fixed_demands.push_back(junctions_[size_t(j)].number);
     std::sort(s.fixed_demands.begin(), s.fixed_demands.end());
+    std::set<int> watched_tank_junctions;
+    for (const auto& [tank, j] : tank_junction_)
+        if (level_watched(tank)) watched_tank_junctions.insert(j);
     for (CardSwitch sw : switches_) {
         // A switch on a tank's own junction acts when the level reaches
         // its grade, as the INP's level control does.
-        for (const auto& [tank, j] : tank_junction_)
-            if (j == sw.junction && level_watched(tank)) s.switch_timing = true;
+        if (watched_tank_junctions.count(sw.junction)) s.switch_timing = true;
         sw.pipe = pipes_[size_t(sw.pipe)].number;
         sw.junction = junctions_[size_t(sw.junction)].number;
         s.switches.push_back(sw);
@@ -379,9 +386,9 @@ void Importer::fill_eps() {
 }
 
 // The number an INP node has in the data set: its junction's, or for a
-// fixed grade node the number of the first pipe that ends at it; 0 when it
-// was left out.
-int Importer::map_number_of(const Node& n) const {
+// fixed grade node the number of the first pipe that ends at it (from
+// `first_pipe_at`); 0 when it was left out.
+int Importer::map_number_of(const Node& n, const std::map<std::string, int>& first_pipe_at) const {
     int number = 0;
     auto j = junction_of_node_.find(n.id);
     if (j != junction_of_node_.end() && !junctions_[size_t(j->second)].dropped)
@@ -391,24 +398,27 @@ int Importer::map_number_of(const Node& n) const {
         if (junctions_[size_t(tj)].id == n.id) number = junctions_[size_t(tj)].number;
     }
     if (n.kind != NodeKind::Junction && number == 0) {
-        // A fixed grade node: the number of the first pipe that ends at it.
-        for (const Link& l : links_) {
-            if (l.from != n.id && l.to != n.id) continue;
-            auto p = pipe_of_link_.find(l.id);
-            if (p != pipe_of_link_.end() && !pipes_[size_t(p->second)].dropped) {
-                number = pipes_[size_t(p->second)].number;
-                break;
-            }
-        }
+        auto p = first_pipe_at.find(n.id);
+        if (p != first_pipe_at.end()) number = p->second;
     }
     return number;
 }
 
 // The map: every INP element with its number and place.
 void Importer::fill_map() {
+    // The number of the first link, in INP order, that ends at each node
+    // and was kept: one pass over the links, however many reservoirs and
+    // tanks there are.
+    std::map<std::string, int> first_pipe_at;
+    for (const Link& l : links_) {
+        auto p = pipe_of_link_.find(l.id);
+        if (p == pipe_of_link_.end() || pipes_[size_t(p->second)].dropped) continue;
+        first_pipe_at.emplace(l.from, pipes_[size_t(p->second)].number);
+        first_pipe_at.emplace(l.to, pipes_[size_t(p->second)].number);
+    }
     for (const Node& n : nodes_) {
         MapRow row{n.kind == NodeKind::Junction ? "junction" : n.kind == NodeKind::Tank ? "tank" : "reservoir",
-                   map_number_of(n), n.id, n.x, n.y};
+                   map_number_of(n, first_pipe_at), n.id, n.x, n.y};
         if (n.kind == NodeKind::Junction && row.number == 0) continue;  // left out
         r_.map.push_back(row);
     }

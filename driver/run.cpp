@@ -175,7 +175,7 @@ int run_analysis(Units& io, const RunFiles& files) {
             write_memory_shortage(io, shortage.bytes, shortage.what);
             error_exit();
         } catch (const std::bad_alloc&) {
-            write_memory_shortage(io, 0, "");
+            write_memory_shortage_of_unknown_size(io);
             error_exit();
         }
     } catch (const RunEnd& e) {

@@ -72,6 +72,13 @@ void rebuild_demands(Model& m, Units& io) {
     }
 }
 
+// A change record of a number and a value (a junction's demand, a tank's
+// external flow), echoed in the report as read.
+void read_number_and_value(Units& io, int32_t& number, float& value) {
+    io.read(UNIT_INPUT, NUMBER_AND_VALUE_RECORD, {number, value});
+    io.write(UNIT_REPORT, NUMBER_AND_VALUE_ECHO, {number, value});
+}
+
 void apply_demand_changes(Model& m, Units& io) {
     if (m.demand_change_count == 0) return;
     check_count(io, "SPECIFIC DEMAND CHANGES", INT32_MAX, m.demand_change_count);
@@ -80,8 +87,7 @@ void apply_demand_changes(Model& m, Units& io) {
     for (int r = 0; r < m.demand_change_count; ++r) {
         int32_t number = 0;
         float demand = 0.0f;
-        io.read(UNIT_INPUT, NUMBER_AND_VALUE_RECORD, {number, demand});
-        io.write(UNIT_REPORT, NUMBER_AND_VALUE_ECHO, {number, demand});
+        read_number_and_value(io, number, demand);
         if (number == 0) error_exit();
         const int j = junction_index_of(m, number);
         if (j == 0) {
@@ -210,8 +216,7 @@ void apply_tank_flow_changes(Model& m, Units& io) {
     for (int r = 0; r < m.tank_flow_change_count; ++r) {
         int32_t k = 0;
         float flow = 0.0f;
-        io.read(UNIT_INPUT, NUMBER_AND_VALUE_RECORD, {k, flow});
-        io.write(UNIT_REPORT, NUMBER_AND_VALUE_ECHO, {k, flow});
+        read_number_and_value(io, k, flow);
         if (k < 1 || k > m.tank_count || k > m.TankTable.external_flow.capacity()) {
             io.write(UNIT_REPORT, NO_SUCH_TANK, {k});
             error_exit();

@@ -15,6 +15,10 @@ void write_memory_shortage(Units& io, std::size_t bytes, const char* what) {
              {Out::chars(name.c_str(), static_cast<int>(name.size())), shown});
 }
 
+void write_memory_shortage_of_unknown_size(Units& io) {
+    io.write(UNIT_REPORT, "(/' *** NOT ENOUGH MEMORY FOR THIS DATA SET - THE SIZE ASKED FOR IS NOT KNOWN ***')");
+}
+
 void capacity_exit(Units& io, const char* what, int capacity, int value) {
     char name[24];
     std::memset(name, ' ', sizeof name);

@@ -28,6 +28,9 @@ inline constexpr const char* ERROR_EXIT_LAYOUT =
 // The report line for a data set whose tables do not fit the memory the
 // system gives; the run then ends by the error exit.
 void write_memory_shortage(Units& io, std::size_t bytes, const char* what);
+// The same for memory that ran out outside the tables, where the size
+// asked for is not known: the line names no tables and claims no size.
+void write_memory_shortage_of_unknown_size(Units& io);
 
 // Throws the capacity exit when value > capacity.
 inline void check_capacity(Units& io, const char* what, int capacity, int value) {

@@ -69,6 +69,9 @@ struct TopologyWork {
     int search_tail = 0;  // last filled position of search_queue
     Table<int32_t> loop_path;
     int loop_path_length = 0;
+    // Free pipes at each junction while the loop search prunes (kept as
+    // pipes are used up, so a junction of many pipes is not recounted).
+    Table<int32_t> free_pipe_count;
     // Junctions left unreached by a connectivity check, and the two
     // breadth-first frontiers of the open-path check (sized to the
     // junction capacity so that no pass can overflow them).

@@ -294,16 +294,22 @@ Units::UnitState& Units::unit_state(int unit) const {
     return units_[unit];
 }
 
-bool Units::open_input(int unit, const std::string& name) {
-    UnitState& u = unit_state(unit);
+bool Units::start_opening(int unit, const std::string& name, std::string& path) {
     open_failure_.clear();
     if (unit == UNIT_CONSOLE) return false;
     close(unit);
-    std::string path = trimmed_name(name);
+    path = trimmed_name(name);
     if (path.empty()) {
         open_failure_ = "NO NAME WAS GIVEN";
         return false;
     }
+    return true;
+}
+
+bool Units::open_input(int unit, const std::string& name) {
+    UnitState& u = unit_state(unit);
+    std::string path;
+    if (!start_opening(unit, name, path)) return false;
     std::FILE* f = std::fopen(path.c_str(), "re");
     if (!f) {
         open_failure_ = std::strerror(errno);
@@ -338,14 +344,8 @@ bool Units::is_file_of_other_unit(int unit, std::FILE* f) {
 
 bool Units::prepare_output(int unit, const std::string& name) {
     UnitState& u = unit_state(unit);
-    open_failure_.clear();
-    if (unit == UNIT_CONSOLE) return false;
-    close(unit);
-    std::string path = trimmed_name(name);
-    if (path.empty()) {
-        open_failure_ = "NO NAME WAS GIVEN";
-        return false;
-    }
+    std::string path;
+    if (!start_opening(unit, name, path)) return false;
     bool printer = is_printer_name(path);
     u.name = printer ? "LPT1" : path;
     u.input = false;

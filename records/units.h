@@ -116,6 +116,10 @@ public:
 
 private:
     UnitState& unit_state(int unit) const;
+    // The start of opening `unit` on the file `name`: any file it had is
+    // closed, and the name is trimmed into `path`. False, with the reason
+    // in open_failure_, for the console or an empty name.
+    bool start_opening(int unit, const std::string& name, std::string& path);
     int close_unit(UnitState& u);
     void buffer_output(UnitState& u);
     int flush_unit(UnitState& u);

@@ -197,13 +197,24 @@ int free_pipes_at(const Model& m, int i, int& last) {
     return count;
 }
 
+// Marks pipe p as used by the loop search, one free pipe fewer in the row
+// of each of its ends (a pipe from a junction back to itself stands twice
+// in that junction's row).
+void use_pipe(Model& m, int p) {
+    m.PipeTable.topo_mark[p] = 1;
+    for (int j : {int(m.PipeTable.node1[p]), int(m.PipeTable.node2[p])})
+        if (j >= 1 && j <= m.junction_count) --m.topo.free_pipe_count[j];
+}
+
 // Marks the free pipe of junction `start` when it is the only one, then
 // that of the pipe's far end when it has been left the only one there, and
-// so on along the chain.
+// so on along the chain. The kept counts stop a chain at a junction of
+// many free pipes without going through them; the row is read only where
+// a single free pipe is left, to find it.
 void prune_chain_from(Model& m, int start) {
     int i = start, last = 0;
-    while (i >= 1 && i <= m.junction_count && free_pipes_at(m, i, last) == 1) {
-        m.PipeTable.topo_mark[last] = 1;
+    while (i >= 1 && i <= m.junction_count && m.topo.free_pipe_count[i] == 1 && free_pipes_at(m, i, last) == 1) {
+        use_pipe(m, last);
         i = m.PipeTable.node1[last] + m.PipeTable.node2[last] - i;
     }
 }
@@ -213,8 +224,11 @@ void prune_chain_from(Model& m, int start) {
 // end with a single free pipe, so following the chain from every junction
 // once reaches the marks of repeated sweeps over all junctions (they do
 // not depend on the order), at a cost that does not depend on how the
-// junctions are numbered.
+// junctions are numbered. The free pipes are counted once here; from then
+// on every pipe the search uses goes through use_pipe.
 void prune(Model& m) {
+    int last = 0;
+    for (int i = 1; i <= m.junction_count; ++i) m.topo.free_pipe_count[i] = free_pipes_at(m, i, last);
     for (int i = 1; i <= m.junction_count; ++i) prune_chain_from(m, i);
 }
 
@@ -251,7 +265,7 @@ bool scan_for_loop(Model& m, Units& io, Search& s, int cur) {
 // p0 and back; p0 is used up whether or not a loop exists.
 void find_loop_through(Model& m, Units& io, int p0) {
     clear_search(m);
-    m.PipeTable.topo_mark[p0] = 1;
+    use_pipe(m, p0);
     int target = m.PipeTable.node1[p0];
     int start = m.PipeTable.node2[p0];
     if (target < 1 || target > m.junction_count || start < 1 || start > m.junction_count)

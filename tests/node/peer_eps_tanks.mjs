@@ -30,7 +30,19 @@ const { name, dat, report } = workFiles(inp, work);
 execFileSync(convert, [inp, dat, "--eps", ...options], { stdio: ["ignore", "ignore", "inherit"] });
 const run = spawnSync(hydran, [dat, report], { stdio: ["ignore", "ignore", "inherit"] });
 
-// ---- hydran: the tank records, and every tank status report with its time
+// ---- hydran: the time of every solution, the tank records, and every tank
+// status report with its time
+function solutionTimesOf(text) {
+  const times = [];
+  let time = 0;
+  for (const line of text.split("\n")) {
+    const period = line.match(/TIME FROM INITIATION OF EPS =\s*(\S+) HOURS/);
+    if (period) time = Number(period[1]);
+    else if (line.includes("THE RESULTS ARE OBTAINED AFTER")) times.push(time);
+  }
+  return times;
+}
+
 function hydranTanks(text) {
   const tanks = [];     // {pipe, max, min, diameter}
   const reports = [];   // {time, levels: Map pipe -> [level, projected]}
@@ -100,8 +112,10 @@ for (;;) {
 model.closeH();
 model.close();
 
-const { tanks, reports } = hydranTanks(fs.existsSync(report) ? fs.readFileSync(report, "utf8") : "");
-const periodLine = (fs.existsSync(report) ? fs.readFileSync(report, "utf8") : "").match(/USING A PERIOD OF\s*(\S+) HOURS/);
+const reportText = fs.existsSync(report) ? fs.readFileSync(report, "utf8") : "";
+const { tanks, reports } = hydranTanks(reportText);
+const solutionTimes = solutionTimesOf(reportText);
+const periodLine = reportText.match(/USING A PERIOD OF\s*(\S+) HOURS/);
 const period = periodLine ? Number(periodLine[1]) : 1;
 
 // Each hydran tank is the peer tank of the same limits and diameter (the
@@ -122,8 +136,10 @@ for (const t of tanks) {
   pairs.push({ pipe: t.pipe, peer: best });
 }
 
-// A run that ends normally has solved its last step too.
-const last = reports.length ? reports[reports.length - 1].time : 0;
+// A run that ends normally has solved its last step too. The last solution
+// is read from the results in the report, which every solution prints,
+// with or without tanks.
+const last = solutionTimes.length ? solutionTimes[solutionTimes.length - 1] : 0;
 const reached = run.status === 0 ? last + period : last;
 const ended = run.status === 0 && reached >= duration - 1e-3;
 const tolerance = si ? toleranceFt * 0.3 : toleranceFt;

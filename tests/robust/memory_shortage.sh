@@ -14,15 +14,10 @@
 # sanitizers reserve terabytes of shadow memory, which no address-space
 # limit admits: under them the test is skipped (exit 77).
 set -u
-hydran=$1
-case $hydran in /*) ;; *) hydran=$(pwd)/$hydran ;; esac
-if [ "${2:-OFF}" = ON ]; then
-    echo "skipped: ulimit -v cannot be combined with the sanitizers' shadow memory"
-    exit 77
-fi
-dir=$(mktemp -d) || exit 1
-trap 'rm -rf "$dir"' EXIT
-cd "$dir" || exit 1
+. "$(dirname "$0")/../support/address_limit.sh"
+hydran=$(absolute_path "$1")
+skip_under_sanitizers "${2:-OFF}"
+enter_scratch_dir
 
 # A reservoir at grade 100 ft feeding junction 1 (10 GPM): the control
 # record "(I1,I4,7I5,...)", the title, a long-layout pipe record, a

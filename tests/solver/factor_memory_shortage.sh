@@ -12,17 +12,11 @@
 # that names them. The sanitizers' shadow memory admits no such limit: under
 # them the test is skipped (exit 77).
 set -u
-hydran=$1
-grid=$2
-case $hydran in /*) ;; *) hydran=$(pwd)/$hydran ;; esac
-case $grid in /*) ;; *) grid=$(pwd)/$grid ;; esac
-if [ "${3:-OFF}" = ON ]; then
-    echo "skipped: ulimit -v cannot be combined with the sanitizers' shadow memory"
-    exit 77
-fi
-dir=$(mktemp -d) || exit 1
-trap 'rm -rf "$dir"' EXIT
-cd "$dir" || exit 1
+. "$(dirname "$0")/../support/address_limit.sh"
+hydran=$(absolute_path "$1")
+grid=$(absolute_path "$2")
+skip_under_sanitizers "${3:-OFF}"
+enter_scratch_dir
 "$grid" full 5000 grid.dat grid.inp || exit 1
 
 failures=0

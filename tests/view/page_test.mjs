@@ -323,6 +323,10 @@ for (const [name, width, height, dpr, touch, smallest] of SCREENS) {
   check(layout.tallestPlot <= 0.7, `${name}: every plot fits the screen's height (the tallest ${Math.round(100 * layout.tallestPlot)} % of it)`);
   check(layout.narrowestId >= 5, `${name}: the table's long ids wrap in columns at least 5 characters wide (${layout.narrowestId.toFixed(1)} em)`);
   check(layout.smallestText >= smallest, `${name}: no text smaller than ${smallest} px (smallest ${layout.smallestText} px)`);
+  if (touch) {
+    const smallest = await page.$$eval('#zoom button, .chart-head button', (bs) => Math.min(...bs.filter((b) => b.offsetWidth).map((b) => Math.min(b.offsetWidth, b.offsetHeight))));
+    check(smallest >= 28, `${name}: buttons large enough for a finger (the smallest ${smallest} px across)`);
+  }
   if (height < width && width <= 900) check(head.height + mapBox.height <= height + 1, `${name}: the header and the map fit the screen (${Math.round(head.height)} + ${Math.round(mapBox.height)} px)`);
   check(errors.length === 0, `${name}: no page errors ${errors.join('; ')}`);
   await page.screenshot({ path: path.join(args.screenshots, `screen-${width}x${height}.png`) });

@@ -1,7 +1,9 @@
 // The pages of hydran-view in a real browser (Debian's chromium, driven
 // headless by playwright-core): the EPS example, the 1000-pipe grid's
-// 24-hour EPS, a file of two data sets, a map file whose ids are scripts,
-// a phone's screen, and Net3 through hydran-convert when the shared
+// 24-hour EPS, a 3120-pipe grid panned and zoomed, a file of two data
+// sets, a map file whose ids are scripts, one of long ids on nine screens
+// from a 320 px phone to a 4K monitor, a touch screen (compare, pinch),
+// the keyboard alone, and Net3 through hydran-convert when the shared
 // networks are at hand. Each page must draw one element per pipe and
 // junction, recolour and retell the time when the slider moves, show
 // values on hover and plots on a click, find elements, give its table as

@@ -5,16 +5,13 @@
 // and painted. Prints the median and slowest frames.
 //
 //   node map_pan.mjs --page PAGE.html --modules tests/node/node_modules
-import { createRequire } from 'node:module';
 import path from 'node:path';
 
-const args = {};
-for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-const { chromium } = createRequire(path.join(path.resolve(args.modules), 'x.js'))('playwright-core');
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args: ['--no-sandbox'] });
-const page = await browser.newPage({ viewport: { width: 1400, height: 860 } });
-await page.goto('file://' + path.resolve(args.page));
-await page.waitForSelector('body[data-ready="1"]', { timeout: 60000 });
+import { benchArguments, launchBrowser, openPage } from './browser.mjs';
+
+const args = benchArguments();
+const browser = await launchBrowser(args);
+const page = await openPage(browser, args);
 const result = await page.evaluate(async () => {
   const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
   const map = document.getElementById('map');

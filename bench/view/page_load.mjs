@@ -3,13 +3,12 @@
 // prepared, every element built and placed): the median of three loads.
 //
 //   node page_load.mjs --page PAGE.html --modules tests/node/node_modules
-import { createRequire } from 'node:module';
 import path from 'node:path';
 
-const args = {};
-for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-const { chromium } = createRequire(path.join(path.resolve(args.modules), 'x.js'))('playwright-core');
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args: ['--no-sandbox'] });
+import { benchArguments, launchBrowser } from './browser.mjs';
+
+const args = benchArguments();
+const browser = await launchBrowser(args);
 const times = [];
 for (let k = 0; k < 3; ++k) {
   const page = await browser.newPage({ viewport: { width: 1400, height: 860 } });

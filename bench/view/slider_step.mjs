@@ -5,16 +5,13 @@
 // passes over them.
 //
 //   node slider_step.mjs --page PAGE.html --modules tests/node/node_modules [--passes N]
-import { createRequire } from 'node:module';
 import path from 'node:path';
 
-const args = {};
-for (let i = 2; i < process.argv.length; i += 2) args[process.argv[i].replace(/^--/, '')] = process.argv[i + 1];
-const { chromium } = createRequire(path.join(path.resolve(args.modules), 'x.js'))('playwright-core');
-const browser = await chromium.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', args: ['--no-sandbox'] });
-const page = await browser.newPage({ viewport: { width: 1400, height: 860 } });
-await page.goto('file://' + path.resolve(args.page));
-await page.waitForSelector('body[data-ready="1"]', { timeout: 30000 });
+import { benchArguments, launchBrowser, openPage } from './browser.mjs';
+
+const args = benchArguments();
+const browser = await launchBrowser(args);
+const page = await openPage(browser, args, 30000);
 const result = await page.evaluate(async (passes) => {
   const slider = document.getElementById('solution');
   const count = Number(slider.max) + 1;

@@ -23,6 +23,11 @@ constexpr int NUMBER_MAX = FIVE_COLUMN_MAX;
 // and PRVs (control record), tanks, fixed demands and switches (EPS
 // record), selected pipes and junctions (option record).
 constexpr int COUNT_MAX = FIVE_COLUMN_MAX;
+
+// The pipes of the program's classic fixed tables. Networks within it are
+// solved with the equations and the solver they always had, so that their
+// reports stay as they were; larger ones may be set up differently.
+constexpr int CLASSIC_PIPE_CAPACITY = 1000;
 // Pipe records hold at most this many pipes per junction for the
 // geometric verification (the junction record lists ten); more pipes at a
 // junction are allowed and not verified beyond the tenth.

@@ -48,7 +48,7 @@ void Model::clear_for_data_set() {
     topo.search_tail = 0;
     auto& j = JunctionTable;
     for (Table<int32_t>* t : {&j.number, &j.first_link, &topo.node_reached, &topo.node_visited,
-                              &topo.tree_pipe, &topo.free_pipe_count, &PipeNumberMap, &NodeNumberMap,
+                              &topo.tree_pipe, &topo.free_pipe_count, &topo.fgn_anchor, &PipeNumberMap, &NodeNumberMap,
                               &NodePresent, &PrvInputMark})
         t->reset(0, memory);
     for (Table<float>* t : {&j.elevation, &j.demand, &j.base_demand}) t->reset(0, memory);
@@ -66,7 +66,7 @@ void Model::size_junction_tables(int junctions) {
         size(j.first_link, std::max(nj, std::clamp(pipe_count, 0, COUNT_MAX)) + 1, memory);
         for (Table<int32_t>* t : {&topo.node_reached, &topo.node_visited, &topo.tree_pipe,
                                   &topo.search_queue, &topo.disconnected_list, &topo.frontier,
-                                  &topo.next_frontier, &topo.free_pipe_count})
+                                  &topo.next_frontier, &topo.free_pipe_count, &topo.fgn_anchor})
             size(*t, nj, memory);
         size(topo.loop_path, nj + 1, memory);
     });

@@ -72,6 +72,10 @@ struct TopologyWork {
     // Free pipes at each junction while the loop search prunes (kept as
     // pipes are used up, so a junction of many pipes is not recounted).
     Table<int32_t> free_pipe_count;
+    // A fixed grade pipe at each junction whose pseudo-loop is made (or the
+    // root pipe), 0 for none: where rows end in networks beyond the old
+    // capacity.
+    Table<int32_t> fgn_anchor;
     // Junctions left unreached by a connectivity check, and the two
     // breadth-first frontiers of the open-path check (sized to the
     // junction capacity so that no pass can overflow them).

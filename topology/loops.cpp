@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "network/exits.h"
+#include "network/format_limits.h"
 #include "topology/topology.h"
 #include "topology/topology_text.h"
 
@@ -121,6 +122,36 @@ int leaving_entry(const Model& m, int p, int cur) {
 
 // ---- phase 1
 
+// Within the old capacity every pseudo-loop runs back to the first fixed
+// grade pipe, and the reports of such networks stay as they always were.
+// Beyond it a pseudo-loop ends at the first fixed grade pipe on its way
+// back whose own row is made: the rows span the same equations, but with
+// a fixed grade node at every junction (emitters) or a long chain of
+// them, rows all the way back to the first would grow with the distance
+// across the network, and their factors with its square.
+bool rows_end_at_nearest_fgn(const Model& m) { return m.pipe_count > CLASSIC_PIPE_CAPACITY; }
+
+// The signed entry of fixed grade pipe q for a path that enters junction x
+// from q's fixed grade node.
+int entering_entry(const Model& m, int q, int x) {
+    return m.PipeTable.node2[q] == x ? q : -q;
+}
+
+// Walks the search tree back from junction x to the first junction with a
+// fixed grade pipe whose row is made, and appends that pipe; returns it.
+int walk_back_to_anchor(Model& m, Units& io, int x) {
+    while (m.topo.fgn_anchor[x] == 0) {
+        int tree = m.topo.tree_pipe[x];
+        extend_path(m, io, tree);
+        int next = other_end(m, std::abs(tree), x);
+        if (next < 1) error_exit();  // the root junction has an anchor
+        x = next;
+    }
+    const int anchor = m.topo.fgn_anchor[x];
+    extend_path(m, io, entering_entry(m, anchor, x));
+    return anchor;
+}
+
 void close_pseudo_loop(Model& m, Units& io, int p, int cur) {
     ++m.equation_count;
     int k = m.equation_count - m.junction_count;
@@ -129,8 +160,13 @@ void close_pseudo_loop(Model& m, Units& io, int p, int cur) {
     m.PseudoLoopTable.fgn_pipe[k] = p;
     m.PipeTable.topo_mark[p] = 1;
     start_path(m, leaving_entry(m, p, cur));
-    walk_back(m, io, cur, FIXED_GRADE_END);
-    m.PseudoLoopTable.root_pipe[k] = std::abs(m.topo.loop_path[m.topo.loop_path_length]);
+    if (rows_end_at_nearest_fgn(m)) {
+        m.PseudoLoopTable.root_pipe[k] = walk_back_to_anchor(m, io, cur);
+        if (m.topo.fgn_anchor[cur] == 0) m.topo.fgn_anchor[cur] = p;
+    } else {
+        walk_back(m, io, cur, FIXED_GRADE_END);
+        m.PseudoLoopTable.root_pipe[k] = std::abs(m.topo.loop_path[m.topo.loop_path_length]);
+    }
     finish_row(m, io);
 }
 
@@ -172,6 +208,10 @@ bool find_pseudo_loops(Model& m, Units& io) {
     }
     Search s{FIXED_GRADE_END};
     reach(m, s, r, m.PipeTable.node1[root] > m.PipeTable.node2[root] ? -root : root);
+    if (rows_end_at_nearest_fgn(m)) {
+        for (int j = 1; j <= m.junction_count; ++j) m.topo.fgn_anchor[j] = 0;
+        m.topo.fgn_anchor[r] = root;
+    }
     for (int q = 1; q <= m.junction_count; ++q) {
         int cur = queued(m, q);
         if (cur == 0) {

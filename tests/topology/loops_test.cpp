@@ -207,5 +207,32 @@ TEST(LoopSearch, EveryFixedGradeNodeBeyondTheFirstClosesAPseudoLoop) {
     }
 }
 
+// Beyond the classic capacity, a network with a fixed grade node at every
+// junction (emitters, each a pipe to the atmosphere): each pseudo-loop
+// ends at a fixed grade pipe already in a row next to it, so its row holds
+// its own pipe, a tree pipe and that pipe, and the rows stay as many
+// entries as the network has pipes, where rows back to the first fixed
+// grade pipe would run across the grid. The rows are still paths between
+// fixed grade nodes, and all of them together still fix every flow.
+TEST(LoopSearch, BeyondTheClassicCapacityPseudoLoopsEndAtTheNearestFixedGrade) {
+    const int side = 20;
+    auto pipes = testing::grid_pipes(side, side);
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) pipes.push_back({testing::grid_node(5, side, r, c), 0});
+    testing::shuffle_pipes(pipes, 12);
+    auto m = build_model(pipes);
+    ASSERT_GT(m->pipe_count, CLASSIC_PIPE_CAPACITY);
+    auto junction_rows = testing::junction_rows_of(*m);
+    Units io;
+    ASSERT_TRUE(check_structure(*m, io));
+    ASSERT_TRUE(build_equation_structure(*m, io));
+    EXPECT_EQ(testing::structure_fault(*m, junction_rows), "");
+    const int nj = m->junction_count, nf = m->fgn_count;
+    int entries = 0;
+    for (int k = 1; k <= nf - 1; ++k) entries += static_cast<int>(row(*m, nj + k).size());
+    EXPECT_LE(entries, 3 * (nf - 1));
+    EXPECT_EQ(testing::structure_rank(*m), m->pipe_count);
+}
+
 }  // namespace
 }  // namespace hydran

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "network/format_limits.h"
 #include "network/model.h"
 #include "tests/topology/network_builder.h"
 
@@ -66,7 +67,11 @@ inline std::string structure_fault(const Model& m, const std::vector<std::vector
             return "junction row " + std::to_string(j);
     for (int k = 1; k <= nf - 1; ++k) {
         int root = m.PseudoLoopTable.root_pipe[k], end = m.PseudoLoopTable.fgn_pipe[k];
-        if (root != m.first_fgn_pipe) return "root pipe " + std::to_string(k);
+        // Within the classic capacity every pseudo-loop starts at the first
+        // fixed grade pipe; beyond it at any fixed grade pipe.
+        if (np <= CLASSIC_PIPE_CAPACITY ? root != m.first_fgn_pipe
+                                        : m.PipeTable.node1[root] != 0 && m.PipeTable.node2[root] != 0)
+            return "root pipe " + std::to_string(k);
         if (walk_row(m, row(m, nj + k), nj + root) != nj + end)
             return "pseudo-loop path " + std::to_string(k);
     }

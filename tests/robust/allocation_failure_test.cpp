@@ -24,6 +24,12 @@ long allocations_left = -1;
 
 }  // namespace
 
+// GCC takes the free() of a replacement operator delete for a mismatch
+// with operator new once both are inlined; here they are the pair.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t size) {
     if (allocations_left == 0) {
         allocations_left = -1;
@@ -35,6 +41,9 @@ void* operator new(std::size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace hydran {
 namespace {

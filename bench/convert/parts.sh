@@ -9,10 +9,7 @@
 # Columns: the median whole-process time (wall and CPU, ms) and the peak
 # memory (MB) of `hydran-convert NET.inp NET.dat` and, for the pairs, of
 # `hydran NET.inp NET.rpt` (conversion, analysis and report in one run).
-# The PRV chain is not analysed: its ties make one chain of all the parts,
-# every reservoir's pseudo-loop runs along it, and the factors fill in
-# (500 pairs take seconds, 1,000 pairs minutes). CONVERT=path and
-# HYDRAN=path time other binaries.
+# CONVERT=path and HYDRAN=path time other binaries.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 runs=${2:-3}
@@ -47,9 +44,7 @@ for n in $sizes; do
         net=$work/${shape}_$n
         write_parts "$shape" "$n" "$net.inp"
         read -r cwall ccpu cmem < <(python3 "$here/../peer/run_times.py" "$runs" "$convert" "$net.inp" "$net.dat")
-        rwall=- rcpu=- rmem=-
-        [ "$shape" = pairs ] &&
-            read -r rwall rcpu rmem < <(python3 "$here/../peer/run_times.py" "$runs" "$hydran" "$net.inp" "$net.rpt")
+        read -r rwall rcpu rmem < <(python3 "$here/../peer/run_times.py" "$runs" "$hydran" "$net.inp" "$net.rpt")
         printf '%-12s | %9s %9s %7s | %9s %9s %7s\n' "${shape}_$n" "$cwall" "$ccpu" "$cmem" "$rwall" "$rcpu" "$rmem"
     done
 done

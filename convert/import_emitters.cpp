@@ -15,11 +15,6 @@
 #include "network/model.h"
 
 namespace hydran::convert {
-namespace {
-
-constexpr int MANY_EMITTERS = 1000;
-
-}  // namespace
 
 void Importer::read_emitters() {
     for (const InpRow& row : inp_.rows("EMITTERS")) {
@@ -99,12 +94,6 @@ void Importer::build_emitters() {
              " written as pipes to a fixed grade at the junction's elevation, whose minor loss "
              "passes the emitter's flow C·p^0.5" +
              (emitter_backflow_ ? " (both ways, as EPANET's emitters with backflow)" : " (check valves: no backflow)"));
-    // Every fixed grade node after the first adds an energy row along a
-    // path from the first one, so thousands of emitters make the run's
-    // work grow faster than the network: say so where it will be felt.
-    if (count >= MANY_EMITTERS)
-        note(std::to_string(count) + " emitters are as many fixed grade nodes, each with an energy row from the first "
-             "one: the run takes longer than a network of this size otherwise would");
 }
 
 }  // namespace hydran::convert

@@ -26,6 +26,7 @@
 #include "network/model.h"
 #include "network/tanks.h"
 #include "records/units.h"
+#include "tests/support/read_text.h"
 
 namespace fs = std::filesystem;
 using namespace hydran;
@@ -33,12 +34,7 @@ using hydran::convert::CardSet;
 
 namespace {
 
-std::string read_text(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using hydran::testing::read_text;
 
 struct Scratch {
     fs::path dir;

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "tests/support/read_text.h"
+
 namespace hydran::testing {
 
 namespace fs = std::filesystem;
@@ -23,13 +25,6 @@ std::string quoted(const std::string& s) {
             q += c;
     }
     return q + "'";
-}
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 }  // namespace
@@ -51,7 +46,7 @@ void ScratchFolder::write(const std::string& name, const std::string& text) cons
 }
 
 std::string ScratchFolder::read(const std::string& name) const {
-    return slurp(fs::path(path_) / name);
+    return read_text(fs::path(path_) / name);
 }
 
 bool ScratchFolder::exists(const std::string& name) const {

@@ -18,18 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/read_text.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 const char* const kExamples[] = {"town", "town_eps", "net2", "net3", "two_zone", "si_dw"};
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using hydran::testing::read_text;
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;

@@ -14,6 +14,7 @@
 
 #include "driver/run.h"
 #include "records/units.h"
+#include "tests/support/read_text.h"
 
 namespace {
 
@@ -48,12 +49,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace hydran {
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using hydran::testing::read_text;
 
 // One reservoir feeding junction 1 through one pipe.
 const char* const DATA =

@@ -21,6 +21,7 @@
 #include "solver/linear_solve.h"
 #include "solver/solver.h"
 #include "topology/topology.h"
+#include "tests/support/read_text.h"
 
 using namespace hydran;
 using fixture::Law;
@@ -29,12 +30,7 @@ using fixture::PipeSpec;
 
 namespace {
 
-std::string read_file(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using hydran::testing::read_text;
 
 bool has_line(const std::string& text, const std::string& line) {
     std::istringstream s(text);
@@ -78,8 +74,8 @@ struct Solution {
         }
         io.close_all();
         std::fclose(con);
-        report = read_file(base + ".rep");
-        console = read_file(base + ".con");
+        report = read_text(base + ".rep");
+        console = read_text(base + ".con");
         std::remove((base + ".rep").c_str());
         std::remove((base + ".con").c_str());
     }

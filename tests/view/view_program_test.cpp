@@ -17,17 +17,13 @@
 #include "view/coords_file.h"
 #include "view/lineplot_files.h"
 #include "view/network_map.h"
+#include "tests/support/read_text.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using hydran::testing::read_text;
 
 int count_of(const std::string& text, const std::string& what) {
     int n = 0;

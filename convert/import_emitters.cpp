@@ -38,15 +38,12 @@ void Importer::read_emitters() {
 }
 
 // The minor loss coefficient of an emitter pipe of coefficient `c` (flow
-// units of the INP file per pressure unit^0.5), and the pipe's diameter in
-// the card set's units, chosen so that K is near 10,000: large enough for
-// five significant digits in the record, and a pipe wide enough that its
-// friction over 0.01 ft or m is nothing beside its minor loss.
-double Importer::emitter_minor_loss(double c, double& diameter) const {
-    Model units;
-    units.unit_code = unit_code_;
-    units.specific_gravity = float(specific_gravity_);
-    set_unit_constants(units);
+// units of the INP file per pressure unit^0.5) in the card set's `units`,
+// and the pipe's diameter in those units, chosen so that K is near 10,000:
+// large enough for five significant digits in the record, and a pipe wide
+// enough that its friction over 0.01 ft or m is nothing beside its minor
+// loss.
+double Importer::emitter_minor_loss(double c, const Model& units, double& diameter) const {
     // The pressure head of a pipe flow q (card units) in the emitter:
     // (q / flow_scale / c)² pressure units; the minor loss: dw·K/D⁴·(q/ff)².
     const double per_pressure = head_of_pressure(1.0);
@@ -62,6 +59,11 @@ double Importer::emitter_minor_loss(double c, double& diameter) const {
 }
 
 void Importer::build_emitters() {
+    // The card set's unit constants, as the program's input sets them.
+    Model units;
+    units.unit_code = unit_code_;
+    units.specific_gravity = float(specific_gravity_);
+    set_unit_constants(units);
     int count = 0;
     for (const Node& n : nodes_) {
         if (n.emitter == 0) continue;
@@ -79,7 +81,7 @@ void Importer::build_emitters() {
         e.card.type_code = emitter_backflow_ ? 0 : 1;
         e.card.length = 0.01;
         e.card.roughness = short_roughness();
-        e.card.minor_k = emitter_minor_loss(n.emitter, e.card.diameter);
+        e.card.minor_k = emitter_minor_loss(n.emitter, units, e.card.diameter);
         if (e.card.minor_k >= 999999.0) {
             refuse("EMITTERS", n.emitter_line, n.id,
                    "emitter coefficient " + fmt(n.emitter) + " too small for a pipe record's minor loss");

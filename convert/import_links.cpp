@@ -267,17 +267,25 @@ void Importer::build_tanks() {
             !approximate("TANKS", t.line, t.id, "volume curve " + t.volume_curve + " replaced by the cylinder of the tank's diameter"))
             continue;
         variable_tanks_.insert(t.id);
-        int j = add_junction(t.id, "tank", t.elevation, int(n));
-        Pipe c;
-        c.made = "connects tank " + t.id;
+        int j = 0;
+        Pipe c = tank_connection(t, int(n), j);
         c.card.length = level_watched(t.id) ? 0.0 : short_length();
-        c.card.diameter = widest_at(t.id);
-        c.card.roughness = short_roughness();
-        c.card.fixed_grade = fixed_grade_of(t);
         c.end2 = j;
-        tank_junction_[t.id] = j;
         tank_pipe_[t.id] = add_pipe(c);
     }
+}
+
+// A junction of the tank's own, and the pipe that joins it to the tank;
+// the caller puts the junction at one end of the pipe.
+Pipe Importer::tank_connection(const Node& t, int node, int& junction) {
+    junction = add_junction(t.id, "tank", t.elevation, node);
+    tank_junction_[t.id] = junction;
+    Pipe c;
+    c.made = "connects tank " + t.id;
+    c.card.diameter = widest_at(t.id);
+    c.card.roughness = short_roughness();
+    c.card.fixed_grade = fixed_grade_of(t);
+    return c;
 }
 
 // Outside an EPS a tank is a fixed grade at its initial level. The peer
@@ -289,17 +297,13 @@ void Importer::build_tank_at_its_limit(const Node& t, int node) {
     const double tolerance = si_ ? 0.0005 * 0.3048 : 0.0005;
     const bool empty = t.init <= t.min + tolerance, full = t.init >= t.max - tolerance;
     if (empty == full) return;  // between its limits, or a tank that cannot move at all
-    int j = add_junction(t.id, "tank", t.elevation, node);
-    Pipe c;
-    c.made = "connects tank " + t.id + (empty ? ", a check valve: the tank starts empty and can only fill"
-                                              : ", a check valve: the tank starts full and can only drain");
+    int j = 0;
+    Pipe c = tank_connection(t, node, j);
+    c.made += empty ? ", a check valve: the tank starts empty and can only fill"
+                    : ", a check valve: the tank starts full and can only drain";
     c.card.type_code = 1;
     c.card.length = 0.01;
-    c.card.diameter = widest_at(t.id);
-    c.card.roughness = short_roughness();
-    c.card.fixed_grade = fixed_grade_of(t);
     (empty ? c.end1 : c.end2) = j;  // a check valve passes flow from its first end to its second
-    tank_junction_[t.id] = j;
     add_pipe(c);
 }
 

@@ -13,6 +13,10 @@
 #include "convert/inp_import.h"
 #include "convert/inp_network.h"
 
+namespace hydran {
+struct Model;
+}
+
 namespace hydran::convert {
 
 // A pipe of the data set being built: ends are indices into the importer's
@@ -134,6 +138,7 @@ private:
     void build_valve(const Link& l, const Node& downstream, Pipe& p);
     void build_tanks();
     void build_tank_at_its_limit(const Node& t, int node);
+    Pipe tank_connection(const Node& t, int node, int& junction);
     bool level_watched(const std::string& tank) const;
     void take_tank_pipes();
     void find_folds();
@@ -150,7 +155,7 @@ private:
 
     // ---- emitters (import_emitters.cpp)
     void build_emitters();
-    double emitter_minor_loss(double coefficient, double& diameter) const;
+    double emitter_minor_loss(double coefficient, const Model& units, double& diameter) const;
 
     // ---- EPS (import_eps.cpp)
     void build_switches();

@@ -44,16 +44,20 @@ void extend_path(Model& m, Units& io, int entry) {
     t.loop_path[++t.loop_path_length] = entry;
 }
 
+// Appends the pipe through which the search reached junction x and returns
+// the junction (or fixed grade end, 0) it came from.
+int step_back(Model& m, Units& io, int x) {
+    int tree = m.topo.tree_pipe[x];
+    extend_path(m, io, tree);
+    int next = other_end(m, std::abs(tree), x);
+    if (next < 0) error_exit();  // the tree never leads off the data set
+    return next;
+}
+
 // Walks the search tree back from junction x to the target, appending the
 // pipe through which each junction was reached.
 void walk_back(Model& m, Units& io, int x, int target) {
-    while (x != target) {
-        int tree = m.topo.tree_pipe[x];
-        extend_path(m, io, tree);
-        int next = other_end(m, std::abs(tree), x);
-        if (next < 0) error_exit();  // the tree never leads off the data set
-        x = next;
-    }
+    while (x != target) x = step_back(m, io, x);
 }
 
 // Insertion sort by absolute pipe index: each entry moves in front of the
@@ -141,11 +145,8 @@ int entering_entry(const Model& m, int q, int x) {
 // fixed grade pipe whose row is made, and appends that pipe; returns it.
 int walk_back_to_anchor(Model& m, Units& io, int x) {
     while (m.topo.fgn_anchor[x] == 0) {
-        int tree = m.topo.tree_pipe[x];
-        extend_path(m, io, tree);
-        int next = other_end(m, std::abs(tree), x);
-        if (next < 1) error_exit();  // the root junction has an anchor
-        x = next;
+        x = step_back(m, io, x);
+        if (x < 1) error_exit();  // the root junction has an anchor
     }
     const int anchor = m.topo.fgn_anchor[x];
     extend_path(m, io, entering_entry(m, anchor, x));

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 enum class NodeKind { Junction, Reservoir, Tank };
 enum class LinkKind { Pipe, Pump, Valve };
@@ -61,4 +61,4 @@ struct Control {
 // A [STATUS] entry, or a control's action: OPEN, CLOSED, or a setting.
 void apply_status(Link& l, const std::string& word);
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

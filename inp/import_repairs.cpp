@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/importer.h"
+#include "inp/importer.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 // Junctions that no open pipe joins to a fixed grade node (HYDRAN's
 // open-path check would stop the run) are left out with their pipes.
@@ -123,4 +123,4 @@ void Importer::tie_components() {
     }
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

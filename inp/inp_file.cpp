@@ -1,4 +1,4 @@
-#include "convert/inp_file.h"
+#include "inp/inp_file.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 const std::vector<InpRow>& InpFile::rows(const std::string& section) const {
     static const std::vector<InpRow> none;
@@ -109,4 +109,4 @@ bool parse_hours(const std::vector<std::string>& words, size_t first, double& ho
     return true;
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

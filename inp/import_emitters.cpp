@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <string>
 
-#include "convert/importer.h"
+#include "inp/importer.h"
 #include "network/input.h"
 #include "network/model.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 void Importer::read_emitters() {
     for (const InpRow& row : inp_.rows("EMITTERS")) {
@@ -98,4 +98,4 @@ void Importer::build_emitters() {
              (emitter_backflow_ ? " (both ways, as EPANET's emitters with backflow)" : " (check valves: no backflow)"));
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 struct PumpCurveFit {
     double head[3] = {}, flow[3] = {};  // shut-off head at flow 0, then two points
@@ -31,4 +31,4 @@ bool fit_pump_curve_between(const std::vector<std::pair<double, double>>& points
 bool heads_fall_as_written(const double head[3]);
 void spread_flat_heads(double head[3]);
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 struct CardPipe {
     int type_code = 0;  // 0 open, 1 check valve, 2 closed
@@ -79,4 +79,4 @@ bool needs_wide_nodes(const CardSet& set);
 // a value does not fit its field.
 bool write_card_images(const CardSet& set, std::string& text, std::string& error);
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

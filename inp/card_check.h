@@ -6,12 +6,12 @@
 
 #include <string>
 
-#include "convert/card_set.h"
+#include "inp/card_set.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 // True when `text` (the card images of `set`) reads back as `set`; else
 // false with every difference found in `error`.
 bool check_card_images(const std::string& text, const CardSet& set, std::string& error);
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

@@ -6,10 +6,10 @@
 #include <map>
 #include <set>
 
-#include "convert/importer.h"
-#include "convert/pump_curve_fit.h"
+#include "inp/importer.h"
+#include "inp/pump_curve_fit.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 double Importer::widest_at(const std::string& node_id) const {
     auto it = widest_.find(node_id);
@@ -372,4 +372,4 @@ void Importer::take_tank_pipes() {
     }
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

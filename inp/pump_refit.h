@@ -3,9 +3,9 @@
 // each such pump's law is fitted for the flows it carries there.
 #pragma once
 
-#include "convert/inp_import.h"
+#include "inp/inp_import.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 // Refits every entry of result.fitted_pumps whose pump runs in the run of
 // result.set (at most three runs, until the flows settle) and says so in
@@ -14,4 +14,4 @@ namespace hydran::convert {
 // when there is no such pump.
 void refit_pumps_where_they_work(ImportResult& result);
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

@@ -1,4 +1,4 @@
-#include "convert/card_check.h"
+#include "inp/card_check.h"
 
 #include <unistd.h>
 
@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
-#include "convert/read_back.h"
+#include "inp/read_back.h"
 #include "network/exits.h"
 #include "network/input.h"
 #include "network/input_checks.h"
 #include "network/model.h"
 #include "records/record.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 namespace {
 
 std::string num(double v) {
@@ -198,4 +198,4 @@ bool check_card_images(const std::string& text, const CardSet& set, std::string&
     return false;
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

@@ -5,10 +5,10 @@
 
 #include <string>
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 std::string extension_of(const std::string& path);
 std::string without_extension(const std::string& path);
 std::string base_name(const std::string& path);
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

@@ -6,10 +6,10 @@
 #include <map>
 #include <set>
 
-#include "convert/importer.h"
+#include "inp/importer.h"
 #include "network/model.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 std::string Importer::default_pattern() const {
     if (!default_pattern_.empty()) return default_pattern_;
@@ -237,4 +237,4 @@ void Importer::build_change_sets() {
         note("demand patterns carried by specific demand changes at each pattern step");
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 struct MapRow {
     std::string kind;  // junction, reservoir, tank, pipe, pump, valve
@@ -22,4 +22,4 @@ struct MapRow {
 bool write_map_file(const std::string& path, const std::vector<MapRow>& rows,
                     const std::vector<std::string>& notes);
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

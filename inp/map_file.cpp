@@ -1,8 +1,8 @@
-#include "convert/map_file.h"
+#include "inp/map_file.h"
 
 #include <fstream>
 
-namespace hydran::convert {
+namespace hydran::inp {
 namespace {
 
 // An id with a comma or a quote is quoted, so that CSV readers split right.
@@ -31,4 +31,4 @@ bool write_map_file(const std::string& path, const std::vector<MapRow>& rows,
     return bool(out);
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

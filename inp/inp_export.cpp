@@ -2,7 +2,7 @@
 // (the model then holds exactly what a run would analyse); change sets are
 // applied by the program's own change-record code and compared with the
 // state before them, which gives the demand patterns and the timed controls.
-#include "convert/inp_export.h"
+#include "inp/inp_export.h"
 
 #include <unistd.h>
 
@@ -13,13 +13,13 @@
 #include <set>
 #include <sstream>
 
-#include "convert/read_back.h"
 #include "eps/eps.h"
+#include "inp/read_back.h"
 #include "network/input.h"
 #include "network/model.h"
 #include "records/units.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 namespace {
 
 constexpr double PSI_PER_FT = 0.4333;
@@ -401,4 +401,4 @@ bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& s
     return ok;
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

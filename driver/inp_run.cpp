@@ -1,4 +1,4 @@
-#include "convert/inp_run.h"
+#include "driver/inp_run.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "convert/file_names.h"
-#include "convert/inp_import.h"
-#include "convert/map_file.h"
 #include "driver/run.h"
+#include "inp/file_names.h"
+#include "inp/inp_import.h"
+#include "inp/map_file.h"
 
-namespace hydran::convert {
+namespace hydran {
+
+using namespace inp;
+
 namespace {
 
 bool same_file(const std::string& a, const std::string& b) {
@@ -136,4 +139,4 @@ int run_inp_command_line(Units& io, int argc, const char* const* argv) {
     return run_program(io, int(args.size()), args.data());
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "convert/inp_import.h"
-#include "convert/inp_network.h"
+#include "inp/inp_import.h"
+#include "inp/inp_network.h"
 
 namespace hydran {
 struct Model;
 }
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 // A pipe of the data set being built: ends are indices into the importer's
 // junctions, or -1 for a fixed grade end.
@@ -228,4 +228,4 @@ private:
     int faults_ = 0;  // refusals other than approximations not allowed
 };
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

@@ -6,11 +6,11 @@
 
 #include "records/units.h"
 
-namespace hydran::convert {
+namespace hydran {
 
 // Runs the command line when it names an INP file as its input and returns
 // the exit status; returns -1 when it names none, for the caller to run it
 // as it stands.
 int run_inp_command_line(Units& io, int argc, const char* const* argv);
 
-}  // namespace hydran::convert
+}  // namespace hydran

@@ -6,9 +6,9 @@
 #include <map>
 #include <set>
 
-#include "convert/importer.h"
+#include "inp/importer.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 namespace {
 
@@ -392,4 +392,4 @@ void Importer::note_ignored_sections() {
         }
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

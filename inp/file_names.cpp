@@ -1,8 +1,8 @@
-#include "convert/file_names.h"
+#include "inp/file_names.h"
 
-#include "convert/inp_file.h"
+#include "inp/inp_file.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 std::string extension_of(const std::string& path) {
     size_t dot = path.rfind('.');
@@ -20,4 +20,4 @@ std::string base_name(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

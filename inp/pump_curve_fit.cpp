@@ -1,9 +1,9 @@
-#include "convert/pump_curve_fit.h"
+#include "inp/pump_curve_fit.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace hydran::convert {
+namespace hydran::inp {
 namespace {
 
 using Points = std::vector<std::pair<double, double>>;
@@ -174,4 +174,4 @@ void spread_flat_heads(double head[3]) {
     head[2] = std::min(written[2], head[1] - 0.01);
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "convert/card_set.h"
+#include "inp/card_set.h"
 #include "network/card_layouts.h"
 #include "records/layout.h"
 #include "records/record.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 namespace {
 
 // A real as the record engine writes it with `decimals` decimals: no digit
@@ -247,4 +247,4 @@ bool write_card_images(const CardSet& s, std::string& text, std::string& error) 
     return error.empty();
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

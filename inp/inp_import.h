@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "convert/card_set.h"
-#include "convert/inp_file.h"
-#include "convert/map_file.h"
+#include "inp/card_set.h"
+#include "inp/inp_file.h"
+#include "inp/map_file.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 struct ImportOptions {
     double time = 0;      // hours: the steady state at this time
@@ -55,4 +55,4 @@ void import_inp(const InpFile& inp, const std::string& source_name, const Import
 // written with wide node fields says so in the notes.
 void write_imported_card_images(ImportResult& result, std::string& text);
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

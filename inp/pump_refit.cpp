@@ -1,4 +1,4 @@
-#include "convert/pump_refit.h"
+#include "inp/pump_refit.h"
 
 #include <stdlib.h>
 
@@ -9,11 +9,11 @@
 #include <fstream>
 #include <limits>
 
-#include "convert/importer.h"
-#include "convert/pump_curve_fit.h"
 #include "driver/run.h"
+#include "inp/importer.h"
+#include "inp/pump_curve_fit.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 namespace {
 
 namespace fs = std::filesystem;
@@ -192,4 +192,4 @@ void refit_pumps_where_they_work(ImportResult& r) {
             r.notes[pumps[k].note] = refit_note(pumps[k], flows[k].ran() ? flows[k] : fitted_for[k], fits[k]);
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 struct InpRow {
     int line = 0;
@@ -33,4 +33,4 @@ bool parse_number(const std::string& text, double& value);
 // A time: decimal hours, or H:MM[:SS], with an optional unit word.
 bool parse_hours(const std::vector<std::string>& words, size_t first, double& hours);
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

@@ -1,10 +1,10 @@
-#include "convert/read_back.h"
+#include "inp/read_back.h"
 
 #include <cstdio>
 
 #include "network/input.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 void read_data_set_records(Model& m, Units& io) {
     read_control_record(m, io);
@@ -29,4 +29,4 @@ std::string last_report_line(const std::string& path) {
     return last;
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

@@ -8,7 +8,7 @@
 #include "network/model.h"
 #include "records/units.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 // The records of one data set, from the control record to the first
 // simulation record, as a run reads them (RunEnd ends the input).
@@ -18,4 +18,4 @@ void read_data_set_records(Model& m, Units& io);
 // leading and trailing blanks; empty when there is none.
 std::string last_report_line(const std::string& path);
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

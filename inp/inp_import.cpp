@@ -4,7 +4,7 @@
 // numbers are given last, when it is known which elements remain. This file
 // holds the run and its last steps: numbering, the capacity checks and the
 // card set itself.
-#include "convert/inp_import.h"
+#include "inp/inp_import.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +12,13 @@
 #include <set>
 #include <sstream>
 
-#include "convert/card_check.h"
-#include "convert/importer.h"
-#include "convert/pump_refit.h"
+#include "inp/card_check.h"
+#include "inp/importer.h"
+#include "inp/pump_refit.h"
 #include "network/card_layouts.h"
 #include "network/model.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 // The largest element number the card set can hold: every number field
 // of the records, a pipe record's first node included when the set is
@@ -497,4 +497,4 @@ void write_imported_card_images(ImportResult& r, std::string& text) {
                           "five columns)");
 }
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

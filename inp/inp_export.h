@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "convert/map_file.h"
+#include "inp/map_file.h"
 
-namespace hydran::convert {
+namespace hydran::inp {
 
 struct ExportedSet {
     std::string inp;                 // the INP text
@@ -21,4 +21,4 @@ struct ExportedSet {
 bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& sets,
                         std::string& error);
 
-}  // namespace hydran::convert
+}  // namespace hydran::inp

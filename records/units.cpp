@@ -273,6 +273,13 @@ Units::Units()
     install_last_words();
 }
 
+Units::Units(InMemory)
+    : units_(new UnitState[UNIT_LIMIT]), engine_(std::make_unique<RecordEngine>()),
+      console_in_(nullptr), console_out_(nullptr), use_spooler_(false), files_allowed_(false) {
+    units_[UNIT_CONSOLE].name = "console";
+    units_[UNIT_CONSOLE].printer = true;
+}
+
 Units::~Units() {
     close_all();
 }
@@ -301,6 +308,10 @@ bool Units::start_opening(int unit, const std::string& name, std::string& path) 
     path = trimmed_name(name);
     if (path.empty()) {
         open_failure_ = "NO NAME WAS GIVEN";
+        return false;
+    }
+    if (!files_allowed_) {
+        open_failure_ = "NO FILE IS OPENED IN A RUN IN MEMORY";
         return false;
     }
     return true;
@@ -445,6 +456,20 @@ bool Units::open_output(int unit, const std::string& name) {
         return false;
     }
     return true;
+}
+
+void Units::attach_input(int unit, std::FILE* stream, const std::string& name) {
+    UnitState& u = unit_state(unit);
+    if (unit == UNIT_CONSOLE) return;
+    close(unit);
+    u.file = stream;
+    u.name = name;
+    u.input = true;
+    u.printer = false;
+    u.pipe = false;
+    u.borrowed = true;
+    u.records = 0;
+    u.has_kept_record = false;
 }
 
 void Units::attach_output(int unit, std::FILE* stream, const std::string& name) {

@@ -315,6 +315,14 @@ bool Units::open_input(int unit, const std::string& name) {
         open_failure_ = std::strerror(errno);
         return false;
     }
+    // A folder opens for reading here but fails at its first record, which
+    // would blame a record of a file that has none.
+    struct stat st;
+    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        open_failure_ = std::strerror(EISDIR);
+        return false;
+    }
     u.file = f;
     u.name = path;
     u.input = true;

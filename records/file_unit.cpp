@@ -49,8 +49,16 @@ bool InputLines::read(std::FILE* stream, std::string_view& line) {
 }
 
 int FileUnit::open_input(const std::string& file_name) {
-    file = std::fopen(file_name.c_str(), "re");
-    if (!file) return errno;
+    std::FILE* f = std::fopen(file_name.c_str(), "re");
+    if (!f) return errno;
+    // A folder opens for reading here but fails at its first record, which
+    // would blame a record of a file that has none.
+    struct stat st;
+    if (::fstat(::fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return EISDIR;
+    }
+    file = f;
     name = file_name;
     kind = UnitKind::Input;
     stage = UnitStage::Open;

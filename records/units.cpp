@@ -40,10 +40,10 @@ Units::Units()
 }
 
 Units::Units(InMemory)
-    : units_(new UnitState[UNIT_LIMIT]), engine_(std::make_unique<RecordEngine>()),
+    : units_(new FileUnit[UNIT_LIMIT]), engine_(std::make_unique<RecordEngine>()),
       console_in_(nullptr), console_out_(nullptr), use_spooler_(false), files_allowed_(false) {
     units_[UNIT_CONSOLE].name = "console";
-    units_[UNIT_CONSOLE].printer = true;
+    units_[UNIT_CONSOLE].kind = UnitKind::Console;
 }
 
 Units::~Units() {
@@ -139,17 +139,10 @@ bool Units::open_output(int unit, const std::string& name) {
 }
 
 void Units::attach_input(int unit, std::FILE* stream, const std::string& name) {
-    UnitState& u = unit_state(unit);
+    FileUnit& u = unit_state(unit);
     if (unit == UNIT_CONSOLE) return;
     close(unit);
-    u.file = stream;
-    u.name = name;
-    u.input = true;
-    u.printer = false;
-    u.pipe = false;
-    u.borrowed = true;
-    u.records = 0;
-    u.has_kept_record = false;
+    u.attach_input(stream, name);
 }
 
 void Units::attach_output(int unit, std::FILE* stream, const std::string& name) {

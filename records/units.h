@@ -56,8 +56,8 @@ public:
     // written as it stands (appending where it appends, a pipe where it is
     // a pipe), flushed at the close but never closed or truncated.
     void attach_output(int unit, std::FILE* stream, const std::string& name);
-    // A stream the caller holds (text in memory) as an input unit, read
-    // from where it stands; never closed here.
+    // A stream the caller opened (text in memory) as an input unit, read
+    // from where it stands; the unit closes it.
     void attach_input(int unit, std::FILE* stream, const std::string& name);
     // Why the last open failed.
     const std::string& open_failure() const { return open_failure_; }

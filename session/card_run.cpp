@@ -30,6 +30,12 @@ public:
     MemoryStream& operator=(const MemoryStream&) = delete;
 
     std::FILE* file() const { return file_; }
+    // The stream goes to its new owner, who closes it.
+    std::FILE* release() {
+        std::FILE* f = file_;
+        file_ = nullptr;
+        return f;
+    }
     std::string text() {
         if (!file_ || std::fflush(file_) != 0) return {};
         return std::string(buffer_ ? buffer_ : "", size_);
@@ -69,7 +75,7 @@ CardRunEnd run_card_images(std::string_view text, const std::string& name, const
     {
         Units io{Units::InMemory{}};
         io.set_console(nullptr, console.file());
-        io.attach_input(UNIT_INPUT, input.file(), name);
+        io.attach_input(UNIT_INPUT, input.release(), name);
         io.attach_output(UNIT_REPORT, report.file(), "report");
         io.watch_report([&](std::string_view record) {
             if (options.report_watch) options.report_watch(record);

@@ -9,6 +9,7 @@
 #include "eps/eps.h"
 #include "network/exits.h"
 #include "network/input.h"
+#include "records/trim.h"
 #include "records/unit_buffer.h"
 #include "title/title.h"
 #include "topology/topology.h"
@@ -25,11 +26,7 @@ bool is_blank(const char* text, int width) {
 
 // A file name as typed: the 14 characters without surrounding blanks.
 std::string file_name(const char* text) {
-    std::string name(text, 14);
-    std::size_t first = name.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    std::size_t last = name.find_last_not_of(' ');
-    return name.substr(first, last - first + 1);
+    return std::string(trimmed(std::string_view(text, 14), " "));
 }
 
 void set_field(char* field, int width, const char* value) {

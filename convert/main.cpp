@@ -7,16 +7,16 @@
 #include <iostream>
 #include <string>
 
-#include "convert/card_set.h"
-#include "convert/file_names.h"
-#include "convert/inp_export.h"
-#include "convert/inp_file.h"
-#include "convert/inp_import.h"
-#include "convert/map_file.h"
+#include "inp/card_set.h"
+#include "inp/file_names.h"
+#include "inp/inp_export.h"
+#include "inp/inp_file.h"
+#include "inp/inp_import.h"
+#include "inp/map_file.h"
 
 namespace {
 
-using namespace hydran::convert;
+using namespace hydran::inp;
 
 const char* usage =
     "usage: hydran-convert [options] IN OUT\n"

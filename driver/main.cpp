@@ -1,14 +1,14 @@
 #include <cstdio>
 #include <new>
 
-#include "convert/inp_run.h"
+#include "driver/inp_run.h"
 #include "driver/run.h"
 
 int main(int argc, char** argv) {
     hydran::Units io;
     try {
         // An INP network is imported first and run as its card images.
-        int status = hydran::convert::run_inp_command_line(io, argc, argv);
+        int status = hydran::run_inp_command_line(io, argc, argv);
         return status >= 0 ? status : hydran::run_program(io, argc, argv);
     } catch (const std::bad_alloc&) {
         // The memory ran out even for the lines that say a data set does

@@ -18,9 +18,9 @@
 #include <tuple>
 #include <vector>
 
-#include "convert/card_check.h"
-#include "convert/card_set.h"
-#include "convert/pump_curve_fit.h"
+#include "inp/card_check.h"
+#include "inp/card_set.h"
+#include "inp/pump_curve_fit.h"
 #include "network/input.h"
 #include "network/input_checks.h"
 #include "network/model.h"
@@ -30,7 +30,7 @@
 
 namespace fs = std::filesystem;
 using namespace hydran;
-using hydran::convert::CardSet;
+using hydran::inp::CardSet;
 
 namespace {
 
@@ -39,7 +39,7 @@ using hydran::testing::read_text;
 struct Scratch {
     fs::path dir;
     Scratch() {
-        char pattern[] = "/tmp/hydran_convert_XXXXXX";
+        char pattern[] = "/tmp/hydran_inp_XXXXXX";
         dir = mkdtemp(pattern);
     }
     ~Scratch() {
@@ -426,6 +426,32 @@ TEST(CardImages, ValuesReadBackAsThemselves) {
     EXPECT_FLOAT_EQ(-d.m->JunctionTable.base_demand[d.m->NodeNumberMap[1]] * d.m->flow_factor, -119923.2f);
 }
 
+// A title is text: an asterisk in it is the user's, not the writer's mark
+// of a value too wide for its field, and the network converts and runs with
+// its title as written. A number too wide for its field is still refused.
+TEST(CardImages, TitleMayHoldAnAsteriskButANumberMayNotOverflow) {
+    const std::string title = "Global Water Full network - Peak Day (Avg * 1.9)";
+    Scratch s;
+    s.write("net.inp", "[TITLE]\n" + title + "\n[JUNCTIONS]\n A 100 10\n[RESERVOIRS]\n R 200\n"
+                       "[PIPES]\n P1 R A 1000 12 100 0 Open\n[OPTIONS]\n Units GPM\n[END]\n");
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    EXPECT_NE(read_text(s.dir / "net.dat").find("\n" + title + " "), std::string::npos);
+    ASSERT_EQ(s.hydran("net.inp net.rpt", &err), 0) << err;
+    EXPECT_NE(read_text(s.dir / "net.rpt").find(title), std::string::npos);
+
+    CardSet set;
+    set.title[0] = title;
+    set.pipes.push_back({.node1 = 0, .node2 = 1, .length = 1000, .diameter = 12, .roughness = 100, .fixed_grade = 200,
+                         .number = 1});
+    set.junctions.push_back({.number = 1, .demand = 10, .elevation = 100});
+    std::string text, error;
+    EXPECT_TRUE(inp::write_card_images(set, text, error)) << error;
+    set.pipes[0].length = 1.0e12;
+    EXPECT_FALSE(inp::write_card_images(set, text, error));
+    EXPECT_EQ(error.rfind("a value does not fit its field: 0   0    1**********", 0), 0u) << error;
+}
+
 // `Units SI` is read as LPS, as the INP format's own solver reads it; a
 // section the converter does not know that holds only comments is noted; an
 // accuracy coarser than the format's default 0.001 is tightened to it.
@@ -770,8 +796,8 @@ double interpolated_head(const std::vector<std::pair<double, double>>& curve, do
 TEST(Pumps, MultiPointCurveIsFittedWhereItIsFlat) {
     const std::vector<std::pair<double, double>> curve = {{0, 50},  {10, 48},  {20, 47.6}, {30, 47.2},
                                                           {40, 46.5}, {50, 44}, {60, 40},   {80, 28}};
-    convert::PumpCurveFit fit;
-    ASSERT_TRUE(convert::fit_pump_curve(curve, fit));
+    inp::PumpCurveFit fit;
+    ASSERT_TRUE(inp::fit_pump_curve(curve, fit));
     const double h1 = fit.head[0], h2 = fit.head[1], h3 = fit.head[2];
     const double q2 = fit.flow[1], q3 = fit.flow[2];
     EXPECT_EQ(fit.flow[0], 0.0);
@@ -871,8 +897,8 @@ TEST(Pumps, MultiPointCurveIsFittedWhereThePumpWorks) {
     EXPECT_EQ(read_text(s.dir / "direct.rpt"), rpt);
 
     // U2 holds the law over the curve's middle.
-    convert::PumpCurveFit middle;
-    ASSERT_TRUE(convert::fit_pump_curve(curve, middle));
+    inp::PumpCurveFit middle;
+    ASSERT_TRUE(inp::fit_pump_curve(curve, middle));
     ReadSet d = read_data_set(s.dir / "net.dat", s.dir / "read.rpt");
     ASSERT_TRUE(d.ok);
     ASSERT_TRUE(std::regex_search(map, m, std::regex("\npump,(\\d+),U2,"))) << map;
@@ -991,18 +1017,18 @@ TEST(WideNodes, WriterWidensTheNodeFieldsOnlyWhenAFirstNodeNeedsIt) {
         SCOPED_TRACE(c.name);
         const CardSet s = set_of(c.a, c.b);
         std::string text, error;
-        const bool written = convert::write_card_images(s, text, error);
+        const bool written = inp::write_card_images(s, text, error);
         if (!c.control) {
             EXPECT_FALSE(written);
             EXPECT_NE(error.find("a value does not fit its field"), std::string::npos) << error;
             continue;
         }
         ASSERT_TRUE(written) << error;
-        EXPECT_EQ(convert::needs_wide_nodes(s), c.control[1] == 'W');
+        EXPECT_EQ(inp::needs_wide_nodes(s), c.control[1] == 'W');
         EXPECT_EQ(text.substr(0, 15), c.control);
         const std::size_t pipe2 = text.find('\n', text.find("200.000")) + 1;
         EXPECT_EQ(text.substr(pipe2, std::strlen(c.pipe)), c.pipe) << text;
-        EXPECT_TRUE(convert::check_card_images(text, s, error)) << error;
+        EXPECT_TRUE(inp::check_card_images(text, s, error)) << error;
     }
 }
 

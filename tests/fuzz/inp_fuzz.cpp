@@ -9,13 +9,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "convert/card_set.h"
-#include "convert/inp_file.h"
-#include "convert/inp_import.h"
+#include "inp/card_set.h"
+#include "inp/inp_file.h"
+#include "inp/inp_import.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace hydran::convert;
+    using namespace hydran::inp;
     InpFile inp;
     read_inp_text(hydran::fuzz::as_text(data, size), inp);
     for (bool eps : {false, true}) {

@@ -8,21 +8,21 @@
 
 #include <string>
 
-#include "convert/card_set.h"
+#include "inp/card_set.h"
 #include "tests/support/grid_data_set.h"
 
 namespace hydran::testing {
 
-inline convert::CardSet grid_card_set(const GridSpec& g) {
+inline inp::CardSet grid_card_set(const GridSpec& g) {
     const GridNetwork n = grid_network(g);
-    convert::CardSet s;
+    inp::CardSet s;
     s.eps = g.eps;
     s.unit_code = 1;
     s.echo_level = 1;  // no echo of the data, as grid_data_set writes it
     s.title[0] = "GENERATED GRID FOR THE PEER COMPARISON";
     for (size_t i = 0; i < n.pipes.size(); ++i) {
         const GridPipe& p = n.pipes[i];
-        convert::CardPipe c;
+        inp::CardPipe c;
         c.node1 = p.n1;
         c.node2 = p.n2;
         c.length = p.length;
@@ -51,7 +51,7 @@ inline convert::CardSet grid_card_set(const GridSpec& g) {
 inline std::string grid_data_file(const GridSpec& g) {
     if (g.rows * g.cols <= 9999) return grid_data_set(g);
     std::string text, error;
-    return convert::write_card_images(grid_card_set(g), text, error) ? text : std::string();
+    return inp::write_card_images(grid_card_set(g), text, error) ? text : std::string();
 }
 
 }  // namespace hydran::testing

@@ -62,13 +62,11 @@ function view(dir, name, extra = []) {
 }
 const makePage = (name, dataText) => { const dir = runData(name, dataText); return view(dir, name); };
 
-// The GEOMETRY file of a run: beside the results file under its name, or
-// the classic GEOMETRY of the folder.
-const geometryFile = (dir, name) => [name + '.geo', 'GEOMETRY'].map((f) => path.join(dir, f)).find((f) => fs.existsSync(f));
-// The network of a GEOMETRY file's first data set, read by its columns:
-// pipes (number, nodes, pump field) and the junction numbers.
+// The network of a geometry file's first data set (NAME.geo beside the
+// results), read by its columns: pipes (number, nodes, pump field) and the
+// junction numbers.
 function readGeometry(dir, name) {
-  const lines = fs.readFileSync(geometryFile(dir, name), 'utf8').split('\n');
+  const lines = fs.readFileSync(path.join(dir, name + '.geo'), 'utf8').split('\n');
   const count = Number(lines[0]);
   const pipes = lines.slice(1, 1 + count).map((l) => ({ number: Number(l.substr(2, 4)), a: Number(l.substr(8, 5)), b: Number(l.substr(14, 5)), pump: Number(l.substr(20, 11)) !== 0 }));
   const nodes = new Set();
@@ -282,7 +280,7 @@ await eps.screenshot({ path: path.join(args.screenshots, 'town_eps_hover.png') }
 // table open), so that what it then shows is measured too.
 const longDir = path.join(work, 'long_ids');
 fs.mkdirSync(longDir);
-for (const f of [path.join(townEpsDir, 'town_eps.res'), geometryFile(townEpsDir, 'town_eps')]) fs.copyFileSync(f, path.join(longDir, path.basename(f)));
+for (const f of ['town_eps.res', 'town_eps.geo']) fs.copyFileSync(path.join(townEpsDir, f), path.join(longDir, f));
 {
   const long = (what, n) => `${what}-${'W'.repeat(60)}-${n}`;
   const rows = ['kind,number,id,x,y'];

@@ -1,0 +1,201 @@
+#include "inp/card_check.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "inp/read_back.h"
+#include "network/exits.h"
+#include "network/input.h"
+#include "network/input_checks.h"
+#include "network/model.h"
+#include "records/record.h"
+
+namespace hydran::inp {
+namespace {
+
+std::string num(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.7g", v);
+    return buf;
+}
+
+// The value as read against the value meant: the card writer keeps every
+// value within a ten-thousandth of itself; the margin above that is the
+// single-precision arithmetic of the input (a minor loss goes through its
+// coefficient and back).
+bool same(double read, double meant) {
+    return std::fabs(read - meant) <= 2.0e-4 * std::fabs(meant) + 1.0e-7;
+}
+
+class Comparison {
+public:
+    explicit Comparison(std::vector<std::string>& out) : out_(out) {}
+    void check(const std::string& what, double read, double meant) {
+        if (!same(read, meant)) out_.push_back(what + " " + num(meant) + " reads back as " + num(read));
+    }
+    // Numbers of elements name them: the same number or another element.
+    void check_number(const std::string& what, int read, int meant) {
+        if (read != meant)
+            out_.push_back(what + " " + std::to_string(meant) + " reads back as " + std::to_string(read));
+    }
+
+private:
+    std::vector<std::string>& out_;
+};
+
+// The node number of internal junction index j; 0 for a fixed grade end.
+int node_number(const Model& m, int j) { return j > 0 ? m.JunctionTable.number[j] : 0; }
+
+void compare_pipes(const Model& m, const CardSet& s, Comparison& c) {
+    for (size_t k = 0; k < s.pipes.size() && int(k) < m.pipe_count; ++k) {
+        const CardPipe& p = s.pipes[k];
+        int i = int(k) + 1;
+        std::string name = "pipe " + std::to_string(p.number) + ":";
+        c.check_number(name + " number", m.PipeTable.number[i], p.number);
+        c.check(name + " length", m.PipeTable.length[i], p.length);
+        double d = m.PipeTable.diameter[i];
+        c.check(name + " diameter", d * m.diameter_factor, p.diameter);
+        c.check(name + " roughness", m.PipeTable.roughness[i], p.roughness);
+        c.check(name + " minor loss", m.PipeTable.minor_coef[i] * d * d * d * d / m.dw_constant, p.minor_k);
+        bool prv = is_prv_line(m, p.number);
+        // The input clears a PRV line's first node (its valve end).
+        if (!prv) c.check_number(name + " first node", node_number(m, m.PipeTable.node1[i]), p.node1);
+        c.check_number(name + " second node", node_number(m, m.PipeTable.node2[i]), p.node2);
+        if (!prv && (p.node1 == 0 || p.node2 == 0)) c.check(name + " fixed grade", m.PipeTable.fixed_grade[i], p.fixed_grade);
+        int pump = m.PipeTable.pump_index[i];
+        if (p.pump_field > 0) c.check(name + " pump power", pump ? m.PumpTable.power[pump] : 0.0f, p.pump_field);
+        if (p.pump_field != 0 && !pump) c.check(name + " pump", 0, 1);
+    }
+}
+
+void compare_junctions(const Model& m, const CardSet& s, Comparison& c) {
+    for (const CardJunction& jn : s.junctions) {
+        int j = junction_index_of(m, jn.number);
+        std::string name = "junction " + std::to_string(jn.number) + ":";
+        if (j == 0) {
+            c.check(name + " number", 0, jn.number);
+            continue;
+        }
+        c.check(name + " elevation", m.JunctionTable.elevation[j], jn.elevation);
+        c.check(name + " demand", -m.JunctionTable.base_demand[j] * m.flow_factor, jn.demand);
+    }
+    for (size_t k = 0; k < s.prvs.size() && int(k) < m.prv_count; ++k) {
+        std::string name = "PRV of line " + std::to_string(s.prvs[k].line) + ":";
+        c.check(name + " grade", m.PrvTable.grade[int(k) + 1], s.prvs[k].grade);
+    }
+}
+
+void compare_eps(const Model& m, const CardSet& s, Comparison& c) {
+    if (!s.eps) return;
+    c.check("EPS duration", m.eps_duration, s.duration);
+    c.check("EPS period", m.eps_period_input, s.period);
+    c.check("switch timing", m.switch_timing, s.switch_timing ? 1.0 : 0.0);
+    for (size_t k = 0; k < s.tanks.size() && int(k) < m.tank_count; ++k) {
+        const CardTank& t = s.tanks[k];
+        int n = int(k) + 1;
+        std::string name = "tank of pipe " + std::to_string(t.pipe) + ":";
+        c.check(name + " maximum elevation", m.TankTable.max_elevation[n], t.max_elevation);
+        c.check(name + " minimum elevation", m.TankTable.min_elevation[n], t.min_elevation);
+        c.check(name + " diameter", m.TankTable.diameter[n], t.diameter);
+    }
+    for (size_t k = 0; k < s.switches.size() && int(k) < m.switch_count; ++k) {
+        const CardSwitch& w = s.switches[k];
+        int n = int(k) + 1;
+        std::string name = "switch of pipe " + std::to_string(w.pipe) + ":";
+        c.check(name + " first grade", m.SwitchTable.value1[n], w.value1);
+        c.check(name + " second grade", m.SwitchTable.value2[n], w.value2);
+    }
+}
+
+// What the input took against what was meant, counts first.
+void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
+    Comparison c(out);
+    c.check("pipe count", m.pipe_count, double(s.pipes.size()));
+    c.check("junction count", m.junction_count, double(s.junctions.size()));
+    c.check("PRV count", m.prv_count, double(s.prvs.size()));
+    c.check("specific gravity", m.specific_gravity, s.specific_gravity);
+    c.check("accuracy", m.accuracy_limit, s.accuracy);
+    c.check("viscosity", m.viscosity, s.viscosity);
+    compare_pipes(m, s, c);
+    compare_junctions(m, s, c);
+    compare_eps(m, s, c);
+    if (s.eps) {
+        c.check("tank count", m.tank_count, double(s.tanks.size()));
+        c.check("switch count", m.switch_count, double(s.switches.size()));
+    }
+    if (!s.changes.empty()) {
+        c.check("first change time", m.next_change_time, s.changes[0].time);
+        c.check("first demand factor", m.demand_factor, s.changes[0].demand_factor);
+        c.check("first fixed grade change count", m.pipe_change_count, double(s.changes[0].grades.size()));
+    }
+}
+
+// A scratch file that goes with its owner.
+struct ScratchFile {
+    std::string path;
+    ScratchFile() {
+        char name[] = "/tmp/hydran-convert-check-XXXXXX";
+        int fd = mkstemp(name);
+        if (fd >= 0) {
+            close(fd);
+            path = name;
+        }
+    }
+    ~ScratchFile() {
+        if (!path.empty()) std::remove(path.c_str());
+    }
+};
+
+// Reads the first data set of `data` as a run would; false with the reason
+// when the input stops on it or finds a data error.
+bool read_back(const std::string& data, const std::string& report, Model& m, std::string& error) {
+    Units io;
+    std::FILE* null_in = std::fopen("/dev/null", "r");
+    std::FILE* null_out = std::fopen("/dev/null", "w");
+    io.set_console(null_in, null_out);
+    bool ok = io.open_input(UNIT_INPUT, data) && io.open_output(UNIT_REPORT, report);
+    if (!ok) error = "cannot read them back";
+    try {
+        if (ok) read_data_set_records(m, io);
+    } catch (const RunEnd&) {
+        ok = false;
+    }
+    io.close_all();
+    if (null_in) std::fclose(null_in);
+    if (null_out) std::fclose(null_out);
+    if (ok && m.stop_flag) ok = false;
+    if (!ok && error.empty()) error = "HYDRAN's input stops on them: " + last_report_line(report);
+    return ok;
+}
+
+}  // namespace
+
+bool check_card_images(const std::string& text, const CardSet& set, std::string& error) {
+    ScratchFile data, report;
+    std::FILE* f = data.path.empty() ? nullptr : std::fopen(data.path.c_str(), "wb");
+    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (f) written = std::fclose(f) == 0 && written;
+    if (!written || report.path.empty()) {
+        error = "the card images cannot be read back: no scratch file";
+        return false;
+    }
+    auto m = std::make_unique<Model>();
+    std::string why;
+    if (!read_back(data.path, report.path, *m, why)) {
+        error = "the card images do not read back: " + why;
+        return false;
+    }
+    std::vector<std::string> differences;
+    compare(*m, set, differences);
+    if (differences.empty()) return true;
+    error = "the card images would say something else than the INP file:";
+    for (size_t k = 0; k < differences.size() && k < 10; ++k) error += (k ? "; " : " ") + differences[k];
+    if (differences.size() > 10) error += "; and " + std::to_string(differences.size() - 10) + " more";
+    return false;
+}
+
+}  // namespace hydran::inp

@@ -1,0 +1,82 @@
+// One data set of card images as the converter builds it, record by record,
+// in the units of the data file (flows in the data set's flow unit,
+// diameters in inches or millimetres).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace hydran::inp {
+
+struct CardPipe {
+    int type_code = 0;  // 0 open, 1 check valve, 2 closed
+    int node1 = 0, node2 = 0;
+    double length = 0, diameter = 0, roughness = 0, minor_k = 0;
+    double pump_field = 0;  // >0 power, -1 curve (points below)
+    double fixed_grade = 0;
+    int number = 0;
+    double head[3] = {}, flow[3] = {};
+};
+
+struct CardJunction {
+    int number = 0;
+    double demand = 0, elevation = 0;
+};
+
+struct CardPrv {
+    int junction = 0, line = 0;
+    double grade = 0;
+};
+
+struct CardTank {
+    int pipe = 0;
+    double max_elevation = 0, min_elevation = 0, diameter = 0;
+};
+
+struct CardSwitch {
+    int pipe = 0, junction = 0, type = 0;
+    double value1 = 0, value2 = 0;
+};
+
+// The records that follow a simulation record: taking effect at `time`.
+struct CardChangeSet {
+    double time = 0;
+    double demand_factor = 1;
+    std::vector<std::pair<int, double>> demands;  // junction, new demand
+    std::vector<int> lines;                       // pipes to toggle
+    std::vector<std::pair<int, double>> grades;   // pipe, new fixed grade
+};
+
+struct CardSet {
+    bool eps = false;
+    int unit_code = 1;
+    int max_trials = 0;
+    double accuracy = 0, specific_gravity = 1, viscosity = 0;
+    // The control record's echo field: 0 echoes the data in the report, 1
+    // leaves the echo out (as a data file of a large network may).
+    int echo_level = 0;
+    std::string title[3];
+    std::vector<CardPrv> prvs;
+    std::vector<CardPipe> pipes;
+    std::vector<CardJunction> junctions;  // increasing number
+    double duration = 0, period = 1;
+    // Switches on tank levels act at the moment a level reaches their grade.
+    bool switch_timing = false;
+    std::vector<CardTank> tanks;
+    std::vector<int> fixed_demands;
+    std::vector<CardSwitch> switches;
+    double first_demand_factor = 1;
+    std::vector<CardChangeSet> changes;
+};
+
+// True when a pipe record must name a node past the four columns of the
+// first node field: the set is then written with wide node fields (a W in
+// column 2 of its control record), and only then.
+bool needs_wide_nodes(const CardSet& set);
+
+// The card images of the set, one record a line. False with the reason when
+// a value does not fit its field.
+bool write_card_images(const CardSet& set, std::string& text, std::string& error);
+
+}  // namespace hydran::inp

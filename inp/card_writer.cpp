@@ -1,0 +1,280 @@
+// Writes a CardSet with the same layouts the program reads it with, so the
+// file says exactly what the program will take from it.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "inp/card_set.h"
+#include "network/card_layouts.h"
+#include "records/layout.h"
+#include "records/record.h"
+
+namespace hydran::inp {
+namespace {
+
+// A real as the record engine writes it with `decimals` decimals: no digit
+// before the point when it rounds below 1, no minus sign when it rounds to
+// zero, and always the point, which decides the value when it is read.
+std::string real_text(double v, int decimals) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    std::string s = buf;
+    bool negative = s[0] == '-';
+    if (negative) s.erase(0, 1);
+    if (s.find_first_not_of("0.") == std::string::npos) negative = false;
+    if (s.rfind("0.", 0) == 0) s.erase(0, 1);
+    if (decimals == 0) s += '.';
+    return negative ? "-" + s : s;
+}
+
+// Within the layout's own decimals a value reads back as itself when it
+// stays within this part of itself (1234.567 ft written 1234.57 is the same
+// length); 0.0001 written .00 is not.
+constexpr double SAME_VALUE = 1.0e-4;
+
+bool reads_as(const std::string& text, float v, double tolerance) {
+    if (text.find('*') != std::string::npos) return false;
+    double back = std::strtod(text.c_str(), nullptr);
+    return std::fabs(back - double(v)) <= tolerance * std::fabs(double(v));
+}
+
+// The text of `v` for a field of `width` columns whose layout gives
+// `decimals` decimals, when the layout's own text would not read back as
+// `v`: with more decimals where the field has room (the fewest that read
+// back as the value itself), or with fewer where the value is too wide for
+// them. Empty when no text of the field holds the value.
+std::string fitted_real(float v, int width, int decimals) {
+    std::vector<int> tries;
+    for (int d = decimals + 1; d <= width - 2; ++d) tries.push_back(d);
+    for (int d = decimals - 1; d >= 0; --d) tries.push_back(d);
+    std::string best;
+    double best_error = 0;
+    for (int d : tries) {
+        std::string text = real_text(v, d);
+        if (int(text.size()) > width) continue;
+        double back = std::strtod(text.c_str(), nullptr);
+        if (float(back) == v) return text;
+        double error = std::fabs(back - double(v));
+        if (best.empty() || error < best_error) best = text, best_error = error;
+    }
+    return reads_as(best, v, SAME_VALUE) ? best : std::string();
+}
+
+// Each real field of a one-record write that would not read back as its
+// value is written again by fitted_real(), right-justified in its columns.
+void fit_real_fields(const char* layout_text, std::initializer_list<Out> items, std::string& record) {
+    Layout layout;
+    std::string ignored;
+    if (record.find('\n') != std::string::npos || !parse_layout(layout_text, layout, &ignored)) return;
+    size_t column = 0;
+    auto item = items.begin();
+    for (const Desc& d : layout.descs) {
+        if (item == items.end()) break;
+        if (d.kind == DescKind::Slash) return;
+        // A single code character (the control record's node field code)
+        // is stepped over; runs of text hold no real to fit.
+        if (d.kind == DescKind::Chars) {
+            if (item->kind() != Out::Kind::Chars || item->count() != 1 || d.w == 0) return;
+            column += d.w;
+            ++item;
+            continue;
+        }
+        if (d.kind == DescKind::Text) {
+            column += d.text_len;
+            continue;
+        }
+        if (d.kind == DescKind::Skip) {
+            column += d.w;
+            continue;
+        }
+        if (item->kind() != Out::Kind::Int && item->kind() != Out::Kind::Real) return;
+        if (d.kind == DescKind::Real && item->kind() == Out::Kind::Real && column + d.w <= record.size()) {
+            float v = item->real_value();
+            if (!reads_as(record.substr(column, d.w), v, SAME_VALUE)) {
+                std::string text = fitted_real(v, d.w, d.d);
+                if (!text.empty()) record.replace(column, d.w, std::string(d.w - text.size(), ' ') + text);
+            }
+        }
+        column += d.w;
+        ++item;
+    }
+}
+
+// True when a numeric field of the records holds the record engine's mark
+// of a value too wide for it (the field filled with '*'). Text fields are
+// the user's words: a title may hold an asterisk.
+bool numeric_field_overflows(const char* layout_text, const std::string& records) {
+    Layout layout;
+    std::string ignored;
+    if (!parse_layout(layout_text, layout, &ignored)) return records.find('*') != std::string::npos;
+    size_t k = 0;
+    for (size_t start = 0; start < records.size();) {
+        size_t end = records.find('\n', start);
+        if (end == std::string::npos) end = records.size();
+        size_t column = start;
+        for (; k < layout.descs.size() && column < end; ++k) {
+            const Desc& d = layout.descs[k];
+            if (d.kind == DescKind::Slash) {
+                ++k;
+                break;
+            }
+            const size_t width = d.kind == DescKind::Text ? d.text_len : d.w;
+            const bool numeric = d.kind == DescKind::Int || d.kind == DescKind::Real;
+            if (numeric && records.substr(column, std::min(width, end - column)).find('*') != std::string::npos)
+                return true;
+            column += width;
+        }
+        if (k >= layout.descs.size()) k = layout.restart;
+        start = end + 1;
+    }
+    return false;
+}
+
+class Writer {
+public:
+    explicit Writer(std::string& text) : text_(text) {}
+
+    void add(const char* layout, std::initializer_list<Out> items) {
+        std::string records = format_records(layout, items);
+        fit_real_fields(layout, items, records);
+        if (error_.empty() && numeric_field_overflows(layout, records))
+            error_ = "a value does not fit its field: " + records;
+        text_ += records;
+        text_ += '\n';
+    }
+    void blank() { text_ += '\n'; }
+    const std::string& error() const { return error_; }
+
+private:
+    std::string& text_;
+    std::string error_;
+};
+
+void write_control(Writer& w, const CardSet& s, bool wide) {
+    if (wide) {
+        const char code[] = {card_layout::WIDE_NODES_CODE, '\0'};
+        w.add(card_layout::CONTROL_WIDE,
+              {s.eps ? 1 : 0, Out::chars(code, 1), s.unit_code, int(s.pipes.size()),
+               int(s.junctions.size()), int(s.prvs.size()), 0, s.echo_level, 0, s.max_trials, s.accuracy,
+               s.specific_gravity, s.viscosity, 0, 1});
+    } else {
+        w.add(card_layout::CONTROL,
+              {s.eps ? 1 : 0, s.unit_code, int(s.pipes.size()), int(s.junctions.size()),
+               int(s.prvs.size()), 0, s.echo_level, 0, s.max_trials, s.accuracy, s.specific_gravity,
+               s.viscosity, 0, 1});
+    }
+    for (const std::string& line : s.title) {
+        std::string padded = line.substr(0, 80);
+        padded.resize(80, ' ');
+        w.add(card_layout::TITLE, {Out::chars(padded.c_str(), 4, 20)});
+    }
+}
+
+void write_prvs(Writer& w, const CardSet& s) {
+    // Four PRVs a record.
+    for (size_t k = 0; k < s.prvs.size(); k += 4) {
+        const CardPrv* p = &s.prvs[k];
+        size_t n = std::min<size_t>(4, s.prvs.size() - k);
+        const char* const layout = card_layout::PRVS;
+        if (n == 4)
+            w.add(layout, {p[0].junction, p[0].line, p[0].grade, p[1].junction, p[1].line,
+                           p[1].grade, p[2].junction, p[2].line, p[2].grade, p[3].junction,
+                           p[3].line, p[3].grade});
+        else if (n == 3)
+            w.add(layout, {p[0].junction, p[0].line, p[0].grade, p[1].junction, p[1].line,
+                           p[1].grade, p[2].junction, p[2].line, p[2].grade});
+        else if (n == 2)
+            w.add(layout, {p[0].junction, p[0].line, p[0].grade, p[1].junction, p[1].line,
+                           p[1].grade});
+        else
+            w.add(layout, {p[0].junction, p[0].line, p[0].grade});
+    }
+}
+
+void write_pipes(Writer& w, const CardSet& s, bool wide) {
+    for (const CardPipe& p : s.pipes) {
+        w.add(card_layout::pipe_layout(wide),
+              {p.type_code, p.node1, p.node2, p.length, p.diameter, p.roughness, p.minor_k,
+               p.pump_field, p.fixed_grade, p.number});
+        if (p.pump_field < 0)
+            w.add(card_layout::PUMP_POINTS,
+                  {p.head[0], p.flow[0], p.head[1], p.flow[1], p.head[2], p.flow[2]});
+    }
+}
+
+void write_junctions(Writer& w, const CardSet& s) {
+    for (const CardJunction& j : s.junctions)
+        w.add(card_layout::JUNCTION, {j.demand, j.elevation, j.number});
+    w.blank();  // ends the junction records
+}
+
+void write_list(Writer& w, const std::vector<int>& list) {
+    for (size_t k = 0; k < list.size(); k += 16) {
+        size_t n = std::min<size_t>(16, list.size() - k);
+        std::span<const int32_t> run(list.data() + k, n);
+        w.add(card_layout::NUMBER_LIST, {run});
+    }
+}
+
+void write_eps_records(Writer& w, const CardSet& s) {
+    // Without switch timing the record ends after the switch count, as in
+    // every file written before the column existed.
+    if (s.switch_timing)
+        w.add(card_layout::EPS, {s.duration, s.period, int(s.tanks.size()),
+                                 int(s.fixed_demands.size()), int(s.switches.size()), 1});
+    else
+        w.add(card_layout::EPS, {s.duration, s.period, int(s.tanks.size()),
+                                 int(s.fixed_demands.size()), int(s.switches.size())});
+    for (const CardTank& t : s.tanks)
+        w.add(card_layout::TANK, {t.pipe, t.max_elevation, t.min_elevation, t.diameter});
+    write_list(w, s.fixed_demands);
+    for (const CardSwitch& sw : s.switches)
+        w.add(card_layout::SWITCH, {sw.pipe, sw.junction, sw.type, sw.value1, sw.value2});
+}
+
+void write_simulation_record(Writer& w, double time, const CardChangeSet* next) {
+    int demands = next ? int(next->demands.size()) : 0;
+    int lines = next ? int(next->lines.size()) : 0;
+    int grades = next ? int(next->grades.size()) : 0;
+    double factor = next ? next->demand_factor : 1.0;
+    w.add(card_layout::SIMULATION, {time, demands, lines, grades, 0, factor, 0.0, 0});
+}
+
+void write_change_sets(Writer& w, const CardSet& s) {
+    for (size_t k = 0; k < s.changes.size(); ++k) {
+        const CardChangeSet& c = s.changes[k];
+        write_simulation_record(w, c.time, &c);
+        for (const auto& [junction, demand] : c.demands)
+            w.add(card_layout::NUMBER_AND_VALUE, {junction, demand});
+        write_list(w, c.lines);
+        for (const auto& [pipe, grade] : c.grades) w.add(card_layout::PIPE_CHANGE, {pipe, grade});
+    }
+    write_simulation_record(w, -2.0, nullptr);  // ends the run
+}
+
+}  // namespace
+
+bool needs_wide_nodes(const CardSet& s) {
+    for (const CardPipe& p : s.pipes)
+        if (p.node1 > card_layout::MAX_FIRST_NODE) return true;
+    return false;
+}
+
+bool write_card_images(const CardSet& s, std::string& text, std::string& error) {
+    Writer w(text);
+    const bool wide = needs_wide_nodes(s);
+    write_control(w, s, wide);
+    write_prvs(w, s);
+    write_pipes(w, s, wide);
+    write_junctions(w, s);
+    w.blank();  // option record: every result, no tables
+    if (s.eps) write_eps_records(w, s);
+    write_change_sets(w, s);
+    error = w.error();
+    return error.empty();
+}
+
+}  // namespace hydran::inp

@@ -1,0 +1,101 @@
+// Emitters: junctions that discharge to the atmosphere through an orifice,
+// with an outflow of C·p^0.5 at pressure p. HYDRAN has no such outflow,
+// but a pipe from the junction to a fixed grade at the junction's own
+// elevation, with a minor loss K and negligible friction, passes exactly
+// such a flow: its head loss K·v²/2g is the pressure head, so the flow
+// grows with the square root of the pressure. K is chosen from the pipe's
+// diameter and the coefficient, both written so that they read back as
+// themselves.
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "inp/importer.h"
+#include "network/input.h"
+#include "network/model.h"
+
+namespace hydran::inp {
+
+void Importer::read_emitters() {
+    for (const InpRow& row : inp_.rows("EMITTERS")) {
+        auto it = node_index_.find(row.words[0]);
+        if (it == node_index_.end()) {
+            refuse("EMITTERS", row.line, row.words[0], "no such node");
+            continue;
+        }
+        const double c = number(row, 1, "EMITTERS");
+        Node& n = nodes_[size_t(it->second)];
+        if (c == 0) continue;
+        if (c < 0 || !std::isfinite(c)) {
+            refuse("EMITTERS", row.line, n.id, "an emitter coefficient below 0");
+        } else if (n.kind != NodeKind::Junction) {
+            approximate("EMITTERS", row.line, n.id, "an emitter at a tank or reservoir; left out");
+        } else {
+            n.emitter = c;
+            n.emitter_line = row.line;
+        }
+    }
+}
+
+// The minor loss coefficient of an emitter pipe of coefficient `c` (flow
+// units of the INP file per pressure unit^0.5) in the card set's `units`,
+// and the pipe's diameter in those units, chosen so that K is near 10,000:
+// large enough for five significant digits in the record, and a pipe wide
+// enough that its friction over 0.01 ft or m is nothing beside its minor
+// loss.
+double Importer::emitter_minor_loss(double c, const Model& units, double& diameter) const {
+    // The pressure head of a pipe flow q (card units) in the emitter:
+    // (q / flow_scale / c)² pressure units; the minor loss: dw·K/D⁴·(q/ff)².
+    const double per_pressure = head_of_pressure(1.0);
+    const double scale = double(units.flow_factor) / (c * flow_scale_);
+    const double k_per_d4 = per_pressure * scale * scale / double(units.dw_constant);
+    const double target = 10000.0;
+    double d = std::pow(target / k_per_d4, 0.25) * double(units.diameter_factor);
+    char written[32];
+    std::snprintf(written, sizeof written, "%.2f", std::max(d, 0.01));
+    diameter = std::stod(written);
+    const double d_internal = diameter / double(units.diameter_factor);
+    return k_per_d4 * d_internal * d_internal * d_internal * d_internal;
+}
+
+void Importer::build_emitters() {
+    // The card set's unit constants, as the program's input sets them.
+    Model units;
+    units.unit_code = unit_code_;
+    units.specific_gravity = float(specific_gravity_);
+    set_unit_constants(units);
+    int count = 0;
+    for (const Node& n : nodes_) {
+        if (n.emitter == 0) continue;
+        auto j = junction_of_node_.find(n.id);
+        if (j == junction_of_node_.end() || junctions_[size_t(j->second)].dropped) continue;  // left out, noted
+        if (std::fabs(emitter_exponent_ - 0.5) > 1e-9 &&
+            !approximate("EMITTERS", n.emitter_line, n.id,
+                         "emitter exponent " + fmt(emitter_exponent_) +
+                             " written as 0.5 (HYDRAN's minor loss goes with the square of the flow)"))
+            continue;
+        Pipe e;
+        e.end1 = j->second;
+        e.end2 = -1;
+        e.made = "emitter of junction " + n.id;
+        e.card.type_code = emitter_backflow_ ? 0 : 1;
+        e.card.length = 0.01;
+        e.card.roughness = short_roughness();
+        e.card.minor_k = emitter_minor_loss(n.emitter, units, e.card.diameter);
+        if (e.card.minor_k >= 999999.0) {
+            refuse("EMITTERS", n.emitter_line, n.id,
+                   "emitter coefficient " + fmt(n.emitter) + " too small for a pipe record's minor loss");
+            continue;
+        }
+        e.card.fixed_grade = n.elevation;
+        add_pipe(e);
+        ++count;
+    }
+    if (count)
+        note("emitters at " + std::to_string(count) + (count == 1 ? " junction" : " junctions") +
+             " written as pipes to a fixed grade at the junction's elevation, whose minor loss "
+             "passes the emitter's flow C·p^0.5" +
+             (emitter_backflow_ ? " (both ways, as EPANET's emitters with backflow)" : " (check valves: no backflow)"));
+}
+
+}  // namespace hydran::inp

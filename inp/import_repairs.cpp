@@ -1,0 +1,126 @@
+// The repairs that let HYDRAN analyse what the INP network allows: parts no
+// open link feeds are left out, and parts that meet only at fixed grade
+// nodes or through PRVs are tied by closed pipes.
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "inp/importer.h"
+
+namespace hydran::inp {
+
+// Junctions that no open pipe joins to a fixed grade node (HYDRAN's
+// open-path check would stop the run) are left out with their pipes.
+void Importer::drop_unfed_junctions() {
+    std::vector<std::vector<int>> adjacent(junctions_.size());
+    std::vector<int> frontier;
+    std::vector<char> reached(junctions_.size(), 0);
+    auto reach = [&](int j) {
+        if (j >= 0 && !reached[size_t(j)]) {
+            reached[size_t(j)] = 1;
+            frontier.push_back(j);
+        }
+    };
+    for (const Pipe& p : pipes_) {
+        if (p.dropped || p.card.type_code >= 2) continue;
+        if (p.prv) {
+            reach(p.end2);
+        } else if (p.end1 < 0 || p.end2 < 0) {
+            reach(p.end1 < 0 ? p.end2 : p.end1);
+        } else {
+            adjacent[size_t(p.end1)].push_back(p.end2);
+            adjacent[size_t(p.end2)].push_back(p.end1);
+        }
+    }
+    while (!frontier.empty()) {
+        int j = frontier.back();
+        frontier.pop_back();
+        for (int k : adjacent[size_t(j)]) reach(k);
+    }
+    std::vector<std::string> dropped;
+    for (size_t j = 0; j < junctions_.size(); ++j) {
+        if (junctions_[j].dropped || reached[j]) continue;
+        junctions_[j].dropped = true;
+        dropped.push_back(junctions_[j].id.empty() ? "(added)" : junctions_[j].id);
+    }
+    if (dropped.empty()) return;
+    std::string list;
+    for (size_t k = 0; k < dropped.size() && k < 20; ++k) list += " " + dropped[k];
+    if (dropped.size() > 20) list += " ...";
+    note(std::to_string(dropped.size()) + " junctions that no open link joins to a reservoir or tank left out:" + list);
+    for (Pipe& p : pipes_) {
+        if (p.dropped) continue;
+        bool gone = (p.end1 >= 0 && junctions_[size_t(p.end1)].dropped) ||
+                    (p.end2 >= 0 && junctions_[size_t(p.end2)].dropped);
+        if (!gone) continue;
+        p.dropped = true;
+        if (!p.id.empty()) note(p.kind + " " + p.id + " left out with its junctions");
+    }
+}
+
+// The structural check counts pipes between junctions: parts of the
+// network that meet only at fixed grade nodes or through PRVs are tied
+// together by closed pipes. The parts are taken in the order of their first
+// junction, and each is tied to the parts before it (all tied together by
+// then): across the first PRV in pipe order that joins it to one of them,
+// else by a closed pipe from the network's first junction to its own first
+// junction. One pass over the pipes and one over the junctions, so a network
+// of tens of thousands of parts converts as fast as one of a single part.
+void Importer::tie_components() {
+    std::vector<int> parent(junctions_.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    // Iterative, halving the path as it goes: a recursive find overflows
+    // the stack on a long chain of junctions (tens of thousands).
+    auto find = [&parent](int x) {
+        while (parent[size_t(x)] != x) {
+            parent[size_t(x)] = parent[size_t(parent[size_t(x)])];
+            x = parent[size_t(x)];
+        }
+        return x;
+    };
+    for (const Pipe& p : pipes_)
+        if (!p.dropped && !p.prv && p.end1 >= 0 && p.end2 >= 0) parent[size_t(find(p.end1))] = find(p.end2);
+    // Each part's first junction, kept at the part's root.
+    std::vector<int> first_of(junctions_.size(), -1);
+    for (size_t j = 0; j < junctions_.size(); ++j) {
+        if (junctions_[j].dropped) continue;
+        int r = find(int(j));
+        if (first_of[size_t(r)] < 0) first_of[size_t(r)] = int(j);
+    }
+    // The PRV that ties each part to the parts before it, kept at its root.
+    std::vector<int> prv_of(junctions_.size(), -1);
+    for (size_t k = 0; k < pipes_.size(); ++k) {
+        const Pipe& p = pipes_[k];
+        if (p.dropped || !p.prv || p.end1 < 0 || p.end2 < 0) continue;
+        int r1 = find(p.end1), r2 = find(p.end2);
+        if (r1 == r2 || first_of[size_t(r1)] < 0 || first_of[size_t(r2)] < 0) continue;
+        int later = first_of[size_t(r1)] > first_of[size_t(r2)] ? r1 : r2;
+        if (prv_of[size_t(later)] < 0) prv_of[size_t(later)] = int(k);
+    }
+    int first = -1;
+    for (size_t j = 0; j < junctions_.size(); ++j) {
+        if (junctions_[j].dropped) continue;
+        if (first < 0) {
+            first = int(j);
+            continue;
+        }
+        int r = find(int(j));
+        if (first_of[size_t(r)] != int(j)) continue;
+        int a = first, b = int(j);
+        if (int k = prv_of[size_t(r)]; k >= 0) {
+            a = pipes_[size_t(k)].end1;
+            b = pipes_[size_t(k)].end2;
+        }
+        Pipe tie;
+        tie.made = "closed tie between parts of the network";
+        tie.end1 = a;
+        tie.end2 = b;
+        tie.card.type_code = 2;
+        tie.card.length = short_length();
+        tie.card.diameter = si_ ? 100.0 : 4.0;
+        tie.card.roughness = short_roughness();
+        add_pipe(tie);
+    }
+}
+
+}  // namespace hydran::inp

@@ -1,0 +1,231 @@
+// The converter's working state from an INP network to a card set, shared
+// by the files of its steps: the section readers (inp_sections.cpp), the
+// links (import_links.cpp), the repairs (import_repairs.cpp), the EPS parts
+// (import_eps.cpp) and the run itself with numbering, capacity checks and
+// the card set (inp_import.cpp).
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "inp/inp_import.h"
+#include "inp/inp_network.h"
+
+namespace hydran {
+struct Model;
+}
+
+namespace hydran::inp {
+
+// A pipe of the data set being built: ends are indices into the importer's
+// junctions, or -1 for a fixed grade end.
+struct Pipe {
+    CardPipe card;
+    int end1 = -1, end2 = -1;
+    std::string kind;    // map kind: pipe, pump, valve; empty for pipes the converter adds
+    std::string id;      // INP id of the element it stands for
+    std::string made;    // what an added pipe is for
+    bool prv = false;
+    double prv_grade = 0;
+    bool dropped = false;
+    int number = 0;
+    std::string grade_node;  // INP id of the reservoir or tank that gives its fixed grade
+    int fitted = -1;         // its pump's entry in ImportResult::fitted_pumps
+};
+
+struct Junction {
+    std::string id;      // INP id; empty for a junction the converter adds
+    std::string kind;    // junction, or tank for a tank's own junction
+    double elevation = 0, demand = 0;
+    std::string x, y;
+    bool dropped = false;
+    int number = 0;
+    int node = -1;       // index into the INP nodes
+};
+
+// The demands and lines that change at one time of an EPS.
+struct Change {
+    double time;
+    std::map<int, double> demands;  // junction index -> demand
+    std::vector<int> lines;         // pipe indices
+    std::vector<std::pair<int, double>> grades;  // pipe index -> new fixed grade
+    double factor = 1;
+};
+
+// A pump or PRV joined to one plain pipe through a junction of no demand
+// that nothing else touches becomes that pipe's pump or PRV.
+struct Fold {
+    int pipe_link = -1;
+    std::string junction, other;
+    bool at_from = false;
+};
+
+std::string fmt(double v);
+
+// The longest time the converter takes, in hours (over a hundred years):
+// it bounds the counts of steps and the pattern indices.
+constexpr double MAX_HOURS = 1.0e6;
+// The most pattern steps an EPS may run through.
+constexpr int MAX_STEPS = 100000;
+
+class Importer {
+public:
+    Importer(const InpFile& inp, const ImportOptions& opt, ImportResult& r)
+        : inp_(inp), opt_(opt), r_(r) {}
+
+    void run(const std::string& source_name);
+
+private:
+    // ---- reasons and notes
+    // A fault of the data: the network cannot be built further.
+    void refuse(const std::string& section, int line, const std::string& id,
+                const std::string& why);
+    // With --approximate the approximation is made and listed; without it
+    // the network is refused.
+    bool approximate(const std::string& section, int line, const std::string& id,
+                     const std::string& what);
+    void add_reason(const std::string& section, int line, const std::string& id, const std::string& why);
+    void note(const std::string& text) { r_.notes.push_back(text); }
+    double number(const InpRow& row, size_t k, const std::string& section, double fallback = 0);
+
+    // ---- reading (inp_sections.cpp)
+    void read_options();
+    void read_times();
+    void read_nodes();
+    void add_node(Node n, const std::string& section);
+    Node start_node(const InpRow& row, NodeKind kind, const char* section);
+    void read_links();
+    void add_link(Link l);
+    bool start_link(const InpRow& row, const char* section, LinkKind kind, std::size_t fields,
+                    Link& l);
+    void read_pipes();
+    void read_pumps();
+    void read_valves();
+    void read_curves_and_patterns();
+    void read_status();
+    void read_controls();
+    void check_section_names();
+    void note_ignored_sections();
+    void read_emitters();
+
+    // ---- patterns and demands (import_eps.cpp)
+    double pattern_value(const std::string& id, double hours) const;
+    std::string default_pattern() const;
+    double demand_at(const Node& n, double hours) const;
+
+    // ---- elements (inp_import.cpp)
+    double fixed_grade_of(const Node& n) const;
+    double reservoir_head_at(const Node& n, double hours) const;
+    bool tank_is_variable(const std::string& node_id) const { return variable_tanks_.count(node_id) > 0; }
+    int junction_of(const std::string& node_id);
+    int add_junction(const std::string& id, const std::string& kind, double elevation, int node);
+    int add_pipe(const Pipe& p) {
+        pipes_.push_back(p);
+        return int(pipes_.size()) - 1;
+    }
+    void apply_controls_at(double hours);
+    void apply_controls_at_start();
+
+    // ---- links (import_links.cpp)
+    void build_links();
+    void build_link(Link& l);
+    bool link_ends(const Link& l, const Fold* f, Pipe& p, int& extra_end, double& extra_grade);
+    int feed_prv(const Link& l, const Node& a, const Node& b);
+    void build_pump(Link& l, Pipe& p);
+    bool pump_points(Link& l, double scale, double head[3], double flow[3], int& fitted);
+    void build_valve(const Link& l, const Node& downstream, Pipe& p);
+    void build_tanks();
+    void build_tank_at_its_limit(const Node& t, int node);
+    Pipe tank_connection(const Node& t, int node, int& junction);
+    bool level_watched(const std::string& tank) const;
+    void take_tank_pipes();
+    void find_folds();
+    double short_length() const { return si_ ? 3.0 : 10.0; }
+    // The EPS period in hours: the one asked for, else the hydraulic step.
+    double eps_period() const { return opt_.period > 0 ? opt_.period : hydraulic_step_; }
+    double short_roughness() const { return viscosity_ > 0 ? 0.1 : 140.0; }
+    double widest_at(const std::string& node_id) const;
+    void index_links();
+
+    // ---- repairs (import_repairs.cpp)
+    void drop_unfed_junctions();
+    void tie_components();
+
+    // ---- emitters (import_emitters.cpp)
+    void build_emitters();
+    double emitter_minor_loss(double coefficient, const Model& units, double& diameter) const;
+
+    // ---- EPS (import_eps.cpp)
+    void build_switches();
+    void add_switch(const std::string& link, const std::string& node, int line,
+                    std::map<std::string, double>& grades);
+    void build_change_sets();
+    std::set<double> change_times() const;
+    std::set<std::string> choose_demand_factor();
+    std::vector<int> pipes_of_patterned_reservoirs() const;
+    void add_reservoir_grades(Change& c, const std::vector<int>& patterned, std::map<int, double>& grade_now);
+    void add_timed_toggles(Change& c, const std::vector<const Control*>& timed,
+                           size_t& next_control, std::map<std::string, std::string>& status);
+
+    // ---- numbers, capacities and the card set (inp_import.cpp)
+    void number_elements();
+    void check_capacities();
+    void check_card_fields(int highest_node, int highest_pipe);
+    void fill_card_set(const std::string& source_name);
+    void fill_options(const std::string& source_name);
+    void fill_junctions();
+    void fill_pipes();
+    void fill_eps();
+    void fill_map();
+    int map_number_of(const Node& n, const std::map<std::string, int>& first_pipe_at) const;
+
+    const InpFile& inp_;
+    const ImportOptions& opt_;
+    ImportResult& r_;
+
+    // options
+    bool si_ = false;
+    double flow_scale_ = 1, viscosity_ = 0, specific_gravity_ = 1, demand_multiplier_ = 1;
+    double accuracy_ = 0.001;
+    double emitter_exponent_ = 0.5;
+    bool emitter_backflow_ = true;
+    int unit_code_ = 1, trials_ = 200;
+    std::string default_pattern_;
+    std::string pressure_units_;  // empty: psi in US units, metres in SI
+    // Head (ft or m) of a pressure in the file's pressure units.
+    double head_of_pressure(double p) const;
+    double pattern_step_ = 1, pattern_start_ = 0, duration_ = 0, hydraulic_step_ = 1;
+
+    // the INP network
+    std::vector<Node> nodes_;
+    std::map<std::string, int> node_index_;
+    std::vector<Link> links_;
+    std::map<std::string, int> link_index_;
+    std::map<std::string, std::vector<std::pair<double, double>>> curves_;
+    std::map<std::string, std::vector<double>> patterns_;
+    std::vector<Control> controls_;
+    std::map<std::string, std::vector<int>> links_at_;  // node id -> its links, in INP order
+    std::map<std::string, double> widest_;              // node id -> widest pipe or valve there
+    std::set<std::string> watched_;                     // nodes a level or pressure control watches
+
+    // the data set being built
+    std::vector<Junction> junctions_;
+    std::map<std::string, int> junction_of_node_;
+    std::vector<Pipe> pipes_;
+    std::map<std::string, int> pipe_of_link_;      // the pipe that carries the link's own data
+    std::set<std::string> variable_tanks_;          // EPS: tanks with tank records
+    std::map<std::string, int> tank_pipe_;          // tank id -> pipe of its tank record
+    std::map<std::string, int> tank_junction_;      // tank id -> junction whose grade is its level
+    std::vector<CardSwitch> switches_;             // pipe and junction as indices until numbered
+    std::vector<Change> changes_;
+    std::vector<int> fixed_demands_;   // junction indices
+    std::map<std::string, Fold> folds_;
+    std::set<std::string> folded_pipes_;
+    std::set<std::string> reversed_links_;         // merged pipes that run against their INP link
+    bool use_factor_ = false;
+    int faults_ = 0;  // refusals other than approximations not allowed
+};
+
+}  // namespace hydran::inp

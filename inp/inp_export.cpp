@@ -1,0 +1,404 @@
+// Card images -> INP. The data file is read with the program's own input
+// (the model then holds exactly what a run would analyse); change sets are
+// applied by the program's own change-record code and compared with the
+// state before them, which gives the demand patterns and the timed controls.
+#include "inp/inp_export.h"
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "eps/eps.h"
+#include "inp/read_back.h"
+#include "network/input.h"
+#include "network/model.h"
+#include "records/units.h"
+
+namespace hydran::inp {
+namespace {
+
+constexpr double PSI_PER_FT = 0.4333;
+
+std::string num(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.6g", v);
+    return buf;
+}
+
+// The external number of the junction at internal index j.
+int junction_number(const Model& m, int j) { return j > 0 ? m.JunctionTable.number[j] : 0; }
+
+// The first node of pipe i as the data file gave it: a PRV line's first
+// node is cleared by the input, but the line stays in that junction's list.
+int first_node_number(const Model& m, int i) {
+    if (m.PipeTable.node1[i] != 0) return junction_number(m, m.PipeTable.node1[i]);
+    for (int j = 1; j <= m.junction_count; ++j)
+        for (int k = m.JunctionTable.first_link[j]; k < m.JunctionTable.first_link[j + 1]; ++k)
+            if (m.IncidenceList[k] == i) return m.JunctionTable.number[j];
+    return 0;
+}
+
+bool is_prv_line(const Model& m, int i) {
+    for (int k = 1; k <= m.prv_count; ++k)
+        if (m.PrvTable.line[k] == m.PipeTable.number[i]) return true;
+    return false;
+}
+
+int tank_of_pipe(const Model& m, int i) {
+    for (int k = 1; k <= m.tank_count; ++k)
+        if (m.TankTable.pipe[k] == m.PipeTable.number[i]) return k;
+    return 0;
+}
+
+struct Timeline {
+    std::vector<double> times;                        // change set times
+    std::vector<std::vector<float>> demands;          // after each change set, per junction
+    std::vector<std::vector<std::pair<int, bool>>> toggles;  // pipe index, closed after
+};
+
+class Exporter {
+public:
+    Exporter(const Model& m, const Timeline& t, ExportedSet& out) : m_(m), t_(t), out_(out) {}
+    void run();
+
+private:
+    double demand_of(int j) const {
+        float d = -m_.JunctionTable.base_demand[j] * m_.flow_factor;
+        return d == 0 ? 0.0 : double(d);
+    }
+    std::string node_id(int i, int end) const;
+    double minor_k(int i) const {
+        double d = m_.PipeTable.diameter[i];
+        return m_.PipeTable.minor_coef[i] * d * d * d * d / m_.dw_constant;
+    }
+    double diameter_in(int i) const { return double(m_.PipeTable.diameter[i]) * m_.diameter_factor; }
+    double pressure_of_head(double head) const {
+        return m_.unit_code == 3 ? head : head * PSI_PER_FT * m_.specific_gravity;
+    }
+    void write_title();
+    void write_nodes();
+    void write_links();
+    void write_controls();
+    void write_patterns();
+    void write_options();
+
+    const Model& m_;
+    const Timeline& t_;
+    ExportedSet& out_;
+    std::ostringstream junctions_, extra_junctions_, status_, reservoirs_, tanks_, pipes_, pumps_, valves_, curves_,
+        controls_, patterns_;
+    std::map<int, std::string> pattern_of_;  // junction index -> pattern id
+};
+
+std::string Exporter::node_id(int i, int end) const {
+    int j = end == 1 ? m_.PipeTable.node1[i] : m_.PipeTable.node2[i];
+    if (j != 0) return std::to_string(junction_number(m_, j));
+    // Appended, not put in front: GCC 12 warns falsely on the latter in a
+    // Release build.
+    std::string id = tank_of_pipe(m_, i) ? "T" : "R";
+    return id.append(std::to_string(m_.PipeTable.number[i]));
+}
+
+void Exporter::write_title() {
+    std::ostringstream t;
+    t << "[TITLE]\n";
+    for (int line = 0; line < 3; ++line) {
+        std::string s(m_.title_text + 80 * line, 80);
+        while (!s.empty() && s.back() == ' ') s.pop_back();
+        if (!s.empty()) t << s << '\n';
+    }
+    t << "Converted from HYDRAN card images by hydran-convert. HYDRAN's Hazen-Williams\n"
+         "constants (4.73, 1.85, 4.87) differ from this solver's, so head losses differ\n"
+         "by up to a few percent.\n\n";
+    out_.inp = t.str();
+}
+
+void Exporter::write_nodes() {
+    junctions_ << "[JUNCTIONS]\n;ID\tElev\tDemand\tPattern\n";
+    for (int j = 1; j <= m_.junction_count; ++j) {
+        junctions_ << ' ' << m_.JunctionTable.number[j] << '\t' << num(m_.JunctionTable.elevation[j])
+                   << '\t' << num(demand_of(j));
+        if (pattern_of_.count(j)) junctions_ << '\t' << pattern_of_[j];
+        junctions_ << '\n';
+        out_.map.push_back({"junction", m_.JunctionTable.number[j], std::to_string(m_.JunctionTable.number[j]), "", ""});
+        ++out_.junctions;
+    }
+    reservoirs_ << "[RESERVOIRS]\n;ID\tHead\n";
+    tanks_ << "[TANKS]\n;ID\tElevation\tInitLevel\tMinLevel\tMaxLevel\tDiameter\tMinVol\n";
+    for (int i = 1; i <= m_.pipe_count; ++i) {
+        if (is_prv_line(m_, i) || (m_.PipeTable.node1[i] != 0 && m_.PipeTable.node2[i] != 0)) continue;
+        ++out_.fixed_grade_nodes;
+        std::string id = node_id(i, m_.PipeTable.node1[i] == 0 ? 1 : 2);
+        int k = tank_of_pipe(m_, i);
+        if (k) {
+            double bottom = m_.TankTable.min_elevation[k];
+            tanks_ << ' ' << id << '\t' << num(bottom) << '\t' << num(m_.PipeTable.fixed_grade[i] - bottom)
+                   << "\t0\t" << num(m_.TankTable.max_elevation[k] - bottom) << '\t'
+                   << num(m_.TankTable.diameter[k]) << "\t0\n";
+            out_.map.push_back({"tank", m_.PipeTable.number[i], id, "", ""});
+            ++out_.tanks;
+            if (m_.TankTable.external_flow[k] != 0)
+                out_.notes.push_back("tank " + id + ": external inflow left out");
+        } else {
+            reservoirs_ << ' ' << id << '\t' << num(m_.PipeTable.fixed_grade[i]) << '\n';
+            out_.map.push_back({"reservoir", m_.PipeTable.number[i], id, "", ""});
+        }
+    }
+}
+
+// A pipe with a pump becomes the pump and the pipe in series, joined at a
+// junction of no demand ("N.p"); a PRV line becomes the valve and the pipe
+// in series, joined at "N.v", whose elevation is the PRV's junction's.
+void Exporter::write_links() {
+    pipes_ << "[PIPES]\n;ID\tNode1\tNode2\tLength\tDiameter\tRoughness\tMinorLoss\tStatus\n";
+    pumps_ << "[PUMPS]\n;ID\tNode1\tNode2\tParameters\n";
+    valves_ << "[VALVES]\n;ID\tNode1\tNode2\tDiameter\tType\tSetting\tMinorLoss\n";
+    curves_ << "[CURVES]\n;ID\tX-Value\tY-Value\n";
+    for (int i = 1; i <= m_.pipe_count; ++i) {
+        int number = m_.PipeTable.number[i];
+        std::string from = node_id(i, 1), to = node_id(i, 2);
+        bool closed = m_.PipeTable.type_code[i] >= 2;
+        int pump = m_.PipeTable.pump_index[i];
+        bool prv = is_prv_line(m_, i);
+        std::string status = closed ? "Closed" : (m_.PipeTable.type_code[i] == 1 && !pump) ? "CV" : "Open";
+        std::string pipe_id = std::to_string(number);
+        if (pump) {
+            std::string mid = pipe_id + ".p";
+            float elevation = m_.PipeTable.node1[i] ? m_.JunctionTable.elevation[m_.PipeTable.node1[i]]
+                                                    : m_.JunctionTable.elevation[m_.PipeTable.node2[i]];
+            extra_junctions_ << ' ' << mid << '\t' << num(elevation) << "\t0\n";
+            pumps_ << ' ' << pipe_id << '\t' << from << '\t' << mid << '\t';
+            if (m_.PumpTable.exponent[pump] == 0) {
+                // The other solver's constant-power pump takes no specific
+                // gravity: the same head at the same flow needs the power
+                // divided by it.
+                double power = m_.PumpTable.power[pump];
+                if (m_.specific_gravity != 1.0f) {
+                    power /= m_.specific_gravity;
+                    out_.notes.push_back("pump " + pipe_id + ": power " + num(m_.PumpTable.power[pump]) + " written as " +
+                                         num(power) + " (divided by the specific gravity " +
+                                         num(m_.specific_gravity) + ") for the same head at the same flow");
+                }
+                pumps_ << "POWER " << num(power) << '\n';
+            } else {
+                // Three points of H = H1 - C q^n: any three on it give the
+                // same curve to a solver that fits that form.
+                double h1 = m_.PumpTable.shutoff_head[pump], c = m_.PumpTable.coef[pump],
+                       n = m_.PumpTable.exponent[pump], q3 = m_.PumpTable.max_flow[pump];
+                double q2 = q3 / 2;
+                pumps_ << "HEAD " << pipe_id << '\n';
+                curves_ << ' ' << pipe_id << "\t0\t" << num(h1) << '\n'
+                        << ' ' << pipe_id << '\t' << num(q2 * m_.flow_factor) << '\t'
+                        << num(h1 - c * std::pow(q2, n)) << '\n'
+                        << ' ' << pipe_id << '\t' << num(q3 * m_.flow_factor) << '\t'
+                        << num(h1 - c * std::pow(q3, n)) << '\n';
+                if (m_.PumpTable.power[pump] != 0)
+                    out_.notes.push_back("pump " + pipe_id + ": the lower end of its valid flow range is not carried over");
+            }
+            if (closed) status_ << ' ' << pipe_id << "\tClosed\n";
+            out_.map.push_back({"pump", number, pipe_id, "", ""});
+            ++out_.pumps;
+            from = mid;
+            pipe_id += ".pipe";
+            status = "Open";
+        } else if (prv) {
+            std::string mid = pipe_id + ".v";
+            int k = 1;
+            while (m_.PrvTable.line[k] != number) ++k;
+            int junction = m_.NodeNumberMap[m_.PrvTable.junction[k]];
+            float elevation = junction > 0 ? m_.JunctionTable.elevation[junction]
+                                           : m_.JunctionTable.elevation[m_.PipeTable.node2[i]];
+            extra_junctions_ << ' ' << mid << '\t' << num(elevation) << "\t0\n";
+            std::string upstream = std::to_string(first_node_number(m_, i));
+            valves_ << ' ' << pipe_id << '\t' << upstream << '\t' << mid << '\t' << num(diameter_in(i))
+                    << "\tPRV\t" << num(pressure_of_head(m_.PipeTable.fixed_grade[i] - elevation)) << "\t0\n";
+            out_.map.push_back({"valve", number, pipe_id, "", ""});
+            ++out_.valves;
+            from = mid;
+            pipe_id += ".pipe";
+        } else {
+            out_.map.push_back({"pipe", number, pipe_id, "", ""});
+        }
+        pipes_ << ' ' << pipe_id << '\t' << from << '\t' << to << '\t' << num(m_.PipeTable.length[i]) << '\t'
+               << num(diameter_in(i)) << '\t' << num(m_.PipeTable.roughness[i]) << '\t' << num(minor_k(i))
+               << '\t' << status << '\n';
+        ++out_.pipes;
+    }
+}
+
+// Switches become pairs of controls on the switching junction's pressure;
+// opened and closed lines of change sets become controls at their times.
+void Exporter::write_controls() {
+    std::ostringstream c;
+    for (int k = 1; k <= m_.switch_count; ++k) {
+        int j = m_.NodeNumberMap[m_.SwitchTable.junction[k]];
+        if (j <= 0) continue;
+        double lo = std::min(m_.SwitchTable.value1[k], m_.SwitchTable.value2[k]);
+        double hi = std::max(m_.SwitchTable.value1[k], m_.SwitchTable.value2[k]);
+        double elev = m_.JunctionTable.elevation[j];
+        std::string link = std::to_string(m_.SwitchTable.pipe[k]);
+        std::string node = std::to_string(m_.SwitchTable.junction[k]);
+        if (m_.SwitchTable.type[k] == 2) {
+            c << " LINK " << link << " CLOSED IF NODE " << node << " BELOW " << num(pressure_of_head(lo - elev)) << '\n'
+              << " LINK " << link << " OPEN IF NODE " << node << " ABOVE " << num(pressure_of_head(hi - elev)) << '\n';
+        } else {
+            c << " LINK " << link << " CLOSED IF NODE " << node << " ABOVE " << num(pressure_of_head(hi - elev)) << '\n'
+              << " LINK " << link << " OPEN IF NODE " << node << " BELOW " << num(pressure_of_head(lo - elev)) << '\n';
+        }
+    }
+    for (size_t s = 0; s < t_.times.size(); ++s)
+        for (const auto& [i, closed] : t_.toggles[s])
+            c << " LINK " << m_.PipeTable.number[i] << (closed ? " CLOSED" : " OPEN") << " AT TIME "
+              << num(t_.times[s]) << '\n';
+    controls_ << c.str();
+}
+
+// Each junction whose demand changes gets a pattern of its own, one
+// multiplier a period.
+void Exporter::write_patterns() {
+    if (t_.times.empty()) return;
+    double step = m_.eps_period_input > 0 ? m_.eps_period_input : 1;
+    int periods = std::max(1, int(std::lround(m_.eps_duration / step)));
+    for (double t : t_.times)
+        if (std::fabs(t / step - std::round(t / step)) > 1e-4)
+            out_.notes.push_back("change at hour " + num(t) + " moved to the start of its period");
+    for (int j = 1; j <= m_.junction_count; ++j) {
+        std::vector<double> values(size_t(periods), double(-m_.JunctionTable.base_demand[j] * m_.flow_factor));
+        bool varies = false;
+        for (size_t s = 0; s < t_.times.size(); ++s) {
+            int from = int(std::lround(t_.times[s] / step));
+            double v = -t_.demands[s][size_t(j)] * m_.flow_factor;
+            for (int p = std::max(0, from); p < periods; ++p) values[size_t(p)] = v;
+        }
+        for (double v : values) varies = varies || std::fabs(v - values[0]) > 1e-6 * std::max(1.0, std::fabs(v));
+        if (!varies) continue;
+        double base = demand_of(j);
+        std::string id = "D" + std::to_string(m_.JunctionTable.number[j]);
+        pattern_of_[j] = id;
+        patterns_ << ' ' << id;
+        for (double v : values) patterns_ << '\t' << num(base != 0 ? v / base : v);
+        patterns_ << '\n';
+        if (base == 0) out_.notes.push_back("junction " + std::to_string(m_.JunctionTable.number[j]) +
+                                            ": demand 0 at the start, its pattern holds the demands");
+    }
+}
+
+void Exporter::write_options() {
+    static const char* units[] = {"CFS", "GPM", "MGD", "CMD"};
+    std::ostringstream o;
+    o << "[OPTIONS]\n Units\t" << (m_.unit_code >= 0 && m_.unit_code <= 3 ? units[m_.unit_code] : "CFS") << '\n';
+    if (m_.viscosity > 0)
+        o << " Headloss\tD-W\n Viscosity\t" << num(m_.viscosity / (m_.unit_code == 3 ? 1.0e-6 : 1.1e-5)) << '\n';
+    else
+        o << " Headloss\tH-W\n";
+    o << " Specific Gravity\t" << num(m_.specific_gravity) << "\n Trials\t" << m_.max_trials
+      << "\n Accuracy\t" << num(m_.accuracy_limit) << "\n Unbalanced\tContinue 10\n\n";
+    o << "[TIMES]\n";
+    if (m_.eps_flag) {
+        double step = m_.eps_period_input > 0 ? m_.eps_period_input : 1;
+        o << " Duration\t" << num(m_.eps_duration) << "\n Hydraulic Timestep\t" << num(step)
+          << "\n Pattern Timestep\t" << num(step) << "\n Report Timestep\t" << num(step) << '\n';
+    } else {
+        o << " Duration\t0\n";
+    }
+    o << '\n';
+    out_.inp += o.str();
+}
+
+void Exporter::run() {
+    write_title();
+    write_patterns();
+    write_links();
+    write_nodes();
+    write_controls();
+    out_.inp += junctions_.str() + extra_junctions_.str() + "\n" + reservoirs_.str() + "\n" + tanks_.str() + "\n" + pipes_.str() +
+                "\n" + pumps_.str() + "\n" + valves_.str() + "\n" + curves_.str() + "\n[PATTERNS]\n" +
+                patterns_.str() + "\n[STATUS]\n" + status_.str() + "\n[CONTROLS]\n" + controls_.str() + "\n";
+    write_options();
+    out_.inp += "[END]\n";
+}
+
+// Reads the change sets of the data set that follow the first simulation
+// record, applying each to a scratch copy of the model.
+void read_change_sets(Model& m, Units& io, Timeline& t, ExportedSet& out) {
+    while (m.next_change_code != -1.0f && m.next_change_code != -2.0f) {
+        float time = m.next_change_time;
+        std::vector<int16_t> closed(size_t(m.pipe_count) + 1);
+        for (int i = 1; i <= m.pipe_count; ++i) closed[size_t(i)] = m.PipeTable.closed[i];
+        bool pipes_changed = m.pipe_change_count != 0, tanks_changed = m.tank_flow_change_count != 0;
+        apply_change_set(m, io);
+        if (!m.eps_flag) {
+            out.notes.push_back("the cases after the first are left out");
+            continue;
+        }
+        if (pipes_changed) out.notes.push_back("pipe changes at hour " + num(time) + " left out");
+        if (tanks_changed) out.notes.push_back("tank inflow changes at hour " + num(time) + " left out");
+        t.times.push_back(time);
+        t.demands.emplace_back(m.JunctionTable.demand.begin(), m.JunctionTable.demand.end());
+        std::vector<std::pair<int, bool>> toggles;
+        for (int i = 1; i <= m.pipe_count; ++i)
+            if (m.PipeTable.closed[i] != closed[size_t(i)]) toggles.emplace_back(i, m.PipeTable.closed[i] != 0);
+        t.toggles.push_back(toggles);
+    }
+}
+
+}  // namespace
+
+bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& sets, std::string& error) {
+    char report[] = "/tmp/hydran-convert-XXXXXX";
+    int fd = mkstemp(report);
+    if (fd < 0) {
+        error = "cannot make a scratch file";
+        return false;
+    }
+    close(fd);
+    Units io;
+    std::FILE* null_in = std::fopen("/dev/null", "r");
+    std::FILE* null_out = std::fopen("/dev/null", "w");
+    io.set_console(null_in, null_out);
+    bool ok = io.open_input(UNIT_INPUT, dat_path) && io.open_output(UNIT_REPORT, report);
+    if (!ok) error = "cannot open " + dat_path;
+    auto m = std::make_unique<Model>();
+    auto scratch = std::make_unique<Model>();
+    while (ok) {
+        try {
+            read_data_set_records(*m, io);
+        } catch (const RunEnd& end) {
+            if (end.kind != RunEnd::Completion) {
+                error = "the data file cannot be read: " + last_report_line(report);
+                ok = false;
+            }
+            break;
+        }
+        ExportedSet out;
+        if (m->stop_flag) out.notes.push_back("the data set has data errors (HYDRAN would not analyse it)");
+        *scratch = *m;
+        Timeline timeline;
+        bool end_of_file = false;
+        try {
+            read_change_sets(*scratch, io, timeline, out);
+        } catch (const RunEnd& end) {
+            if (end.kind != RunEnd::Completion) {
+                error = "a change set cannot be read: " + last_report_line(report);
+                ok = false;
+                break;
+            }
+            end_of_file = true;
+        }
+        Exporter(*m, timeline, out).run();
+        sets.push_back(std::move(out));
+        if (end_of_file || scratch->next_change_code == -2.0f) break;
+    }
+    io.close_all();
+    std::fclose(null_in);
+    std::fclose(null_out);
+    std::remove(report);
+    return ok;
+}
+
+}  // namespace hydran::inp

@@ -1,0 +1,103 @@
+#include "inp/inp_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "records/trim.h"
+
+namespace hydran::inp {
+
+const std::vector<InpRow>& InpFile::rows(const std::string& section) const {
+    static const std::vector<InpRow> none;
+    auto it = sections.find(section);
+    return it == sections.end() ? none : it->second;
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+namespace {
+
+void read_inp_lines(std::istream& in, InpFile& out) {
+    std::string raw, current;
+    int line = 0;
+    while (std::getline(in, raw)) {
+        ++line;
+        std::string text(trimmed(raw));
+        if (!text.empty() && text[0] == '[') {
+            size_t close = text.find(']');
+            current = upper(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            out.sections[current];
+            out.section_lines.emplace(current, line);
+            continue;
+        }
+        if (current.empty()) continue;
+        if (current == "TITLE") {
+            if (!text.empty()) out.title.push_back(text);
+            continue;
+        }
+        text = text.substr(0, text.find(';'));
+        std::istringstream words(text);
+        InpRow row;
+        row.line = line;
+        for (std::string w; words >> w;) row.words.push_back(w);
+        if (!row.words.empty()) out.sections[current].push_back(std::move(row));
+    }
+}
+
+}  // namespace
+
+bool read_inp_file(const std::string& path, InpFile& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    read_inp_lines(in, out);
+    return true;
+}
+
+void read_inp_text(std::string_view text, InpFile& out) {
+    std::istringstream in{std::string(text)};
+    read_inp_lines(in, out);
+}
+
+bool parse_number(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (*first == '+') ++first;
+    auto [ptr, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && ptr == last && std::isfinite(value);
+}
+
+bool parse_hours(const std::vector<std::string>& words, size_t first, double& hours) {
+    if (first >= words.size()) return false;
+    const std::string& text = words[first];
+    if (text.find(':') != std::string::npos) {
+        hours = 0;
+        double scale = 1;
+        std::istringstream parts(text);
+        for (std::string p; std::getline(parts, p, ':'); scale /= 60) {
+            double v = 0;
+            if (!parse_number(p, v)) return false;
+            hours += v * scale;
+        }
+    } else if (!parse_number(text, hours)) {
+        return false;
+    }
+    if (first + 1 < words.size()) {
+        std::string unit = upper(words[first + 1]);
+        if (unit.rfind("SEC", 0) == 0) hours /= 3600;
+        else if (unit.rfind("MIN", 0) == 0) hours /= 60;
+        else if (unit.rfind("DAY", 0) == 0) hours *= 24;
+        else if (unit == "PM" && hours < 12) hours += 12;
+        else if (unit == "AM" && hours >= 12) hours -= 12;
+    }
+    return true;
+}
+
+}  // namespace hydran::inp

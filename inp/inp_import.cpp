@@ -1,0 +1,500 @@
+// INP network -> card images. The network is first read into plain element
+// lists (nodes and links by INP id), then each link becomes one or more
+// HYDRAN pipes whose ends are junction indices or a fixed grade end, and
+// numbers are given last, when it is known which elements remain. This file
+// holds the run and its last steps: numbering, the capacity checks and the
+// card set itself.
+#include "inp/inp_import.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "inp/card_check.h"
+#include "inp/importer.h"
+#include "inp/pump_refit.h"
+#include "network/card_layouts.h"
+#include "network/model.h"
+
+namespace hydran::inp {
+
+// The largest element number the card set can hold: every number field
+// of the records, a pipe record's first node included when the set is
+// written with wide node fields, holds five columns.
+constexpr int MAX_NUMBER = NUMBER_MAX;
+// INP ids up to this number are kept as the element's number (as they
+// always were; a wider range would renumber existing conversions).
+constexpr int KEPT_ID_MAX = 1999;
+
+// The roughness of a smooth Darcy-Weisbach pipe: a pipe record's 0 means
+// "as the previous pipe".
+constexpr double SMOOTH = 1.0e-6;
+
+std::string fmt(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
+
+void Importer::add_reason(const std::string& section, int line, const std::string& id,
+                          const std::string& why) {
+    std::string where = section.empty() ? "" : "[" + section + "]";
+    if (line > 0) where += (where.empty() ? "line " : " line ") + std::to_string(line);
+    if (!id.empty()) where += (where.empty() ? "id " : " id ") + id;
+    r_.refusals.push_back(where.empty() ? why : where + ": " + why);
+}
+
+void Importer::refuse(const std::string& section, int line, const std::string& id,
+                      const std::string& why) {
+    add_reason(section, line, id, why);
+    ++faults_;
+}
+
+bool Importer::approximate(const std::string& section, int line, const std::string& id,
+                           const std::string& what) {
+    if (opt_.approximate) {
+        r_.notes.push_back("[" + section + "] " + (id.empty() ? "" : "id " + id + ": ") + what);
+        return true;
+    }
+    // The network is built on without it, so that every further reason
+    // is listed too.
+    add_reason(section, line, id, what + " (only with --approximate)");
+    return false;
+}
+
+double Importer::number(const InpRow& row, size_t k, const std::string& section, double fallback) {
+    if (k >= row.words.size()) return fallback;
+    double v = 0;
+    if (!parse_number(row.words[k], v)) {
+        refuse(section, row.line, row.words[0], "'" + row.words[k] + "' is not a number");
+        return fallback;
+    }
+    return v;
+}
+
+double Importer::head_of_pressure(double p) const {
+    static const std::map<std::string, double> metres = {
+        {"METERS", 1.0}, {"KPA", 1.0 / 9.80665}, {"BAR", 100.0 / 9.80665},
+        {"PSI", 0.3048 / 0.4333}, {"FEET", 0.3048}};
+    double m = pressure_units_.empty() ? (si_ ? 1.0 : 0.3048 / 0.4333) : metres.at(pressure_units_);
+    return p * m / (si_ ? 1.0 : 0.3048) / specific_gravity_;
+}
+
+double Importer::fixed_grade_of(const Node& n) const {
+    if (n.kind == NodeKind::Tank) return n.elevation + n.init;
+    return reservoir_head_at(n, opt_.eps ? 0.0 : opt_.time);
+}
+
+double Importer::reservoir_head_at(const Node& n, double hours) const {
+    double head = n.elevation;
+    if (!n.head_pattern.empty()) head *= pattern_value(n.head_pattern, hours);
+    return head;
+}
+
+int Importer::add_junction(const std::string& id, const std::string& kind, double elevation,
+                           int node) {
+    Junction j;
+    j.id = id;
+    j.kind = kind;
+    j.elevation = elevation;
+    j.node = node;
+    if (node >= 0) {
+        j.x = nodes_[size_t(node)].x;
+        j.y = nodes_[size_t(node)].y;
+    }
+    junctions_.push_back(j);
+    return int(junctions_.size()) - 1;
+}
+
+int Importer::junction_of(const std::string& node_id) {
+    auto it = junction_of_node_.find(node_id);
+    if (it != junction_of_node_.end()) return it->second;
+    int n = node_index_.at(node_id);
+    const Node& node = nodes_[size_t(n)];
+    int j = add_junction(node.id, node.kind == NodeKind::Tank ? "tank" : "junction", node.elevation, n);
+    if (node.kind == NodeKind::Junction) junctions_[size_t(j)].demand = demand_at(node, opt_.eps ? 0.0 : opt_.time);
+    junction_of_node_[node_id] = j;
+    return j;
+}
+
+namespace {
+
+// Whether a level control's condition holds at its tank's initial level.
+// The peer's level tests include the level itself.
+bool holds_at_initial_level(const Control& c, const Node& tank) {
+    return c.above ? tank.init >= c.level - 1e-6 : tank.init <= c.level + 1e-6;
+}
+
+}  // namespace
+
+// The controls of the network at one time: time controls that have acted by
+// then, in time order, and level controls on the tanks' initial levels.
+void Importer::apply_controls_at(double hours) {
+    std::vector<const Control*> timed;
+    for (const Control& c : controls_)
+        if (c.timed && c.time <= hours + 1e-9) timed.push_back(&c);
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const Control* a, const Control* b) { return a->time < b->time; });
+    for (const Control* c : timed) apply_status(links_[size_t(link_index_.at(c->link))], c->action);
+    for (const Control& c : controls_) {
+        if (c.timed) continue;
+        const Node& n = nodes_[size_t(node_index_.at(c.node))];
+        if (n.kind != NodeKind::Tank) {
+            note("control at line " + std::to_string(c.line) +
+                 " on the pressure of junction " + n.id + " not evaluated for a single time");
+            continue;
+        }
+        if (hours > 0)
+            note("control at line " + std::to_string(c.line) + " evaluated on tank " + n.id +
+                 "'s initial level, not its level at hour " + fmt(hours));
+        if (holds_at_initial_level(c, n)) apply_status(links_[size_t(link_index_.at(c.link))], c.action);
+    }
+}
+
+// An EPS starts from the timed controls at time 0 and, as the peer tests
+// its level controls before the first solution, from the level controls
+// whose condition holds at the tanks' initial levels: a tank that starts
+// exactly at a control's level (C-Town's T2 at 0.5 m with "V2 OPEN IF T2
+// BELOW .5") has its link in the controlled state from the start. The
+// others come as change sets and switches.
+void Importer::apply_controls_at_start() {
+    for (const Control& c : controls_)
+        if (c.timed && c.time <= 1e-9) apply_status(links_[size_t(link_index_.at(c.link))], c.action);
+    for (const Control& c : controls_) {
+        if (c.timed) continue;
+        const Node& n = nodes_[size_t(node_index_.at(c.node))];
+        std::string action = upper(c.action);
+        if (n.kind != NodeKind::Tank || (action != "OPEN" && action != "CLOSED") || !holds_at_initial_level(c, n))
+            continue;
+        Link& l = links_[size_t(link_index_.at(c.link))];
+        std::string before = l.status;
+        apply_status(l, c.action);
+        if (l.status != before)
+            note("link " + l.id + " starts " + upper(l.status) + ": its control at line " + std::to_string(c.line) +
+                 " holds at tank " + n.id + "'s initial level");
+    }
+}
+
+// Numbers: an INP id that is a number 1..1999, used once among the nodes
+// (or the links), is kept; every other element gets the next free number.
+// The junctions of the INP file are numbered before those the converter
+// adds (between two fixed grade nodes, or to feed a PRV from a reservoir),
+// so that the INP's own junctions take the numbers 1, 2, 3 ... without a
+// gap where an added junction happened to be made among them.
+void Importer::number_elements() {
+    auto as_number = [](const std::string& id) {
+        if (id.empty() || id.size() > 4 || id[0] == '0') return 0;
+        for (char c : id)
+            if (c < '0' || c > '9') return 0;
+        int n = std::stoi(id);
+        return n <= KEPT_ID_MAX ? n : 0;
+    };
+    std::map<int, int> node_uses, link_uses;
+    for (const Junction& j : junctions_)
+        if (!j.dropped) ++node_uses[as_number(j.id)];
+    for (const Pipe& p : pipes_)
+        if (!p.dropped) ++link_uses[as_number(p.id)];
+    std::set<int> node_taken, link_taken;
+    for (Junction& j : junctions_) {
+        int n = as_number(j.id);
+        if (!j.dropped && n > 0 && node_uses[n] == 1) j.number = n, node_taken.insert(n);
+    }
+    for (Pipe& p : pipes_) {
+        int n = as_number(p.id);
+        if (!p.dropped && n > 0 && link_uses[n] == 1) p.number = n, link_taken.insert(n);
+    }
+    int next = 1;
+    for (bool added : {false, true})
+        for (Junction& j : junctions_) {
+            if (j.dropped || j.number || j.id.empty() != added) continue;
+            while (node_taken.count(next)) ++next;
+            j.number = next++;
+        }
+    next = 1;
+    for (Pipe& p : pipes_) {
+        if (p.dropped || p.number) continue;
+        while (link_taken.count(next)) ++next;
+        p.number = next++;
+    }
+}
+
+// The card format's own fields, whatever the tables hold: a card set
+// numbered past 99,999 cannot be written. (A junction numbered past 9,999,
+// which a pipe record's four-column first node cannot name, makes the
+// writer use wide node fields, whose first node holds five columns.)
+void Importer::check_card_fields(int highest_node, int highest_pipe) {
+    if (highest_node > card_layout::MAX_FIRST_NODE_WIDE)
+        refuse("", 0, "", "junction number " + std::to_string(highest_node) + " does not fit a card set: its node "
+               "fields hold at most " + std::to_string(card_layout::MAX_FIRST_NODE_WIDE));
+    if (highest_pipe > card_layout::MAX_NUMBER_FIELD)
+        refuse("", 0, "", "pipe number " + std::to_string(highest_pipe) + " does not fit a card set: its number fields "
+               "hold at most " + std::to_string(card_layout::MAX_NUMBER_FIELD));
+}
+
+void Importer::check_capacities() {
+    int pipes = 0, junctions = 0, fgn = 0, pumps = 0, prvs = 0, highest_node = 0, highest_pipe = 0;
+    std::map<int, int> at;
+    for (const Junction& j : junctions_)
+        if (!j.dropped) ++junctions, highest_node = std::max(highest_node, j.number);
+    for (const Pipe& p : pipes_) {
+        if (p.dropped) continue;
+        ++pipes;
+        highest_pipe = std::max(highest_pipe, p.number);
+        if (p.prv || p.end1 < 0 || p.end2 < 0) ++fgn;
+        if (p.card.pump_field != 0) ++pumps;
+        if (p.prv) ++prvs;
+        if (p.end1 >= 0) ++at[p.end1];
+        if (p.end2 >= 0) ++at[p.end2];
+    }
+    auto over = [&](const std::string& what, int count, int cap) {
+        if (count > cap)
+            refuse("", 0, "", std::to_string(count) + " " + what + " exceed HYDRAN's capacity of " + std::to_string(cap));
+    };
+    // HYDRAN sizes its tables from the data set; what remains are the
+    // fields of the card format (network/format_limits.h).
+    over("pipes", pipes, COUNT_MAX);
+    over("junctions", junctions, COUNT_MAX);
+    over("fixed grade nodes (fixed grade pipes and PRVs)", fgn, COUNT_MAX);
+    over("pumps", pumps, COUNT_MAX);
+    over("PRVs", prvs, COUNT_MAX);
+    over("tanks", int(tank_pipe_.size()), COUNT_MAX);
+    over("pressure switches", int(switches_.size()), COUNT_MAX);
+    for (const Change& c : changes_) over("lines opened or closed at one time", int(c.lines.size()), COUNT_MAX);
+    if (highest_node > MAX_NUMBER) over("as the highest junction number", highest_node, MAX_NUMBER);
+    if (highest_pipe > NUMBER_MAX) over("as the highest pipe number", highest_pipe, NUMBER_MAX);
+    check_card_fields(highest_node, highest_pipe);
+    (void)at;
+    r_.counts.pipes = pipes;
+    r_.counts.junctions = junctions;
+    r_.counts.fixed_grade_nodes = fgn;
+    r_.counts.pumps = pumps;
+    r_.counts.tanks = int(tank_pipe_.size());
+    int valves = 0;
+    for (const Pipe& p : pipes_)
+        if (!p.dropped && p.kind == "valve") ++valves;
+    r_.counts.valves = valves;
+}
+
+std::string card_text(const std::string& s) {
+    std::string out;
+    for (char c : s) out += (c >= 32 && c < 127) ? c : '?';
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out.substr(0, 80);
+}
+
+void Importer::fill_options(const std::string& source_name) {
+    CardSet& s = r_.set;
+    s.eps = opt_.eps;
+    s.unit_code = unit_code_;
+    s.max_trials = trials_;
+    s.accuracy = accuracy_;
+    s.specific_gravity = specific_gravity_;
+    s.viscosity = viscosity_;
+    for (size_t k = 0; k < 2 && k < inp_.title.size(); ++k) s.title[k] = card_text(inp_.title[k]);
+    std::string mode = opt_.eps ? fmt(duration_) + "-HOUR EPS" : "TIME " + fmt(opt_.time) + " H";
+    s.title[2] = card_text("Converted from " + source_name + " by hydran-convert: " + mode + ", " +
+                           (viscosity_ > 0 ? "DARCY-WEISBACH" : "HAZEN-WILLIAMS"));
+}
+
+void Importer::fill_junctions() {
+    CardSet& s = r_.set;
+    bool zero_elevation = false;
+    for (const Junction& j : junctions_) {
+        if (j.dropped) continue;
+        CardJunction c;
+        c.number = j.number;
+        c.demand = j.demand;
+        // An elevation of exactly 0 would hide the junction's pressure.
+        c.elevation = j.elevation != 0 ? j.elevation : 0.001;
+        zero_elevation = zero_elevation || j.elevation == 0;
+        s.junctions.push_back(c);
+    }
+    if (zero_elevation) note("junctions of elevation 0 written with 0.001 so that their pressures are reported");
+    std::sort(s.junctions.begin(), s.junctions.end(), [](auto& a, auto& b) { return a.number < b.number; });
+}
+
+void Importer::fill_pipes() {
+    CardSet& s = r_.set;
+    auto number_of = [&](int end) { return end < 0 ? 0 : junctions_[size_t(end)].number; };
+    std::vector<const Pipe*> order;
+    for (const Pipe& p : pipes_)
+        if (!p.dropped) order.push_back(&p);
+    // Pipes with a fixed grade end go last, those with pumps first among
+    // them: the first fixed grade pipe is the one the others are measured
+    // against, and with a low-resistance tank pipe there the
+    // single-precision solve of the town network leaves 0.2 GPM of
+    // imbalance at the tank's junction.
+    std::stable_partition(order.begin(), order.end(),
+                          [](const Pipe* p) { return p->end1 >= 0 && p->end2 >= 0; });
+    std::stable_partition(std::find_if(order.begin(), order.end(),
+                                       [](const Pipe* p) { return p->end1 < 0 || p->end2 < 0; }),
+                          order.end(), [](const Pipe* p) { return p->card.pump_field != 0; });
+    for (const Pipe* p : order) {
+        CardPipe c = p->card;
+        if (c.roughness == 0) {
+            // A roughness of 0 on a pipe record repeats the previous pipe's.
+            c.roughness = SMOOTH;
+            note("pipe " + std::to_string(p->number) + ": roughness 0 (a smooth pipe) written as " + fmt(SMOOTH) +
+                 ", since a 0 takes the previous pipe's roughness");
+        }
+        c.node1 = number_of(p->end1);
+        c.node2 = number_of(p->end2);
+        c.number = p->number;
+        s.pipes.push_back(c);
+        if (p->fitted >= 0) r_.fitted_pumps[size_t(p->fitted)].card_pipe = int(s.pipes.size()) - 1;
+        if (p->prv) s.prvs.push_back({c.node1, c.number, p->prv_grade});
+        if (!p->made.empty())
+            note("pipe " + std::to_string(p->number) + " " + p->made + " (not in the INP file)");
+    }
+    for (const Junction& j : junctions_)
+        if (!j.dropped && j.id.empty()) note("junction " + std::to_string(j.number) + " added by the converter");
+}
+
+void Importer::fill_eps() {
+    if (!opt_.eps) return;
+    CardSet& s = r_.set;
+    s.duration = duration_;
+    s.period = eps_period();
+    for (const auto& [tank, pipe] : tank_pipe_) {
+        const Node& t = nodes_[size_t(node_index_.at(tank))];
+        s.tanks.push_back({pipes_[size_t(pipe)].number, t.elevation + t.max, t.elevation + t.min, t.diameter});
+    }
+    for (int j : fixed_demands_) s.fixed_demands.push_back(junctions_[size_t(j)].number);
+    std::sort(s.fixed_demands.begin(), s.fixed_demands.end());
+    std::set<int> watched_tank_junctions;
+    for (const auto& [tank, j] : tank_junction_)
+        if (level_watched(tank)) watched_tank_junctions.insert(j);
+    for (CardSwitch sw : switches_) {
+        // A switch on a tank's own junction acts when the level reaches
+        // its grade, as the INP's level control does.
+        if (watched_tank_junctions.count(sw.junction)) s.switch_timing = true;
+        sw.pipe = pipes_[size_t(sw.pipe)].number;
+        sw.junction = junctions_[size_t(sw.junction)].number;
+        s.switches.push_back(sw);
+    }
+    for (const Change& c : changes_) {
+        CardChangeSet cs;
+        cs.time = c.time;
+        cs.demand_factor = c.factor;
+        for (const auto& [j, d] : c.demands) cs.demands.emplace_back(junctions_[size_t(j)].number, d);
+        for (int p : c.lines) cs.lines.push_back(pipes_[size_t(p)].number);
+        for (const auto& [p, grade] : c.grades) cs.grades.emplace_back(pipes_[size_t(p)].number, grade);
+        s.changes.push_back(cs);
+    }
+}
+
+// The number an INP node has in the data set: its junction's, or for a
+// fixed grade node the number of the first pipe that ends at it (from
+// `first_pipe_at`); 0 when it was left out.
+int Importer::map_number_of(const Node& n, const std::map<std::string, int>& first_pipe_at) const {
+    int number = 0;
+    auto j = junction_of_node_.find(n.id);
+    if (j != junction_of_node_.end() && !junctions_[size_t(j->second)].dropped)
+        number = junctions_[size_t(j->second)].number;
+    if (tank_junction_.count(n.id)) {
+        int tj = tank_junction_.at(n.id);
+        if (junctions_[size_t(tj)].id == n.id) number = junctions_[size_t(tj)].number;
+    }
+    if (n.kind != NodeKind::Junction && number == 0) {
+        auto p = first_pipe_at.find(n.id);
+        if (p != first_pipe_at.end()) number = p->second;
+    }
+    return number;
+}
+
+// The map: every INP element with its number and place.
+void Importer::fill_map() {
+    // The number of the first link, in INP order, that ends at each node
+    // and was kept: one pass over the links, however many reservoirs and
+    // tanks there are.
+    std::map<std::string, int> first_pipe_at;
+    for (const Link& l : links_) {
+        auto p = pipe_of_link_.find(l.id);
+        if (p == pipe_of_link_.end() || pipes_[size_t(p->second)].dropped) continue;
+        first_pipe_at.emplace(l.from, pipes_[size_t(p->second)].number);
+        first_pipe_at.emplace(l.to, pipes_[size_t(p->second)].number);
+    }
+    for (const Node& n : nodes_) {
+        MapRow row{n.kind == NodeKind::Junction ? "junction" : n.kind == NodeKind::Tank ? "tank" : "reservoir",
+                   map_number_of(n, first_pipe_at), n.id, n.x, n.y};
+        if (n.kind == NodeKind::Junction && row.number == 0) continue;  // left out
+        r_.map.push_back(row);
+    }
+    for (const Link& l : links_) {
+        auto p = pipe_of_link_.find(l.id);
+        if (p == pipe_of_link_.end() || pipes_[size_t(p->second)].dropped) continue;
+        r_.map.push_back({l.kind == LinkKind::Pipe ? "pipe" : l.kind == LinkKind::Pump ? "pump" : "valve",
+                          pipes_[size_t(p->second)].number, l.id, "", "", reversed_links_.count(l.id) > 0});
+    }
+}
+
+void Importer::fill_card_set(const std::string& source_name) {
+    fill_options(source_name);
+    fill_junctions();
+    fill_pipes();
+    fill_eps();
+    fill_map();
+}
+
+void Importer::run(const std::string& source_name) {
+    check_section_names();
+    read_options();
+    read_nodes();
+    read_curves_and_patterns();
+    read_links();
+    read_status();
+    read_controls();
+    read_emitters();
+    note_ignored_sections();
+    if (opt_.time > MAX_HOURS) refuse("", 0, "", "--time " + fmt(opt_.time) + " is beyond " + fmt(MAX_HOURS) + " hours");
+    if (opt_.eps && duration_ / pattern_step_ > MAX_STEPS)
+        refuse("TIMES", 0, "", "a duration of " + fmt(duration_) + " h in pattern steps of " + fmt(pattern_step_) +
+                                   " h makes more than " + std::to_string(MAX_STEPS) + " steps");
+    if (faults_) return;
+    if (!opt_.eps) apply_controls_at(opt_.time);
+    else {
+        apply_controls_at_start();
+        if (duration_ <= 0) refuse("TIMES", 0, "", "the duration is 0: no extended period to simulate");
+    }
+    for (const Node& n : nodes_)
+        if (!opt_.eps && n.kind == NodeKind::Tank && opt_.time > 0) {
+            note("tanks held at their initial levels at hour " + fmt(opt_.time));
+            break;
+        }
+    build_links();
+    if (faults_) return;
+    drop_unfed_junctions();
+    tie_components();
+    build_emitters();
+    if (opt_.eps) {
+        build_switches();
+        build_change_sets();
+    }
+    number_elements();
+    check_capacities();
+    if (!r_.refusals.empty()) return;
+    fill_card_set(source_name);
+}
+
+void import_inp(const InpFile& inp, const std::string& source_name, const ImportOptions& options,
+                ImportResult& result) {
+    Importer(inp, options, result).run(source_name);
+    if (result.refusals.empty()) refit_pumps_where_they_work(result);
+}
+
+void write_imported_card_images(ImportResult& r, std::string& text) {
+    if (!r.refusals.empty()) return;
+    std::string error;
+    if (!write_card_images(r.set, text, error) || !check_card_images(text, r.set, error)) {
+        r.refusals.push_back(error);
+        return;
+    }
+    if (needs_wide_nodes(r.set))
+        r.notes.push_back("junctions numbered past 9999 stand first in pipe records: written with wide node "
+                          "fields (W in column 2 of the control record, both nodes of every pipe record in "
+                          "five columns)");
+}
+
+}  // namespace hydran::inp

@@ -1,0 +1,64 @@
+// The INP network as plain data: its nodes, links and controls by INP id,
+// as the section readers leave them and before anything is built from them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace hydran::inp {
+
+enum class NodeKind { Junction, Reservoir, Tank };
+enum class LinkKind { Pipe, Pump, Valve };
+
+struct Demand {
+    double base = 0;
+    std::string pattern;  // empty: the default pattern
+};
+
+struct Node {
+    std::string id;
+    NodeKind kind = NodeKind::Junction;
+    int line = 0;
+    double elevation = 0;       // junction, tank bottom; reservoir: head
+    std::vector<Demand> demands;
+    std::string head_pattern;   // reservoir
+    double init = 0, min = 0, max = 0, diameter = 0;  // tank levels
+    std::string volume_curve;
+    std::string x, y;
+    double emitter = 0;         // junction: outflow coefficient, flow per pressure^exponent
+    int emitter_line = 0;
+};
+
+struct Link {
+    std::string id;
+    LinkKind kind = LinkKind::Pipe;
+    std::string section;
+    int line = 0;
+    std::string from, to;
+    double length = 0, diameter = 0, roughness = 0, minor = 0;
+    std::string status = "OPEN";  // OPEN, CLOSED, CV (pipes); pumps and valves below
+    // pump
+    bool power_pump = false;
+    double power = 0, speed = 1;
+    std::string curve;
+    // valve
+    std::string valve_type;
+    double setting = 0;
+    bool valve_fixed_status = false;  // OPEN or CLOSED given in [STATUS] / controls
+};
+
+struct Control {
+    int line = 0;
+    std::string link;
+    std::string action;  // OPEN, CLOSED, or a number (a setting)
+    bool timed = false;
+    double time = 0;
+    std::string node;
+    bool above = false;
+    double level = 0;
+};
+
+// A [STATUS] entry, or a control's action: OPEN, CLOSED, or a setting.
+void apply_status(Link& l, const std::string& word);
+
+}  // namespace hydran::inp

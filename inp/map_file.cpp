@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "records/line_splitter.h"
+#include "records/trim.h"
 
 namespace hydran::inp {
 namespace {
@@ -23,11 +24,8 @@ std::string csv_field(const std::string& s) {
     return out + "\"";
 }
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-    return s;
-}
+// A field or line without the blanks, tabs and carriage returns around it.
+std::string_view trim(std::string_view s) { return trimmed(s, " \t\r"); }
 
 // Splits one CSV line; a field in double quotes may hold commas, and a
 // doubled quote inside it stands for one quote.

@@ -21,7 +21,8 @@ const char* usage_text() {
            "\n"
            "options:\n"
            "  --lineplot RESULTS  write the files for LINEPLOT: the results data\n"
-           "                      file RESULTS and GEOMETRY in the current folder\n"
+           "                      file RESULTS and the geometry beside it, named\n"
+           "                      as RESULTS with the extension .geo\n"
            "  --time H            INP input: the steady state at hour H (default 0)\n"
            "  --eps               INP input: an extended period simulation\n"
            "  --period MINUTES    INP input, with --eps: periods of MINUTES (default:\n"
@@ -39,6 +40,15 @@ const char* usage_text() {
 
 const char* version_text() {
     return "HYDRAN VERSION - 3.20 (build " HYDRAN_BUILD_VERSION ")\n";
+}
+
+std::string geometry_file_beside(const std::string& results) {
+    const std::size_t slash = results.rfind('/');
+    const std::size_t dot = results.rfind('.');
+    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    // A leading dot (.res) is a hidden file's name, not an extension.
+    if (dot == std::string::npos || dot <= name_start) return results + ".geo";
+    return results.substr(0, dot) + ".geo";
 }
 
 namespace {
@@ -68,6 +78,7 @@ ArgsResult parse_arguments(int argc, const char* const* argv, RunFiles& files,
             }
             files.lineplot = true;
             files.results = argv[++i];
+            files.geometry = geometry_file_beside(files.results);
         } else if (option) {
             complaint = "unknown option '" + arg + "'";
             return ArgsResult::Wrong;

@@ -31,6 +31,10 @@ bool run_dialogue(Units& io, DialogueAnswers& answers);
 // only; the dialogue turns an empty answer into LPT1).
 struct RunFiles {
     std::string input, report, results;
+    // The geometry file for LINEPLOT: `GEOMETRY` in the current folder for
+    // the dialogue; on the command line the results data file's name with
+    // the extension .geo, so that each run's pair stays together.
+    std::string geometry = "GEOMETRY";
     bool lineplot = false;
     // Filled at the end of the run when given.
     SolverTally* tally = nullptr;
@@ -84,6 +88,11 @@ int run_analysis(Units& io, const RunFiles& files);
 // The whole program with its command line: no arguments runs the console
 // dialogue; otherwise the arguments answer it (see usage_text).
 int run_program(Units& io, int argc, const char* const* argv);
+
+// The geometry file that goes with the results data file `results` on the
+// command line: beside it, its extension replaced by .geo (out/t.res ->
+// out/t.geo; a name without an extension gains one).
+std::string geometry_file_beside(const std::string& results);
 
 const char* usage_text();
 const char* version_text();

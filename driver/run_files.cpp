@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "driver/input_kind.h"
 #include "driver/run.h"
 #include "network/input.h"
 
@@ -62,7 +63,15 @@ bool standard_output_identity(FileIdentity& id) {
 }
 
 bool open_input_or_say(Units& io, const RunFiles& f) {
-    if (io.open_input(UNIT_INPUT, f.input)) return true;
+    if (io.open_input(UNIT_INPUT, f.input)) {
+        if (!begins_as_inp_network(f.input)) return true;
+        io.console_message(" *** HYDRAN CANNOT READ THE INPUT DATA FILE '" + f.input +
+                           "': IT IS AN INP NETWORK, NOT CARD IMAGES");
+        io.console_message(" *** RUN IT AS  hydran NAME.inp REPORT  (THE NAME ENDING IN .inp),"
+                           " OR CONVERT IT WITH  hydran-convert NAME.inp NAME.dat");
+        io.close_all();
+        return false;
+    }
     io.console_message(" *** HYDRAN CANNOT OPEN THE INPUT DATA FILE '" + f.input +
                        "': " + io.open_failure());
     io.close_all();
@@ -93,7 +102,7 @@ std::string clashing_run_files(const Units& io, const RunFiles& f) {
     } else if (FileIdentity out; standard_output_identity(out)) {
         files.push_back({"REPORT FILE", "standard output", out});
     }
-    if (f.lineplot) add_output("GEOMETRY FILE", "GEOMETRY");
+    if (f.lineplot) add_output("GEOMETRY FILE", f.geometry);
     for (std::size_t later = 1; later < files.size(); ++later) {
         for (std::size_t earlier = 0; earlier < later; ++earlier) {
             const NamedFile& a = files[earlier];
@@ -124,7 +133,7 @@ bool open_output_files(Units& io, const RunFiles& f) {
     }
     if (!f.report.empty() && !prepare_or_say(io, UNIT_REPORT, "REPORT FILE", f.report))
         return false;
-    if (f.lineplot && !prepare_or_say(io, UNIT_GEOMETRY, "GEOMETRY FILE", "GEOMETRY"))
+    if (f.lineplot && !prepare_or_say(io, UNIT_GEOMETRY, "GEOMETRY FILE", f.geometry))
         return false;
     io.commit_outputs();
     // Without a report name (command line only) the report goes to the

@@ -40,12 +40,18 @@ Next end_of_simulations(const Model& m) {
 
 // The solutions a period may take: eight, and two more for every moment at
 // which switch timing ended a step (the solution there and its repeat with
-// the switched pipe), as many as the levels cross switching grades.
-int solutions_allowed(const StepClock& c) { return MAXSOLVES_PER_PERIOD + 2 * c.switch_moments; }
+// the switched pipe). A switch may stop and start its pipe once each
+// within a period; more moments than that are a switch chattering on a
+// tank that fills and empties within a margin step, which would otherwise
+// sub-step the period a thousand times, so they earn no more solutions.
+int solutions_allowed(const Model& m, const StepClock& c) {
+    const int moments_allowed = 2 * std::max(m.switch_count, 0);
+    return MAXSOLVES_PER_PERIOD + 2 * std::min(c.switch_moments, moments_allowed);
+}
 
 void count_solution(Model& m, Units& io, const StepClock& c) {
     m.solve_count += 1;
-    if (m.solve_count > solutions_allowed(c)) {
+    if (m.solve_count > solutions_allowed(m, c)) {
         io.write(UNIT_REPORT, EXCESSIVE_CHANGES);
         error_exit();
     }
@@ -146,7 +152,7 @@ bool run_period(Model& m, Units& io, SolverWork& w, StepClock& c) {
     // Every pass solves once more (at most as often as count_solution
     // allows) or ends the period; the bound only guards a period that,
     // unsolved, would never end.
-    for (int pass = 0; pass <= solutions_allowed(c); ++pass) {
+    for (int pass = 0; pass <= solutions_allowed(m, c); ++pass) {
         if (analyse) solve_at_current_time(m, io, w, c);
         analyse = true;
         const Next next = advance_time(m, io, c);

@@ -103,6 +103,36 @@ void fit_real_fields(const char* layout_text, std::initializer_list<Out> items, 
     }
 }
 
+// True when a numeric field of the records holds the record engine's mark
+// of a value too wide for it (the field filled with '*'). Text fields are
+// the user's words: a title may hold an asterisk.
+bool numeric_field_overflows(const char* layout_text, const std::string& records) {
+    Layout layout;
+    std::string ignored;
+    if (!parse_layout(layout_text, layout, &ignored)) return records.find('*') != std::string::npos;
+    size_t k = 0;
+    for (size_t start = 0; start < records.size();) {
+        size_t end = records.find('\n', start);
+        if (end == std::string::npos) end = records.size();
+        size_t column = start;
+        for (; k < layout.descs.size() && column < end; ++k) {
+            const Desc& d = layout.descs[k];
+            if (d.kind == DescKind::Slash) {
+                ++k;
+                break;
+            }
+            const size_t width = d.kind == DescKind::Text ? d.text_len : d.w;
+            const bool numeric = d.kind == DescKind::Int || d.kind == DescKind::Real;
+            if (numeric && records.substr(column, std::min(width, end - column)).find('*') != std::string::npos)
+                return true;
+            column += width;
+        }
+        if (k >= layout.descs.size()) k = layout.restart;
+        start = end + 1;
+    }
+    return false;
+}
+
 class Writer {
 public:
     explicit Writer(std::string& text) : text_(text) {}
@@ -110,7 +140,7 @@ public:
     void add(const char* layout, std::initializer_list<Out> items) {
         std::string records = format_records(layout, items);
         fit_real_fields(layout, items, records);
-        if (records.find('*') != std::string::npos && error_.empty())
+        if (error_.empty() && numeric_field_overflows(layout, records))
             error_ = "a value does not fit its field: " + records;
         text_ += records;
         text_ += '\n';

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "records/trim.h"
+
 namespace hydran::inp {
 
 const std::vector<InpRow>& InpFile::rows(const std::string& section) const {
@@ -22,23 +24,12 @@ std::string upper(std::string s) {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t\r\n");
-    if (a == std::string::npos) return {};
-    size_t b = s.find_last_not_of(" \t\r\n");
-    return s.substr(a, b - a + 1);
-}
-
-}  // namespace
-
-namespace {
-
 void read_inp_lines(std::istream& in, InpFile& out) {
     std::string raw, current;
     int line = 0;
     while (std::getline(in, raw)) {
         ++line;
-        std::string text = trimmed(raw);
+        std::string text(trimmed(raw));
         if (!text.empty() && text[0] == '[') {
             size_t close = text.find(']');
             current = upper(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));

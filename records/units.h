@@ -1,6 +1,7 @@
-// The file units of a run: opening and closing files by name, reading and
-// writing their records through the record engine, and the buffers that
-// collect output records until the end of a solution.
+// The file units of a run: the table of units opened and closed by name
+// (records/units.cpp), their records read and written through the record
+// engine (records/unit_records.cpp), and the console (records/console.cpp).
+// One unit's own lifecycle is records/file_unit.h.
 #pragma once
 
 #include <cstdio>
@@ -17,6 +18,7 @@ namespace hydran {
 class ZeroedMemory;  // memory/zeroed_memory.h
 class RecordEngine;  // layout cache and conversion, records/engine.cpp
 struct ReadFault;    // records/engine.h
+struct FileUnit;     // records/file_unit.h
 
 // The file units of a run. Unit 0 is the console (standard input and
 // output); the others are opened by name. A unit opened on the name
@@ -24,6 +26,11 @@ struct ReadFault;    // records/engine.h
 class Units {
 public:
     Units();
+    // Units for a run held in memory (a library's): no handler of fatal
+    // signals is installed, no file may be opened by name (every open
+    // fails), and the streams are those attached by the caller.
+    struct InMemory {};
+    explicit Units(InMemory);
     ~Units();
     Units(const Units&) = delete;
     Units& operator=(const Units&) = delete;
@@ -49,6 +56,9 @@ public:
     // written as it stands (appending where it appends, a pipe where it is
     // a pipe), flushed at the close but never closed or truncated.
     void attach_output(int unit, std::FILE* stream, const std::string& name);
+    // A stream the caller opened (text in memory) as an input unit, read
+    // from where it stands; the unit closes it.
+    void attach_input(int unit, std::FILE* stream, const std::string& name);
     // Why the last open failed.
     const std::string& open_failure() const { return open_failure_; }
     // The file that opening `name` for output writes: the spool file LPT1
@@ -112,32 +122,30 @@ public:
     // the close and counts as a lost output.
     void set_printer_spooler(bool use);
 
-    struct UnitState;
-
 private:
-    UnitState& unit_state(int unit) const;
+    FileUnit& unit_state(int unit) const;
     // The start of opening `unit` on the file `name`: any file it had is
     // closed, and the name is trimmed into `path`. False, with the reason
     // in open_failure_, for the console or an empty name.
     bool start_opening(int unit, const std::string& name, std::string& path);
-    int close_unit(UnitState& u);
-    void buffer_output(UnitState& u);
-    int flush_unit(UnitState& u);
-    bool open_output_file(UnitState& u, int unit, const std::string& path, bool printer);
     bool is_file_of_other_unit(int unit, std::FILE* f);
-    void tell_spooler_failure(int status);
+    // Closes the file of a unit, telling a failure of the print spooler;
+    // returns the errno of a failed final write, or 0.
+    int close_file(FileUnit& u);
+    void tell_spooler_failure(int status, int error_number);
     void end_console_line();
+    // The file layer's message of a fault, copied into the report.
+    void copy_to_report(const std::string& message);
     [[noreturn]] void read_fault(int unit, ReadFault& fault);
     [[noreturn]] void input_fault(int unit, const std::string& message);
-    void commit_output(UnitState& u);
-    void abandon_output(UnitState& u);
     [[noreturn]] void write_fault(int unit, int error_number);
 
-    std::unique_ptr<UnitState[]> units_;
+    std::unique_ptr<FileUnit[]> units_;
     std::unique_ptr<RecordEngine> engine_;
     std::FILE* console_in_;
     std::FILE* console_out_;
     bool use_spooler_ = true;
+    bool files_allowed_ = true;
     ZeroedMemory* buffer_memory_ = nullptr;
     bool output_lost_ = false;
     std::string open_failure_;

@@ -1,14 +1,8 @@
-// The map file that hydran-convert writes beside a converted data set:
-// CSV with the header `kind,number,id,x,y` (and, from newer converters, a
-// sixth column `reversed`), one line per element. It gives the places the
-// modeller drew, the original ids, and which fixed grade nodes are tanks
-// and which lines are valves: none of that is in the LINEPLOT files.
-//
-// Numbers: a junction by its node number; a pipe, pump or valve by its
-// pipe number (a pump or valve joined with a pipe into one HYDRAN pipe
-// shares that pipe's number); a reservoir or tank by the number of the
-// first pipe that joins it, or, for a tank the converter gave a junction of
-// its own, by that junction's number.
+// The map file that hydran-convert writes beside a converted data set
+// (its format: inp/map_file.h), read into tables by kind. It gives the
+// places the modeller drew, the original ids, and which fixed grade nodes
+// are tanks and which lines are valves: none of that is in the LINEPLOT
+// files.
 #pragma once
 
 #include <map>
@@ -29,18 +23,17 @@ struct MapPoint {
 struct CoordsFile {
     std::string file_name;
     std::map<int, MapPoint> junctions;     // by node number
-    std::map<int, MapPoint> reservoirs;    // by number (see above)
-    std::map<int, MapPoint> tanks;         // by number (see above)
+    std::map<int, MapPoint> reservoirs;    // by number (as the map file numbers them)
+    std::map<int, MapPoint> tanks;         // by number (as the map file numbers them)
     std::map<int, MapPoint> pipes;         // plain pipes, by pipe number
     std::map<int, MapPoint> pumps;         // by pipe number
     std::map<int, MapPoint> valves;        // by pipe number
 };
 
-// Parses the CSV text. Blank lines and lines starting with '#' are
-// comments; the header line is required before the first element line.
-// A number named twice under one kind, or a pipe number as both pump and
-// valve, is refused. On a fault returns false with a message naming the
-// line.
+// Parses the CSV text as the map file's reader does (inp/map_file.h); a
+// number named twice under one kind, or a pipe number as both pump and
+// valve, is refused too. On a fault returns false with a message naming
+// the line.
 bool parse_coords(std::string_view text, const std::string& file_name, CoordsFile& coords,
                   std::string* error);
 bool read_coords_file(const std::string& path, CoordsFile& coords, std::string* error);

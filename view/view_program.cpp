@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 const char* view_usage_text() {
     return "usage: hydran-view RESULTS [--geometry GEOMETRY] [--coords MAP.csv] [-o OUT.html]\n"
            "  Draws the LINEPLOT files of a HYDRAN run (the results data file RESULTS and\n"
-           "  GEOMETRY, by default the one beside RESULTS) as one self-contained HTML page,\n"
+           "  its geometry, by default RESULTS.geo beside it, else GEOMETRY beside it or\n"
+           "  in the current folder) as one self-contained HTML page,\n"
            "  by default RESULTS with the extension .html. --coords takes the map file of\n"
            "  hydran-convert (kind,number,id,x,y[,reversed]) for the ids and places of the\n"
            "  elements; it must fit the network (every number of its kind, none twice).\n"
@@ -26,6 +27,24 @@ const char* view_usage_text() {
            "  Exit status: 0 page written, 1 files that cannot be read or do not fit each\n"
            "  other, 2 usage.\n";
 }
+
+namespace {
+
+// Where hydran put the geometry of RESULTS: beside it as RESULTS.geo (a
+// command-line run), else GEOMETRY beside it or in the current folder (a
+// dialogue run). With none there, GEOMETRY beside RESULTS is the name the
+// message gives.
+std::string geometry_of_results(const fs::path& results) {
+    fs::path beside = results;
+    beside.replace_extension(".geo");
+    const fs::path candidates[] = {beside, results.parent_path() / "GEOMETRY", "GEOMETRY"};
+    std::error_code ec;
+    for (const fs::path& c : candidates)
+        if (c != results && fs::is_regular_file(c, ec)) return c.string();
+    return (results.parent_path() / "GEOMETRY").string();
+}
+
+}  // namespace
 
 bool parse_view_arguments(int argc, const char* const* argv, ViewOptions& o, bool& help,
                           std::string* error) {
@@ -64,7 +83,7 @@ bool parse_view_arguments(int argc, const char* const* argv, ViewOptions& o, boo
         return false;
     }
     fs::path results(o.results);
-    if (o.geometry.empty()) o.geometry = (results.parent_path() / "GEOMETRY").string();
+    if (o.geometry.empty()) o.geometry = geometry_of_results(results);
     if (o.output.empty()) {
         fs::path out = results;
         out.replace_extension(".html");

@@ -426,6 +426,32 @@ TEST(CardImages, ValuesReadBackAsThemselves) {
     EXPECT_FLOAT_EQ(-d.m->JunctionTable.base_demand[d.m->NodeNumberMap[1]] * d.m->flow_factor, -119923.2f);
 }
 
+// A title is text: an asterisk in it is the user's, not the writer's mark
+// of a value too wide for its field, and the network converts and runs with
+// its title as written. A number too wide for its field is still refused.
+TEST(CardImages, TitleMayHoldAnAsteriskButANumberMayNotOverflow) {
+    const std::string title = "Global Water Full network - Peak Day (Avg * 1.9)";
+    Scratch s;
+    s.write("net.inp", "[TITLE]\n" + title + "\n[JUNCTIONS]\n A 100 10\n[RESERVOIRS]\n R 200\n"
+                       "[PIPES]\n P1 R A 1000 12 100 0 Open\n[OPTIONS]\n Units GPM\n[END]\n");
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    EXPECT_NE(read_text(s.dir / "net.dat").find("\n" + title + " "), std::string::npos);
+    ASSERT_EQ(s.hydran("net.inp net.rpt", &err), 0) << err;
+    EXPECT_NE(read_text(s.dir / "net.rpt").find(title), std::string::npos);
+
+    CardSet set;
+    set.title[0] = title;
+    set.pipes.push_back({.node1 = 0, .node2 = 1, .length = 1000, .diameter = 12, .roughness = 100, .fixed_grade = 200,
+                         .number = 1});
+    set.junctions.push_back({.number = 1, .demand = 10, .elevation = 100});
+    std::string text, error;
+    EXPECT_TRUE(inp::write_card_images(set, text, error)) << error;
+    set.pipes[0].length = 1.0e12;
+    EXPECT_FALSE(inp::write_card_images(set, text, error));
+    EXPECT_EQ(error.rfind("a value does not fit its field: 0   0    1**********", 0), 0u) << error;
+}
+
 // `Units SI` is read as LPS, as the INP format's own solver reads it; a
 // section the converter does not know that holds only comments is noted; an
 // accuracy coarser than the format's default 0.001 is tightened to it.

@@ -62,7 +62,7 @@ TEST(FileSafety, InputWithoutADataSetLeavesTheReport) {
         EXPECT_EQ(r.err, "hydran: in.dat holds no data set\n");
         EXPECT_EQ(dir.read("rep.txt"), "KEEP ME\n");
         EXPECT_FALSE(dir.exists("res.txt"));
-        EXPECT_FALSE(dir.exists("GEOMETRY"));
+        EXPECT_FALSE(dir.exists("res.geo"));
     }
 }
 
@@ -81,15 +81,15 @@ TEST(FileSafety, EverySpellingOfOneFileIsCaught) {
         {"town.dat", dir.path() + "/town.dat"},
         {"--lineplot", "town.dat", "town.dat", "rep.txt"},
         {"--lineplot", "out.txt", "town.dat", "out.txt"},
-        {"--lineplot", "GEOMETRY", "town.dat", "rep.txt"},
-        {"--lineplot", "res.txt", "town.dat", "./GEOMETRY"},
+        {"--lineplot", "res.geo", "town.dat", "rep.txt"},
+        {"--lineplot", "res.txt", "town.dat", "./res.geo"},
     };
     for (const auto& args : cases) {
         ProgramRun r = dir.run("", args);
         EXPECT_EQ(r.status, 2) << args.back();
         EXPECT_TRUE(contains(r.err, "NO FILE WAS OPENED")) << r.err;
         EXPECT_EQ(dir.read("town.dat"), data) << args.back();
-        for (const char* made : {"rep.txt", "out.txt", "res.txt", "GEOMETRY"})
+        for (const char* made : {"rep.txt", "out.txt", "res.txt", "res.geo"})
             EXPECT_FALSE(dir.exists(made)) << made << " after " << args.back();
     }
 }
@@ -105,7 +105,8 @@ TEST(FileSafety, DialogueRefusesTheInputAsTheReport) {
     EXPECT_EQ(dir.read("town.dat"), data);
 }
 
-// A later file that cannot be opened (GEOMETRY is a folder here) leaves the
+// A later file that cannot be opened (the geometry file is a folder here:
+// GEOMETRY for the dialogue, res.geo for the command line) leaves the
 // earlier ones as they were: an existing report keeps its contents and a
 // results file that did not exist is not left behind.
 TEST(FileSafety, UnopenableLaterFileLeavesEarlierOnesIntact) {
@@ -113,7 +114,7 @@ TEST(FileSafety, UnopenableLaterFileLeavesEarlierOnesIntact) {
         ScratchFolder dir;
         dir.write("town.dat", example("town.dat"));
         dir.write("rep.txt", "OLD REPORT\n");
-        fs::create_directory(fs::path(dir.path()) / "GEOMETRY");
+        fs::create_directory(fs::path(dir.path()) / (dialogue ? "GEOMETRY" : "res.geo"));
         ProgramRun r = dialogue ? dir.run("\ntown.dat\nrep.txt\nY\nres.txt\n")
                                 : dir.run("", {"--lineplot", "res.txt", "town.dat", "rep.txt"});
         EXPECT_EQ(r.status, 1) << dialogue;

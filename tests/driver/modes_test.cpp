@@ -60,7 +60,7 @@ TEST(Modes, LineplotFilesAreTheSameInBothModes) {
     std::string geometry = dir.read("GEOMETRY");
     ASSERT_EQ(dir.run("", {"--lineplot", "c.res", "town.dat", "c.rpt"}).status, 0);
     EXPECT_EQ(dir.read("c.res"), dir.read("d.res"));
-    EXPECT_EQ(dir.read("GEOMETRY"), geometry);
+    EXPECT_EQ(dir.read("c.geo"), geometry);
     EXPECT_FALSE(geometry.empty());
 }
 

@@ -97,7 +97,7 @@ struct UnchangedFiles {
     std::uint64_t results, geometry;
 };
 
-// The files for LINEPLOT (the results data file and GEOMETRY) of examples
+// The files for LINEPLOT (the results data file and the geometry) of examples
 // and of the generated EPS grids, as the program wrote them before the
 // work on the speed of whole runs (faster sparse solver, record formatting
 // straight into the record, tables in one block of memory): that work
@@ -121,7 +121,7 @@ TEST(UnchangedReports, LineplotFilesKeepTheirBytes) {
         ProgramRun r = dir.run("", {"--lineplot", "data.res", "data.dat", "data.rpt"});
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(hex(digest(dir.read("data.res"))), hex(c.results));
-        EXPECT_EQ(hex(digest(dir.read("GEOMETRY"))), hex(c.geometry));
+        EXPECT_EQ(hex(digest(dir.read("data.geo"))), hex(c.geometry));
     }
 }
 

@@ -619,6 +619,34 @@ TEST(WholeRun, SwitchTimingEndsTheStepWhereTheTankLevelReachesTheSwitchingGrade)
     for (std::size_t k = 0; k < solutions.size(); ++k) expect_mass_balance(solutions[k], "solution " + std::to_string(k));
 }
 
+// A tank of a few inches across at junction 2, on a pipe without head
+// loss, fills from the pump within a margin step, and drains as fast to
+// the reservoir at 90 ft on pipe 4 once the pump stops; the timed switch
+// there stops the pump at 124 ft and starts it again below 100 ft, so
+// every step ends at a switching moment. The period would take a
+// thousand sub-steps and the data set four thousand reports; it ends at
+// once on the excessive changes, after the eight solutions of a period
+// and two for each of the two moments (stop, start) its one switch may
+// have.
+TEST(WholeRun, SwitchChatteringOnATinyTankEndsThePeriodOnExcessiveChanges) {
+    Lines d = {control(1, 4, 2), "SWITCH CHATTERING ON A TINY TANK", "", ""};
+    append(d, {pipe(0, 0, 1, 100, 12, 120, 20, 100), pipe(0, 1, 2, 1000, 12, 120),
+               pipe(0, 2, 0, 0, 12, 120, 0, 120), pipe(0, 2, 0, 2000, 12, 120, 0, 90)});
+    append(d, {junction(0, 50, 1), junction(1.0, 40, 2), "", ""});
+    d.push_back(format("%10.4f%10.4f%5d%5d%5d%5d", 4.0, 1.0, 1, 0, 1, 1));
+    d.push_back(tank(3, 125, 50, 0.2));
+    d.push_back(format("%5d%5d%5d%10.3f%10.3f", 1, 2, 1, 124.0, 100.0));
+    d.push_back(simulation(-2));
+    const RunResult r = run_program_on(d);
+    REQUIRE_WHOLE_CHAIN(r);
+    EXPECT_NE(r.status, 0);
+    EXPECT_EQ(printed_solutions(r.report).size(), 12u) << tail_of(r);
+    EXPECT_GE(count_starting(r.report, " GRADE ="), 2) << "the switch acted both ways";
+    const Lines end(r.report.end() - 3, r.report.end());
+    EXPECT_EQ(end, (Lines{"RUN TERMINATION DUE TO EXCESSIVE CHANGES DURING THIS TIME PERIOD", "", ERROR_LINE}));
+    for (double t : solution_times(r.console)) EXPECT_LT(t, 1.0) << "within the first period";
+}
+
 // A curve pump (shutoff 30 ft) lifts from a reservoir at 100 ft into a zone
 // that a tank at 140 ft holds above its reach: the check-valve rule keeps
 // the pump line closed until the tank, which feeds the zone's demand, has

@@ -37,7 +37,7 @@ void run_whole_program(std::string_view data_file) {
     enter_scratch_folder();
     // An EQUS file left behind would be read by a data set asking for it:
     // every finding must reproduce from its input alone.
-    for (const char* name : {"EQUS", "GEOMETRY", "fuzz.rpt", "fuzz.res"}) std::remove(name);
+    for (const char* name : {"EQUS", "GEOMETRY", "fuzz.geo", "fuzz.rpt", "fuzz.res"}) std::remove(name);
     std::FILE* f = std::fopen("fuzz.dat", "wb");
     if (!f) std::abort();
     if (!data_file.empty()) std::fwrite(data_file.data(), 1, data_file.size(), f);

@@ -22,8 +22,8 @@ for example in "$examples"/*.dat; do
   for f in out*.inp; do [ -e "$f" ] && cp "$f" "$corpus/inp/$base-$f"; done
   for f in out*.map.csv; do [ -e "$f" ] && cp "$f" "$corpus/map/$base-$f"; done
   if "$hydran" --lineplot run.res in.dat run.rpt </dev/null >/dev/null 2>&1 &&
-     [ -e GEOMETRY ] && [ -e run.res ]; then
-    { cat GEOMETRY; printf '\0'; cat run.res; } > "$corpus/lineplot/$base"
+     [ -e run.geo ] && [ -e run.res ]; then
+    { cat run.geo; printf '\0'; cat run.res; } > "$corpus/lineplot/$base"
   fi
 done
 for kind in inp map lineplot; do

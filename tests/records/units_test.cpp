@@ -210,6 +210,32 @@ TEST_F(UnitsTest, FirstRecordOnThePrinterWithControlCharacters) {
     EXPECT_EQ(contents_of("LPT1"), "\fPAGE\rOVER\n");
 }
 
+// The printer through the spooler (a fake lpr on PATH): a run that cannot
+// start sends nothing to it, and one that starts gives it the printer's
+// form of the report, leaving no spool file.
+TEST_F(UnitsTest, SpoolerStartsOnlyWhenThePrinterIsCommitted) {
+    fs::create_directory("bin");
+    write_file("bin/lpr", "#!/bin/sh\necho '[lpr]' >> printed.txt\ncat >> printed.txt\n");
+    fs::permissions("bin/lpr", fs::perms::owner_all);
+    struct PathWithBin {
+        std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+        explicit PathWithBin(const fs::path& dir) { ::setenv("PATH", (dir.string() + "/bin:" + old).c_str(), 1); }
+        ~PathWithBin() { ::setenv("PATH", old.c_str(), 1); }
+    } path_with_bin(dir_);
+    io_.set_printer_spooler(true);
+    EXPECT_EQ(io_.output_file_of("lpt1"), "");
+
+    ASSERT_TRUE(io_.prepare_output(UNIT_REPORT, "lpt1"));
+    io_.abandon_outputs();
+    EXPECT_FALSE(io_.is_open(UNIT_REPORT));
+    ASSERT_TRUE(io_.prepare_output(UNIT_REPORT, "LPT1"));
+    io_.commit_outputs();
+    io_.write(UNIT_REPORT, kControlLayout);
+    io_.close_all();
+    EXPECT_EQ(contents_of("printed.txt"), std::string("[lpr]\n") + kPrinterForm);
+    EXPECT_FALSE(fs::exists("LPT1"));
+}
+
 TEST_F(UnitsTest, OutputFilesAreReplacedAndUnopenedUnitsIgnoreWrites) {
     write_file("report.txt", "old contents\n");
     io_.write(UNIT_REPORT, "(' NOT OPEN')");  // nothing happens

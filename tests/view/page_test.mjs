@@ -62,10 +62,11 @@ function view(dir, name, extra = []) {
 }
 const makePage = (name, dataText) => { const dir = runData(name, dataText); return view(dir, name); };
 
-// The network of a GEOMETRY file's first data set, read by its columns:
-// pipes (number, nodes, pump field) and the junction numbers.
-function readGeometry(dir) {
-  const lines = fs.readFileSync(path.join(dir, 'GEOMETRY'), 'utf8').split('\n');
+// The network of a geometry file's first data set (NAME.geo beside the
+// results), read by its columns: pipes (number, nodes, pump field) and the
+// junction numbers.
+function readGeometry(dir, name) {
+  const lines = fs.readFileSync(path.join(dir, name + '.geo'), 'utf8').split('\n');
   const count = Number(lines[0]);
   const pipes = lines.slice(1, 1 + count).map((l) => ({ number: Number(l.substr(2, 4)), a: Number(l.substr(8, 5)), b: Number(l.substr(14, 5)), pump: Number(l.substr(20, 11)) !== 0 }));
   const nodes = new Set();
@@ -179,7 +180,7 @@ await eps.selectOption('#chart-tanks select', 'percent');
 check((await eps.textContent('#chart-tanks')).includes('(%)'), 'town_eps: tank levels shown in percent of their range');
 
 // Search by number: the element is selected and centred.
-const geo = readGeometry(townEpsDir);
+const geo = readGeometry(townEpsDir, 'town_eps');
 const target = geo.junctions[geo.junctions.length - 1];
 await eps.fill('#search', String(target));
 check((await eps.textContent('#search-results')).includes(`no. ${target}`), `town_eps: the search lists junction ${target}`);
@@ -259,7 +260,7 @@ await eps.screenshot({ path: path.join(args.screenshots, 'town_eps_hover.png') }
 // table open), so that what it then shows is measured too.
 const longDir = path.join(work, 'long_ids');
 fs.mkdirSync(longDir);
-for (const f of ['town_eps.res', 'GEOMETRY']) fs.copyFileSync(path.join(townEpsDir, f), path.join(longDir, f));
+for (const f of ['town_eps.res', 'town_eps.geo']) fs.copyFileSync(path.join(townEpsDir, f), path.join(longDir, f));
 {
   const long = (what, n) => `${what}-${'W'.repeat(60)}-${n}`;
   const rows = ['kind,number,id,x,y'];

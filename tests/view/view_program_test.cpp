@@ -46,7 +46,7 @@ public:
         int status = std::system(("cd '" + path_.string() + "' && " + command + " >out.txt 2>err.txt").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    // Runs an example with the LINEPLOT files: NAME.res and GEOMETRY.
+    // Runs an example with the LINEPLOT files: NAME.res and NAME.geo.
     int run_example(const std::string& name) const {
         fs::copy_file(fs::path(HYDRAN_EXAMPLES_DIR) / (name + ".dat"), path_ / (name + ".dat"),
                       fs::copy_options::overwrite_existing);
@@ -70,7 +70,7 @@ TEST_P(Example, FilesReadWithTheReportsSolutions) {
     hydran::view::LineplotRun run;
     std::string error;
     ASSERT_TRUE(hydran::view::read_lineplot_files((s.path() / (name + ".res")).string(),
-                                                  (s.path() / "GEOMETRY").string(), run, &error))
+                                                  (s.path() / (name + ".geo")).string(), run, &error))
         << error;
     std::string report = read_text(s.path() / (name + ".rpt"));
     size_t solutions = 0;
@@ -134,7 +134,7 @@ TEST_P(Example, LayoutKeepsPipesOffOtherJunctions) {
     hydran::view::LineplotRun run;
     std::string error;
     ASSERT_TRUE(hydran::view::read_lineplot_files((s.path() / (name + ".res")).string(),
-                                                  (s.path() / "GEOMETRY").string(), run, &error));
+                                                  (s.path() / (name + ".geo")).string(), run, &error));
     for (const auto& d : run.data_sets) {
         hydran::view::NetworkMap map;
         ASSERT_TRUE(hydran::view::make_network_map(d.geometry, nullptr, nullptr, map, &error)) << error;
@@ -210,7 +210,6 @@ TEST(ViewProgram, StatusesOfTheCommandLine) {
     EXPECT_NE(s.err().find("GEOMETRY: cannot be read"), std::string::npos) << s.err();
     // The files of two different runs.
     ASSERT_EQ(s.run_example("town"), 0);
-    fs::rename(s.path() / "GEOMETRY", s.path() / "town.geo");
     ASSERT_EQ(s.run_example("net2"), 0);
     EXPECT_EQ(s.view("net2.res --geometry town.geo"), 1);
     EXPECT_NE(s.err().find("net2.res: record "), std::string::npos) << s.err();
@@ -225,12 +224,12 @@ TEST(ViewProgram, RunThatEndedEarlyIsShownAndSaid) {
     hydran::view::LineplotRun run;
     std::string error;
     ASSERT_TRUE(hydran::view::read_lineplot_files((s.path() / "town_eps.res").string(),
-                                                  (s.path() / "GEOMETRY").string(), run, &error));
+                                                  (s.path() / "town_eps.geo").string(), run, &error));
     long keep = run.data_sets[0].results.solutions[2].first_record;  // its time record
     size_t at = 0;
     for (long r = 1; r <= keep; ++r) at = res.find('\n', at) + 1;
     std::ofstream(s.path() / "cut.res") << res.substr(0, at);
-    ASSERT_EQ(s.view("cut.res"), 0) << s.err();
+    ASSERT_EQ(s.view("cut.res --geometry town_eps.geo"), 0) << s.err();
     EXPECT_NE(s.err().find("the run ended early, at t = 2.000 h"), std::string::npos) << s.err();
     EXPECT_NE(read_text(s.path() / "cut.html").find("\"early\":2,"), std::string::npos);
 }

@@ -74,16 +74,16 @@ InpArguments split_arguments(int argc, const char* const* argv) {
     return a;
 }
 
-// The card images of the INP file, or false with every reason said.
-bool import_card_images(const std::string& path, const ImportOptions& options, std::string& text,
-                        ImportResult& r) {
+// The records of the INP file for the run, or false with every reason said.
+bool import_records(const std::string& path, const ImportOptions& options, std::string& text,
+                    ImportResult& r, RecordFields& fields) {
     InpFile inp;
     if (!read_inp_file(path, inp)) {
         std::fprintf(stderr, "hydran: cannot read %s\n", path.c_str());
         return false;
     }
     import_inp(inp, base_name(path), options, r);
-    write_imported_card_images(r, text);
+    fields = write_imported_records(r, text);
     for (const std::string& n : r.notes) std::fprintf(stderr, "hydran: note: %s\n", n.c_str());
     for (const std::string& why : r.refusals)
         std::fprintf(stderr, "hydran: cannot run %s: %s\n", path.c_str(), why.c_str());
@@ -127,7 +127,8 @@ int run_inp_command_line(Units& io, int argc, const char* const* argv) {
     }
     std::string text;
     ImportResult r;
-    if (!import_card_images(input, a.options, text, r)) return 1;
+    RecordFields fields = RecordFields::CardFormat;
+    if (!import_records(input, a.options, text, r, fields)) return 1;
     CardFile cards(text);
     if (cards.path.empty() || !write_map_file(map, r.map, r.notes)) {
         std::fprintf(stderr, "hydran: cannot write the card images or the map file %s\n", map.c_str());
@@ -136,7 +137,7 @@ int run_inp_command_line(Units& io, int argc, const char* const* argv) {
     a.rest[size_t(a.input)] = cards.path;
     std::vector<const char*> args;
     for (const std::string& s : a.rest) args.push_back(s.c_str());
-    return run_program(io, int(args.size()), args.data());
+    return run_program(io, int(args.size()), args.data(), fields == RecordFields::Unbounded);
 }
 
 }  // namespace hydran

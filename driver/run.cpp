@@ -6,13 +6,12 @@
 #include <string>
 
 #include "driver/run_summary.h"
-#include "eps/eps.h"
 #include "network/exits.h"
 #include "network/input.h"
 #include "records/trim.h"
 #include "records/unit_buffer.h"
+#include "session/data_set.h"
 #include "title/title.h"
-#include "topology/topology.h"
 
 namespace hydran {
 
@@ -34,21 +33,18 @@ void set_field(char* field, int width, const char* value) {
     std::memcpy(field, value, std::strlen(value));
 }
 
-// One data set, from its control record to the end of its analysis.
-void run_data_set(Model& m, Units& io, SolverWork& work, RunSummary* summary) {
-    if (summary) summary->begin_data_set();
-    read_control_record(m, io);  // takes the completion exit on zero pipes
+// One data set, from its control record to the end of its analysis, told
+// to the summary of a command-line run.
+void run_summarised_data_set(Model& m, Units& io, SolverWork& work, RunSummary* summary) {
+    DataSetSteps steps;
     if (summary) {
-        summary->set_title(std::string_view(m.title_text, 80));
-        if (m.stop_flag != 0) summary->set_check_only();
+        summary->begin_data_set();
+        steps.after_control = [summary](const Model& model) {
+            summary->set_title(std::string_view(model.title_text, 80));
+            if (model.stop_flag != 0) summary->set_check_only();
+        };
     }
-    read_pipe_records(m, io);
-    number_junctions(m, io);
-    read_junction_records(m, io);
-    read_option_records(m, io);  // ends with the first simulation record
-
-    run_topology_phase(m, io);  // connectivity, loops, summary line
-    run_simulations(m, io, work);
+    run_data_set(m, io, work, steps);
 }
 
 }  // namespace
@@ -89,7 +85,7 @@ RunFiles files_from_answers(const DialogueAnswers& a) {
 
 void run_data_sets(Model& m, Units& io, SolverWork& work, bool& data_error, RunSummary* summary) {
     for (;;) {
-        run_data_set(m, io, work, summary);
+        run_summarised_data_set(m, io, work, summary);
         io.flush_output();
         if (m.stop_flag != 0) {
             data_error = true;

@@ -2,28 +2,9 @@
 
 #include <utility>
 
+#include "session/report_messages.h"
+
 namespace hydran {
-
-namespace {
-
-// Messages of the report that carry no stars.
-constexpr std::string_view UNSTARRED_MESSAGES[] = {
-    "PUMP DATA FOR LINE",
-    "SYSTEM EQUATIONS CAN NOT BE SOLVED",
-    "RUN TERMINATION DUE TO",
-};
-
-std::string single_blanks(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out.push_back(c);
-    }
-    while (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
-}  // namespace
 
 RunSummary::RunSummary(std::string report) : report_(std::move(report)) {}
 
@@ -49,26 +30,9 @@ void RunSummary::set_run_ended() {
     if (!sets_.empty()) sets_.back().run_ended = true;
 }
 
-bool RunSummary::is_message(std::string_view record) {
-    // Every record of the report comes here, table rows above all: their
-    // first character that is not a blank (a digit, a sign, a point) tells
-    // most of them apart before any text is compared.
-    std::size_t first = 0;
-    while (first < record.size() && record[first] == ' ') ++first;
-    if (first == record.size()) return false;
-    std::string_view text = record.substr(first);
-    if (text.front() == '*') return !text.starts_with("***WARNING***");
-    for (std::string_view m : UNSTARRED_MESSAGES)
-        if (text.front() == m.front() && text.starts_with(m)) return true;
-    return false;
-}
+bool RunSummary::is_message(std::string_view record) { return is_report_message(record); }
 
-std::string RunSummary::message_text(std::string_view record) {
-    std::size_t b = record.find_first_not_of(" *");
-    if (b == std::string_view::npos) return {};
-    std::size_t e = record.find_last_not_of(" *");
-    return single_blanks(record.substr(b, e - b + 1));
-}
+std::string RunSummary::message_text(std::string_view record) { return report_message_text(record); }
 
 void RunSummary::note_report_record(std::string_view record) {
     if (sets_.empty() || !is_message(record)) return;

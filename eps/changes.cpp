@@ -169,6 +169,7 @@ void replace_pipe(Model& m, Units& io, int p, int number) {
     write_pipe_value_warnings(io, t.length[p], diameter, t.roughness[p]);
     change_pump(m, io, p, number, pump_field);
     t.diameter[p] = diameter / m.diameter_factor;
+    t.minor_k[p] = minor_k;
     t.minor_coef[p] = minor_loss_coefficient(m.dw_constant, minor_k, t.diameter[p]);
     if (t.type_code[p] == 1 && t.pump_index[p] == 0) io.write(UNIT_REPORT, CHECK_VALVE_NOTE, {number});
     if (t.type_code[p] >= 2) io.write(UNIT_REPORT, LINE_CLOSED, {number});

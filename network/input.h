@@ -44,6 +44,15 @@ void read_junction_records(Model& m, Units& io);
 int32_t read_pump_into_slot(Model& m, Units& io, int slot, float field, int number,
                             int32_t type_code, bool echo);
 
+// The three points of a pump data record, flows in the data set's unit.
+struct PumpPoints {
+    float h1 = 0, q1 = 0, h2 = 0, q2 = 0, h3 = 0, q3 = 0;
+};
+// As read_pump_into_slot, with the points of a pump data record given
+// (used when `field` is not positive) instead of read.
+int32_t enter_pump_into_slot(Model& m, Units& io, int slot, float field, const PumpPoints& points,
+                             int number, int32_t type_code, bool echo);
+
 void read_option_records(Model& m, Units& io);
 // Initial state of every tank after the tank records: full or empty tanks
 // start with their pipe closed.

@@ -27,10 +27,10 @@ void named(const char* what, F sizing) {
 
 std::size_t model_table_bytes() {
     constexpr std::size_t pipes = 1000, junctions = 1000, numbers = 3000, entries = 7500;
-    // Pipe tables (15), junction and topology tables (16, with the row
+    // Pipe tables (16), junction and topology tables (16, with the row
     // starts), the number maps (4), the equation entries, the report's
     // work, each with some alignment; the small tables in the slack.
-    return 4 * (15 * pipes + 16 * junctions + 4 * numbers + entries + 6 * pipes) + 64 * 1024;
+    return 4 * (16 * pipes + 16 * junctions + 4 * numbers + entries + 6 * pipes) + 64 * 1024;
 }
 
 void Model::clear_for_data_set() {
@@ -42,7 +42,7 @@ void Model::clear_for_data_set() {
         p.fixed_grade.reset(np, memory);
         for (Table<int32_t>* t : {&p.node1, &p.node2, &p.type_code}) size(*t, np, memory);
         for (Table<float>* t : {&p.length, &p.diameter, &p.roughness, &p.flow, &p.resistance,
-                                &p.minor_coef, &p.head_drop})
+                                &p.minor_coef, &p.head_drop, &p.minor_k})
             size(*t, np, memory);
     });
     topo.search_tail = 0;
@@ -96,7 +96,8 @@ void Model::size_for_network(int pipes, int junctions, int highest_number) {
             size(*t, pipes, memory);
         for (Table<float>* t : {&PrvTable.grade, &PumpTable.power, &PumpTable.exponent, &PumpTable.coef,
                                 &PumpTable.shutoff_head, &PumpTable.max_flow, &PumpTable.slope,
-                                &PumpTable.intercept, &TankTable.max_elevation, &TankTable.min_elevation,
+                                &PumpTable.intercept, &PumpTable.head1, &PumpTable.flow1, &PumpTable.head2,
+                                &PumpTable.flow2, &PumpTable.head3, &PumpTable.flow3, &TankTable.max_elevation, &TankTable.min_elevation,
                                 &TankTable.diameter, &TankTable.external_flow, &SwitchTable.value1,
                                 &SwitchTable.value2, &SwitchTable.current_value, &FixedGradeResultList,
                                 &PumpHeadResultList})
@@ -108,7 +109,8 @@ int Model::add_pump() {
     const int slot = pump_count + 1;
     auto& t = PumpTable;
     for (Table<float>* table : {&t.power, &t.exponent, &t.coef, &t.shutoff_head, &t.max_flow,
-                                &t.slope, &t.intercept})
+                                &t.slope, &t.intercept, &t.head1, &t.flow1, &t.head2, &t.flow2, &t.head3,
+                                &t.flow3})
         grow(*table, slot, "PUMP TABLE");
     pump_count = slot;
     return slot;

@@ -23,6 +23,9 @@ struct PipeTableT {
     Table<int32_t> number, node1, node2, closed, pump_index;
     Table<float> length, diameter, roughness, fixed_grade, flow,
         resistance, minor_coef, head_drop;
+    // The minor loss coefficient K as the data gave it (minor_coef follows
+    // from it and the diameter), kept for a change of the diameter alone.
+    Table<float> minor_k;
     Table<int32_t> type_code, topo_mark;
 };
 
@@ -46,6 +49,9 @@ struct PrvTableT {
 struct PumpTableT {
     Table<float> power, exponent, coef, shutoff_head, max_flow,
         slope, intercept;
+    // The pump data record as read (heads and flows of its three points,
+    // flows in the data set's unit), zero for a pump given by its power.
+    Table<float> head1, flow1, head2, flow2, head3, flow3;
 };
 
 struct TankTableT {

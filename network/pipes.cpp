@@ -120,6 +120,7 @@ void write_valve_notes(const Model& m, Units& io, int i, int number) {
 
 void set_first_resistance(Model& m, int i, float minor_k) {
     set_pipe_resistance(m, i);
+    m.PipeTable.minor_k[i] = minor_k;
     m.PipeTable.minor_coef[i] = minor_loss_coefficient(m.dw_constant, minor_k, m.PipeTable.diameter[i]);
 }
 

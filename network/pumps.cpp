@@ -1,6 +1,7 @@
 // Pumps: a useful power, or three head-flow points turned into a power or
 // into the curve H = H1 - C q^n with its tangent beyond the third point.
 #include <cmath>
+#include <utility>
 
 #include "network/card_layouts.h"
 #include "network/input.h"
@@ -9,10 +10,6 @@
 namespace hydran {
 
 namespace {
-
-struct PumpPoints {
-    float h1 = 0, q1 = 0, h2 = 0, q2 = 0, h3 = 0, q3 = 0;
-};
 
 void write_not_suitable(Model& m, Units& io, int number) {
     io.write(UNIT_REPORT, "(' PUMP DATA FOR LINE',I4,' IS NOT SUITABLE FOR NORMAL RUNS')",
@@ -70,15 +67,24 @@ bool fit_pump_curve(Model& m, int k, const PumpPoints& pt) {
 
 int32_t read_pump_into_slot(Model& m, Units& io, int slot, float field, int number,
                             int32_t type_code, bool echo) {
+    PumpPoints pt;
+    if (field <= 0.0f) io.read(UNIT_INPUT, card_layout::PUMP_POINTS, {pt.h1, pt.q1, pt.h2, pt.q2, pt.h3, pt.q3});
+    return enter_pump_into_slot(m, io, slot, field, pt, number, type_code, echo);
+}
+
+int32_t enter_pump_into_slot(Model& m, Units& io, int slot, float field, const PumpPoints& pt, int number,
+                             int32_t type_code, bool echo) {
     auto& t = m.PumpTable;
     t.power[slot] = field;
     t.exponent[slot] = 0.0f;
+    const bool points = field <= 0.0f;
+    for (auto [table, value] : {std::pair{&t.head1, pt.h1}, {&t.flow1, pt.q1}, {&t.head2, pt.h2},
+                                {&t.flow2, pt.q2}, {&t.head3, pt.h3}, {&t.flow3, pt.q3}})
+        (*table)[slot] = points ? value : 0.0f;
     if (field > 0.0f) {
         if (echo) write_power_line(io, number, field);
         return type_code;
     }
-    PumpPoints pt;
-    io.read(UNIT_INPUT, card_layout::PUMP_POINTS, {pt.h1, pt.q1, pt.h2, pt.q2, pt.h3, pt.q3});
     bool unsuitable = pt.h2 > pt.h1 || pt.h3 > pt.h2;
     if (unsuitable) write_not_suitable(m, io, number);
     float power = (pt.h1 * pt.q1 + pt.h2 * pt.q2 + pt.h3 * pt.q3) /

@@ -67,6 +67,15 @@ int FileUnit::open_input(const std::string& file_name) {
     return 0;
 }
 
+void FileUnit::attach_input(std::FILE* stream, const std::string& stream_name) {
+    file = stream;
+    name = stream_name;
+    kind = UnitKind::Input;
+    stage = UnitStage::Open;
+    input.records = 0;
+    input.kept_record.reset();
+}
+
 int FileUnit::prepare_output(const std::string& file_name, bool use_spooler) {
     const bool printer = is_printer_name(file_name);
     name = printer ? PRINTER_NAME : file_name;

@@ -92,6 +92,10 @@ struct FileUnit {
     // closed or truncated.
     void attach(std::FILE* stream, const std::string& stream_name, ZeroedMemory* memory);
 
+    // `stream` as an input, read from where it stands and closed with the
+    // unit.
+    void attach_input(std::FILE* stream, const std::string& stream_name);
+
     // Writes what the unit holds out to its file: returns 0 or the errno.
     int flush();
 

@@ -39,6 +39,13 @@ Units::Units()
     install_last_words();
 }
 
+Units::Units(InMemory)
+    : units_(new FileUnit[UNIT_LIMIT]), engine_(std::make_unique<RecordEngine>()),
+      console_in_(nullptr), console_out_(nullptr), use_spooler_(false), files_allowed_(false) {
+    units_[UNIT_CONSOLE].name = "console";
+    units_[UNIT_CONSOLE].kind = UnitKind::Console;
+}
+
 Units::~Units() {
     close_all();
 }
@@ -61,6 +68,10 @@ bool Units::start_opening(int unit, const std::string& name, std::string& path) 
     path = trimmed_name(name);
     if (path.empty()) {
         open_failure_ = "NO NAME WAS GIVEN";
+        return false;
+    }
+    if (!files_allowed_) {
+        open_failure_ = "NO FILE IS OPENED IN A RUN IN MEMORY";
         return false;
     }
     return true;
@@ -125,6 +136,13 @@ bool Units::open_output(int unit, const std::string& name) {
         return false;
     }
     return true;
+}
+
+void Units::attach_input(int unit, std::FILE* stream, const std::string& name) {
+    FileUnit& u = unit_state(unit);
+    if (unit == UNIT_CONSOLE) return;
+    close(unit);
+    u.attach_input(stream, name);
 }
 
 void Units::attach_output(int unit, std::FILE* stream, const std::string& name) {

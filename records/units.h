@@ -26,6 +26,11 @@ struct FileUnit;     // records/file_unit.h
 class Units {
 public:
     Units();
+    // Units for a run held in memory (a library's): no handler of fatal
+    // signals is installed, no file may be opened by name (every open
+    // fails), and the streams are those attached by the caller.
+    struct InMemory {};
+    explicit Units(InMemory);
     ~Units();
     Units(const Units&) = delete;
     Units& operator=(const Units&) = delete;
@@ -51,6 +56,9 @@ public:
     // written as it stands (appending where it appends, a pipe where it is
     // a pipe), flushed at the close but never closed or truncated.
     void attach_output(int unit, std::FILE* stream, const std::string& name);
+    // A stream the caller opened (text in memory) as an input unit, read
+    // from where it stands; the unit closes it.
+    void attach_input(int unit, std::FILE* stream, const std::string& name);
     // Why the last open failed.
     const std::string& open_failure() const { return open_failure_; }
     // The file that opening `name` for output writes: the spool file LPT1
@@ -137,6 +145,7 @@ private:
     std::FILE* console_in_;
     std::FILE* console_out_;
     bool use_spooler_ = true;
+    bool files_allowed_ = true;
     ZeroedMemory* buffer_memory_ = nullptr;
     bool output_lost_ = false;
     std::string open_failure_;

@@ -1,0 +1,127 @@
+#include "session/card_run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "network/exits.h"
+#include "records/units.h"
+#include "session/data_set.h"
+#include "session/report_messages.h"
+
+namespace hydran {
+
+namespace {
+
+// A stream over text in memory, or collecting text in memory; no file.
+class MemoryStream {
+public:
+    // A stream over no bytes cannot be made: an empty text is read as a
+    // line end alone, which holds no record either.
+    explicit MemoryStream(std::string_view text) : text_(text.empty() ? std::string_view("\n") : text) {
+        file_ = ::fmemopen(text_.data(), text_.size(), "r");
+    }
+    MemoryStream() { file_ = ::open_memstream(&buffer_, &size_); }
+    ~MemoryStream() {
+        if (file_) std::fclose(file_);
+        std::free(buffer_);
+    }
+    MemoryStream(const MemoryStream&) = delete;
+    MemoryStream& operator=(const MemoryStream&) = delete;
+
+    std::FILE* file() const { return file_; }
+    // The stream goes to its new owner, who closes it.
+    std::FILE* release() {
+        std::FILE* f = file_;
+        file_ = nullptr;
+        return f;
+    }
+    std::string text() {
+        if (!file_ || std::fflush(file_) != 0) return {};
+        return std::string(buffer_ ? buffer_ : "", size_);
+    }
+
+private:
+    std::string text_;
+    std::FILE* file_ = nullptr;
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+// Thrown by the solution watch to end a run after its first solution.
+struct FirstSolutionDone {};
+
+}  // namespace
+
+std::string CardRunEnd::failure_text() const {
+    std::string text;
+    for (const std::string& m : messages) {
+        if (!text.empty()) text += '\n';
+        text += m;
+    }
+    if (!text.empty()) return text;
+    if (no_data_set) return "the input holds no data set";
+    text = single_blanks(console);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text.empty() ? "the run ended without a message" : text;
+}
+
+CardRunEnd run_card_images(std::string_view text, const std::string& name, const CardRunOptions& options) {
+    CardRunEnd end;
+    MemoryStream input(text), report, console;
+    if (!input.file() || !report.file() || !console.file()) throw std::bad_alloc();
+    auto model = std::make_unique<Model>();
+    auto work = make_solver_work();
+    {
+        Units io{Units::InMemory{}};
+        io.set_console(nullptr, console.file());
+        io.attach_input(UNIT_INPUT, input.release(), name);
+        io.attach_output(UNIT_REPORT, report.file(), "report");
+        io.watch_report([&](std::string_view record) {
+            if (options.report_watch) options.report_watch(record);
+            if (is_report_message(record)) end.messages.push_back(report_message_text(record));
+        });
+        model->trial_work_left = options.trial_work_limit;
+        model->solution_watch = [&](const Model& m) {
+            if (options.solution_watch) options.solution_watch(m);
+            if (options.first_solution_only) throw FirstSolutionDone{};
+        };
+        DataSetSteps steps;
+        steps.after_input = options.after_input;
+        steps.stop_before_analysis = options.prepare_only;
+        try {
+            try {
+                run_data_set(*model, io, *work, steps);
+            } catch (const MemoryShortage& shortage) {
+                write_memory_shortage(io, shortage.bytes, shortage.what);
+                error_exit();
+            }
+        } catch (const RunEnd& e) {
+            end.kind = e.kind;
+            end.analysis_stopped = e.analysis_stopped;
+            if (model->pipe_count == 0) end.no_data_set = true;
+            if (e.kind == RunEnd::Error) {
+                try {
+                    io.write(UNIT_REPORT, ERROR_EXIT_LAYOUT);
+                } catch (const RunEnd&) {
+                    // Memory streams do not fail short of memory.
+                }
+            }
+        } catch (const FirstSolutionDone&) {
+        }
+        if (model->pipe_count != 0 && model->stop_flag != 0) end.data_error = true;
+        end.tally = solver_tally(*work);
+        io.watch_report({});
+        io.close_all();
+    }
+    model->solution_watch = nullptr;
+    if (options.keep_report) end.report = report.text();
+    end.console = console.text();
+    if (options.prepare_only && end.good()) {
+        end.model = std::move(model);
+        end.work = std::move(work);
+    }
+    return end;
+}
+
+}  // namespace hydran

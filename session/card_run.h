@@ -1,0 +1,65 @@
+// A run of card images held in memory: the program's own run sequence on
+// the first data set of a text, with the report collected in memory and
+// no file opened, no signal handler installed and nothing global touched,
+// so that runs in several threads at once do not meet. The library and
+// the converter's checks run networks this way.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "network/model.h"
+#include "records/record.h"
+#include "solver/solver.h"
+
+namespace hydran {
+
+struct CardRunOptions {
+    // Called after the last input record, before the topology (changes to
+    // the data set made in memory).
+    std::function<void(Model&)> after_input;
+    // Called after the report of every solution (Model::solution_watch).
+    std::function<void(const Model&)> solution_watch;
+    // Called with every record written to the report.
+    std::function<void(std::string_view)> report_watch;
+    // Keep the report's text in CardRunEnd::report.
+    bool keep_report = false;
+    // End the run after the first solution (its report written).
+    bool first_solution_only = false;
+    // Stop before the first solution and hand the model over, ready for
+    // the trials (CardRunEnd::model and ::work).
+    bool prepare_only = false;
+    // Work limit in pipe-trials (Model::trial_work_left); negative: none.
+    int64_t trial_work_limit = -1;
+};
+
+struct CardRunEnd {
+    RunEnd::Kind kind = RunEnd::Completion;
+    // A message stopped the analysis (RunEnd::analysis_stopped).
+    bool analysis_stopped = false;
+    // The data set had a data error or asked for a check only (its
+    // analysis was passed over).
+    bool data_error = false;
+    // The text holds no data set (a first control record of no pipes).
+    bool no_data_set = false;
+    // Every message of the report (report_messages.h), in order, as text.
+    std::vector<std::string> messages;
+    // The console lines of the run (the file layer's faults among them).
+    std::string console;
+    std::string report;  // when kept
+    SolverTally tally;
+    std::unique_ptr<Model> model;  // prepare_only
+    std::unique_ptr<SolverWork, void (*)(SolverWork*)> work{nullptr, nullptr};
+    // Whether the analysis reached its end as the data asked.
+    bool good() const { return kind == RunEnd::Completion && !analysis_stopped && !data_error && !no_data_set; }
+    // The messages joined by new lines (the console's when there are none).
+    std::string failure_text() const;
+};
+
+// Runs the first data set of `text`; `name` names the input in messages.
+CardRunEnd run_card_images(std::string_view text, const std::string& name, const CardRunOptions& options);
+
+}  // namespace hydran

@@ -1,0 +1,26 @@
+#include "session/data_set.h"
+
+#include "eps/eps.h"
+#include "network/input.h"
+#include "topology/topology.h"
+
+namespace hydran {
+
+void read_data_set_input(Model& m, Units& io) {
+    read_pipe_records(m, io);
+    number_junctions(m, io);
+    read_junction_records(m, io);
+    read_option_records(m, io);  // ends with the first simulation record
+}
+
+void run_data_set(Model& m, Units& io, SolverWork& work, const DataSetSteps& steps) {
+    read_control_record(m, io);  // takes the completion exit on zero pipes
+    if (steps.after_control) steps.after_control(m);
+    read_data_set_input(m, io);
+    if (steps.after_input) steps.after_input(m);
+    run_topology_phase(m, io);  // connectivity, loops, summary line
+    if (steps.stop_before_analysis) return;
+    run_simulations(m, io, work);
+}
+
+}  // namespace hydran

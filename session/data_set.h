@@ -1,0 +1,34 @@
+// One data set of a run, from its control record to the end of its
+// analysis: the sequence the program and a run in memory share.
+#pragma once
+
+#include <functional>
+
+#include "network/model.h"
+#include "records/units.h"
+#include "solver/solver.h"
+
+namespace hydran {
+
+// What the caller does between the phases of a data set.
+struct DataSetSteps {
+    // After the control record and its title records.
+    std::function<void(const Model&)> after_control;
+    // After the last input record (the first simulation record), before
+    // the connectivity checks and the loops: changes made here are the
+    // data set's own for its whole analysis.
+    std::function<void(Model&)> after_input;
+    // Stop after the connectivity checks and the loops, before the first
+    // solution (the model is then ready for the trials).
+    bool stop_before_analysis = false;
+};
+
+// The records of the data set (control record through the first
+// simulation record).
+void read_data_set_input(Model& m, Units& io);
+
+// The whole data set; returns when the next data set follows, and the
+// completion and error exits unwind (RunEnd).
+void run_data_set(Model& m, Units& io, SolverWork& work, const DataSetSteps& steps = {});
+
+}  // namespace hydran

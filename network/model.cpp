@@ -26,7 +26,8 @@ void named(const char* what, F sizing) {
 }  // namespace
 
 std::size_t model_table_bytes() {
-    constexpr std::size_t pipes = 1000, junctions = 1000, numbers = 3000, entries = 7500;
+    constexpr std::size_t pipes = CLASSIC_PIPE_CAPACITY, junctions = CLASSIC_PIPE_CAPACITY,
+                          numbers = 3 * CLASSIC_PIPE_CAPACITY, entries = CLASSIC_EQUATION_ENTRIES;
     // Pipe tables (16), junction and topology tables (16, with the row
     // starts), the number maps (4), the equation entries, the report's
     // work, each with some alignment; the small tables in the slack.

@@ -8,6 +8,7 @@
 
 #include "network/model.h"
 #include "solver/assembly.h"
+#include "solver/matx_solver.h"
 #include "memory/zeroed_allocator.h"
 #include "memory/zeroed_memory.h"
 #include "solver/solver.h"
@@ -75,13 +76,16 @@ TEST(ZeroedMemory, TheRunTablesFitOneBlockAndStartZeroed) {
     for (const void* table : {(const void*)model->PipeTable.flow.data1(), (const void*)model->PipeTable.number.data1(),
                               (const void*)model->JunctionTable.grade.data1(), (const void*)model->IncidenceList.data1(),
                               (const void*)model->NodeNumberMap.data1(), (const void*)model->topo.next_frontier.data1(),
-                              (const void*)work->value.data(), (const void*)work->solver_scratch.data()})
+                              (const void*)work->value.data(), (const void*)work->solution_before.data()})
         EXPECT_TRUE(memory.holds(table));
-    EXPECT_TRUE(memory.holds(work->factor_store.value.data()));
-    EXPECT_TRUE(memory.holds(work->factor_store.entry_column.data()));
-    EXPECT_TRUE(memory.holds(work->line_table.data.data()));
-    EXPECT_TRUE(memory.holds(work->line_table.line_state.data()));
-    EXPECT_TRUE(all_zero(work->factor_store.link.data(), work->factor_store.link.size() * sizeof(MatxInt)));
+    ASSERT_EQ(work->solver->kind(), SparseSolverKind::Matx10);
+    const auto& own = dynamic_cast<const MatxSolver&>(*work->solver);
+    EXPECT_TRUE(memory.holds(&own));
+    EXPECT_TRUE(memory.holds(own.store().value.data()));
+    EXPECT_TRUE(memory.holds(own.store().entry_column.data()));
+    EXPECT_TRUE(memory.holds(own.lines().data.data()));
+    EXPECT_TRUE(memory.holds(own.lines().line_state.data()));
+    EXPECT_TRUE(all_zero(own.store().link.data(), own.store().link.size() * sizeof(MatxInt)));
 
     auto elsewhere = make_in<Model>(nullptr);  // no block: an ordinary heap object
     EXPECT_FALSE(memory.holds(elsewhere.get()));

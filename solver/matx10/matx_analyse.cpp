@@ -1,37 +1,21 @@
-// MATX10 sparse LU: Markowitz analysis with threshold pivoting, numeric
-// refactorisation on a fixed pattern, and substitution.
+// MATX10's analysis: the Markowitz pivot search with threshold pivoting
+// over count-bucketed line lists, the elimination that builds the fill-in
+// pattern and computes the factor, and the compaction of the factor rows
+// into pivot order.
 #include "solver/matx10/matx10.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
-#include <type_traits>
+
+#include "solver/matx10/matx_layout.h"
 
 namespace hydran {
 namespace {
 
-// Line table columns.
-constexpr int ROW_START = 1;    // row starts / column heads / factor row starts
-constexpr int PIVOT_ROW = 2;    // row heads / pivot row of each step
-constexpr int COL_TAIL = 3;     // last prefix entry of each column (analysis)
-constexpr int ROW_TAIL = 4;     // last prefix entry of each row (analysis)
-constexpr int COL_BUCKET = 5;   // bucket ends of the column list / pivot step of a column
-constexpr int ROW_BUCKET = 6;
-constexpr int COL_COUNT = 7;
-constexpr int ROW_COUNT = 8;
-constexpr int COL_POS = 9;
-constexpr int ROW_POS = 10;
-constexpr int COL_LIST = 11;
-constexpr int ROW_LIST = 12;
-constexpr int SCRATCH = 13;     // column tails while building, pivot column rows later
+using namespace matx_detail;
 
-constexpr int MAX_INT = std::numeric_limits<MatxInt>::max();
-
-// Shortest run of consecutive pivot steps at the end of a U part that the
-// refactorisation updates as a block.
-constexpr int DENSE_TAIL = 8;
 constexpr MatxInt NO_COST = std::numeric_limits<MatxInt>::min();
 constexpr MatxInt NONE_ELIGIBLE = MAX_INT;
 // Longest line whose loss of count is followed by forgetting every line it
@@ -680,167 +664,6 @@ private:
     }
 };
 
-bool sizes_fit(const FactorStore& store, const LineTable& lines, int n) {
-    const int m = lines.leading_dimension;
-    return n >= 1 && n + 1 <= m && store.matrix_space >= 1 &&
-           lines.real_work.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
-           lines.line_cost.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
-           lines.line_state.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
-           lines.count_change.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
-           lines.step_work.size() >= 5 * static_cast<std::size_t>(m) &&
-           store.matrix_space + m <= MAX_INT &&
-           store.value.size() >= static_cast<std::size_t>(store.matrix_space) + 1 &&
-           store.link.size() >= 2 * static_cast<std::size_t>(store.matrix_space) + 1 &&
-           store.back_link.size() >= 2 * static_cast<std::size_t>(store.matrix_space) + 1 &&
-           lines.data.size() >= static_cast<std::size_t>(LineTable::COLUMNS) * m + 1;
-}
-
-bool vector_fits(std::span<float> w, int n) { return w.size() >= static_cast<std::size_t>(n) + 1; }
-
-bool factor_valid(const LineTable& lines, int n) { return lines.at(PIVOT_ROW, n + 1) == n + 1; }
-
-// Plain pointers into a factor for the loops of the operations after the
-// analysis, once the sizes have been checked (sizes_fit).
-struct FactorView {
-    const float* value;
-    const MatxInt* column;  // column index of each factor entry
-    const MatxInt* step;    // pivot step of each factor entry's column
-    const MatxInt* tail;    // at each pivot: start of the dense tail of its U part
-    const MatxInt* table;
-    int ld;
-
-    FactorView(const FactorStore& store, const LineTable& lines)
-        : value(store.value.data()), column(store.link.data()),
-          step(store.entry_row.data()), tail(store.entry_column.data()), table(lines.data.data()),
-          ld(lines.leading_dimension) {}
-    MatxInt t(int c, int i) const { return table[(c - 1) * ld + i]; }
-};
-
-// target[i] -= m * source[i], i = 0..length-1, eight or four elements at a time
-// (vector extensions: SSE on x86-64, NEON on ARM, a loop elsewhere).
-void subtract_block(float* target, const float* source, float m, int length) {
-    typedef float Float4 __attribute__((vector_size(16)));
-    const Float4 factor = {m, m, m, m};
-    int i = 0;
-    for (; i + 8 <= length; i += 8) {
-        Float4 t0, t1, v0, v1;
-        std::memcpy(&t0, target + i, sizeof t0);
-        std::memcpy(&t1, target + i + 4, sizeof t1);
-        std::memcpy(&v0, source + i, sizeof v0);
-        std::memcpy(&v1, source + i + 4, sizeof v1);
-        t0 = t0 - factor * v0;
-        t1 = t1 - factor * v1;
-        std::memcpy(target + i, &t0, sizeof t0);
-        std::memcpy(target + i + 4, &t1, sizeof t1);
-    }
-    for (; i + 4 <= length; i += 4) {
-        Float4 t, v;
-        std::memcpy(&t, target + i, sizeof t);
-        std::memcpy(&v, source + i, sizeof v);
-        t = t - factor * v;
-        std::memcpy(target + i, &t, sizeof t);
-    }
-    for (; i < length; ++i) target[i] = target[i] - m * source[i];
-}
-
-// row[step] -= m * value[u] for the U entries of pivot step p, row indexed
-// by pivot step: entry by entry up to the dense tail, then the tail as a
-// block. Each element gets the same product and difference in the same
-// order either way (no contraction into fused operations), so the result
-// is the same to the bit. False when the tail would leave the row: the
-// stored pattern is damaged. `value` holds the factor values (float, or
-// the double factors).
-template <typename Real>
-bool subtract_pivot_row(const FactorView& f, const Real* value, Real* row, int n, int p) {
-    const int pivot = f.t(COL_TAIL, p);
-    const int end = f.t(ROW_START, f.t(PIVOT_ROW, p + 1));
-    const int tail = f.tail[pivot];
-    if (tail <= pivot || tail > end) return false;
-    const Real m = row[p];
-    // The steps of a U part differ, so its updates are independent of one
-    // another.
-#pragma GCC unroll 4
-    for (int u = pivot + 1; u < tail; ++u) {
-        Real& target = row[f.step[u]];
-        target = target - m * value[u];
-    }
-    if (tail == end) return true;
-    const int first_step = f.step[tail];
-    if (first_step + (end - tail) - 1 > n) return false;
-    if constexpr (std::is_same_v<Real, float>) {
-        subtract_block(row + first_step, value + tail, m, end - tail);
-    } else {
-        Real* const target = row + first_step;
-        const Real* const source = value + tail;
-        for (int i = 0; i < end - tail; ++i) target[i] = target[i] - m * source[i];
-    }
-    return true;
-}
-
-// The numeric factorisation on the stored pattern, row by row in pivot
-// order: each row is gathered by pivot step from `in` into `row`, updated
-// by the U parts of the pivot rows its L entries name, and stored into
-// `out`; its U part is then divided by the pivot. In float, `in` and `out`
-// are the store's own values (the refactorisation in place); in double,
-// `in` holds the refilled values and `out` the double factors.
-template <typename Real>
-bool refactor_rows(const FactorView& f, LineTable& lines, int n, int space, const float* in, Real* out,
-                   Real* row) {
-    MatxInt* const pivot_at = &lines.at(COL_TAIL, 0);
-    const MatxInt* const column_step = &lines.at(COL_BUCKET, 0);
-    for (int k = 1; k <= n; ++k) {
-        const int r = f.t(PIVOT_ROW, k), next = f.t(PIVOT_ROW, k + 1);
-        if (r < 1 || r > n || next < 1 || next > n + 1) return false;
-        const int begin = f.t(ROW_START, r);
-        const int end = f.t(ROW_START, next);
-        if (begin < 1 || end <= begin || end - 1 > space) return false;
-        int previous = 0, pivot = 0;
-        for (int g = begin; g < end; ++g) {
-            const int c = f.column[g];
-            if (static_cast<unsigned>(c - 1) >= static_cast<unsigned>(n)) return false;
-            const int step = f.step[g];
-            if ((step != column_step[c]) | (step <= previous)) return false;
-            if (step == k) pivot = g;
-            previous = step;
-            row[step] = in[g];
-        }
-        if (pivot == 0) return false;
-        for (int e = begin; e < pivot; ++e)
-            if (!subtract_pivot_row<Real>(f, out, row, n, f.step[e])) return false;
-        for (int g = begin; g < end; ++g) out[g] = row[f.step[g]];
-        const Real pv = out[pivot];
-        if (pv == Real(0)) return false;
-        pivot_at[k] = static_cast<MatxInt>(pivot);
-        for (int u = pivot + 1; u < end; ++u) out[u] = out[u] / pv;
-    }
-    return true;
-}
-
-// Forward substitution through the L parts (by pivot step), then back
-// substitution through the U parts (by column); the pivot of each row and
-// the step of each entry come from the analysis. X holds b by row on entry
-// and x by column on return; W is indexed by pivot step.
-template <typename Real>
-void substitute(const FactorView& f, const LineTable& lines, int n, const Real* value, Real* W, Real* X) {
-    const MatxInt* const pivot_at = lines.data.data() + (COL_TAIL - 1) * lines.leading_dimension;
-    for (int k = 1; k <= n; ++k) {
-        const int r = f.t(PIVOT_ROW, k);
-        const int pivot = pivot_at[k];
-        Real xr = X[r];
-        for (int e = f.t(ROW_START, r); e < pivot; ++e) xr = xr - value[e] * W[f.step[e]];
-        X[r] = xr;
-        W[k] = xr / value[pivot];
-    }
-    for (int k = n; k >= 1; --k) {
-        const int pivot = pivot_at[k];
-        Real wk = W[k];
-        for (int e = f.t(ROW_START, f.t(PIVOT_ROW, k + 1)) - 1; e > pivot; --e)
-            wk = wk - value[e] * X[f.column[e]];
-        W[k] = wk;
-        X[f.t(COL_LIST, k)] = wk;
-    }
-}
-
 }  // namespace
 
 void matx_analyse(FactorStore& store, LineTable& lines, int n, float& factor_status,
@@ -859,95 +682,6 @@ void matx_analyse(FactorStore& store, LineTable& lines, int n, float& factor_sta
         return;
     }
     factor_status = MATX_SUCCESS;
-}
-
-void matx_refill(FactorStore& store, const LineTable& lines, int n, std::span<float> w,
-                 MatxRowProvider row_provider) {
-    if (!sizes_fit(store, lines, n) || !vector_fits(w, n) || !factor_valid(lines, n)) return;
-    for (int i = 1; i <= n; ++i) w[static_cast<std::size_t>(i)] = 0.0f;
-    const FactorView f(store, lines);
-    float* const value = store.value.data();
-    float* const slots = w.data();
-    for (int k = 1; k <= n; ++k) {
-        const int r = f.t(PIVOT_ROW, k);
-        row_provider(n, w, r);
-        const int end = f.t(ROW_START, f.t(PIVOT_ROW, k + 1));
-        for (int e = f.t(ROW_START, r); e < end; ++e) {
-            const int c = f.column[e];
-            if (c < 1 || c > n) continue;  // a damaged pattern: the refactorisation fails on it
-            value[e] = slots[c];
-            slots[c] = 0.0f;
-        }
-    }
-}
-
-// Row by row in pivot order, each row is gathered by column into the
-// table's real work, updated there by the U parts of the pivot rows its L
-// entries name (the same operations on every value in the same order as
-// an update in place), and stored back. Before a row is used its pattern
-// is checked against the analysis: columns in range, every entry's pivot
-// step that of its column, steps strictly ascending with one pivot. The
-// analysis built the pattern closed under elimination, so every update
-// then meets an entry of the row; a damaged pattern fails, and no index
-// leaves its table. A failure marks the numeric factor unusable for
-// matx_solve until the next successful refactorisation.
-void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_status) {
-    factor_status = MATX_FAILURE;
-    store.wide_entries = 0;
-    if (!sizes_fit(store, lines, n)) return;
-    lines.at(COL_TAIL, n + 1) = 0;
-    if (!factor_valid(lines, n)) return;
-    const FactorView f(store, lines);
-    float* const value = store.value.data();
-    if (!refactor_rows<float>(f, lines, n, store.matrix_space, value, value, lines.real_work.data())) {
-        lines.at(COL_TAIL, n + 1) = 1;
-        return;
-    }
-    factor_status = MATX_SUCCESS;
-}
-
-void matx_refactor_wide(FactorStore& store, LineTable& lines, int n, float& factor_status) {
-    factor_status = MATX_FAILURE;
-    store.wide_entries = 0;
-    if (!sizes_fit(store, lines, n) || !factor_valid(lines, n)) return;
-    const int entries = matx_factor_entries(lines, n);
-    if (store.wide_value.size() < static_cast<std::size_t>(entries) + 1 ||
-        store.wide_work.size() < 2 * (static_cast<std::size_t>(n) + 1))
-        return;
-    const FactorView f(store, lines);
-    if (!refactor_rows<double>(f, lines, n, store.matrix_space, store.value.data(), store.wide_value.data(),
-                               store.wide_work.data()))
-        return;
-    store.wide_entries = entries;
-    // The store's values hold the refilled matrix, not a float factor.
-    lines.at(COL_TAIL, n + 1) = 1;
-    factor_status = MATX_SUCCESS;
-}
-
-void matx_solve(const FactorStore& store, const LineTable& lines, int n, std::span<float> w,
-                std::span<float> x, int& solve_mode) {
-    const int saved_mode = solve_mode;
-    solve_mode = 0;
-    if (!sizes_fit(store, lines, n) || !vector_fits(w, n) || !vector_fits(x, n)) return;
-    if (!factor_valid(lines, n) || lines.at(COL_TAIL, n + 1) != 0) return;
-    solve_mode = saved_mode;
-    substitute<float>(FactorView(store, lines), lines, n, store.value.data(), w.data(), x.data());
-}
-
-bool matx_solve_wide(FactorStore& store, const LineTable& lines, int n, std::span<float> x) {
-    if (!sizes_fit(store, lines, n) || !vector_fits(x, n) || !factor_valid(lines, n)) return false;
-    if (store.wide_entries == 0 || store.wide_entries != matx_factor_entries(lines, n)) return false;
-    double* const W = store.wide_work.data();
-    double* const X = W + (n + 1);
-    for (int i = 1; i <= n; ++i) X[i] = x[static_cast<std::size_t>(i)];
-    substitute<double>(FactorView(store, lines), lines, n, store.wide_value.data(), W, X);
-    for (int i = 1; i <= n; ++i) x[static_cast<std::size_t>(i)] = static_cast<float>(X[i]);
-    return true;
-}
-
-int matx_factor_entries(const LineTable& lines, int n) {
-    if (n < 1 || n + 1 > lines.leading_dimension || !factor_valid(lines, n)) return 0;
-    return lines.at(ROW_START, n + 1) - 1;
 }
 
 }  // namespace hydran

@@ -18,8 +18,9 @@
 # `runepanet NET.inp NET.rpt` (`hydran --eps` for the EPS), the ratio of the times and of the peaks, and
 # the report sizes (MB). Each run's status is checked: a run that fails or
 # is given up shows its exit status or "limit" instead of a time. With
-# PHASES=1 each HYDRAN run is also split into its phases (see phases.sh).
-# The output is a Markdown table, as bench/FIGURES.md quotes it.
+# PHASES=1 a second table splits one run of each program into its phases
+# (import, topology, solution, report; see phases.sh). The output is
+# Markdown, as bench/FIGURES.md quotes it.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
@@ -63,6 +64,15 @@ measure() {
     fi
 }
 
+# The cells of one run's phases (bench/peer/phases.sh).
+phase_cells() {
+    local wall=$1
+    shift
+    WALL=$wall timeout "$limit" bash "$here/phases.sh" "$@" |
+        sed -E 's/^wall ([^ ]+) s: import ([^,]+), topology ([^,]+), solution ([^,]+), report ([^ ]+) s$/\1 | \2 | \3 | \4 | \5/'
+}
+phases=
+
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else printf "-" }'; }
 megabytes() { [ -f "$1" ] && awk -v s="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", s / 1048576 }' || echo -; }
 
@@ -89,8 +99,18 @@ for size in $sizes; do
             fi
             echo "| $net | $pipes | $h_s | $h_mb | $p_s | $p_mb | $(ratio "$h_s" "$p_s") | $(ratio "$h_mb" "$p_mb") | $hydran_report / $peer_report |"
             if [ "${PHASES:-0}" = 1 ]; then
-                bash "$here/phases.sh" "$hydran" "${eps[@]}" "$grids/$net.inp" | sed 's/^/    /' >&2
+                phases+="| $net | HYDRAN | $(phase_cells "$h_s" "$hydran" "${eps[@]}" "$grids/$net.inp" "$work/$net.rpt") |"$'\n'
+                [ -z "$peer" ] || phases+="| $net | peer | $(phase_cells "$p_s" "$peer" "$grids/$net.inp" "$work/$net.rpt") |"$'\n'
+                rm -f "$work/$net.rpt" "$work/$net.map.csv"
             fi
         done
     done
 done
+if [ -n "$phases" ]; then
+    echo
+    echo "Phases (seconds: the median wall time above split by the shares of the samples of one run under perf):"
+    echo
+    echo "| network | program | wall | import | topology | solution | report |"
+    echo "|---|---|---|---|---|---|---|"
+    printf '%s' "$phases"
+fi

@@ -41,6 +41,7 @@ std::string Network::pipe_id(int) const { not_yet("pipe_id"); }
 std::string Network::tank_id(int) const { not_yet("tank_id"); }
 std::string Network::pump_id(int) const { not_yet("pump_id"); }
 std::string Network::prv_id(int) const { not_yet("prv_id"); }
+std::pair<int, int> Network::pipe_junctions(int) const { not_yet("pipe_junctions"); }
 int Network::junction_index(std::string_view) const { not_yet("junction_index"); }
 int Network::pipe_index(std::string_view) const { not_yet("pipe_index"); }
 int Network::tank_index(std::string_view) const { not_yet("tank_index"); }

@@ -40,6 +40,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hydran {
@@ -194,6 +195,9 @@ public:
     std::string tank_id(int index) const;  // the tank (INP) or its pipe (card set)
     std::string pump_id(int index) const;  // the pump (INP) or its pipe (card set)
     std::string prv_id(int index) const;   // the valve (INP) or its pipe (card set)
+    // The junctions at the two ends of a pipe (its first node, then its
+    // second), by index; -1 for an end at a fixed grade node.
+    std::pair<int, int> pipe_junctions(int index) const;
     // Index of an id; Error when no such element.
     int junction_index(std::string_view id) const;
     int pipe_index(std::string_view id) const;

@@ -14,12 +14,13 @@
 #include <vector>
 
 #include "solver/matx10/matx10.h"
-#include "tests/matx10/network_systems.h"
-#include "tests/matx10/reference_matx10.h"
+#include "tests/solver/matx10/network_systems.h"
+#include "tests/solver/matx10/reference_matx10.h"
 
 namespace {
 
 using namespace hydran;
+using matx_test::comb_grid;
 using matx_test::Network;
 using matx_test::Sparse;
 
@@ -227,42 +228,6 @@ INSTANTIATE_TEST_SUITE_P(
 // Systems of the program's shape: grids with loops in every cell or only in
 // every tenth column (like the benchmark's grids), random planar and
 // branched networks, up to a grid of about 2,400 pipes.
-Network comb_grid(int rows, int cols, int down_every, std::mt19937& rng) {
-    Network net;
-    net.junctions = rows * cols;
-    net.reservoirs = 2;
-    auto node = [&](int r, int c) { return r * cols + c + 1; };
-    auto is_down = [&](int c) { return c % down_every == 0 || c == cols - 1; };
-    std::vector<int> right(static_cast<std::size_t>(net.junctions + 1)), down(right.size());
-    auto pipe = [&](int a, int b) {
-        matx_test::add_pipe(net, a, b, rng);
-        return static_cast<int>(net.pipes.size());
-    };
-    pipe(net.junctions + 1, node(0, 0));
-    pipe(net.junctions + 2, node(rows - 1, 0));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            if (c + 1 < cols) right[static_cast<std::size_t>(node(r, c))] = pipe(node(r, c), node(r, c + 1));
-            if (is_down(c) && r + 1 < rows) down[static_cast<std::size_t>(node(r, c))] = pipe(node(r, c), node(r + 1, c));
-        }
-    // The loops are the cells between neighbouring linked columns, walked
-    // right along the upper row, down, back along the lower row and up.
-    for (int r = 0; r + 1 < rows; ++r)
-        for (int a = 0; a < cols - 1;) {
-            int b = a + 1;
-            while (!is_down(b)) ++b;
-            std::vector<int> loop;
-            auto walk = [&](int p, int from) { loop.push_back(matx_test::oriented(net, p, from)); };
-            for (int c = a; c < b; ++c) walk(right[static_cast<std::size_t>(node(r, c))], node(r, c));
-            walk(down[static_cast<std::size_t>(node(r, b))], node(r, b));
-            for (int c = b; c > a; --c) walk(right[static_cast<std::size_t>(node(r + 1, c - 1))], node(r + 1, c));
-            walk(down[static_cast<std::size_t>(node(r, a))], node(r + 1, a));
-            net.loops.push_back(loop);
-            a = b;
-        }
-    return net;
-}
-
 struct NetworkCase {
     const char* name;
     int kind;

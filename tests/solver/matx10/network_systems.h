@@ -109,6 +109,45 @@ inline Network grid_network(int a, int b, int reservoirs, bool face_loops, std::
     return net;
 }
 
+// A grid of rows x cols junctions linked along every row and down every
+// `down_every`-th column and the last one, fed at both ends of its first
+// column; its loops are the cells between linked columns (the shape the
+// program's loop search gives such a grid), walked right along the upper
+// row, down, back along the lower row and up.
+inline Network comb_grid(int rows, int cols, int down_every, std::mt19937& rng) {
+    Network net;
+    net.junctions = rows * cols;
+    net.reservoirs = 2;
+    auto node = [&](int r, int c) { return r * cols + c + 1; };
+    auto is_down = [&](int c) { return c % down_every == 0 || c == cols - 1; };
+    std::vector<int> right(static_cast<std::size_t>(net.junctions + 1)), down(right.size());
+    auto pipe = [&](int a, int b) {
+        add_pipe(net, a, b, rng);
+        return static_cast<int>(net.pipes.size());
+    };
+    pipe(net.junctions + 1, node(0, 0));
+    pipe(net.junctions + 2, node(rows - 1, 0));
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            if (c + 1 < cols) right[static_cast<std::size_t>(node(r, c))] = pipe(node(r, c), node(r, c + 1));
+            if (is_down(c) && r + 1 < rows) down[static_cast<std::size_t>(node(r, c))] = pipe(node(r, c), node(r + 1, c));
+        }
+    for (int r = 0; r + 1 < rows; ++r)
+        for (int a = 0; a < cols - 1;) {
+            int b = a + 1;
+            while (!is_down(b)) ++b;
+            std::vector<int> loop;
+            auto walk = [&](int p, int from) { loop.push_back(oriented(net, p, from)); };
+            for (int c = a; c < b; ++c) walk(right[static_cast<std::size_t>(node(r, c))], node(r, c));
+            walk(down[static_cast<std::size_t>(node(r, b))], node(r, b));
+            for (int c = b; c > a; --c) walk(right[static_cast<std::size_t>(node(r + 1, c - 1))], node(r + 1, c));
+            walk(down[static_cast<std::size_t>(node(r, a))], node(r + 1, a));
+            net.loops.push_back(loop);
+            a = b;
+        }
+    return net;
+}
+
 // Random points in the unit square joined by short pipes: a nearest-neighbour
 // spanning tree plus the next shortest links up to `pipe_count` pipes.
 inline Network planar_network(int junctions, int pipe_count, int reservoirs, std::mt19937& rng) {

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "program_runner.h"
+#include "tests/support/program_runner.h"
 
 namespace hydran::testing {
 namespace {

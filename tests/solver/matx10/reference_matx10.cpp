@@ -3,7 +3,7 @@
 // unchanged (apart from its namespace) so that tests can show the faster
 // code chooses the same pivots and produces the same factors and solutions
 // bit for bit.
-#include "tests/matx10/reference_matx10.h"
+#include "tests/solver/matx10/reference_matx10.h"
 
 #include <cstdlib>
 #include <limits>

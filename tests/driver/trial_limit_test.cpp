@@ -8,7 +8,7 @@
 #include <string>
 
 #include "driver/run.h"
-#include "program_runner.h"
+#include "tests/support/program_runner.h"
 
 namespace hydran::testing {
 namespace {

@@ -105,9 +105,25 @@ float pressure_of(const Model& m, int j) {
     return printable(h * 62.4f / 144.0f);                  // psig
 }
 
+// A junction left out of the solution, cut off by closed lines: no demand
+// supplied, no grade, no pressure.
+bool left_out(const Model& m, int j) { return m.topo.cut_off_count > 0 && m.topo.cut_off[j] == 1; }
+
+void report_left_out_junction(Model& m, Units& io, int j, bool printed) {
+    JunctionTableT& jt = m.JunctionTable;
+    jt.grade[j] = 0.0f;
+    jt.pressure[j] = 0.0f;
+    write_results_value(m, io, 0.0f);
+    if (printed) io.write(UNIT_REPORT, JUNCTION_ROW_LAYOUT, {int(jt.number[j]), 0.0f});
+}
+
 void report_one_junction(Model& m, Units& io, int j) {
     JunctionTableT& jt = m.JunctionTable;
     bool printed = m.output_selection == 0 || is_selected_junction(m, jt.number[j]);
+    if (left_out(m, j)) {
+        report_left_out_junction(m, io, j, printed);
+        return;
+    }
     float p = pressure_of(m, j);
     jt.pressure[j] = jt.elevation[j] == 0.0f ? 0.0f : p;
     float shown_demand = jt.demand[j] == 0.0f ? 0.0f : printable(-m.flow_factor * jt.demand[j]);

@@ -99,18 +99,27 @@ bool is_selected_junction(const Model& m, int number) {
     return false;
 }
 
+}  // namespace
+
 float pressure_of(const Model& m, int j) {
     float h = (m.JunctionTable.grade[j] - m.JunctionTable.elevation[j]) * m.specific_gravity;
     if (m.unit_code == 3) return printable(h * 0.1f);     // kg/cm2
     return printable(h * 62.4f / 144.0f);                  // psig
 }
 
+float shown_demand_of(const Model& m, int j) {
+    const float demand = m.JunctionTable.demand[j];
+    return demand == 0.0f ? 0.0f : printable(-m.flow_factor * demand);
+}
+
+namespace {
+
 void report_one_junction(Model& m, Units& io, int j) {
     JunctionTableT& jt = m.JunctionTable;
     bool printed = m.output_selection == 0 || is_selected_junction(m, jt.number[j]);
     float p = pressure_of(m, j);
     jt.pressure[j] = jt.elevation[j] == 0.0f ? 0.0f : p;
-    float shown_demand = jt.demand[j] == 0.0f ? 0.0f : printable(-m.flow_factor * jt.demand[j]);
+    float shown_demand = shown_demand_of(m, j);
     m.net_system_demand += shown_demand;
     write_results_value(m, io, jt.grade[j]);
     if (!printed) return;

@@ -123,7 +123,7 @@ void take_steady_solution(const Model& m, const Catalog& catalog, SteadySolution
     s.pipe_flow.resize(np);
     for (std::size_t i = 0; i < np; ++i) {
         const double sign = catalog.pipe_reversed[i] ? -1.0 : 1.0;
-        s.pipe_flow[i] = sign * pipe_figures_of(m, catalog.pipes.rows[i]).flow;
+        s.pipe_flow[i] = sign * shown_flow_of(m, catalog.pipes.rows[i]);
     }
 }
 

@@ -41,8 +41,12 @@ struct FastPath {
     Units io{Units::InMemory{}};
     std::unique_ptr<SolverWork, void (*)(SolverWork*)> work = make_solver_work();
     Model scratch;
-    // The solver's ordering was made for the open lines of the base model.
+    // The solver's ordering was made for the open lines of the base model,
+    // and `flows` holds the last solution's flows in the lines open in
+    // both: the next solution starts from them, as a toolkit's next
+    // hydraulic run starts from its last flows.
     bool ordering_kept = false;
+    Table<float> flows;
     SteadySolution solution;
 };
 
@@ -417,6 +421,7 @@ const SteadySolution& Network::solve_steady() {
     FastPath& f = *s.fast;
     f.scratch = *s.base;
     f.scratch.topology_changed = f.ordering_kept ? 0 : 1;
+    if (f.ordering_kept) f.scratch.PipeTable.flow = f.flows;
     try {
         solve_first_solution(f.scratch, f.io, *f.work);
     } catch (const RunEnd&) {
@@ -436,6 +441,11 @@ const SteadySolution& Network::solve_steady() {
                       std::equal(now.closed.begin(), now.closed.end(), start.closed.begin(), start.closed.end()) &&
                       std::equal(now.type_code.begin(), now.type_code.end(), start.type_code.begin(),
                                  start.type_code.end());
+    if (f.ordering_kept) {
+        f.flows = start.flow;
+        for (int p = 1; p <= s.base->pipe_count; ++p)
+            if (now.closed[p] == 0) f.flows[p] = now.flow[p];
+    }
     lib::take_steady_solution(f.scratch, s.catalog, f.solution);
     return f.solution;
 }

@@ -136,9 +136,11 @@ PipeFigures pipe_figures_of(const Model& m, int i) {
     float d = pt.diameter[i];
     f.velocity = ratio_or_none(4.0f * q, 3.14159f * (d * d));
     f.head_loss_per_1000 = ratio_or_none(f.head_loss * 1000.0f, pt.length[i]);
-    f.flow = printable(m.flow_factor * q);
+    f.flow = shown_flow_of(m, i);
     return f;
 }
+
+float shown_flow_of(const Model& m, int i) { return printable(m.flow_factor * m.PipeTable.flow[i]); }
 
 void report_pipe_results(Model& m, Units& io) {
     write_period_header(m, io);

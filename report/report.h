@@ -18,6 +18,8 @@ struct PipeFigures {
     bool pump_out_of_range = false;  // a curve pump beyond its data points
 };
 PipeFigures pipe_figures_of(const Model& m, int i);
+// Its flow alone, as the row shows it.
+float shown_flow_of(const Model& m, int i);
 // The pressure of junction j as its row shows it (psig or kg/cm2; a row of
 // a junction at elevation zero shows none), and its demand in the report's
 // flow unit (a withdrawal positive).

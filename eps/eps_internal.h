@@ -10,6 +10,11 @@ namespace hydran {
 
 // Two times closer than this (hours) are the same time.
 constexpr double TIME_TOLERANCE = 0.00002;
+// A change time is given to the four decimals of its field (F10.4), so it
+// meets the clock within half its last decimal: 2.4167 is the end of the
+// 29th period of 5 minutes (2.416667 h). For data in hundredths of an hour
+// or coarser this decides as TIME_TOLERANCE does.
+constexpr double CHANGE_TIME_TOLERANCE = 0.00005;
 
 // The clock of the analysis phase. Times are summed in double precision
 // from the decimal values of the data (0.01 h is taken as one hundredth,
@@ -35,6 +40,9 @@ double decimal_hours(float value);
 bool same_time(double a, double b);
 // True when `later` lies beyond `limit` by more than the tolerance.
 bool passed(double later, double limit);
+// The clock at a change time, and past one, within the change tolerance.
+bool at_change_time(double time, double change);
+bool passed_change_time(double time, double change);
 
 // Copies the clock into the model's time fields.
 void publish_clock(Model& m, const StepClock& c);

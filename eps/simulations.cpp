@@ -107,6 +107,27 @@ void solve_at_current_time(Model& m, Units& io, SolverWork& w, StepClock& c) {
     }
 }
 
+// The next change time in decimal hours, or a negative value when the
+// last simulation record promises no change (the codes -1 and -2, and in
+// an EPS any negative time).
+double next_change_hours(const Model& m) {
+    return m.next_change_time >= 0.0f ? decimal_hours(m.next_change_time) : -1.0;
+}
+
+// The step to the next change time when that comes before the end of the
+// period, else infinity: a change time that meets the period end is taken
+// there, without a step of its own to close the gap. This holds at a
+// period start and for every sub-step alike: a tank or a switch that ends
+// a step within the period leaves the rest of it to the change time too,
+// never past it.
+double step_to_change_within_period(const Model& m, const StepClock& c) {
+    const double change = next_change_hours(m);
+    if (change < 0.0 || change > c.period_end || at_change_time(c.period_end, change)) return HUGE_VAL;
+    // A change time met within the tolerance gives a step of zero, never a
+    // negative one.
+    return change > c.time ? change - c.time : 0.0;
+}
+
 // Period start. Returns false when the simulation is passed over.
 bool start_period(Model& m, StepClock& c) {
     m.solve_count = 0;
@@ -116,16 +137,18 @@ bool start_period(Model& m, StepClock& c) {
     if (m.eps_flag == 0) m.next_change_time = static_cast<float>(m.simulation_number);
     publish_clock(m, c);
     if (m.skip_count >= m.simulation_number) return false;
-    if (m.next_change_time >= 0.0f) {
-        const double change = decimal_hours(m.next_change_time);
-        // A change time already behind is one that was stepped over.
-        if (passed(c.time, change)) error_exit();
-        // End the step at the change time; a change time met within the
-        // tolerance gives a step of zero, never a negative one.
-        if (c.step > change - c.time) c.step = change > c.time ? change - c.time : 0.0;
-    }
+    const double change = next_change_hours(m);
+    // A change time already behind is one that was stepped over.
+    if (change >= 0.0 && passed_change_time(c.time, change)) error_exit();
+    c.step = std::min(c.step, step_to_change_within_period(m, c));
     publish_clock(m, c);
     return true;
+}
+
+// Whether the clock has reached the time of the last simulation record.
+bool at_next_change(const Model& m, const StepClock& c) {
+    const double change = decimal_hours(m.next_change_time);
+    return m.next_change_time >= 0.0f ? at_change_time(c.time, change) : same_time(c.time, change);
 }
 
 // Advance of time after a solution (or a passed-over one).
@@ -135,15 +158,17 @@ Next advance_time(Model& m, Units& io, StepClock& c) {
     if (passed(c.time, decimal_hours(m.eps_duration))) return end_of_simulations(m);
     c.step = c.period_end - c.time;
     publish_clock(m, c);
-    if (same_time(c.time, decimal_hours(m.next_change_time))) {
+    if (at_next_change(m, c)) {
         if (m.next_change_code == CODE_NEXT_DATA_SET || m.next_change_code == CODE_END_OF_RUN) {
             return end_of_simulations(m);
         }
         apply_change_set(m, io);
         c.change_sets += 1;
     }
-    if (!same_time(c.period_end, c.time)) return Next::Solution;
-    return Next::Period;
+    if (same_time(c.period_end, c.time)) return Next::Period;
+    c.step = std::min(c.step, step_to_change_within_period(m, c));
+    publish_clock(m, c);
+    return Next::Solution;
 }
 
 // The solutions of one period. Returns false when the data set ends.
@@ -199,6 +224,10 @@ double decimal_hours(float value) {
 bool same_time(double a, double b) { return std::fabs(a - b) <= TIME_TOLERANCE; }
 
 bool passed(double later, double limit) { return later - limit > TIME_TOLERANCE; }
+
+bool at_change_time(double time, double change) { return std::fabs(time - change) <= CHANGE_TIME_TOLERANCE; }
+
+bool passed_change_time(double time, double change) { return time - change > CHANGE_TIME_TOLERANCE; }
 
 void publish_clock(Model& m, const StepClock& c) {
     m.eps_time = static_cast<float>(c.time);

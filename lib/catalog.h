@@ -30,6 +30,8 @@ struct Catalog {
     ElementList junctions, pipes, pumps, prvs, tanks;
     // Pipes whose flow runs against their INP link (by pipe index of the list).
     std::vector<bool> pipe_reversed;
+    // The index in `junctions` of each junction row of the model (-1: none).
+    std::vector<int> junction_of_row;
     // Reservoirs and tanks standing as fixed grades: id -> pipe rows.
     std::unordered_map<std::string, std::vector<int>> grade_nodes;
 };

@@ -241,6 +241,19 @@ bool Network::pipe_reversed(int i) const {
     row_by_index(state_->catalog.pipes, i, "pipe");
     return state_->catalog.pipe_reversed[std::size_t(i)];
 }
+std::pair<int, int> Network::pipe_junctions(int i) const {
+    const Model& m = *state_->base;
+    const int p = row_by_index(state_->catalog.pipes, i, "pipe");
+    // A junction the import added (a tank's own) is not the user's: the
+    // pipe ends there at a fixed grade node as far as the user can see.
+    auto index_of_node = [&](int node) {
+        if (node <= 0 || node >= int(state_->catalog.junction_of_row.size())) return -1;
+        return state_->catalog.junction_of_row[std::size_t(node)];
+    };
+    std::pair<int, int> ends{index_of_node(m.PipeTable.node1[p]), index_of_node(m.PipeTable.node2[p])};
+    if (state_->catalog.pipe_reversed[std::size_t(i)]) std::swap(ends.first, ends.second);
+    return ends;
+}
 int Network::junction_index(std::string_view id) const { return index_by_id(state_->catalog.junctions, id, "junction"); }
 int Network::pipe_index(std::string_view id) const { return index_by_id(state_->catalog.pipes, id, "pipe"); }
 int Network::tank_index(std::string_view id) const { return index_by_id(state_->catalog.tanks, id, "tank"); }

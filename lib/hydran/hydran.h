@@ -40,6 +40,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace hydran {
@@ -201,6 +202,9 @@ public:
     int junction_number(int index) const;
     int pipe_number(int index) const;
     bool pipe_reversed(int index) const;
+    // The junctions at the two ends of a pipe (its first node, then its
+    // second), by index; -1 for an end at a fixed grade node.
+    std::pair<int, int> pipe_junctions(int index) const;
     // Index of an id; Error when no such element.
     int junction_index(std::string_view id) const;
     int pipe_index(std::string_view id) const;

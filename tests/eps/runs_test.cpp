@@ -266,6 +266,60 @@ std::vector<double> solution_times(const Lines& console) {
     return times;
 }
 
+// A week in periods of 5 minutes, the period as hydran-convert writes it
+// (.08333334) and a change set at every period end, its time to the four
+// decimals of the field (0.0833, 0.1667, 0.2500, ...: a third of them a
+// little before the clock's period end, a third a little after). A 4-inch
+// main from a reservoir at 150 ft cannot carry the demand of 1 cfs of the
+// first two hours of every five, so the tank drains to empty and, under the
+// 0.1 cfs of the other three, fills again: tank sub-steps land inside the
+// periods, and each such step's rest must end at the change time. The run
+// reaches its end, takes no step of a sliver between a change time and
+// its period end, and the tank follows the volume balance over the steps
+// the clock took.
+TEST(WholeRun, WeekOfFiveMinutePeriodsWithAChangeAtEveryPeriodReachesItsEnd) {
+    Lines d = {control(1, 2, 1), "A WEEK IN 5-MINUTE STEPS", "", ""};
+    append(d, {pipe(0, 0, 1, 1000, 4, 120, 0, 150), pipe(0, 1, 0, 50, 8, 120, 0, 110)});
+    append(d, {junction(0.5, 50, 1), "", ""});
+    d.push_back(format("%10.4f%10.8f%5d%5d%5d", 168.0, 0.08333334, 1, 0, 0));
+    d.push_back(tank(2, 125, 100, 10));
+    const int periods = 7 * 24 * 12;
+    for (int k = 1; k <= periods; ++k) {
+        const double factor = (k % 60) < 24 ? 2.0 : 0.2;
+        d.push_back(simulation(k * 5.0 / 60.0, 0, 0, 0, 0, factor));
+    }
+    d.push_back(simulation(-2));
+    const RunResult r = run_program_on(d);
+    REQUIRE_WHOLE_CHAIN(r);
+    EXPECT_EQ(r.status, 0) << tail_of(r);
+    const auto headers = positions_starting(r.report, PERIOD_HEADER);
+    ASSERT_FALSE(headers.empty());
+    const std::string& last = r.report[headers.back()];
+    EXPECT_EQ(std::stoi(last.substr(13, last.find(" --") - 13)), periods) << "four digits, I3 overflowing";
+    EXPECT_EQ(std::stod(last.substr(last.rfind('=') + 1)), 168.0);
+    const std::vector<double> times = solution_times(r.console);
+    const auto reports = tank_reports(r.report, 1);
+    ASSERT_EQ(times.size(), reports.size());
+    int sub_steps = 0, full = 0, empty = 0;
+    for (std::size_t k = 0; k + 1 < times.size(); ++k) {
+        const double step = times[k + 1] - times[k];
+        // A tank's sub-step ends a thousandth of a period (0.00008 h) past
+        // its moment at the least.
+        ASSERT_GT(step, 0.00007) << "after " << times[k];
+        sub_steps += std::fabs(step - 5.0 / 60.0) > 0.0001 ? 1 : 0;
+        const TankLine& t = reports[k][0];
+        // Within the rounding of the printed levels and flow.
+        const double per_cfs = step * 3600.0 / (0.7854 * 10.0 * 10.0);
+        EXPECT_NEAR(t.projected - t.level, t.net_flow * per_cfs, 0.011 + 0.005 * per_cfs) << times[k];
+        EXPECT_EQ(reports[k + 1][0].level, t.projected) << times[k];
+        full += t.projected == 125.0 && t.level < 125.0 ? 1 : 0;
+        empty += t.projected == 100.0 && t.level > 100.0 ? 1 : 0;
+    }
+    EXPECT_GT(full, 20) << "the tank fills in most of the 33 cycles";
+    EXPECT_GT(empty, 20) << "and empties";
+    EXPECT_GT(sub_steps, 40);
+}
+
 // A maximum that the tank reaches within the last thousandth of the step
 // that starts at 1 h: found from a run in which the tank never fills (the
 // flows up to that moment are the same), two hundredths of a foot below
@@ -366,8 +420,9 @@ TEST(WholeRun, EveryEndOfTheAnalysisPhase) {
     const Lines small = small_tank_network(110, 0, 5, 200);  // never full
     Case cases[] = {
         // Change at 0.5 h inside the first period; the next change time,
-        // 0.7 h, is read during the period and passed over by the sub-step.
-        {"change time stepped over", with_records(small, {simulation(0.5), simulation(0.7)}), 2, true},
+        // 0.7 h, read during the period, ends the sub-step from 0.5 h: the
+        // solutions at 0, 0.5, 0.7 and 1 to 5 h.
+        {"second change time within a period", with_records(small, {simulation(0.5), simulation(0.7), simulation(-2)}), 8, false},
         // A day of 0.2 h periods needs 121 (the fixed limit once ended
         // it at the 101st).
         {"121 periods", with_records(two_tank_network(24, 0.2), {simulation(-1), control(0, 0, 0)}), 121, false},

@@ -105,6 +105,12 @@ TEST(Stepping, DecimalPeriodsMeetChangeTimeAndDurationExactly) {
         {2000.0f, 0.99f, 98.01f, -1.0f, -1, 99, 98.01},
         {2000.0f, 9.99f, 989.01f, -1.0f, -1, 99, 989.01},
         {2000.0f, 9.99f, 989.01f, -2.0f, -2, 99, 989.01},
+        // Periods of 5 minutes and change times to the four decimals of
+        // their field: 2.4167 h is the end of the 29th period (2.416667 h),
+        // 0.00003 h after it, and 2.3333 h the end of the 28th, 0.00003 h
+        // before it; neither takes a sliver of a step of its own.
+        {2000.0f, 0.08333334f, 2.4167f, -1.0f, -1, 29, 29.0 / 12.0},
+        {2000.0f, 0.08333334f, 2.3333f, -2.0f, -2, 28, 28.0 / 12.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "period " << c.period << " change time " << c.change_time);

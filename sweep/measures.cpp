@@ -1,0 +1,80 @@
+#include "sweep/measures.h"
+
+#include <cmath>
+
+namespace hydran::sweep {
+
+std::vector<char> fed_junctions(const Network& net) {
+    const int junctions = net.junction_count();
+    const int pipes = net.pipe_count();
+    // Junction to pipes, built afresh: a scenario may have closed any pipe.
+    std::vector<int> start(static_cast<std::size_t>(junctions) + 1, 0);
+    std::vector<std::pair<int, int>> ends(static_cast<std::size_t>(pipes));
+    for (int p = 0; p < pipes; ++p) {
+        ends[p] = net.pipe_junctions(p);
+        if (ends[p].first >= 0) ++start[ends[p].first + 1];
+        if (ends[p].second >= 0) ++start[ends[p].second + 1];
+    }
+    for (int j = 0; j < junctions; ++j) start[j + 1] += start[j];
+    std::vector<int> at(start.begin(), start.end() - 1), pipe_of(static_cast<std::size_t>(start.back()));
+    for (int p = 0; p < pipes; ++p) {
+        if (ends[p].first >= 0) pipe_of[at[ends[p].first]++] = p;
+        if (ends[p].second >= 0) pipe_of[at[ends[p].second]++] = p;
+    }
+    std::vector<char> fed(static_cast<std::size_t>(junctions), 0);
+    std::vector<int> queue;
+    queue.reserve(static_cast<std::size_t>(junctions));
+    auto reach = [&](int j) {
+        if (j >= 0 && !fed[j]) {
+            fed[j] = 1;
+            queue.push_back(j);
+        }
+    };
+    // A fixed grade end feeds the junction at the pipe's other end.
+    for (int p = 0; p < pipes; ++p) {
+        if (net.pipe_status(p) == PipeStatus::Closed) continue;
+        if (ends[p].first < 0) reach(ends[p].second);
+        if (ends[p].second < 0) reach(ends[p].first);
+    }
+    for (std::size_t q = 0; q < queue.size(); ++q) {
+        const int j = queue[q];
+        for (int k = start[j]; k < start[j + 1]; ++k) {
+            const int p = pipe_of[k];
+            if (net.pipe_status(p) == PipeStatus::Closed) continue;
+            reach(ends[p].first == j ? ends[p].second : ends[p].first);
+        }
+    }
+    return fed;
+}
+
+void measure_cut_off(const Network& net, const std::vector<char>& fed, Row& row) {
+    row.cut_off = 0;
+    row.demand_not_served = 0;
+    for (int j = 0; j < net.junction_count(); ++j)
+        if (!fed[j]) {
+            ++row.cut_off;
+            row.demand_not_served += net.junction_demand(j);
+        }
+}
+
+void measure_pressures(const Network& net, const SteadySolution& solution, const std::vector<char>& fed,
+                       double limit, Row& row) {
+    measure_cut_off(net, fed, row);
+    int lowest = -1;
+    row.below = 0;
+    for (int j = 0; j < net.junction_count(); ++j) {
+        if (!fed[j]) continue;
+        const double p = solution.junction_pressure[j];
+        if (std::isnan(p)) continue;
+        if (p < limit) ++row.below;
+        if (lowest < 0 || p < solution.junction_pressure[lowest]) lowest = j;
+    }
+    if (lowest >= 0) {
+        row.lowest_pressure = solution.junction_pressure[lowest];
+        row.lowest_node = net.junction_id(lowest);
+    }
+    row.trials = solution.trials;
+    if (!solution.converged) row.error = "the solution did not reach the accuracy limit";
+}
+
+}  // namespace hydran::sweep

@@ -1,0 +1,92 @@
+#include "sweep/scenario_runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+
+namespace hydran::sweep {
+
+int worker_count(const Options& options) {
+    if (options.workers > 0) return options.workers;
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+namespace {
+
+// What the workers share: the next scenario to take, how many are done,
+// and the first failure that is not a scenario's own (out of memory in a
+// copy, say), which ends the sweep.
+struct Pool {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = 0;
+    std::exception_ptr failure;
+};
+
+void work(const Network& net, std::size_t count, const ScenarioSolver& solve_one, std::vector<Row>& rows,
+          Pool& pool) {
+    try {
+        Network copy = net;
+        for (std::size_t i; (i = pool.next.fetch_add(1)) < count;) {
+            try {
+                rows[i] = solve_one(copy, i);
+            } catch (const std::exception& e) {
+                rows[i].error = e.what();
+                // The solve may have stopped between a change and its undo.
+                copy = net;
+            }
+            pool.done.fetch_add(1);
+        }
+    } catch (...) {
+        std::lock_guard lock(pool.mutex);
+        if (!pool.failure) pool.failure = std::current_exception();
+        pool.next.store(count);
+    }
+    std::lock_guard lock(pool.mutex);
+    if (--pool.running == 0) pool.finished.notify_all();
+}
+
+}  // namespace
+
+std::vector<Row> run_scenarios(const Network& net, std::size_t count, const Options& options,
+                               const ScenarioSolver& solve_one) {
+    std::vector<Row> rows(count);
+    if (count == 0) return rows;
+    Pool pool;
+    const int threads = static_cast<int>(std::min<std::size_t>(worker_count(options), count));
+    pool.running = threads;
+    std::vector<std::jthread> workers;
+    workers.reserve(static_cast<std::size_t>(threads));
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&] { work(net, count, solve_one, rows, pool); });
+    std::exception_ptr stopped_by_progress;
+    {
+        std::unique_lock lock(pool.mutex);
+        while (!pool.finished.wait_for(lock, std::chrono::milliseconds(100), [&] { return pool.running == 0; })) {
+            if (!options.progress || stopped_by_progress) continue;
+            lock.unlock();
+            try {
+                options.progress(pool.done.load(), count);
+            } catch (...) {
+                // The caller gave up (an interrupt): no scenario is taken
+                // any more, and the sweep ends with the caller's exception.
+                stopped_by_progress = std::current_exception();
+                pool.next.store(count);
+            }
+            lock.lock();
+        }
+    }
+    workers.clear();
+    if (stopped_by_progress) std::rethrow_exception(stopped_by_progress);
+    if (pool.failure) std::rethrow_exception(pool.failure);
+    if (options.progress) options.progress(count, count);
+    return rows;
+}
+
+}  // namespace hydran::sweep

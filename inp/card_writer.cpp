@@ -224,9 +224,12 @@ void write_list(Writer& w, const std::vector<int>& list, const card_layout::Reco
 }
 
 void write_eps_records(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
-    // Without switch timing the record ends after the switch count, as in
-    // every file written before the column existed.
-    if (s.switch_timing)
+    // Without switch timing and the cut-off code the record ends after the
+    // switch count, as in every file written before the columns existed.
+    if (s.cut_off_goes_on)
+        w.add(layouts.eps, {s.duration, s.period, int(s.tanks.size()), int(s.fixed_demands.size()),
+                            int(s.switches.size()), s.switch_timing ? 1 : 0, 1});
+    else if (s.switch_timing)
         w.add(layouts.eps, {s.duration, s.period, int(s.tanks.size()), int(s.fixed_demands.size()),
                             int(s.switches.size()), 1});
     else

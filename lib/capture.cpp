@@ -1,5 +1,7 @@
 #include "lib/capture.h"
 
+#include <limits>
+
 #include "network/input_checks.h"
 #include "network/tanks.h"
 #include "report/report.h"
@@ -41,6 +43,15 @@ PipeState state_of(const Model& m, int p, int prv) {
     return PipeState::Open;
 }
 
+// A junction cut off by closed lines has no grade and no pressure.
+double head_of(const Model& m, int j) {
+    return left_out(m, j) ? std::numeric_limits<double>::quiet_NaN() : double(m.JunctionTable.grade[j]);
+}
+
+double junction_pressure_of(const Model& m, int j) {
+    return left_out(m, j) ? std::numeric_limits<double>::quiet_NaN() : double(pressure_of(m, j));
+}
+
 int prv_of_pipe(const Model& m, int p) {
     for (int k = 1; k <= m.prv_count; ++k)
         if (pipe_index_of(m, m.PrvTable.line[k]) == p) return k;
@@ -75,8 +86,8 @@ void ResultsCapture::take_solution(const Model& m) {
     const std::size_t nj = std::size_t(catalog_.junctions.count());
     for (Series* s : {&r.junction_head, &r.junction_pressure, &r.junction_demand}) begin_row(*s, nj);
     for (int j : catalog_.junctions.rows) {
-        r.junction_head.values.push_back(m.JunctionTable.grade[j]);
-        r.junction_pressure.values.push_back(pressure_of(m, j));
+        r.junction_head.values.push_back(head_of(m, j));
+        r.junction_pressure.values.push_back(junction_pressure_of(m, j));
         r.junction_demand.values.push_back(shown_demand_of(m, j));
     }
     begin_row(r.tank_level, std::size_t(catalog_.tanks.count()));
@@ -115,8 +126,8 @@ void take_steady_solution(const Model& m, const Catalog& catalog, SteadySolution
     s.junction_demand.resize(nj);
     for (std::size_t i = 0; i < nj; ++i) {
         const int j = catalog.junctions.rows[i];
-        s.junction_head[i] = m.JunctionTable.grade[j];
-        s.junction_pressure[i] = pressure_of(m, j);
+        s.junction_head[i] = head_of(m, j);
+        s.junction_pressure[i] = junction_pressure_of(m, j);
         s.junction_demand[i] = shown_demand_of(m, j);
     }
     const std::size_t np = std::size_t(catalog.pipes.count());

@@ -25,6 +25,9 @@ float shown_flow_of(const Model& m, int i);
 // flow unit (a withdrawal positive).
 float pressure_of(const Model& m, int j);
 float shown_demand_of(const Model& m, int j);
+// Junction j was left out of the solution, cut off by closed lines (its
+// row shows no grade and no demand supplied).
+bool left_out(const Model& m, int j);
 void report_junction_results(Model& m, Units& io);
 void report_system_summaries(Model& m, Units& io);
 // PRV k cannot hold its setting: the grade it would deliver is above the

@@ -123,7 +123,8 @@ struct Results {
     Series pipe_flow, pipe_velocity, pipe_headloss;
     std::vector<std::vector<PipeState>> pipe_state;
     // By junction (Network::junction_count columns): hydraulic grade,
-    // pressure, demand.
+    // pressure, demand (as supplied: 0 at a junction cut off by closed
+    // lines, whose grade and pressure are NaN, since it has none).
     Series junction_head, junction_pressure, junction_demand;
     // By tank (Network::tank_count columns): water surface elevation (a
     // grade) at each solution.

@@ -82,6 +82,7 @@ CardRunEnd run_card_images(std::string_view text, const std::string& name, const
             if (is_report_message(record)) end.messages.push_back(report_message_text(record));
         });
         model->trial_work_left = options.trial_work_limit;
+        model->unbounded_records = options.unbounded_records;
         model->solution_watch = [&](const Model& m) {
             if (options.solution_watch) options.solution_watch(m);
             if (options.first_solution_only) throw FirstSolutionDone{};

@@ -34,6 +34,9 @@ struct CardRunOptions {
     bool prepare_only = false;
     // Work limit in pipe-trials (Model::trial_work_left); negative: none.
     int64_t trial_work_limit = -1;
+    // The text holds an import's records (Model::unbounded_records), not
+    // a card set.
+    bool unbounded_records = false;
 };
 
 struct CardRunEnd {

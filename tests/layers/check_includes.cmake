@@ -14,7 +14,12 @@ endif()
 set(rules
   "memory=memory"
   "records=records,memory"
-  "solver/matx10=solver/matx10,memory")
+  "solver/matx10=solver/matx10,memory"
+  # The INP library: the run's own input and its run in memory, never the
+  # programs above it (driver/, convert/, view/, lib/).
+  "inp=inp,session,eps,report,solver,topology,network,records,memory"
+  # hydran-convert: the INP library and the record engine.
+  "convert=convert,inp,records,memory")
 
 set(faults "")
 foreach(rule ${rules})
@@ -42,4 +47,4 @@ endforeach()
 if(faults)
   message(FATAL_ERROR "A lower layer reaches up:\n${faults}")
 endif()
-message(STATUS "memory/, records/ and solver/matx10/ include only what lies below them")
+message(STATUS "every checked folder includes only what lies below it")

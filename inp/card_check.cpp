@@ -5,12 +5,12 @@
 #include <memory>
 #include <vector>
 
-#include "inp/read_back.h"
 #include "network/exits.h"
 #include "network/input.h"
 #include "network/input_checks.h"
 #include "network/model.h"
 #include "records/record.h"
+#include "session/card_run.h"
 
 namespace hydran::inp {
 namespace {
@@ -135,30 +135,22 @@ void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
 
 // Reads the first data set of `text` as a run would; false with the reason
 // when the input stops on it or finds a data error.
-bool read_back(const std::string& text, Model& m, std::string& error, RecordFields fields) {
-    m.unbounded_records = fields == RecordFields::Unbounded;
-    CardReader reader(text);
-    if (!reader.opened()) {
-        error = "cannot read them back: " + reader.why_not_opened();
-        return false;
-    }
-    bool ok = true;
-    try {
-        read_data_set_records(m, reader.io());
-    } catch (const RunEnd&) {
-        ok = false;
-    }
-    if (ok && m.stop_flag) ok = false;
-    if (!ok) error = "HYDRAN's input stops on them: " + reader.last_report_line();
-    return ok;
+std::unique_ptr<Model> read_back(const std::string& text, std::string& error, RecordFields fields) {
+    CardRunOptions read;
+    read.before_input = [fields](Model& m) { m.unbounded_records = fields == RecordFields::Unbounded; };
+    read.input_only = true;
+    read.keep_report = true;
+    CardRunEnd end = run_card_images(text, "cards", read);
+    if (!end.good()) error = "HYDRAN's input stops on them: " + end.last_report_line();
+    return std::move(end.model);
 }
 
 }  // namespace
 
 bool check_card_images(const std::string& text, const CardSet& set, std::string& error, RecordFields fields) {
-    auto m = std::make_unique<Model>();
     std::string why;
-    if (!read_back(text, *m, why, fields)) {
+    std::unique_ptr<Model> m = read_back(text, why, fields);
+    if (!m) {
         error = "the card images do not read back: " + why;
         return false;
     }

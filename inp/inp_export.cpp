@@ -550,7 +550,7 @@ void read_change_sets(Model& m, Units& io, Timeline& t, ExportedSet& out) {
 
 bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& sets, std::string& error,
                         const std::vector<MapRow>* names) {
-    CardReader reader = CardReader::of_file(dat_path);
+    CardReader reader(dat_path);
     Units& io = reader.io();
     bool ok = reader.opened();
     if (!ok) error = "cannot read " + dat_path + ": " + reader.why_not_opened();

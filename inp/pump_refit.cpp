@@ -53,17 +53,20 @@ enum class RunOutcome { Reached, Ended, NotMade };
 
 // Runs the card set through the program's own run, in memory, and collects
 // the flows of every fitted pump: whether the run reached its end, ended
-// before it (a data error, a run that stops), or could not be made (its
-// records cannot be written).
+// before it (a data error, a run that stops), or could not be made (card
+// images that cannot be written).
 RunOutcome run_card_set(const CardSet& set, const std::vector<FittedPump>& pumps, std::vector<FlowRange>& flows) {
+    // A network past a card set's fields runs as its import's records.
     const RecordFields fields = card_format_misfits(set).empty() ? RecordFields::CardFormat : RecordFields::Unbounded;
     std::string text, error;
     if (!write_card_images(set, text, error, fields)) return RunOutcome::NotMade;
     flows.assign(pumps.size(), FlowRange{});
     float last_time = 0;
-    CardRunOptions options;
-    options.unbounded_records = fields == RecordFields::Unbounded;
-    options.solution_watch = [&](const Model& m) {
+    // Only the flows are wanted: the report, megabytes for a day of a
+    // large network, is not kept.
+    CardRunOptions run;
+    run.before_input = [fields](Model& m) { m.unbounded_records = fields == RecordFields::Unbounded; };
+    run.solution_watch = [&](const Model& m) {
         last_time = m.eps_time;
         for (size_t k = 0; k < pumps.size(); ++k) {
             const int i = pumps[k].card_pipe + 1;
@@ -71,7 +74,7 @@ RunOutcome run_card_set(const CardSet& set, const std::vector<FittedPump>& pumps
             flows[k].add(double(m.PipeTable.flow[i]) * m.flow_factor / (pumps[k].speed * pumps[k].flow_scale));
         }
     };
-    const CardRunEnd end = run_card_images(text, "cards", options);
+    const CardRunEnd end = run_card_images(text, "cards.dat", run);
     // An EPS must have solved its last period.
     const bool reached = !set.eps || last_time + set.period >= set.duration - 1e-3;
     return end.good() && reached ? RunOutcome::Reached : RunOutcome::Ended;
@@ -116,7 +119,7 @@ void refit_pumps_where_they_work(ImportResult& r) {
         const RunOutcome outcome = run_card_set(r.set, pumps, flows);
         if (outcome != RunOutcome::Reached) {
             r.set.pipes = first_fits;
-            const char* why = outcome == RunOutcome::NotMade ? "could not be made (its card images cannot be written)"
+            const char* why = outcome == RunOutcome::NotMade ? "could not be made (no scratch directory)"
                               : run == 1                     ? "does not reach its end"
                                                              : "did not reach its end with the refitted curves";
             r.notes.push_back("pump curves of more than three points kept as fitted over their middles: the "

@@ -27,20 +27,9 @@ std::string_view without_blanks(std::string_view s) {
     return s;
 }
 
-// A stream over no bytes cannot be made: an empty text is read as a line
-// end alone, which holds no record either.
-constexpr std::string_view NO_RECORD = "\n";
-
 }  // namespace
 
-CardReader::CardReader(std::string_view text) {
-    if (text.empty()) text = NO_RECORD;
-    errno = 0;
-    // Read only: the stream never writes into the text.
-    attach(::fmemopen(const_cast<char*>(text.data()), text.size(), "r"), "card images");
-}
-
-CardReader::CardReader(const std::string& path, FileTag) {
+CardReader::CardReader(const std::string& path) {
     // A folder opens as a stream but holds no records to read.
     struct stat st;
     if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
@@ -50,8 +39,6 @@ CardReader::CardReader(const std::string& path, FileTag) {
     errno = 0;
     attach(std::fopen(path.c_str(), "rb"), path);
 }
-
-CardReader CardReader::of_file(const std::string& path) { return CardReader(path, FileTag{}); }
 
 void CardReader::attach(std::FILE* input, const std::string& name) {
     discard_ = discarding_stream();

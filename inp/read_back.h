@@ -1,12 +1,11 @@
-// Card images read with the program's own input, in memory: the records of
-// a data set go into a model, the report the input writes goes nowhere, and
-// its last line is kept, which says why the input stopped. No scratch file
-// is made and no file is read but the data file named.
+// A data file read with the program's own input, data set by data set, for
+// the way back to INP: the report the input writes goes nowhere, and its
+// last line is kept, which says why the input stopped. No scratch file is
+// made and no file is read but the data file named.
 #pragma once
 
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "network/model.h"
 #include "records/units.h"
@@ -15,11 +14,9 @@ namespace hydran::inp {
 
 class CardReader {
 public:
-    // Over card images held in memory, which must outlive the reader.
-    explicit CardReader(std::string_view text);
     // Over the data file at `path`; opened() is false when it cannot be
     // read, with the system's reason in why_not_opened().
-    static CardReader of_file(const std::string& path);
+    explicit CardReader(const std::string& path);
     ~CardReader();
     CardReader(const CardReader&) = delete;
     CardReader& operator=(const CardReader&) = delete;
@@ -33,8 +30,6 @@ public:
     const std::string& last_report_line() const { return last_line_; }
 
 private:
-    struct FileTag {};
-    CardReader(const std::string& path, FileTag);
     // The input unit reads `input` (which it closes); the report and the
     // console go nowhere.
     void attach(std::FILE* input, const std::string& name);

@@ -11,6 +11,8 @@
 #include "inp/file_names.h"
 #include "inp/inp_import.h"
 #include "inp/map_file.h"
+#include "records/file_identity.h"
+#include "records/replaced_file.h"
 
 namespace hydran {
 
@@ -18,16 +20,12 @@ using namespace inp;
 
 namespace {
 
-bool same_file(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
 // The command line with the import options taken out; the positions of
 // INPUT and REPORT among the rest.
 struct InpArguments {
     std::vector<std::string> rest;
     int input = -1, report = -1;
+    std::string results;  // of --lineplot
     ImportOptions options;
     bool import_option = false, time_given = false, period_given = false;
     std::string complaint;
@@ -64,7 +62,10 @@ InpArguments split_arguments(int argc, const char* const* argv) {
         }
         a.rest.push_back(arg);
         if (option && arg == "--") options_ended = true;
-        if (option && arg == "--lineplot" && i + 1 < argc) a.rest.push_back(argv[++i]);
+        if (option && arg == "--lineplot" && i + 1 < argc) {
+            a.results = argv[++i];
+            a.rest.push_back(a.results);
+        }
         if (option) continue;
         if (a.input < 0) a.input = int(a.rest.size()) - 1;
         else if (a.report < 0) a.report = int(a.rest.size()) - 1;
@@ -74,16 +75,17 @@ InpArguments split_arguments(int argc, const char* const* argv) {
     return a;
 }
 
-// The card images of the INP file, or false with every reason said.
-bool import_card_images(const std::string& path, const ImportOptions& options, std::string& text,
-                        ImportResult& r) {
+// The records of the INP file for the run, or false with every reason said.
+bool import_records(const std::string& path, const ImportOptions& options, std::string& text,
+                    ImportResult& r, RecordFields& fields) {
     InpFile inp;
-    if (!read_inp_file(path, inp)) {
-        std::fprintf(stderr, "hydran: cannot read %s\n", path.c_str());
+    std::string why;
+    if (!read_inp_file(path, inp, &why)) {
+        std::fprintf(stderr, "hydran: cannot read %s: %s\n", path.c_str(), why.c_str());
         return false;
     }
     import_inp(inp, base_name(path), options, r);
-    write_imported_card_images(r, text);
+    fields = write_imported_records(r, text);
     for (const std::string& n : r.notes) std::fprintf(stderr, "hydran: note: %s\n", n.c_str());
     for (const std::string& why : r.refusals)
         std::fprintf(stderr, "hydran: cannot run %s: %s\n", path.c_str(), why.c_str());
@@ -121,22 +123,41 @@ int run_inp_command_line(Units& io, int argc, const char* const* argv) {
     const std::string input = a.rest[size_t(a.input)];
     const std::string report = a.report >= 0 ? a.rest[size_t(a.report)] : "";
     const std::string map = without_extension(report.empty() ? input : report) + ".map.csv";
-    if ((!report.empty() && same_file(report, input)) || same_file(map, input)) {
-        std::fprintf(stderr, "hydran: the report or the map file would replace the INP file %s\n", input.c_str());
+    // Every file of the run, so that none is written over another before
+    // the run itself compares its own.
+    std::vector<RunFileName> files = {{"INPUT DATA FILE", input}};
+    if (!a.results.empty()) {
+        files.push_back({"RESULTS DATA FILE", a.results});
+        files.push_back({"GEOMETRY FILE", geometry_file_beside(a.results)});
+    }
+    if (!report.empty()) files.push_back({"REPORT FILE", report});
+    files.push_back({"MAP FILE", map});
+    if (auto [earlier, later] = first_same_file(files); later >= 0) {
+        const RunFileName& x = files[size_t(later)];
+        const RunFileName& y = files[size_t(earlier)];
+        std::fprintf(stderr, " *** THE %s '%s' IS THE %s '%s': NO FILE WAS OPENED\n", x.what.c_str(),
+                     x.name.c_str(), y.what.c_str(), y.name.c_str());
         return 2;
     }
     std::string text;
     ImportResult r;
-    if (!import_card_images(input, a.options, text, r)) return 1;
+    RecordFields fields = RecordFields::CardFormat;
+    if (!import_records(input, a.options, text, r, fields)) return 1;
     CardFile cards(text);
-    if (cards.path.empty() || !write_map_file(map, r.map, r.notes)) {
-        std::fprintf(stderr, "hydran: cannot write the card images or the map file %s\n", map.c_str());
+    if (cards.path.empty()) {
+        std::fprintf(stderr, "hydran: cannot make a scratch file for the card images of %s in /tmp\n",
+                     input.c_str());
+        return 1;
+    }
+    const std::string map_text = map_file_text(r.map, r.notes);
+    if (std::string failed; !replace_files({{map, map_text}}, failed)) {
+        std::fprintf(stderr, "hydran: cannot write the map file %s\n", failed.c_str());
         return 1;
     }
     a.rest[size_t(a.input)] = cards.path;
     std::vector<const char*> args;
     for (const std::string& s : a.rest) args.push_back(s.c_str());
-    return run_program(io, int(args.size()), args.data());
+    return run_program(io, int(args.size()), args.data(), fields == RecordFields::Unbounded);
 }
 
 }  // namespace hydran

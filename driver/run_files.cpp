@@ -3,46 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <vector>
 
 #include "driver/input_kind.h"
 #include "driver/run.h"
 #include "network/input.h"
+#include "records/file_identity.h"
 
 namespace hydran {
 
 namespace {
-
-// A file as the system knows it: an existing file by its device and inode
-// (so that hard links, symbolic links and other spellings of its name are
-// one file), a file still to be made by its full path.
-struct FileIdentity {
-    bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string path;
-
-    bool operator==(const FileIdentity& o) const {
-        if (exists != o.exists) return false;
-        return exists ? device == o.device && inode == o.inode : path == o.path;
-    }
-};
-
-FileIdentity identity_of_name(const std::string& name) {
-    FileIdentity id;
-    struct stat st;
-    if (::stat(name.c_str(), &st) == 0) {
-        id.exists = true;
-        id.device = st.st_dev;
-        id.inode = st.st_ino;
-        return id;
-    }
-    std::error_code ec;
-    id.path = std::filesystem::weakly_canonical(std::filesystem::absolute(name, ec), ec).string();
-    if (ec) id.path = name;
-    return id;
-}
 
 struct NamedFile {
     const char* what;  // as the messages name it
@@ -152,6 +122,8 @@ bool open_output_files(Units& io, const RunFiles& f) {
     return true;
 }
 
-bool input_holds_data_set(Units& io) { return control_record_follows(io); }
+bool input_holds_data_set(Units& io, bool unbounded_records) {
+    return control_record_follows(io, unbounded_records);
+}
 
 }  // namespace hydran

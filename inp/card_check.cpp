@@ -152,7 +152,9 @@ struct ScratchFile {
 
 // Reads the first data set of `data` as a run would; false with the reason
 // when the input stops on it or finds a data error.
-bool read_back(const std::string& data, const std::string& report, Model& m, std::string& error) {
+bool read_back(const std::string& data, const std::string& report, Model& m, std::string& error,
+               RecordFields fields) {
+    m.unbounded_records = fields == RecordFields::Unbounded;
     Units io;
     std::FILE* null_in = std::fopen("/dev/null", "r");
     std::FILE* null_out = std::fopen("/dev/null", "w");
@@ -174,7 +176,7 @@ bool read_back(const std::string& data, const std::string& report, Model& m, std
 
 }  // namespace
 
-bool check_card_images(const std::string& text, const CardSet& set, std::string& error) {
+bool check_card_images(const std::string& text, const CardSet& set, std::string& error, RecordFields fields) {
     ScratchFile data, report;
     std::FILE* f = data.path.empty() ? nullptr : std::fopen(data.path.c_str(), "wb");
     bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -185,7 +187,7 @@ bool check_card_images(const std::string& text, const CardSet& set, std::string&
     }
     auto m = std::make_unique<Model>();
     std::string why;
-    if (!read_back(data.path, report.path, *m, why)) {
+    if (!read_back(data.path, report.path, *m, why, fields)) {
         error = "the card images do not read back: " + why;
         return false;
     }

@@ -171,8 +171,7 @@ private:
 
     // ---- numbers, capacities and the card set (inp_import.cpp)
     void number_elements();
-    void check_capacities();
-    void check_card_fields(int highest_node, int highest_pipe);
+    void count_elements();
     void fill_card_set(const std::string& source_name);
     void fill_options(const std::string& source_name);
     void fill_junctions();

@@ -361,8 +361,12 @@ bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& s
     std::FILE* null_in = std::fopen("/dev/null", "r");
     std::FILE* null_out = std::fopen("/dev/null", "w");
     io.set_console(null_in, null_out);
-    bool ok = io.open_input(UNIT_INPUT, dat_path) && io.open_output(UNIT_REPORT, report);
-    if (!ok) error = "cannot open " + dat_path;
+    bool ok = io.open_input(UNIT_INPUT, dat_path);
+    if (!ok) error = "cannot read " + dat_path + ": " + io.open_failure();
+    if (ok && !io.open_output(UNIT_REPORT, report)) {
+        ok = false;
+        error = "cannot make a scratch file " + std::string(report) + ": " + io.open_failure();
+    }
     auto m = std::make_unique<Model>();
     auto scratch = std::make_unique<Model>();
     while (ok) {

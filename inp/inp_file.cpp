@@ -1,6 +1,10 @@
 #include "inp/inp_file.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -53,10 +57,23 @@ void read_inp_lines(std::istream& in, InpFile& out) {
 
 }  // namespace
 
-bool read_inp_file(const std::string& path, InpFile& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
+bool read_inp_file(const std::string& path, InpFile& out, std::string* why) {
+    struct stat st;
+    int error = ::stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    std::ifstream in;
+    if (error == 0) {
+        in.open(path, std::ios::binary);
+        if (!in) error = errno != 0 ? errno : EIO;
+    }
+    if (error != 0) {
+        if (why) *why = std::strerror(error);
+        return false;
+    }
     read_inp_lines(in, out);
+    if (in.bad()) {
+        if (why) *why = std::strerror(EIO);
+        return false;
+    }
     return true;
 }
 

@@ -22,8 +22,9 @@ struct InpFile {
     const std::vector<InpRow>& rows(const std::string& section) const;
 };
 
-// False when the file cannot be read.
-bool read_inp_file(const std::string& path, InpFile& out);
+// False when the file cannot be read, with the system's reason in `why`
+// when given (a folder is no file to read).
+bool read_inp_file(const std::string& path, InpFile& out, std::string* why = nullptr);
 // The same from INP text held in memory.
 void read_inp_text(std::string_view text, InpFile& out);
 

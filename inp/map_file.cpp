@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include "records/line_splitter.h"
 #include "records/trim.h"
@@ -80,15 +81,21 @@ bool is_map_kind(std::string_view kind) {
     return false;
 }
 
-bool write_map_file(const std::string& path, const std::vector<MapRow>& rows,
-                    const std::vector<std::string>& notes) {
-    std::ofstream out(path, std::ios::binary);
-    if (!out) return false;
+std::string map_file_text(const std::vector<MapRow>& rows, const std::vector<std::string>& notes) {
+    std::ostringstream out;
     out << "kind,number,id,x,y,reversed\n";
     for (const std::string& n : notes) out << "# " << n << '\n';
     for (const MapRow& r : rows)
         out << r.kind << ',' << r.number << ',' << csv_field(r.id) << ',' << r.x << ','
             << r.y << ',' << (r.reversed ? 1 : 0) << '\n';
+    return out.str();
+}
+
+bool write_map_file(const std::string& path, const std::vector<MapRow>& rows,
+                    const std::vector<std::string>& notes) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out) return false;
+    out << map_file_text(rows, notes);
     out.flush();
     return bool(out);
 }

@@ -37,6 +37,8 @@ struct MapRow {
 // True for the kinds a map row may have.
 bool is_map_kind(std::string_view kind);
 
+// The map file's text: its header, the notes as comments, one row a line.
+std::string map_file_text(const std::vector<MapRow>& rows, const std::vector<std::string>& notes);
 bool write_map_file(const std::string& path, const std::vector<MapRow>& rows,
                     const std::vector<std::string>& notes);
 

@@ -24,10 +24,20 @@ constexpr int NUMBER_MAX = FIVE_COLUMN_MAX;
 // record), selected pipes and junctions (option record).
 constexpr int COUNT_MAX = FIVE_COLUMN_MAX;
 
-// The pipes of the program's classic fixed tables. Networks within it are
-// solved with the equations and the solver they always had, so that their
-// reports stay as they were; larger ones may be set up differently.
+// Highest count or number of the records an import hands to the run in
+// memory (network/card_layouts.h): their ten-column fields hold more, but a
+// table index stays well within 32 bits.
+constexpr int UNBOUNDED_MAX = 999999999;
+
+// The pipes of the program's classic fixed tables, and the only place that
+// number is written. Networks within it are solved with the equations and
+// the sparse solver they always had (the program's own, solver/matx10/),
+// so that their reports stay as they were; larger ones may be set up
+// differently. The run's block of memory is laid out for a network of
+// this size, whose equations hold at most CLASSIC_EQUATION_ENTRIES
+// entries.
 constexpr int CLASSIC_PIPE_CAPACITY = 1000;
+constexpr int CLASSIC_EQUATION_ENTRIES = CLASSIC_PIPE_CAPACITY * 15 / 2;
 // Pipe records hold at most this many pipes per junction for the
 // geometric verification (the junction record lists ten); more pipes at a
 // junction are allowed and not verified beyond the tenth.

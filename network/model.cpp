@@ -26,7 +26,8 @@ void named(const char* what, F sizing) {
 }  // namespace
 
 std::size_t model_table_bytes() {
-    constexpr std::size_t pipes = 1000, junctions = 1000, numbers = 3000, entries = 7500;
+    constexpr std::size_t pipes = CLASSIC_PIPE_CAPACITY, junctions = CLASSIC_PIPE_CAPACITY,
+                          numbers = 3 * CLASSIC_PIPE_CAPACITY, entries = CLASSIC_EQUATION_ENTRIES;
     // Pipe tables (16), junction and topology tables (16, with the row
     // starts), the number maps (4), the equation entries, the report's
     // work, each with some alignment; the small tables in the slack.
@@ -34,7 +35,7 @@ std::size_t model_table_bytes() {
 }
 
 void Model::clear_for_data_set() {
-    const int np = std::clamp(pipe_count, 0, COUNT_MAX);
+    const int np = std::clamp(pipe_count, 0, field_max());
     named("PIPE TABLES", [&] {
         auto& p = PipeTable;
         for (Table<int32_t>* t : {&p.number, &p.topo_mark, &p.pump_index, &p.closed})
@@ -63,7 +64,7 @@ void Model::size_junction_tables(int junctions) {
             size(*t, nj, memory);
         // Row starts: the junction rows, then every equation row, and the
         // one past the last row.
-        size(j.first_link, std::max(nj, std::clamp(pipe_count, 0, COUNT_MAX)) + 1, memory);
+        size(j.first_link, std::max(nj, std::clamp(pipe_count, 0, field_max())) + 1, memory);
         for (Table<int32_t>* t : {&topo.node_reached, &topo.node_visited, &topo.tree_pipe,
                                   &topo.search_queue, &topo.disconnected_list, &topo.frontier,
                                   &topo.next_frontier, &topo.free_pipe_count, &topo.fgn_anchor})

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "network/card_layouts.h"
 #include "network/format_limits.h"
 #include "network/table.h"
 
@@ -128,6 +129,16 @@ struct Model {
     // The control record's node field code (a W in column 2): the pipe
     // records of the data set name their nodes in five columns.
     bool wide_nodes = false;
+    // Set by the caller before the input is read: the input holds the
+    // records an import hands to the run in memory, whose number and count
+    // fields are ten columns wide (network/card_layouts.h), not a card set.
+    bool unbounded_records = false;
+    // The layouts of the data set's records.
+    const card_layout::RecordLayouts& layouts() const {
+        return card_layout::record_layouts(unbounded_records, wide_nodes);
+    }
+    // The highest count or number the data set's records can hold.
+    int32_t field_max() const { return unbounded_records ? UNBOUNDED_MAX : FIVE_COLUMN_MAX; }
     char title_text[240] = {};
     int32_t title_flag = 0, results_unit_index = 0;
 
@@ -204,7 +215,7 @@ struct Model {
     // The junction-indexed tables for `junctions` junctions (after the
     // numbering), and the row starts for every row of the equations.
     void size_junction_tables(int junctions);
-    // The number maps reach `number` (0 < number <= NUMBER_MAX).
+    // The number maps reach `number` (0 < number <= field_max()).
     void note_number(int number);
     // Every table sized at once for a network built without the input
     // records (tests, benchmarks, other programs): `pipes` pipes (and as

@@ -15,6 +15,11 @@ packages+=(pkg-config libgraphviz-dev graphviz chromium)
 packages+=(libsuitesparse-dev)
 # The install test reads the installed manual pages with man.
 packages+=(man-db)
+# The Python package (pybind11), what it hands results over in (NumPy,
+# pandas), its tests (pytest), its sweeps' progress bar and cluster engine
+# (tqdm, Dask's distributed) and the plots of its guide (matplotlib).
+packages+=(pybind11-dev python3-dev python3-numpy python3-pandas python3-pytest python3-tqdm
+           python3-distributed python3-matplotlib python3-setuptools python3-pip python3-wheel)
 if $ci; then
   # The second compiler's builds and the fuzzing (libFuzzer, ASan, UBSan).
   packages+=(clang libclang-rt-dev ccache git)

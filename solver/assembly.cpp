@@ -94,8 +94,17 @@ void form_right_hand_side(const Model& m, SolverWork& w) {
         w.solve_vector[i] = w.equation_constant[i] + w.rhs_accumulator[i];
 }
 
-void matx_get_row(const SolverWork& w, int, std::span<float> wv, int i) {
-    for (int e = w.row_start[i]; e < w.row_start[i + 1]; ++e) wv[std::size_t(w.column[e])] = w.value[e];
+SparseRows rows_of(const SolverWork& w, int n) {
+    const std::size_t entries = std::size_t(w.row_start[std::size_t(n) + 1]);
+    return SparseRows{n, std::span<const int32_t>(w.row_start.data(), std::size_t(n) + 2),
+                      std::span<const int32_t>(w.column.data(), entries),
+                      std::span<const float>(w.value.data(), entries)};
+}
+
+int first_empty_row(const SolverWork& w, int n) {
+    for (int i = 1; i <= n; ++i)
+        if (w.row_start[i + 1] == w.row_start[i]) return i;
+    return 0;
 }
 
 void update_pseudo_loop_constants(Model& m, SolverWork& w) {

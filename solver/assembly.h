@@ -7,10 +7,10 @@
 #include <span>
 #include <vector>
 
+#include "memory/zeroed_allocator.h"
 #include "network/model.h"
 #include "solver/hydraulics.h"
-#include "solver/klu_solve.h"
-#include "solver/matx10/matx10.h"
+#include "solver/sparse_solver.h"
 
 namespace hydran {
 
@@ -28,9 +28,9 @@ struct SolverWork {
           rhs_accumulator(ZeroedAllocator<float>(from)),
           solve_vector(ZeroedAllocator<float>(from)),
           rhs_copy(ZeroedAllocator<float>(from)),
-          correction(ZeroedAllocator<float>(from)),
-          solution_before(ZeroedAllocator<float>(from)),
-          solver_scratch(ZeroedAllocator<float>(from)),
+          solution(ZeroedAllocator<double>(from)),
+          residual(ZeroedAllocator<double>(from)),
+          solution_before(ZeroedAllocator<double>(from)),
           valve_switch(ZeroedAllocator<int32_t>(from)),
           held_open(ZeroedAllocator<int32_t>(from)),
           valve_flips(ZeroedAllocator<int32_t>(from)),
@@ -57,21 +57,14 @@ struct SolverWork {
     ZeroedVector<float> solve_vector;
     // b kept for the residual test of a solve on a refactorised pattern.
     ZeroedVector<float> rhs_copy;
-    // Row residuals and the solution before a refinement step.
-    ZeroedVector<float> correction, solution_before;
+    // The solution in double as the sparse solver gives it and its
+    // refinement refines it (by pipe), the row residuals, and the solution
+    // before a refinement step.
+    ZeroedVector<double> solution, residual, solution_before;
 
-    // Store and line table of the sparse solver, and its work vector. The
-    // store starts at a size that holds the fill of grid networks and
-    // grows when an analysis needs more.
-    FactorStore factor_store{0};
-    LineTable line_table{0};
-    ZeroedVector<float> solver_scratch;
-    // The factors of the systems above the own solver's size (see
-    // solved_by_klu), with the solution, the row residuals and a
-    // refinement's correction in double precision; the factor store and
-    // line table stay empty for them.
-    KluFactors klu;
-    std::vector<double> wide_solution, wide_residual, wide_correction;
+    // The sparse solver of the systems of the current size (see
+    // hold_sparse_solver_for); it keeps its factors between trials.
+    SparseSolverPtr solver{nullptr, nullptr};
 
     // The trial that ran last in the current solution (1..max_trials).
     int trial_number = 0;
@@ -82,20 +75,9 @@ struct SolverWork {
     // so tests read this count to see that it stays 0 where the pattern is
     // unchanged and the system well conditioned.
     int refactor_fallbacks = 0;
-    // Work of the linear solves over the life of this storage, for the
-    // benchmarks: systems solved (one per trial), pattern analyses (new
-    // patterns and fresh pivots after a failed refactorisation) and
-    // refactorisations on a stored pattern.
+    // Systems solved (one per trial) over the life of this storage, for the
+    // benchmarks; the solver keeps the tally of its own work.
     long systems_solved = 0;
-    long analyses = 0;
-    long refactorisations = 0;
-    // Refactorisations in double precision on the stored pivots (see
-    // solve_trial_system), and whether the current pattern's
-    // refactorisations are now in double.
-    long wide_refactorisations = 0;
-    bool wide_factors = false;
-    // Stored entries (matrix and fill-in) of the last analysis' factor.
-    int factor_entries = 0;
 
     // Check valves switched by the current trial, in pipe order: +p opened,
     // -p closed. Their console lines wait until the closings are known not
@@ -124,30 +106,18 @@ void size_solver_work(SolverWork& w, int equations, int entries);
 // Sizes the arrays for the data set's equation structure.
 void prepare_solver_work(const Model& m, SolverWork& w);
 
-// Entries of the factor store an analysis starts with for `equations`
-// rows: grid networks of 1000 pipes fill about 21 per row.
-int first_factor_space(int equations);
-
-// Doubles the factor store after an analysis that ran out of room (its
-// contents are lost: the matrix must be loaded again). False when the
-// store cannot grow further.
-bool grow_factor_store(SolverWork& w);
-
 // Builds the matrix and the linearisation constants of the current flows.
 // Returns 0, or the first pipe whose tangent is not a finite number (its
 // element data are outside the formulas' domain).
 int assemble_trial(Model& m, SolverWork& w);
 
-// Copies the assembled matrix into the solver's store (values, column
-// indices, row starts in line-table column 1). Returns 0, or the first row
-// that has no entry, which stops the copy.
-int load_factor_store(const Model& m, SolverWork& w);
+// The assembled matrix as the sparse solvers take it.
+SparseRows rows_of(const SolverWork& w, int n);
+
+// The first row of the assembled matrix that has no entry, or 0.
+int first_empty_row(const SolverWork& w, int n);
 
 // b := equation constants + linearisation constants.
 void form_right_hand_side(const Model& m, SolverWork& w);
-
-// Row provider of the solver's refill: W[column] := value for row i.
-void matx_get_row(const SolverWork& w, int n, std::span<float> wv, int i);
-
 
 }  // namespace hydran

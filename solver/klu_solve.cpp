@@ -23,7 +23,7 @@ constexpr double SMALLEST_RCOND = 1.0e-13;
 // KLU factorises the transpose and solves with it transposed, so no copy
 // of the pattern is turned round. Entries of one row that share a column
 // (a pipe named twice in a row) are added into one.
-struct KluFactors::Factors {
+struct KluSolver::Factors {
     int n = 0;
     // The pattern as given (1-based rows), to see whether a later system
     // keeps it.
@@ -105,62 +105,65 @@ struct KluFactors::Factors {
     }
 };
 
-KluFactors::KluFactors() = default;
-KluFactors::~KluFactors() = default;
-KluFactors::KluFactors(KluFactors&&) noexcept = default;
-KluFactors& KluFactors::operator=(KluFactors&&) noexcept = default;
+KluSolver::KluSolver() = default;
+KluSolver::~KluSolver() = default;
 
-bool KluFactors::available() { return true; }
+bool KluSolver::available() { return true; }
 
-bool KluFactors::analyse(int n, std::span<const int32_t> row_start, std::span<const int32_t> column,
-                         std::span<const float> value) {
+SparseStatus KluSolver::analyse(const SparseRows& a) {
     memory_needed_ = 0;
+    ++tally_.analyses;
     factors_ = std::make_unique<Factors>();
     Factors& f = *factors_;
-    f.take_pattern(n, row_start, column);
-    f.symbolic = klu_analyze(n, f.start.data(), f.index.data(), &f.common);
+    f.take_pattern(a.n, a.row_start, a.column);
+    f.symbolic = klu_analyze(a.n, f.start.data(), f.index.data(), &f.common);
     if (f.symbolic) {
-        f.take_values(value);
-        if (f.factor()) return true;
+        f.take_values(a.value);
+        if (f.factor()) return SparseStatus::Done;
     }
     memory_needed_ = f.memory_needed();
     factors_.reset();
-    return false;
+    return memory_needed_ ? SparseStatus::OutOfMemory : SparseStatus::Singular;
 }
 
-bool KluFactors::holds_pattern(int n, std::span<const int32_t> row_start,
-                               std::span<const int32_t> column) const {
-    if (!factors_ || factors_->n != n) return false;
+bool KluSolver::holds_pattern(const SparseRows& a) const {
+    if (!factors_ || factors_->n != a.n) return false;
     const Factors& f = *factors_;
-    if (!std::equal(f.given_start.begin(), f.given_start.end(), row_start.begin() + 1)) return false;
-    return std::equal(f.given_column.begin(), f.given_column.end(), column.begin() + f.given_start[0]);
+    if (!std::equal(f.given_start.begin(), f.given_start.end(), a.row_start.begin() + 1)) return false;
+    return std::equal(f.given_column.begin(), f.given_column.end(), a.column.begin() + f.given_start[0]);
 }
 
-bool KluFactors::refactor(std::span<const float> value) {
-    if (!factors_ || !factors_->numeric) return false;
+SparseStatus KluSolver::refactorise(const SparseRows& a) {
+    if (!holds_pattern(a)) return SparseStatus::PatternChanged;
     Factors& f = *factors_;
-    f.take_values(value);
+    if (!f.numeric) return SparseStatus::NoFactor;
+    ++tally_.refactorisations;
+    ++tally_.wide_refactorisations;
+    f.take_values(a.value);
     if (!klu_refactor(f.start.data(), f.index.data(), f.value.data(), f.symbolic, f.numeric, &f.common))
-        return false;
-    return klu_rcond(f.symbolic, f.numeric, &f.common) && f.common.rcond >= SMALLEST_RCOND;
+        return SparseStatus::Unsound;
+    const bool sound = klu_rcond(f.symbolic, f.numeric, &f.common) && f.common.rcond >= SMALLEST_RCOND;
+    return sound ? SparseStatus::Done : SparseStatus::Unsound;
 }
 
-bool KluFactors::factor(std::span<const float> value) {
+SparseStatus KluSolver::factorise(const SparseRows& a) {
+    if (!holds_pattern(a)) return analyse(a);
     memory_needed_ = 0;
-    if (!factors_) return false;
-    factors_->take_values(value);
-    if (factors_->factor()) return true;
+    ++tally_.analyses;
+    factors_->take_values(a.value);
+    if (factors_->factor()) return SparseStatus::Done;
     memory_needed_ = factors_->memory_needed();
-    return false;
+    return memory_needed_ ? SparseStatus::OutOfMemory : SparseStatus::Singular;
 }
 
-bool KluFactors::solve(std::span<double> b) {
-    if (!factors_ || !factors_->numeric || b.size() < std::size_t(factors_->n)) return false;
+SparseStatus KluSolver::solve(std::span<double> x) {
+    if (!factors_ || !factors_->numeric || x.size() < std::size_t(factors_->n) + 1) return SparseStatus::NoFactor;
     Factors& f = *factors_;
-    return klu_tsolve(f.symbolic, f.numeric, f.n, 1, b.data(), &f.common) != 0;
+    return klu_tsolve(f.symbolic, f.numeric, f.n, 1, x.data() + 1, &f.common) ? SparseStatus::Done
+                                                                              : SparseStatus::Singular;
 }
 
-int KluFactors::factor_entries() const {
+int KluSolver::factor_entries() const {
     if (!factors_ || !factors_->numeric) return 0;
     const klu_numeric& numeric = *factors_->numeric;
     return numeric.lnz + numeric.unz - numeric.n + numeric.nzoff;

@@ -4,27 +4,23 @@
 
 namespace hydran {
 
-struct KluFactors::Factors {};
+struct KluSolver::Factors {};
 
-KluFactors::KluFactors() = default;
-KluFactors::~KluFactors() = default;
-KluFactors::KluFactors(KluFactors&&) noexcept = default;
-KluFactors& KluFactors::operator=(KluFactors&&) noexcept = default;
+KluSolver::KluSolver() = default;
+KluSolver::~KluSolver() = default;
 
-bool KluFactors::available() { return false; }
+bool KluSolver::available() { return false; }
 
-bool KluFactors::analyse(int, std::span<const int32_t>, std::span<const int32_t>, std::span<const float>) {
-    return false;
-}
+SparseStatus KluSolver::analyse(const SparseRows&) { return SparseStatus::NoFactor; }
 
-bool KluFactors::holds_pattern(int, std::span<const int32_t>, std::span<const int32_t>) const { return false; }
+SparseStatus KluSolver::factorise(const SparseRows&) { return SparseStatus::NoFactor; }
 
-bool KluFactors::refactor(std::span<const float>) { return false; }
+SparseStatus KluSolver::refactorise(const SparseRows&) { return SparseStatus::NoFactor; }
 
-bool KluFactors::factor(std::span<const float>) { return false; }
+SparseStatus KluSolver::solve(std::span<double>) { return SparseStatus::NoFactor; }
 
-bool KluFactors::solve(std::span<double>) { return false; }
+bool KluSolver::holds_pattern(const SparseRows&) const { return false; }
 
-int KluFactors::factor_entries() const { return 0; }
+int KluSolver::factor_entries() const { return 0; }
 
 }  // namespace hydran

@@ -105,8 +105,8 @@ void check_solution_data(const Model& m, Units& io) {
     }
 }
 
-void load_and_check_pattern(Model& m, Units& io, SolverWork& w) {
-    if (int row = load_factor_store(m, w)) {
+void check_new_pattern(Model& m, Units& io, SolverWork& w) {
+    if (int row = first_empty_row(w, m.pipe_count)) {
         io.write(UNIT_REPORT, EMPTY_ROW_LAYOUT, {int(m.JunctionTable.number[row])});
         completion_exit_after_stop();
     }
@@ -207,7 +207,7 @@ void run_one_trial_solve(Model& m, Units& io, SolverWork& w, bool& lines_opened)
     bool pattern_changed = m.topology_changed == 1;
     if (pattern_changed && open_lines_into_cut_off_junctions(m)) lines_opened = true;
     if (int bad = assemble_trial(m, w)) element_data_exit(m, io, bad);
-    if (pattern_changed) load_and_check_pattern(m, io, w);
+    if (pattern_changed) check_new_pattern(m, io, w);
     form_right_hand_side(m, w);
     if (!solve_trial_system(m, w, pattern_changed) || !solution_finite(m, w)) not_solved_exit(io);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <unordered_map>
 #include <utility>
@@ -155,32 +156,9 @@ std::vector<Point> normalised_places(const NetworkMap& map) {
     return all;
 }
 
-// The page data of one data set, a JSON object. Its arrays are long (one
-// entry per pipe or junction, per solution), so their keys are short:
-//
-//   unit, sg, eps      header of the results file: unit index, specific
-//                      gravity, EPS or not
-//   complete, early    GEOMETRY complete; time of a solution started but
-//                      never written (null when none)
-//   laidOut, placed    no place from a map file (all laid out); places a
-//                      map file left out
-//   pn, pa, pb         per pipe: number, first and second end as node
-//                      indices (junctions from 0, then the fixed grade ends)
-//   pd, pump, valve    per pipe: diameter, pump (0/1), valve (0/1)
-//   pid, pm, rev       per pipe, with a map file: INP id, added by the
-//                      converter (0/1), runs opposite to its INP link (0/1)
-//   jn, je             per junction, ascending number: number, elevation
-//   jid, jm, jt        per junction, with a map file: INP id, added by the
-//                      converter (0/1), a tank's own junction (0/1)
-//   xy                 x, y of every node, scaled to 0..1000
-//   fp, fk             per fixed grade end: its pipe's index, its kind
-//                      (0 unknown, 1 reservoir, 2 tank, 3 PRV)
-//   fid, fs            per fixed grade end: the id of its reservoir or tank
-//                      (from a map file), the node whose symbol shows it
-//   mp                 indices of the pipes with a pump
-//   sol                per solution: t (hours, null in a regular run), and
-//                      the values v, h (per pipe), g (per junction),
-//                      f (per fixed grade end), m (per pump)
+// The page data of one data set, a JSON object of short keys (its arrays
+// hold one entry per pipe or junction, per solution); the page's reader,
+// view/page/data.js, describes every key.
 void write_header(Json& j, const DataSet& d, const NetworkMap& map) {
     const DataSetResults& r = d.results;
     j.key("unit");
@@ -303,14 +281,54 @@ void write_data_set(Json& j, const DataSet& d, const NetworkMap& map) {
     j.close('}');
 }
 
+// The template's markers, each replaced by its text in one pass over the
+// template, so that nothing of a text put in is ever taken for a marker.
+std::string fill_template(std::string_view page_template, const std::string& title,
+                          const std::string& data) {
+    const std::pair<std::string_view, std::string_view> markers[] = {
+        {"@TITLE@", title}, {"@STYLE@", PAGE_STYLE}, {"@DATA@", data}, {"@SCRIPT@", PAGE_SCRIPT}};
+    std::string page;
+    page.reserve(page_template.size() + data.size() + std::char_traits<char>::length(PAGE_SCRIPT) +
+                 std::char_traits<char>::length(PAGE_STYLE) + 2 * title.size());
+    size_t at = 0;
+    while (at < page_template.size()) {
+        size_t next = page_template.find('@', at);
+        if (next == std::string_view::npos) next = page_template.size();
+        page.append(page_template.substr(at, next - at));
+        at = next;
+        if (at == page_template.size()) break;
+        bool replaced = false;
+        for (auto [marker, text] : markers) {
+            if (page_template.substr(at, marker.size()) == marker) {
+                page.append(text);
+                at += marker.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) page += page_template[at++];
+    }
+    return page;
+}
+
 }  // namespace
 
 std::string make_page(const LineplotRun& run, const std::vector<NetworkMap>& maps,
-                      const std::string& title) {
+                      const PageSources& sources) {
+    std::string title = std::filesystem::path(sources.results).filename().string();
     Json j;
     j.open('{');
     j.key("title");
     j.string(title);
+    j.key("files");
+    j.open('{');
+    j.key("results");
+    j.string(sources.results);
+    j.key("geometry");
+    j.string(sources.geometry);
+    j.key("coords");
+    if (sources.coords.empty()) j.null(); else j.string(sources.coords);
+    j.close('}');
     j.key("sets");
     j.open('[');
     for (size_t k = 0; k < run.data_sets.size() && k < maps.size(); ++k)
@@ -318,66 +336,7 @@ std::string make_page(const LineplotRun& run, const std::vector<NetworkMap>& map
     j.close(']');
     j.close('}');
 
-    std::string t = html_escape(title);
-    std::string page;
-    page.reserve(j.text.size() + 64 * 1024);
-    page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
-    page += t;
-    page += " · HYDRAN</title>\n<style>\n";
-    page += PAGE_STYLE;
-    page += "</style>\n</head>\n<body>\n<header>\n<h1>HYDRAN · ";
-    page += t;
-    page += "</h1>\n"
-            "<label>Data set <select id=\"dataset\"></select></label>\n"
-            "<label>Pipes <select id=\"pipe-mode\"><option value=\"velocity\">velocity</option>"
-            "<option value=\"headloss\">head loss rate</option></select></label>\n"
-            "<label>Junctions <select id=\"node-mode\"><option value=\"pressure\">pressure</option>"
-            "<option value=\"grade\">grade</option></select></label>\n"
-            "<label>Pressure in <select id=\"press-unit\"></select></label>\n"
-            "<label>Labels <select id=\"labels\"><option value=\"none\">none</option>"
-            "<option value=\"ids\">ids</option><option value=\"values\">values</option></select></label>\n"
-            "<div id=\"timebox\"><button id=\"play\" title=\"Play\">&#9654;</button>"
-            "<input id=\"solution\" type=\"range\" min=\"0\" max=\"0\" value=\"0\" step=\"1\" aria-label=\"solution\">"
-            "<span id=\"time\"></span></div>\n</header>\n<div id=\"notes\"></div>\n<main>\n"
-            "<div id=\"mapbox\"><svg id=\"map\" xmlns=\"http://www.w3.org/2000/svg\" tabindex=\"0\" "
-            "aria-label=\"network map: arrow keys pan, + and - zoom, 0 shows the whole network\"></svg>"
-            "<div id=\"zoom\"><button id=\"zoom-in\" title=\"Zoom in\">+</button>"
-            "<button id=\"zoom-out\" title=\"Zoom out\">&minus;</button>"
-            "<button id=\"zoom-fit\" title=\"Whole network\">&#9635;</button>"
-            "<button id=\"map-svg\" title=\"The map as SVG\">SVG</button>"
-            "<button id=\"map-png\" title=\"The map as PNG\">PNG</button></div>"
-            "<div id=\"mapkey\" aria-label=\"colour key\"></div>"
-            "<div id=\"layoutnote\"></div><div id=\"labelnote\"></div></div>\n"
-            "<aside>\n<div class=\"searchbox\"><input id=\"search\" type=\"search\" "
-            "placeholder=\"Find an element by id or number\" aria-label=\"find an element\">"
-            "<div id=\"search-results\"></div></div>\n"
-            "<section id=\"selection\"><div class=\"chart-head\"><h2 id=\"selection-title\"></h2>"
-            "<button id=\"add-mode\" type=\"button\" aria-pressed=\"false\" "
-            "title=\"While on, a click or tap adds the element to the plots, as shift-click does\">compare</button>"
-            "<button id=\"clear-selection\" type=\"button\">clear</button></div>"
-            "<div id=\"chart-selection\" class=\"charts\"></div></section>\n"
-            "<p id=\"summary\" class=\"summary\"></p>\n"
-            "<details id=\"tablebox\"><summary>Table at the time shown</summary>"
-            "<div class=\"table-controls\"><select id=\"table-kind\" aria-label=\"table of\">"
-            "<option value=\"junctions\">junctions</option><option value=\"pipes\">pipes</option></select>"
-            "<input id=\"table-text\" type=\"search\" placeholder=\"id\" aria-label=\"id contains\">"
-            "<select id=\"table-column\" aria-label=\"filter column\"></select>"
-            "<select id=\"table-op\" aria-label=\"comparison\"><option value=\"&lt;\">&lt;</option>"
-            "<option value=\"&gt;\">&gt;</option><option value=\"=\">=</option></select>"
-            "<input id=\"table-value\" type=\"number\" step=\"any\" aria-label=\"value\">"
-            "<button id=\"table-csv\" type=\"button\" title=\"The rows as CSV\">CSV</button></div>"
-            "<div id=\"table-count\" class=\"empty\"></div><div class=\"tablewrap\"><table id=\"table\"></table></div>"
-            "</details>\n"
-            "<details id=\"legendbox\" open><summary>Legend</summary><div id=\"legend\"></div></details>\n"
-            "<div class=\"charts\"><div id=\"chart-tanks\"></div><div id=\"chart-pumps\"></div><div id=\"chart-minimum\"></div></div>\n"
-            "</aside>\n"
-            "</main>\n<div id=\"tip\"></div>\n<script id=\"hydran-data\" type=\"application/json\">";
-    page += j.text;
-    page += "</script>\n<script>\n";
-    page += PAGE_SCRIPT;
-    page += "</script>\n</body>\n</html>\n";
-    return page;
+    return fill_template(PAGE_TEMPLATE, html_escape(title), j.text);
 }
 
 }  // namespace hydran::view

@@ -10,11 +10,22 @@
 
 namespace hydran::view {
 
-// `title` names the run on the page (the results file's name).
-std::string make_page(const LineplotRun& run, const std::vector<NetworkMap>& maps,
-                      const std::string& title);
+// The files a page is drawn from, named as the viewer was given or found
+// them; `coords` is empty without a map file. The page is titled by the
+// results file's name and says where it came from.
+struct PageSources {
+    std::string results;
+    std::string geometry;
+    std::string coords;
+};
 
-// The embedded script and style (view/page.js, view/page.css).
+std::string make_page(const LineplotRun& run, const std::vector<NetworkMap>& maps,
+                      const PageSources& sources);
+
+// The page's template, style and script (view/page/, joined by the build).
+// The template's markers @TITLE@, @STYLE@, @DATA@ and @SCRIPT@ are where
+// the title, the style, the page data and the script go.
+extern const char* const PAGE_TEMPLATE;
 extern const char* const PAGE_SCRIPT;
 extern const char* const PAGE_STYLE;
 

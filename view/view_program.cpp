@@ -133,7 +133,7 @@ int run_view(const ViewOptions& o, std::FILE* err) {
                          "values of that solution; the page shows the %zu solutions before it\n",
                          k + 1, double(r.end_time), r.solutions.size());
     }
-    std::string page = make_page(run, maps, fs::path(o.results).filename().string());
+    std::string page = make_page(run, maps, {o.results, o.geometry, o.coords});
     if (!write_text(o.output, page)) {
         std::fprintf(err, "hydran-view: %s: cannot be written\n", o.output.c_str());
         return VIEW_FILES_FAULT;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "solver/matx10/matx10.h"
-#include "tests/matx10/network_systems.h"
+#include "tests/solver/matx10/network_systems.h"
 
 namespace {
 
@@ -32,54 +32,17 @@ struct Clock {
     }
 };
 
-// A grid of rows x cols junctions linked along every row and down every
-// `down_every`-th column and the last one; loops are the cells between
-// linked columns (the shape the program's loop search gives such a grid).
-matx_test::Network comb_grid(int rows, int cols, int down_every, std::mt19937& rng) {
-    matx_test::Network net;
-    net.junctions = rows * cols;
-    net.reservoirs = 2;
-    auto node = [&](int r, int c) { return r * cols + c + 1; };
-    auto is_down = [&](int c) { return c % down_every == 0 || c == cols - 1; };
-    std::vector<int> right(static_cast<std::size_t>(net.junctions + 1)), down(right.size());
-    auto pipe = [&](int a, int b) {
-        matx_test::add_pipe(net, a, b, rng);
-        return static_cast<int>(net.pipes.size());
-    };
-    pipe(net.junctions + 1, node(0, 0));
-    pipe(net.junctions + 2, node(rows - 1, 0));
-    for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols; ++c) {
-            if (c + 1 < cols) right[static_cast<std::size_t>(node(r, c))] = pipe(node(r, c), node(r, c + 1));
-            if (is_down(c) && r + 1 < rows) down[static_cast<std::size_t>(node(r, c))] = pipe(node(r, c), node(r + 1, c));
-        }
-    for (int r = 0; r + 1 < rows; ++r)
-        for (int a = 0; a < cols - 1;) {
-            int b = a + 1;
-            while (!is_down(b)) ++b;
-            std::vector<int> loop;
-            auto walk = [&](int p, int from) { loop.push_back(matx_test::oriented(net, p, from)); };
-            for (int c = a; c < b; ++c) walk(right[static_cast<std::size_t>(node(r, c))], node(r, c));
-            walk(down[static_cast<std::size_t>(node(r, b))], node(r, b));
-            for (int c = b; c > a; --c) walk(right[static_cast<std::size_t>(node(r + 1, c - 1))], node(r + 1, c));
-            walk(down[static_cast<std::size_t>(node(r, a))], node(r + 1, a));
-            net.loops.push_back(loop);
-            a = b;
-        }
-    return net;
-}
-
 matx_test::Network make(const std::string& kind, int pipes, std::mt19937& rng) {
     if (kind == "sparse") {
         // 30 x 30 has 988 pipes; the side grows with the square root.
         int side = 10;
         while ((side + 1) * side + (side / 10 + 1) * (side - 1) + 2 <= pipes) ++side;
-        return comb_grid(side, side, 10, rng);
+        return matx_test::comb_grid(side, side, 10, rng);
     }
     int side = 2;
     while (2 * (side + 1) * side + 2 <= pipes) ++side;
     if (kind == "bfs") return matx_test::grid_network(side, side, 2, false, rng);
-    return comb_grid(side, side + 1, 1, rng);
+    return matx_test::comb_grid(side, side + 1, 1, rng);
 }
 
 double seconds_since(double start) { return Clock::now() - start; }

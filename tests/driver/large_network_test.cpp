@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/grid_data_set.h"
 
 namespace hydran::testing {

@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "driver/run.h"
-#include "program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/grid_data_set.h"
 
 namespace hydran::testing {

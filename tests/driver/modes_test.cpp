@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "program_runner.h"
+#include "tests/support/program_runner.h"
 
 namespace hydran::testing {
 namespace {

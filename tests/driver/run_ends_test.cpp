@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "program_runner.h"
+#include "tests/support/program_runner.h"
 
 namespace hydran::testing {
 namespace {

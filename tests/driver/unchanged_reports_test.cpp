@@ -17,7 +17,7 @@
 #include <sstream>
 #include <string>
 
-#include "program_runner.h"
+#include "tests/support/program_runner.h"
 #include "tests/support/grid_data_set.h"
 
 namespace hydran::testing {

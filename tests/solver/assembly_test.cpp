@@ -8,6 +8,7 @@
 
 #include "network_fixture.h"
 #include "solver/assembly.h"
+#include "solver/matx_solver.h"
 #include "solver/solver.h"
 
 using namespace hydran;
@@ -162,7 +163,7 @@ TEST(Assembly, RowProviderScattersOneRow) {
     Assembled a(small_net());
     assemble_trial(*a.m, *a.w);
     std::vector<float> row(std::size_t(a.m->pipe_count) + 2, 0.0f);
-    matx_get_row(*a.w, a.m->pipe_count, std::span<float>(row), 2);
+    matx_get_row(rows_of(*a.w, a.m->pipe_count), std::span<float>(row), 2);
     EXPECT_EQ(row[2], -1.0f);
     EXPECT_EQ(row[4], 1.0f);
     EXPECT_EQ(row[1] + row[3] + row[5], 0.0f);
@@ -171,11 +172,11 @@ TEST(Assembly, RowProviderScattersOneRow) {
 TEST(Assembly, JunctionWithAllPipesClosedIsTheEmptyRow) {
     Assembled a(small_net());
     Model& m = *a.m;
-    EXPECT_EQ((assemble_trial(m, *a.w), load_factor_store(m, *a.w)), 0);
+    EXPECT_EQ((assemble_trial(m, *a.w), first_empty_row(*a.w, m.pipe_count)), 0);
     m.PipeTable.closed[2] = 1;
     m.PipeTable.closed[4] = 1;
     assemble_trial(m, *a.w);
-    EXPECT_EQ(load_factor_store(m, *a.w), 2);
+    EXPECT_EQ(first_empty_row(*a.w, m.pipe_count), 2);
 }
 
 // A chain of 1000 pipes (the largest network of the former fixed tables):
@@ -189,7 +190,7 @@ TEST(Assembly, LargestSystemUsesAllRowStarts) {
     ASSERT_EQ(a.m->pipe_count, CHAIN);
     EXPECT_EQ(assemble_trial(*a.m, *a.w), 0);
     EXPECT_EQ(a.w->row_start[CHAIN + 1], 1 + 1 + 2 * (CHAIN - 1));
-    EXPECT_EQ(load_factor_store(*a.m, *a.w), 0);
+    EXPECT_EQ(first_empty_row(*a.w, a.m->pipe_count), 0);
 }
 
 }  // namespace

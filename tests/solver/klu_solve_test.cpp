@@ -17,50 +17,61 @@ struct SmallSystem {
     std::vector<int32_t> row_start{0, 1, 4, 6, 8};
     std::vector<int32_t> column{0, 1, 2, 1, 2, 3, 1, 3};
     std::vector<float> value{0, 2, 1, 1, 4, 1, 1, 2};
+
+    SparseRows rows(int n = 3) const { return SparseRows{n, row_start, column, value}; }
 };
 
-void expect_solution(KluFactors& lu, std::vector<double> b, const std::vector<double>& x) {
-    ASSERT_TRUE(lu.solve(b));
-    for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(b[i], x[i], 1e-12) << "x" << i + 1;
+// b and x numbered from 1, as the trials hold them.
+void expect_solution(KluSolver& lu, std::vector<double> b, const std::vector<double>& x) {
+    b.insert(b.begin(), 0.0);
+    ASSERT_EQ(lu.solve(b), SparseStatus::Done);
+    for (std::size_t i = 0; i < x.size(); ++i) EXPECT_NEAR(b[i + 1], x[i], 1e-12) << "x" << i + 1;
 }
 
 TEST(KluSolve, SolvesRowsAsGivenAndRefactorisesNewValues) {
-    if (!KluFactors::available()) GTEST_SKIP() << "built without KLU";
+    if (!KluSolver::available()) GTEST_SKIP() << "built without KLU";
     SmallSystem a;
-    KluFactors lu;
-    ASSERT_TRUE(lu.analyse(3, a.row_start, a.column, a.value));
-    EXPECT_TRUE(lu.holds_pattern(3, a.row_start, a.column));
+    KluSolver lu;
+    ASSERT_EQ(lu.analyse(a.rows()), SparseStatus::Done);
+    EXPECT_TRUE(lu.holds_pattern(a.rows()));
     expect_solution(lu, {5, 11, 7}, {1, 2, 3});  // A (1, 2, 3)
 
     a.value = {0, 1, 1, 1, 4, 1, 1, 2};  // A(1,1) = 2
-    ASSERT_TRUE(lu.refactor(a.value));
+    ASSERT_EQ(lu.refactorise(a.rows()), SparseStatus::Done);
     expect_solution(lu, {4, 11, 7}, {1, 2, 3});
     a.value = {0, 1, 1, 3, 4, 1, 1, 2};  // A(1,1) = 4
-    ASSERT_TRUE(lu.factor(a.value));
+    ASSERT_EQ(lu.factorise(a.rows()), SparseStatus::Done);
     expect_solution(lu, {6, 11, 7}, {1, 2, 3});
+    EXPECT_EQ(lu.refactorise_wider(a.rows()), SparseStatus::NoFactor) << "the factors are double already";
+    EXPECT_EQ(lu.tally().analyses, 2);
+    EXPECT_EQ(lu.tally().refactorisations, 1);
 }
 
 TEST(KluSolve, KnowsAnotherPatternAndRefusesASingularSystem) {
-    if (!KluFactors::available()) GTEST_SKIP() << "built without KLU";
+    if (!KluSolver::available()) GTEST_SKIP() << "built without KLU";
     SmallSystem a;
-    KluFactors lu;
-    EXPECT_FALSE(lu.holds_pattern(3, a.row_start, a.column));
-    ASSERT_TRUE(lu.analyse(3, a.row_start, a.column, a.value));
-    std::vector<int32_t> moved = a.column;
-    moved[5] = 1;  // row 2's second entry in column 1 instead of 3
-    EXPECT_FALSE(lu.holds_pattern(3, a.row_start, moved));
-    EXPECT_FALSE(lu.holds_pattern(2, a.row_start, a.column));
+    KluSolver lu;
+    EXPECT_FALSE(lu.holds_pattern(a.rows()));
+    ASSERT_EQ(lu.analyse(a.rows()), SparseStatus::Done);
+    SmallSystem moved = a;
+    moved.column[5] = 1;  // row 2's second entry in column 1 instead of 3
+    EXPECT_FALSE(lu.holds_pattern(moved.rows()));
+    EXPECT_FALSE(lu.holds_pattern(a.rows(2)));
+    EXPECT_EQ(lu.refactorise(moved.rows()), SparseStatus::PatternChanged);
 
     // Row 3 = row 2 / 2 (A(1,1) = 3 as before): singular, with new pivots
     // or old.
-    std::vector<float> singular{0, 2, 1, 1, 4, 1, 2, 0.5f};
-    std::vector<int32_t> pattern{0, 1, 2, 1, 2, 3, 2, 3};
-    EXPECT_FALSE(lu.analyse(3, a.row_start, pattern, singular));
-    std::vector<double> b(3, 1.0);
-    EXPECT_FALSE(lu.solve(b));  // nothing is held
-    ASSERT_TRUE(lu.analyse(3, a.row_start, pattern, std::vector<float>{0, 2, 1, 1, 4, 1, 2, 1}));
-    EXPECT_FALSE(lu.refactor(singular));
-    EXPECT_FALSE(lu.factor(singular));
+    SmallSystem singular;
+    singular.value = {0, 2, 1, 1, 4, 1, 2, 0.5f};
+    singular.column = {0, 1, 2, 1, 2, 3, 2, 3};
+    EXPECT_EQ(lu.analyse(singular.rows()), SparseStatus::Singular);
+    std::vector<double> b(4, 1.0);
+    EXPECT_EQ(lu.solve(b), SparseStatus::NoFactor);  // nothing is held
+    SmallSystem regular = singular;
+    regular.value = {0, 2, 1, 1, 4, 1, 2, 1};
+    ASSERT_EQ(lu.analyse(regular.rows()), SparseStatus::Done);
+    EXPECT_NE(lu.refactorise(singular.rows()), SparseStatus::Done);
+    EXPECT_EQ(lu.factorise(singular.rows()), SparseStatus::Singular);
 }
 
 }  // namespace

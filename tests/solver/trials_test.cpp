@@ -17,7 +17,9 @@
 #include <gtest/gtest.h>
 
 #include "network_fixture.h"
+#include "network/format_limits.h"
 #include "solver/assembly.h"
+#include "solver/klu_solve.h"
 #include "solver/linear_solve.h"
 #include "solver/solver.h"
 #include "topology/topology.h"
@@ -328,7 +330,7 @@ TEST(Trials, LargeGridSolvesAndRefactorisesSoundlyOverChangingDemands) {
     Units io;
     ASSERT_TRUE(check_structure(*s.m, io));
     ASSERT_TRUE(build_equation_structure(*s.m, io));
-    ASSERT_GT(s.m->pipe_count, LARGEST_OWN_SOLVER_SYSTEM);
+    ASSERT_GT(s.m->pipe_count, CLASSIC_PIPE_CAPACITY);
     std::vector<float> base(s.m->JunctionTable.demand.begin(), s.m->JunctionTable.demand.end());
     for (float factor : {1.0f, 2.5f, 0.2f, 4.0f, 0.05f}) {
         SCOPED_TRACE(factor);
@@ -340,12 +342,13 @@ TEST(Trials, LargeGridSolvesAndRefactorisesSoundlyOverChangingDemands) {
         expect_continuity(s, 1e-6 * scale);  // the rounding of the flows to float
         expect_grades_consistent(s, 0.05);
     }
-    EXPECT_EQ(s.w->analyses, 1);  // one pattern of open lines throughout
-    EXPECT_GE(s.w->refactorisations, 10);
+    const SolverTally tally = solver_tally(*s.w);
+    EXPECT_EQ(tally.analyses, 1);  // one pattern of open lines throughout
+    EXPECT_GE(tally.refactorisations, 10);
     EXPECT_EQ(s.w->refactor_fallbacks, 0);
-    if (KluFactors::available()) {
-        EXPECT_GT(s.w->klu.factor_entries(), s.m->pipe_count);
-        EXPECT_EQ(s.w->factor_store.matrix_space, 0) << "the own solver's store is not needed";
+    if (KluSolver::available()) {
+        EXPECT_EQ(s.w->solver->kind(), SparseSolverKind::Klu);
+        EXPECT_GT(s.w->solver->factor_entries(), s.m->pipe_count);
     }
 }
 

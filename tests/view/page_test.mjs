@@ -193,7 +193,8 @@ const mapBox = await (await eps.$('#map')).boundingBox();
 check(Math.abs(cx - (mapBox.x + mapBox.width / 2)) < 2 && Math.abs(cy - (mapBox.y + mapBox.height / 2)) < 2, 'town_eps: the found junction is in the middle of the map');
 
 // The table at solution 10 as CSV: its grades are those of the results
-// file's tenth block (read here from the file's columns).
+// file's tenth block (read here from the file's columns), rounded as the
+// table shows them (to half the last decimal shown).
 await setSlider(eps, 9);
 await eps.click('#tablebox summary');
 await eps.fill('#table-text', '');
@@ -204,7 +205,26 @@ const block = 1 + geo.pipes.length + geo.junctions.length + geo.fixed.length + g
 const gradesInFile = geo.junctions.map((_, j) => Number(res[1 + 9 * block + 1 + geo.pipes.length + j].substr(0, 10)));
 const gradeColumn = csv[0].findIndex((c) => c.startsWith('grade'));
 const gradesInCsv = geo.junctions.map((n) => Number(csv.find((r) => r[1] === String(n))[gradeColumn]));
-check(csv.length === geo.junctions.length + 1 && gradesInCsv.every((g, j) => Math.abs(g - gradesInFile[j]) < 0.006), `town_eps: the table's CSV holds the grades of solution 10 (${gradesInCsv.slice(0, 3)} vs ${gradesInFile.slice(0, 3)})`);
+check(csv.length === geo.junctions.length + 1 && gradesInCsv.every((g, j) => Math.abs(g - gradesInFile[j]) <= 0.05 + 1e-9), `town_eps: the table's CSV holds the grades of solution 10 (${gradesInCsv.slice(0, 3)} vs ${gradesInFile.slice(0, 3)})`);
+// At every time: the same rows for each solution after a time column, the
+// tenth solution's at the time of the file's tenth block; no value with
+// more decimals than the table shows.
+await eps.selectOption('#table-times', 'all');
+const [allDownload] = await Promise.all([eps.waitForEvent('download'), eps.click('#table-csv')]);
+const allRows = fs.readFileSync(await allDownload.path(), 'utf8').trim().split('\n').map((l) => l.split(','));
+const solutionCount = Number(await eps.$eval('#solution', (e) => e.max)) + 1;
+const tenthTime = Number(res[1 + 9 * block].substr(0, 10));
+const tenthRows = allRows.slice(1 + 9 * geo.junctions.length, 1 + 10 * geo.junctions.length);
+const tenthGrades = geo.junctions.map((n) => Number(tenthRows.find((r) => r[2] === String(n))[gradeColumn + 1]));
+check(allRows.length === 1 + solutionCount * geo.junctions.length && allRows[0][0] === 'time (h)' && tenthRows.every((r) => Number(r[0]) === tenthTime) &&
+  tenthGrades.every((g, j) => Math.abs(g - gradesInFile[j]) <= 0.05 + 1e-9), `town_eps: the table's CSV at every time holds ${solutionCount} times of ${geo.junctions.length} rows, the tenth at ${tenthTime} h (${allRows.length - 1} rows)`);
+check(allRows.slice(1).every((r) => r.every((f) => !/\.\d{4,}/.test(f))), 'town_eps: no value of the CSV has more decimals than shown');
+await eps.selectOption('#table-times', 'shown');
+// A plot's CSV: one clean header per series, values as shown.
+const [lowDownload] = await Promise.all([eps.waitForEvent('download'), eps.click('#chart-minimum .downloads button')]);
+const lowRows = fs.readFileSync(await lowDownload.path(), 'utf8').trim().split('\n').map((l) => l.split(','));
+check(lowRows[0].join('|') === 'time (h)|lowest pressure (psig)' && lowRows.length === solutionCount + 1 && lowRows.slice(1).every((r) => /^-?\d+\.\d{2}$/.test(r[1])),
+  `town_eps: the lowest pressure's CSV has clean headers and values to two decimals (${lowRows.slice(0, 3).join(' | ')})`);
 // A filter: junctions below a pressure.
 const pressureColumn = (page) => page.$$eval('#table tbody tr', (rs) => rs.map((r) => Number(r.cells[4].textContent.replace(/,/g, ''))));
 const allPressures = await pressureColumn(eps);
@@ -580,6 +600,12 @@ if (!net3 || !fs.existsSync(net3) || !args.convert) {
   check(tips.some((t) => /^Tank 3 \(/.test(t)), `net3: the tank of INP id 3 is named so (${tips.map((t) => t.split('(')[0]).join('; ')})`);
   check(tips.some((t) => /^Reservoir Lake \(/.test(t)), 'net3: the lake is named by its id');
   check((await page.$$('.symbol.kind-2')).length === 3, 'net3: one symbol for each of the three tanks');
+  // The junctions the converter added (a tank's own among them) hold the
+  // water depth of a tank, not a customer's pressure.
+  const summary = await page.textContent('#summary');
+  check(/ at Junction /.test(summary) && !/Tank|added/.test(summary), `net3: the lowest pressure is at one of the network's own junctions (${summary})`);
+  const sources = await page.textContent('#sources');
+  check(sources.includes('net3.res') && sources.includes('net3.map.csv'), `net3: the page names the files it was drawn from (${sources})`);
   await page.mouse.move(5, 5);
   await page.screenshot({ path: path.join(args.screenshots, 'net3.png') });
   check(errors.length === 0, `net3: no console errors ${errors.join('; ')}`);

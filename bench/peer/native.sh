@@ -1,0 +1,96 @@
+#!/bin/bash
+# Whole runs of large grids beside the native peer solver (EPANET's
+# command-line program runepanet, built from its public sources outside
+# this project): sparse and full grids of 10,000, 100,000 and 1,000,000
+# pipes as INP files (bench/run/grid_files --sizes), steady and, up to
+# 100,000 pipes, 24-hour EPS, each run with its full report to a file.
+#
+#   bench/peer/native.sh BUILD_DIR [SIZE...]
+#
+# Environment: RUNEPANET=path of the peer's program (its columns are left
+# out without it); HYDRAN=another hydran binary (default BUILD_DIR's);
+# RUNS=runs per network (default 3; 1 for the networks of a million
+# pipes); LIMIT=seconds after which a run is given up (default 900);
+# GRIDS=a folder that already holds the grids.
+#
+# Columns: median whole-process wall time (s) and peak memory (MB, largest
+# resident set) of `hydran NET.inp NET.rpt`, the same for
+# `runepanet NET.inp NET.rpt` (`hydran --eps` for the EPS), the ratio of the times and of the peaks, and
+# the report sizes (MB). Each run's status is checked: a run that fails or
+# is given up shows its exit status or "limit" instead of a time. With
+# PHASES=1 each HYDRAN run is also split into its phases (see phases.sh).
+# The output is a Markdown table, as bench/FIGURES.md quotes it.
+set -euo pipefail
+build=$(cd "$1" && pwd)
+shift
+sizes=${*:-10000 100000 1000000}
+here=$(cd "$(dirname "$0")" && pwd)
+hydran=${HYDRAN:-$build/driver/hydran}
+peer=${RUNEPANET:-}
+limit=${LIMIT:-900}
+if [ -n "$peer" ] && [ ! -x "$peer" ]; then
+    echo "native.sh: RUNEPANET=$peer is not a program; the peer's columns are left out" >&2
+    peer=
+fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+grids=${GRIDS:-$work}
+# shellcheck disable=SC2086
+[ -n "${GRIDS:-}" ] || "$build/bench/run/grid_files" --sizes "$grids" $sizes
+
+# Median wall time (s) and peak memory (MB) of RUNS runs of a command, or
+# the reason there is none.
+measure() {
+    local runs=$1
+    shift
+    local out status
+    set +e
+    out=$(timeout "$((limit * runs + 10))" python3 "$here/run_times.py" "$runs" timeout "$limit" "$@" 2>&1)
+    status=$?
+    set -e
+    if [ $status -ne 0 ]; then
+        echo "- -"
+        return
+    fi
+    # A run that failed shows as such: run the command once more for its status.
+    set +e
+    timeout "$limit" "$@" > /dev/null 2>&1
+    status=$?
+    set -e
+    if [ $status -eq 124 ]; then echo "limit -"
+    elif [ $status -gt 1 ]; then echo "exit$status -"
+    else echo "$out" | awk '{printf "%.3f %.0f\n", $1 / 1000, $3}'
+    fi
+}
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else printf "-" }'; }
+megabytes() { [ -f "$1" ] && awk -v s="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", s / 1048576 }' || echo -; }
+
+echo "| network | pipes | HYDRAN s | HYDRAN MB | peer s | peer MB | time ratio | memory ratio | report MB HYDRAN / peer |"
+echo "|---|---|---|---|---|---|---|---|---|"
+for size in $sizes; do
+    for kind in "" _eps; do
+        for shape in sparse full; do
+            net=${shape}_${size}${kind}
+            [ -f "$grids/$net.inp" ] || continue
+            runs=${RUNS:-3}
+            [ "$size" -ge 1000000 ] && runs=1
+            pipes=$(awk '/^\[PIPES\]/{p=1;next} /^\[/{p=0} p && $1 !~ /^;/ && NF {n++} END {print n}' "$grids/$net.inp")
+            eps=()
+            [ -z "$kind" ] || eps=(--eps)
+            read -r h_s h_mb < <(measure "$runs" "$hydran" "${eps[@]}" "$grids/$net.inp" "$work/$net.rpt")
+            hydran_report=$(megabytes "$work/$net.rpt")
+            rm -f "$work/$net.rpt" "$work/$net.map.csv"
+            p_s=- p_mb=- peer_report=-
+            if [ -n "$peer" ]; then
+                read -r p_s p_mb < <(measure "$runs" "$peer" "$grids/$net.inp" "$work/$net.peer.rpt")
+                peer_report=$(megabytes "$work/$net.peer.rpt")
+                rm -f "$work/$net.peer.rpt" "$work/$net.peer.out"
+            fi
+            echo "| $net | $pipes | $h_s | $h_mb | $p_s | $p_mb | $(ratio "$h_s" "$p_s") | $(ratio "$h_mb" "$p_mb") | $hydran_report / $peer_report |"
+            if [ "${PHASES:-0}" = 1 ]; then
+                bash "$here/phases.sh" "$hydran" "${eps[@]}" "$grids/$net.inp" | sed 's/^/    /' >&2
+            fi
+        done
+    done
+done

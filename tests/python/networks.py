@@ -1,0 +1,40 @@
+"""Small INP networks written by the tests, each showing one thing."""
+
+# A reservoir feeding a loop of three junctions and a tank at its level
+# (the import gives the tank a junction and a pipe of its own): the user's
+# junctions are J1-J3, the pipes P1-P5.
+TINY_INP = """[TITLE]
+Tiny loop
+[JUNCTIONS]
+;ID  Elev  Demand
+ J1  100   100
+ J2  90    200
+ J3  95    50
+[RESERVOIRS]
+ R1  250
+[TANKS]
+;ID  Elev  Init  Min  Max  Diam  MinVol
+ T1  150   60    10   80   50    0
+[PIPES]
+;ID  Node1  Node2  Length  Diam  Rough  MLoss  Status
+ P1  R1     J1     1000    12    100    0      Open
+ P2  J1     J2     1000    8     100    0      Open
+ P3  J2     J3     1000    8     100    0      Open
+ P4  J3     T1     1000    8     100    0      Open
+ P5  J1     J3     1000    6     100    0      Open
+[OPTIONS]
+ Units      GPM
+ Headloss   H-W
+[TIMES]
+ Duration            4:00
+ Hydraulic Timestep  1:00
+[END]
+"""
+
+JUNCTIONS = ["J1", "J2", "J3"]
+PIPES = ["P1", "P2", "P3", "P4", "P5"]
+
+
+def with_options(extra):
+    """TINY_INP with more lines in its [OPTIONS]."""
+    return TINY_INP.replace("[TIMES]", extra + "\n[TIMES]")

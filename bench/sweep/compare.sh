@@ -15,7 +15,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/bench/run/grid_files" --scale "$work"
 have_peer=0
-[ -d "$here/../../tests/node/node_modules/epanet-js" ] && command -v node > /dev/null && have_peer=1
+[ -d "$here/../peer/node_modules/epanet-js" ] && command -v node > /dev/null && have_peer=1
+[ $have_peer = 0 ] && echo "peer columns left out: Node or epanet-js missing (cd bench/peer && npm ci)" >&2
 
 printf '%-14s %-12s %9s | %12s %12s %12s | %12s %6s\n' network sweep scenarios \
     "1 thread /s" "2 threads /s" "2 vs 1" "peer /s" "ratio"

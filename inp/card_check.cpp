@@ -94,6 +94,7 @@ void compare_eps(const Model& m, const CardSet& s, Comparison& c) {
     c.check("EPS duration", m.eps_duration, s.duration);
     c.check("EPS period", m.eps_period_input, s.period);
     c.check("switch timing", m.switch_timing, s.switch_timing ? 1.0 : 0.0);
+    c.check("cut-off code", m.cut_off_goes_on, s.cut_off_goes_on ? 1.0 : 0.0);
     for (size_t k = 0; k < s.tanks.size() && int(k) < m.tank_count; ++k) {
         const CardTank& t = s.tanks[k];
         int n = int(k) + 1;

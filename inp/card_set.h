@@ -63,6 +63,9 @@ struct CardSet {
     double duration = 0, period = 1;
     // Switches on tank levels act at the moment a level reaches their grade.
     bool switch_timing = false;
+    // Junctions that closed lines cut off in a solution are left out of it
+    // and listed, and the run goes on, as the peer goes on past them.
+    bool cut_off_goes_on = false;
     std::vector<CardTank> tanks;
     std::vector<int> fixed_demands;
     std::vector<CardSwitch> switches;

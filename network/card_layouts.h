@@ -24,10 +24,10 @@ inline constexpr const char* JUNCTION = "(2F10.3,12I5)";
 // A list of numbers, sixteen a record: the option record, selected pipes and
 // junctions, fixed demand junctions, lines opened or closed.
 inline constexpr const char* NUMBER_LIST = "(16I5)";
-// EPS record: duration, period, tank, fixed demand and switch counts, and
-// the switch timing code (a record written without it ends after the
-// switch count, and reads it as 0).
-inline constexpr const char* EPS = "(2F10.4,4I5)";
+// EPS record: duration, period, tank, fixed demand and switch counts, the
+// switch timing code and the cut-off code (a record written without them
+// ends after the switch count, and reads them as 0).
+inline constexpr const char* EPS = "(2F10.4,5I5)";
 // Tank record: pipe, maximum and minimum elevation, diameter, external flow.
 inline constexpr const char* TANK = "(I5,4F10.2)";
 // Pressure switch record: pipe, junction, type, two switching grades.
@@ -90,7 +90,7 @@ inline constexpr const char* PIPE_UNBOUNDED = "(I1,2I10,2F10.2,F10.4,3F10.3,I10)
 inline constexpr const char* PIPE_SHORT_UNBOUNDED = "(5F10.2,20X,I1,2I10)";
 inline constexpr const char* JUNCTION_UNBOUNDED = "(2F10.3,12I10)";
 inline constexpr const char* NUMBER_LIST_UNBOUNDED = "(16I10)";
-inline constexpr const char* EPS_UNBOUNDED = "(2F10.4,4I10)";
+inline constexpr const char* EPS_UNBOUNDED = "(2F10.4,5I10)";
 inline constexpr const char* TANK_UNBOUNDED = "(I10,4F10.2)";
 inline constexpr const char* SWITCH_UNBOUNDED = "(3I10,2F10.3)";
 inline constexpr const char* SIMULATION_UNBOUNDED = "(F10.4,4I10,2F10.3,I5)";

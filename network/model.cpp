@@ -67,7 +67,8 @@ void Model::size_junction_tables(int junctions) {
         size(j.first_link, std::max(nj, std::clamp(pipe_count, 0, field_max())) + 1, memory);
         for (Table<int32_t>* t : {&topo.node_reached, &topo.node_visited, &topo.tree_pipe,
                                   &topo.search_queue, &topo.disconnected_list, &topo.frontier,
-                                  &topo.next_frontier, &topo.free_pipe_count, &topo.fgn_anchor})
+                                  &topo.next_frontier, &topo.free_pipe_count, &topo.fgn_anchor,
+                                  &topo.cut_off})
             size(*t, nj, memory);
         size(topo.loop_path, nj + 1, memory);
     });

@@ -115,7 +115,7 @@ void read_switch_records(Model& m, Units& io) {
 void read_eps_records(Model& m, Units& io) {
     io.read(UNIT_INPUT, m.layouts().eps,
             {m.eps_duration, m.eps_period_input, m.tank_count, m.fixed_demand_count,
-             m.switch_count, m.switch_timing});
+             m.switch_count, m.switch_timing, m.cut_off_goes_on});
     io.write(UNIT_REPORT,
              "(/' AN EPS WILL BE CARRIED OUT FOR',F8.3,' HOURS USING A PERIOD OF',F8.3,' HOURS'/)",
              {m.eps_duration, m.eps_period_input});
@@ -150,6 +150,7 @@ void read_option_records(Model& m, Units& io) {
     m.fixed_demand_count = 0;
     m.switch_count = 0;
     m.switch_timing = 0;
+    m.cut_off_goes_on = 0;
     if (m.eps_flag != 0) read_eps_records(m, io);
     read_simulation_record(m, io);
 }

@@ -89,6 +89,7 @@ CardRunEnd run_card_images(std::string_view text, const std::string& name, const
         DataSetSteps steps;
         steps.after_input = options.after_input;
         steps.stop_before_analysis = options.prepare_only;
+        steps.stop_before_topology = options.prepare_only && options.input_only;
         try {
             try {
                 run_data_set(*model, io, *work, steps);

@@ -32,6 +32,9 @@ struct CardRunOptions {
     // Stop before the first solution and hand the model over, ready for
     // the trials (CardRunEnd::model and ::work).
     bool prepare_only = false;
+    // With prepare_only: stop already after the input records, before the
+    // topology (the model as read, for copies whose topology differs).
+    bool input_only = false;
     // Work limit in pipe-trials (Model::trial_work_left); negative: none.
     int64_t trial_work_limit = -1;
 };

@@ -111,7 +111,7 @@ class Network:
         net = object.__new__(cls)
         net._source = source
         net._core = source.load()
-        net._eps_core = None
+        net._eps_core = net._eps_indexes = None
         net._lock = threading.Lock()
         net._changes = []
         net._make_views()
@@ -119,8 +119,8 @@ class Network:
             net._apply(*change)
         return net
 
-    def _make_views(self):
-        self._indexes = _indexes(self._core)
+    def _make_views(self, indexes=None):
+        self._indexes = indexes or _indexes(self._core)
         views = {kind: Elements(self, element_class, self._indexes[kind])
                  for kind, element_class in (("junction", Junction), ("pipe", Pipe), ("tank", Tank),
                                              ("pump", Pump), ("prv", Prv))}
@@ -227,7 +227,16 @@ class Network:
 
     def copy(self):
         """An independent copy of the network with its changes."""
-        return Network._from_source(self._source, list(self._changes))
+        net = object.__new__(Network)
+        net._source = self._source
+        with self._lock:
+            net._core = self._core.copy()
+            net._eps_core = None if self._eps_core is None else self._eps_core.copy()
+            net._eps_indexes = self._eps_indexes
+            net._changes = list(self._changes)
+        net._lock = threading.Lock()
+        net._make_views(self._indexes)
+        return net
 
     def __copy__(self):
         return self.copy()
@@ -341,6 +350,14 @@ class Pipe(_Element):
     minor_loss = _value("pipe_minor_loss", "The minor loss coefficient K (head loss K v^2/2g).")
     fixed_grade = _value("fixed_grade", "The grade, ft or m, of the point of known grade at one end of the pipe "
                                         "(hydran.Error for a pipe without one).")
+
+    @property
+    def nodes(self):
+        """The ids of the junctions at the pipe's two ends, its first node
+        then its second (the direction of a positive flow); None for an end
+        at a fixed grade node (a reservoir or a tank)."""
+        ids = self._net.junctions.ids
+        return tuple(None if j < 0 else ids[j] for j in self._get("pipe_junctions"))
 
     @property
     def status(self):

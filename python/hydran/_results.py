@@ -36,8 +36,8 @@ class Results:
         ``"status"`` (one of "open", "closed", "check valve shut",
         "PRV active", "PRV open", "PRV shut").
     tank
-        dict of frames by tank: ``"level"`` (water surface elevation,
-        ft or m).
+        dict of frames by tank: ``"level"`` (ft or m: the water surface
+        elevation).
     pump
         dict of frames by pump: ``"head"`` (the head the pump adds, ft or m).
     solutions

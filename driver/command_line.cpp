@@ -103,7 +103,7 @@ ArgsResult parse_arguments(int argc, const char* const* argv, RunFiles& files,
 
 }  // namespace
 
-int run_program(Units& io, int argc, const char* const* argv) {
+int run_program(Units& io, int argc, const char* const* argv, bool unbounded_records) {
     if (argc <= 1) {
         DialogueAnswers answers;
         try {
@@ -116,6 +116,7 @@ int run_program(Units& io, int argc, const char* const* argv) {
     }
     RunFiles files;
     files.command_line = true;
+    files.unbounded_records = unbounded_records;
     std::string complaint;
     switch (parse_arguments(argc, argv, files, complaint)) {
         case ArgsResult::Help:

@@ -75,9 +75,9 @@ InpArguments split_arguments(int argc, const char* const* argv) {
     return a;
 }
 
-// The card images of the INP file, or false with every reason said.
-bool import_card_images(const std::string& path, const ImportOptions& options, std::string& text,
-                        ImportResult& r) {
+// The records of the INP file for the run, or false with every reason said.
+bool import_records(const std::string& path, const ImportOptions& options, std::string& text,
+                    ImportResult& r, RecordFields& fields) {
     InpFile inp;
     std::string why;
     if (!read_inp_file(path, inp, &why)) {
@@ -85,7 +85,7 @@ bool import_card_images(const std::string& path, const ImportOptions& options, s
         return false;
     }
     import_inp(inp, base_name(path), options, r);
-    write_imported_card_images(r, text);
+    fields = write_imported_records(r, text);
     for (const std::string& n : r.notes) std::fprintf(stderr, "hydran: note: %s\n", n.c_str());
     for (const std::string& why : r.refusals)
         std::fprintf(stderr, "hydran: cannot run %s: %s\n", path.c_str(), why.c_str());
@@ -141,7 +141,8 @@ int run_inp_command_line(Units& io, int argc, const char* const* argv) {
     }
     std::string text;
     ImportResult r;
-    if (!import_card_images(input, a.options, text, r)) return 1;
+    RecordFields fields = RecordFields::CardFormat;
+    if (!import_records(input, a.options, text, r, fields)) return 1;
     CardFile cards(text);
     if (cards.path.empty()) {
         std::fprintf(stderr, "hydran: cannot make a scratch file for the card images of %s in /tmp\n",
@@ -156,7 +157,7 @@ int run_inp_command_line(Units& io, int argc, const char* const* argv) {
     a.rest[size_t(a.input)] = cards.path;
     std::vector<const char*> args;
     for (const std::string& s : a.rest) args.push_back(s.c_str());
-    return run_program(io, int(args.size()), args.data());
+    return run_program(io, int(args.size()), args.data(), fields == RecordFields::Unbounded);
 }
 
 }  // namespace hydran

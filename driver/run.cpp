@@ -109,7 +109,7 @@ int check_before_opening(Units& io, const RunFiles& files) {
     if (!files.command_line) return 0;
     bool holds_data_set = false;
     try {
-        holds_data_set = input_holds_data_set(io);
+        holds_data_set = input_holds_data_set(io, files.unbounded_records);
     } catch (const RunEnd&) {
         // The file layer has said why its first record cannot be read.
         io.close_all();
@@ -149,6 +149,7 @@ int run_analysis(Units& io, const RunFiles& files) {
     model->lineplot = files.lineplot;
     model->trial_work_left = files.trial_work_limit;
     model->solution_watch = files.solution_watch;
+    model->unbounded_records = files.unbounded_records;
     if (int status = check_before_opening(io, files)) return status;
     if (!open_output_files(io, files)) return 1;
     // On the command line the last lines on standard error say which data

@@ -48,6 +48,9 @@ struct RunFiles {
     // the input holds a data set, files that clash are wrong arguments, and
     // the run ends with a summary of what went wrong on standard error.
     bool command_line = false;
+    // The input holds the records an import hands to the run
+    // (Model::unbounded_records), not a card set.
+    bool unbounded_records = false;
 };
 RunFiles files_from_answers(const DialogueAnswers& answers);
 
@@ -66,7 +69,7 @@ bool open_output_files(Units& io, const RunFiles& files);
 // Whether the input's first control record opens a data set (a pipe count
 // other than zero), read ahead so that the run reads it again. False at
 // the end of the file; a record that cannot be read ends the run (RunEnd).
-bool input_holds_data_set(Units& io);
+bool input_holds_data_set(Units& io, bool unbounded_records = false);
 
 // The run sequence over every data set of the input file. Leaves only
 // through RunEnd (the completion exit, the error exit or a file fault).
@@ -87,7 +90,9 @@ int run_analysis(Units& io, const RunFiles& files);
 
 // The whole program with its command line: no arguments runs the console
 // dialogue; otherwise the arguments answer it (see usage_text).
-int run_program(Units& io, int argc, const char* const* argv);
+// `unbounded_records`: the input named holds an import's records
+// (RunFiles::unbounded_records).
+int run_program(Units& io, int argc, const char* const* argv, bool unbounded_records = false);
 
 // The geometry file that goes with the results data file `results` on the
 // command line: beside it, its extension replaced by .geo (out/t.res ->

@@ -122,6 +122,8 @@ bool open_output_files(Units& io, const RunFiles& f) {
     return true;
 }
 
-bool input_holds_data_set(Units& io) { return control_record_follows(io); }
+bool input_holds_data_set(Units& io, bool unbounded_records) {
+    return control_record_follows(io, unbounded_records);
+}
 
 }  // namespace hydran

@@ -27,15 +27,12 @@ constexpr const char* DEMAND_FACTOR_LINE =
     "(/' THE DEMANDS ARE CHANGED FROM ORIGINAL VALUES BY A FACTOR =',F7.2)";
 constexpr const char* DEMAND_CHANGE_HEADING = "(/' THE FOLLOWING SPECIFIC DEMAND CHANGES ARE MADE :')";
 constexpr const char* DEMAND_CHANGE_COLUMNS = "(' JUNCTION NUMBER       DEMAND')";
-constexpr const char* NUMBER_AND_VALUE_RECORD = card_layout::NUMBER_AND_VALUE;
 constexpr const char* NUMBER_AND_VALUE_ECHO = "(5X,I5,6X,4F12.2)";
 constexpr const char* NO_SUCH_JUNCTION =
     "(/' *** SPECIFIC DEMAND CHANGE FOR JUNCTION',I6,' - THERE IS NO SUCH JUNCTION ***')";
-constexpr const char* LINE_LIST = card_layout::NUMBER_LIST;
 constexpr const char* LINE_OPEN = "(' LINE',I5,' IS OPEN')";
 constexpr const char* LINE_CLOSED = "(' LINE',I5,' IS CLOSED')";
 constexpr const char* PIPE_CHANGE_HEADING = "(/' THE FOLLOWING CHANGES IN PIPE DATA ARE SPECIFIED')";
-constexpr const char* PIPE_CHANGE_RECORD = card_layout::PIPE_CHANGE;
 constexpr const char* ROUGHNESS_LINE =
     "(/' ALL PIPE ROUGHNESS VALUES ARE CHANGED BY A FACTOR =',F7.2)";
 constexpr const char* FIXED_GRADE_LINE =
@@ -74,8 +71,8 @@ void rebuild_demands(Model& m, Units& io) {
 
 // A change record of a number and a value (a junction's demand, a tank's
 // external flow), echoed in the report as read.
-void read_number_and_value(Units& io, int32_t& number, float& value) {
-    io.read(UNIT_INPUT, NUMBER_AND_VALUE_RECORD, {number, value});
+void read_number_and_value(const Model& m, Units& io, int32_t& number, float& value) {
+    io.read(UNIT_INPUT, m.layouts().number_and_value, {number, value});
     io.write(UNIT_REPORT, NUMBER_AND_VALUE_ECHO, {number, value});
 }
 
@@ -87,7 +84,7 @@ void apply_demand_changes(Model& m, Units& io) {
     for (int r = 0; r < m.demand_change_count; ++r) {
         int32_t number = 0;
         float demand = 0.0f;
-        read_number_and_value(io, number, demand);
+        read_number_and_value(m, io, number, demand);
         if (number == 0) error_exit();
         const int j = junction_index_of(m, number);
         if (j == 0) {
@@ -118,9 +115,9 @@ void toggle_line(Model& m, Units& io, int number) {
 
 void apply_line_changes(Model& m, Units& io) {
     if (m.line_change_count == 0) return;
-    check_count(io, "LINES OPENED OR CLOSED", COUNT_MAX, m.line_change_count);
+    check_count(io, "LINES OPENED OR CLOSED", m.field_max(), m.line_change_count);
     std::vector<int32_t> list(static_cast<std::size_t>(m.line_change_count));
-    io.read(UNIT_INPUT, LINE_LIST, {std::span<int32_t>(list)});
+    io.read(UNIT_INPUT, m.layouts().number_list, {std::span<int32_t>(list)});
     m.topology_changed = 1;
     for (int k = 0; k < m.line_change_count; ++k) toggle_line(m, io, list[static_cast<std::size_t>(k)]);
 }
@@ -163,7 +160,7 @@ void replace_pipe(Model& m, Units& io, int p, int number) {
     const int32_t old_closed = t.closed[p];
     int32_t node1 = 0, node2 = 0;  // read to stay in the columns; the nodes never change
     float diameter = 0.0f, minor_k = 0.0f, pump_field = 0.0f;
-    io.read(UNIT_INPUT, card_layout::pipe_layout(m.wide_nodes),
+    io.read(UNIT_INPUT, m.layouts().pipe,
             {t.type_code[p], node1, node2, t.length[p], diameter, t.roughness[p], minor_k, pump_field});
     if (t.type_code[p] != old_type) m.topology_changed = 1;
     io.write(UNIT_REPORT, PIPE_ECHO,
@@ -192,7 +189,7 @@ void apply_pipe_changes(Model& m, Units& io) {
     for (int r = 0; r < m.pipe_change_count; ++r) {
         int32_t n = 0;
         float value = 0.0f;
-        io.read(UNIT_INPUT, PIPE_CHANGE_RECORD, {n, value});
+        io.read(UNIT_INPUT, m.layouts().pipe_change, {n, value});
         if (n <= 0) {
             change_all_roughness(m, io, n, value);
             continue;
@@ -217,7 +214,7 @@ void apply_tank_flow_changes(Model& m, Units& io) {
     for (int r = 0; r < m.tank_flow_change_count; ++r) {
         int32_t k = 0;
         float flow = 0.0f;
-        read_number_and_value(io, k, flow);
+        read_number_and_value(m, io, k, flow);
         if (k < 1 || k > m.tank_count || k > m.TankTable.external_flow.capacity()) {
             io.write(UNIT_REPORT, NO_SUCH_TANK, {k});
             error_exit();

@@ -94,6 +94,7 @@ void compare_eps(const Model& m, const CardSet& s, Comparison& c) {
     c.check("EPS duration", m.eps_duration, s.duration);
     c.check("EPS period", m.eps_period_input, s.period);
     c.check("switch timing", m.switch_timing, s.switch_timing ? 1.0 : 0.0);
+    c.check("cut-off code", m.cut_off_goes_on, s.cut_off_goes_on ? 1.0 : 0.0);
     for (size_t k = 0; k < s.tanks.size() && int(k) < m.tank_count; ++k) {
         const CardTank& t = s.tanks[k];
         int n = int(k) + 1;
@@ -152,7 +153,9 @@ struct ScratchFile {
 
 // Reads the first data set of `data` as a run would; false with the reason
 // when the input stops on it or finds a data error.
-bool read_back(const std::string& data, const std::string& report, Model& m, std::string& error) {
+bool read_back(const std::string& data, const std::string& report, Model& m, std::string& error,
+               RecordFields fields) {
+    m.unbounded_records = fields == RecordFields::Unbounded;
     Units io;
     std::FILE* null_in = std::fopen("/dev/null", "r");
     std::FILE* null_out = std::fopen("/dev/null", "w");
@@ -174,7 +177,7 @@ bool read_back(const std::string& data, const std::string& report, Model& m, std
 
 }  // namespace
 
-bool check_card_images(const std::string& text, const CardSet& set, std::string& error) {
+bool check_card_images(const std::string& text, const CardSet& set, std::string& error, RecordFields fields) {
     ScratchFile data, report;
     std::FILE* f = data.path.empty() ? nullptr : std::fopen(data.path.c_str(), "wb");
     bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
@@ -185,7 +188,7 @@ bool check_card_images(const std::string& text, const CardSet& set, std::string&
     }
     auto m = std::make_unique<Model>();
     std::string why;
-    if (!read_back(data.path, report.path, *m, why)) {
+    if (!read_back(data.path, report.path, *m, why, fields)) {
         error = "the card images do not read back: " + why;
         return false;
     }

@@ -12,6 +12,7 @@ namespace hydran::inp {
 
 // True when `text` (the card images of `set`) reads back as `set`; else
 // false with every difference found in `error`.
-bool check_card_images(const std::string& text, const CardSet& set, std::string& error);
+bool check_card_images(const std::string& text, const CardSet& set, std::string& error,
+                       RecordFields fields = RecordFields::CardFormat);
 
 }  // namespace hydran::inp

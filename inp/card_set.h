@@ -63,12 +63,25 @@ struct CardSet {
     double duration = 0, period = 1;
     // Switches on tank levels act at the moment a level reaches their grade.
     bool switch_timing = false;
+    // Junctions that closed lines cut off in a solution are left out of it
+    // and listed, and the run goes on, as the peer goes on past them.
+    bool cut_off_goes_on = false;
     std::vector<CardTank> tanks;
     std::vector<int> fixed_demands;
     std::vector<CardSwitch> switches;
     double first_demand_factor = 1;
     std::vector<CardChangeSet> changes;
 };
+
+// The fields the records of a set are written with: the card format's (a
+// data file), or the ten-column number and count fields of the records an
+// import hands to a run in memory (network/card_layouts.h), which no data
+// file holds.
+enum class RecordFields { CardFormat, Unbounded };
+
+// Why the set cannot be a data file: each count or number past the card
+// format's fields, with the limit. Empty when it fits.
+std::vector<std::string> card_format_misfits(const CardSet& set);
 
 // True when a pipe record must name a node past the four columns of the
 // first node field: the set is then written with wide node fields (a W in
@@ -77,6 +90,7 @@ bool needs_wide_nodes(const CardSet& set);
 
 // The card images of the set, one record a line. False with the reason when
 // a value does not fit its field.
-bool write_card_images(const CardSet& set, std::string& text, std::string& error);
+bool write_card_images(const CardSet& set, std::string& text, std::string& error,
+                       RecordFields fields = RecordFields::CardFormat);
 
 }  // namespace hydran::inp

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,10 +67,8 @@ std::string fitted_real(float v, int width, int decimals) {
 
 // Each real field of a one-record write that would not read back as its
 // value is written again by fitted_real(), right-justified in its columns.
-void fit_real_fields(const char* layout_text, std::initializer_list<Out> items, std::string& record) {
-    Layout layout;
-    std::string ignored;
-    if (record.find('\n') != std::string::npos || !parse_layout(layout_text, layout, &ignored)) return;
+void fit_real_fields(const Layout& layout, std::initializer_list<Out> items, std::string& record) {
+    if (record.find('\n') != std::string::npos) return;
     size_t column = 0;
     auto item = items.begin();
     for (const Desc& d : layout.descs) {
@@ -106,10 +106,7 @@ void fit_real_fields(const char* layout_text, std::initializer_list<Out> items, 
 // True when a numeric field of the records holds the record engine's mark
 // of a value too wide for it (the field filled with '*'). Text fields are
 // the user's words: a title may hold an asterisk.
-bool numeric_field_overflows(const char* layout_text, const std::string& records) {
-    Layout layout;
-    std::string ignored;
-    if (!parse_layout(layout_text, layout, &ignored)) return records.find('*') != std::string::npos;
+bool numeric_field_overflows(const Layout& layout, const std::string& records) {
     size_t k = 0;
     for (size_t start = 0; start < records.size();) {
         size_t end = records.find('\n', start);
@@ -139,8 +136,9 @@ public:
 
     void add(const char* layout, std::initializer_list<Out> items) {
         std::string records = format_records(layout, items);
-        fit_real_fields(layout, items, records);
-        if (error_.empty() && numeric_field_overflows(layout, records))
+        const Layout& parsed = parsed_layout(layout);
+        fit_real_fields(parsed, items, records);
+        if (error_.empty() && numeric_field_overflows(parsed, records))
             error_ = "a value does not fit its field: " + records;
         text_ += records;
         text_ += '\n';
@@ -149,12 +147,29 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    // The writer's layouts are the few named in network/card_layouts.h:
+    // each is parsed once, not once a record.
+    const Layout& parsed_layout(const char* text) {
+        for (const auto& [known, layout] : layouts_)
+            if (known == text) return layout;
+        Layout layout;
+        std::string error;
+        if (!parse_layout(text, layout, &error)) throw std::logic_error("card layout " + std::string(text) + ": " + error);
+        layouts_.emplace_back(text, std::move(layout));
+        return layouts_.back().second;
+    }
+
     std::string& text_;
     std::string error_;
+    std::deque<std::pair<const char*, Layout>> layouts_;
 };
 
-void write_control(Writer& w, const CardSet& s, bool wide) {
-    if (wide) {
+void write_control(Writer& w, const CardSet& s, bool wide, bool unbounded) {
+    if (unbounded) {
+        w.add(card_layout::CONTROL_UNBOUNDED,
+              {s.eps ? 1 : 0, s.unit_code, int(s.pipes.size()), int(s.junctions.size()), int(s.prvs.size()), 0,
+               s.echo_level, 0, s.max_trials, s.accuracy, s.specific_gravity, s.viscosity, 0, 1});
+    } else if (wide) {
         const char code[] = {card_layout::WIDE_NODES_CODE, '\0'};
         w.add(card_layout::CONTROL_WIDE,
               {s.eps ? 1 : 0, Out::chars(code, 1), s.unit_code, int(s.pipes.size()),
@@ -173,12 +188,12 @@ void write_control(Writer& w, const CardSet& s, bool wide) {
     }
 }
 
-void write_prvs(Writer& w, const CardSet& s) {
+void write_prvs(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
     // Four PRVs a record.
     for (size_t k = 0; k < s.prvs.size(); k += 4) {
         const CardPrv* p = &s.prvs[k];
         size_t n = std::min<size_t>(4, s.prvs.size() - k);
-        const char* const layout = card_layout::PRVS;
+        const char* const layout = layouts.prvs;
         if (n == 4)
             w.add(layout, {p[0].junction, p[0].line, p[0].grade, p[1].junction, p[1].line,
                            p[1].grade, p[2].junction, p[2].line, p[2].grade, p[3].junction,
@@ -194,9 +209,9 @@ void write_prvs(Writer& w, const CardSet& s) {
     }
 }
 
-void write_pipes(Writer& w, const CardSet& s, bool wide) {
+void write_pipes(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
     for (const CardPipe& p : s.pipes) {
-        w.add(card_layout::pipe_layout(wide),
+        w.add(layouts.pipe,
               {p.type_code, p.node1, p.node2, p.length, p.diameter, p.roughness, p.minor_k,
                p.pump_field, p.fixed_grade, p.number});
         if (p.pump_field < 0)
@@ -205,54 +220,72 @@ void write_pipes(Writer& w, const CardSet& s, bool wide) {
     }
 }
 
-void write_junctions(Writer& w, const CardSet& s) {
+void write_junctions(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
     for (const CardJunction& j : s.junctions)
-        w.add(card_layout::JUNCTION, {j.demand, j.elevation, j.number});
+        w.add(layouts.junction, {j.demand, j.elevation, j.number});
     w.blank();  // ends the junction records
 }
 
-void write_list(Writer& w, const std::vector<int>& list) {
+void write_list(Writer& w, const std::vector<int>& list, const card_layout::RecordLayouts& layouts) {
     for (size_t k = 0; k < list.size(); k += 16) {
         size_t n = std::min<size_t>(16, list.size() - k);
         std::span<const int32_t> run(list.data() + k, n);
-        w.add(card_layout::NUMBER_LIST, {run});
+        w.add(layouts.number_list, {run});
     }
 }
 
-void write_eps_records(Writer& w, const CardSet& s) {
-    // Without switch timing the record ends after the switch count, as in
-    // every file written before the column existed.
-    if (s.switch_timing)
-        w.add(card_layout::EPS, {s.duration, s.period, int(s.tanks.size()),
-                                 int(s.fixed_demands.size()), int(s.switches.size()), 1});
+void write_eps_records(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
+    // Without switch timing and the cut-off code the record ends after the
+    // switch count, as in every file written before the columns existed.
+    if (s.cut_off_goes_on)
+        w.add(layouts.eps, {s.duration, s.period, int(s.tanks.size()), int(s.fixed_demands.size()),
+                            int(s.switches.size()), s.switch_timing ? 1 : 0, 1});
+    else if (s.switch_timing)
+        w.add(layouts.eps, {s.duration, s.period, int(s.tanks.size()), int(s.fixed_demands.size()),
+                            int(s.switches.size()), 1});
     else
-        w.add(card_layout::EPS, {s.duration, s.period, int(s.tanks.size()),
-                                 int(s.fixed_demands.size()), int(s.switches.size())});
+        w.add(layouts.eps, {s.duration, s.period, int(s.tanks.size()), int(s.fixed_demands.size()),
+                            int(s.switches.size())});
     for (const CardTank& t : s.tanks)
-        w.add(card_layout::TANK, {t.pipe, t.max_elevation, t.min_elevation, t.diameter});
-    write_list(w, s.fixed_demands);
+        w.add(layouts.tank, {t.pipe, t.max_elevation, t.min_elevation, t.diameter});
+    write_list(w, s.fixed_demands, layouts);
     for (const CardSwitch& sw : s.switches)
-        w.add(card_layout::SWITCH, {sw.pipe, sw.junction, sw.type, sw.value1, sw.value2});
+        w.add(layouts.switch_record, {sw.pipe, sw.junction, sw.type, sw.value1, sw.value2});
 }
 
-void write_simulation_record(Writer& w, double time, const CardChangeSet* next) {
+void write_simulation_record(Writer& w, double time, const CardChangeSet* next,
+                             const card_layout::RecordLayouts& layouts) {
     int demands = next ? int(next->demands.size()) : 0;
     int lines = next ? int(next->lines.size()) : 0;
     int grades = next ? int(next->grades.size()) : 0;
     double factor = next ? next->demand_factor : 1.0;
-    w.add(card_layout::SIMULATION, {time, demands, lines, grades, 0, factor, 0.0, 0});
+    w.add(layouts.simulation, {time, demands, lines, grades, 0, factor, 0.0, 0});
 }
 
-void write_change_sets(Writer& w, const CardSet& s) {
+void write_change_sets(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
     for (size_t k = 0; k < s.changes.size(); ++k) {
         const CardChangeSet& c = s.changes[k];
-        write_simulation_record(w, c.time, &c);
-        for (const auto& [junction, demand] : c.demands)
-            w.add(card_layout::NUMBER_AND_VALUE, {junction, demand});
-        write_list(w, c.lines);
-        for (const auto& [pipe, grade] : c.grades) w.add(card_layout::PIPE_CHANGE, {pipe, grade});
+        write_simulation_record(w, c.time, &c, layouts);
+        for (const auto& [junction, demand] : c.demands) w.add(layouts.number_and_value, {junction, demand});
+        write_list(w, c.lines, layouts);
+        for (const auto& [pipe, grade] : c.grades) w.add(layouts.pipe_change, {pipe, grade});
     }
-    write_simulation_record(w, -2.0, nullptr);  // ends the run
+    write_simulation_record(w, -2.0, nullptr, layouts);  // ends the run
+}
+
+// A count of the set against the five-column count fields of a data file.
+void check_count_fits(std::vector<std::string>& misfits, std::size_t count, const std::string& what) {
+    if (count > std::size_t(card_layout::MAX_NUMBER_FIELD))
+        misfits.push_back(std::to_string(count) + " " + what + " do not fit a card set: its count fields hold at most " +
+                          std::to_string(card_layout::MAX_NUMBER_FIELD));
+}
+
+// The highest number of the set against the fields that name it.
+void check_number_fits(std::vector<std::string>& misfits, int number, int limit, const std::string& what,
+                       const char* fields) {
+    if (number > limit)
+        misfits.push_back(what + " " + std::to_string(number) + " does not fit a card set: its " + fields +
+                          " hold at most " + std::to_string(limit));
 }
 
 }  // namespace
@@ -263,16 +296,37 @@ bool needs_wide_nodes(const CardSet& s) {
     return false;
 }
 
-bool write_card_images(const CardSet& s, std::string& text, std::string& error) {
+std::vector<std::string> card_format_misfits(const CardSet& s) {
+    std::vector<std::string> misfits;
+    check_count_fits(misfits, s.pipes.size(), "pipes");
+    check_count_fits(misfits, s.junctions.size(), "junctions");
+    check_count_fits(misfits, s.prvs.size(), "PRVs");
+    check_count_fits(misfits, s.tanks.size(), "tanks");
+    check_count_fits(misfits, s.fixed_demands.size(), "fixed demand junctions");
+    check_count_fits(misfits, s.switches.size(), "pressure switches");
+    std::size_t most_lines = 0;
+    for (const CardChangeSet& c : s.changes) most_lines = std::max(most_lines, c.lines.size());
+    check_count_fits(misfits, most_lines, "lines opened or closed at one time");
+    int highest_node = 0, highest_pipe = 0;
+    for (const CardJunction& j : s.junctions) highest_node = std::max(highest_node, j.number);
+    for (const CardPipe& p : s.pipes) highest_pipe = std::max(highest_pipe, p.number);
+    check_number_fits(misfits, highest_node, card_layout::MAX_FIRST_NODE_WIDE, "junction number", "node fields");
+    check_number_fits(misfits, highest_pipe, card_layout::MAX_NUMBER_FIELD, "pipe number", "number fields");
+    return misfits;
+}
+
+bool write_card_images(const CardSet& s, std::string& text, std::string& error, RecordFields fields) {
     Writer w(text);
-    const bool wide = needs_wide_nodes(s);
-    write_control(w, s, wide);
-    write_prvs(w, s);
-    write_pipes(w, s, wide);
-    write_junctions(w, s);
+    const bool unbounded = fields == RecordFields::Unbounded;
+    const bool wide = !unbounded && needs_wide_nodes(s);
+    const card_layout::RecordLayouts& layouts = card_layout::record_layouts(unbounded, wide);
+    write_control(w, s, wide, unbounded);
+    write_prvs(w, s, layouts);
+    write_pipes(w, s, layouts);
+    write_junctions(w, s, layouts);
     w.blank();  // option record: every result, no tables
-    if (s.eps) write_eps_records(w, s);
-    write_change_sets(w, s);
+    if (s.eps) write_eps_records(w, s, layouts);
+    write_change_sets(w, s, layouts);
     error = w.error();
     return error.empty();
 }

@@ -20,10 +20,6 @@
 
 namespace hydran::inp {
 
-// The largest element number the card set can hold: every number field
-// of the records, a pipe record's first node included when the set is
-// written with wide node fields, holds five columns.
-constexpr int MAX_NUMBER = NUMBER_MAX;
 // INP ids up to this number are kept as the element's number (as they
 // always were; a wider range would renumber existing conversions).
 constexpr int KEPT_ID_MAX = 1999;
@@ -220,61 +216,20 @@ void Importer::number_elements() {
     }
 }
 
-// The card format's own fields, whatever the tables hold: a card set
-// numbered past 99,999 cannot be written. (A junction numbered past 9,999,
-// which a pipe record's four-column first node cannot name, makes the
-// writer use wide node fields, whose first node holds five columns.)
-void Importer::check_card_fields(int highest_node, int highest_pipe) {
-    if (highest_node > card_layout::MAX_FIRST_NODE_WIDE)
-        refuse("", 0, "", "junction number " + std::to_string(highest_node) + " does not fit a card set: its node "
-               "fields hold at most " + std::to_string(card_layout::MAX_FIRST_NODE_WIDE));
-    if (highest_pipe > card_layout::MAX_NUMBER_FIELD)
-        refuse("", 0, "", "pipe number " + std::to_string(highest_pipe) + " does not fit a card set: its number fields "
-               "hold at most " + std::to_string(card_layout::MAX_NUMBER_FIELD));
-}
-
-void Importer::check_capacities() {
-    int pipes = 0, junctions = 0, fgn = 0, pumps = 0, prvs = 0, highest_node = 0, highest_pipe = 0;
-    std::map<int, int> at;
+// The counts the summary line gives. A network has no capacity of its
+// own: what a card set can hold is checked when one is written.
+void Importer::count_elements() {
+    ImportCounts& c = r_.counts;
     for (const Junction& j : junctions_)
-        if (!j.dropped) ++junctions, highest_node = std::max(highest_node, j.number);
+        if (!j.dropped) ++c.junctions;
     for (const Pipe& p : pipes_) {
         if (p.dropped) continue;
-        ++pipes;
-        highest_pipe = std::max(highest_pipe, p.number);
-        if (p.prv || p.end1 < 0 || p.end2 < 0) ++fgn;
-        if (p.card.pump_field != 0) ++pumps;
-        if (p.prv) ++prvs;
-        if (p.end1 >= 0) ++at[p.end1];
-        if (p.end2 >= 0) ++at[p.end2];
+        ++c.pipes;
+        if (p.prv || p.end1 < 0 || p.end2 < 0) ++c.fixed_grade_nodes;
+        if (p.card.pump_field != 0) ++c.pumps;
+        if (p.kind == "valve") ++c.valves;
     }
-    auto over = [&](const std::string& what, int count, int cap) {
-        if (count > cap)
-            refuse("", 0, "", std::to_string(count) + " " + what + " exceed HYDRAN's capacity of " + std::to_string(cap));
-    };
-    // HYDRAN sizes its tables from the data set; what remains are the
-    // fields of the card format (network/format_limits.h).
-    over("pipes", pipes, COUNT_MAX);
-    over("junctions", junctions, COUNT_MAX);
-    over("fixed grade nodes (fixed grade pipes and PRVs)", fgn, COUNT_MAX);
-    over("pumps", pumps, COUNT_MAX);
-    over("PRVs", prvs, COUNT_MAX);
-    over("tanks", int(tank_pipe_.size()), COUNT_MAX);
-    over("pressure switches", int(switches_.size()), COUNT_MAX);
-    for (const Change& c : changes_) over("lines opened or closed at one time", int(c.lines.size()), COUNT_MAX);
-    if (highest_node > MAX_NUMBER) over("as the highest junction number", highest_node, MAX_NUMBER);
-    if (highest_pipe > NUMBER_MAX) over("as the highest pipe number", highest_pipe, NUMBER_MAX);
-    check_card_fields(highest_node, highest_pipe);
-    (void)at;
-    r_.counts.pipes = pipes;
-    r_.counts.junctions = junctions;
-    r_.counts.fixed_grade_nodes = fgn;
-    r_.counts.pumps = pumps;
-    r_.counts.tanks = int(tank_pipe_.size());
-    int valves = 0;
-    for (const Pipe& p : pipes_)
-        if (!p.dropped && p.kind == "valve") ++valves;
-    r_.counts.valves = valves;
+    c.tanks = int(tank_pipe_.size());
 }
 
 std::string card_text(const std::string& s) {
@@ -287,6 +242,7 @@ std::string card_text(const std::string& s) {
 void Importer::fill_options(const std::string& source_name) {
     CardSet& s = r_.set;
     s.eps = opt_.eps;
+    s.cut_off_goes_on = opt_.eps;
     s.unit_code = unit_code_;
     s.max_trials = trials_;
     s.accuracy = accuracy_;
@@ -431,6 +387,7 @@ void Importer::fill_map() {
 }
 
 void Importer::fill_card_set(const std::string& source_name) {
+    r_.set_built = true;
     fill_options(source_name);
     fill_junctions();
     fill_pipes();
@@ -473,8 +430,9 @@ void Importer::run(const std::string& source_name) {
         build_change_sets();
     }
     number_elements();
-    check_capacities();
-    if (!r_.refusals.empty()) return;
+    count_elements();
+    // Built even when an approximation was refused, so that a card set's
+    // own limits can be named with the other reasons.
     fill_card_set(source_name);
 }
 
@@ -484,17 +442,35 @@ void import_inp(const InpFile& inp, const std::string& source_name, const Import
     if (result.refusals.empty()) refit_pumps_where_they_work(result);
 }
 
-void write_imported_card_images(ImportResult& r, std::string& text) {
-    if (!r.refusals.empty()) return;
+namespace {
+
+// The records of the set written and read back through the program's input.
+void write_and_check(ImportResult& r, std::string& text, RecordFields fields) {
     std::string error;
-    if (!write_card_images(r.set, text, error) || !check_card_images(text, r.set, error)) {
+    if (!write_card_images(r.set, text, error, fields) || !check_card_images(text, r.set, error, fields)) {
         r.refusals.push_back(error);
         return;
     }
-    if (needs_wide_nodes(r.set))
+    if (fields == RecordFields::CardFormat && needs_wide_nodes(r.set))
         r.notes.push_back("junctions numbered past 9999 stand first in pipe records: written with wide node "
                           "fields (W in column 2 of the control record, both nodes of every pipe record in "
                           "five columns)");
+}
+
+}  // namespace
+
+void write_imported_card_images(ImportResult& r, std::string& text) {
+    if (!r.set_built) return;
+    for (std::string& misfit : card_format_misfits(r.set)) r.refusals.push_back(std::move(misfit));
+    if (!r.refusals.empty()) return;
+    write_and_check(r, text, RecordFields::CardFormat);
+}
+
+RecordFields write_imported_records(ImportResult& r, std::string& text) {
+    if (!r.refusals.empty()) return RecordFields::CardFormat;
+    const RecordFields fields = card_format_misfits(r.set).empty() ? RecordFields::CardFormat : RecordFields::Unbounded;
+    write_and_check(r, text, fields);
+    return fields;
 }
 
 }  // namespace hydran::inp

@@ -43,16 +43,24 @@ struct ImportResult {
     std::vector<std::string> refusals;  // why the network cannot be converted
     ImportCounts counts;
     std::vector<FittedPump> fitted_pumps;
+    bool set_built = false;  // the card set was made (refusals of approximations may stand)
 };
 
 // Fills `result`; the conversion stands only when result.refusals is empty.
 void import_inp(const InpFile& inp, const std::string& source_name, const ImportOptions& options,
                 ImportResult& result);
 
-// The card images of an imported network (when it was not refused),
-// written and read back through the program's input: a value that cannot
-// be written, or that reads back as another, is one more refusal; a set
-// written with wide node fields says so in the notes.
+// The card images of an imported network for a data file (when it was not
+// refused), written and read back through the program's input: a count or
+// number past the card format's fields, a value that cannot be written, or
+// one that reads back as another, is one more refusal; a set written with
+// wide node fields says so in the notes.
 void write_imported_card_images(ImportResult& result, std::string& text);
+
+// The records of an imported network for a run in memory: its card images
+// when it fits a card set, so that the run is that of its data file, else
+// its unbounded records (network/card_layouts.h); written and read back
+// as above. Returns which were written.
+RecordFields write_imported_records(ImportResult& result, std::string& text);
 
 }  // namespace hydran::inp

@@ -24,10 +24,10 @@ inline constexpr const char* JUNCTION = "(2F10.3,12I5)";
 // A list of numbers, sixteen a record: the option record, selected pipes and
 // junctions, fixed demand junctions, lines opened or closed.
 inline constexpr const char* NUMBER_LIST = "(16I5)";
-// EPS record: duration, period, tank, fixed demand and switch counts, and
-// the switch timing code (a record written without it ends after the
-// switch count, and reads it as 0).
-inline constexpr const char* EPS = "(2F10.4,4I5)";
+// EPS record: duration, period, tank, fixed demand and switch counts, the
+// switch timing code and the cut-off code (a record written without them
+// ends after the switch count, and reads them as 0).
+inline constexpr const char* EPS = "(2F10.4,5I5)";
 // Tank record: pipe, maximum and minimum elevation, diameter, external flow.
 inline constexpr const char* TANK = "(I5,4F10.2)";
 // Pressure switch record: pipe, junction, type, two switching grades.
@@ -77,5 +77,60 @@ inline constexpr const char* pipe_short_layout(bool wide_nodes) {
 inline constexpr int MAX_FIRST_NODE = 9999;
 inline constexpr int MAX_FIRST_NODE_WIDE = 99999;
 inline constexpr int MAX_NUMBER_FIELD = 99999;
+
+// The records of a data set as an import hands them to the run in memory,
+// never to a file: the card format's records with every number and count
+// field ten columns wide, so that a network is bounded only by memory.
+// Every real field keeps its columns and decimals, so that the values read
+// are those of the card set's file. A data file cannot ask for them: a
+// card set keeps the limits of its format.
+inline constexpr const char* CONTROL_UNBOUNDED = "(I1,I4,7I10,2F10.6,F10.7,2I5)";
+inline constexpr const char* PRVS_UNBOUNDED = "(2I10,F10.3,2I10,F10.3,2I10,F10.3,2I10,F10.3)";
+inline constexpr const char* PIPE_UNBOUNDED = "(I1,2I10,2F10.2,F10.4,3F10.3,I10)";
+inline constexpr const char* PIPE_SHORT_UNBOUNDED = "(5F10.2,20X,I1,2I10)";
+inline constexpr const char* JUNCTION_UNBOUNDED = "(2F10.3,12I10)";
+inline constexpr const char* NUMBER_LIST_UNBOUNDED = "(16I10)";
+inline constexpr const char* EPS_UNBOUNDED = "(2F10.4,5I10)";
+inline constexpr const char* TANK_UNBOUNDED = "(I10,4F10.2)";
+inline constexpr const char* SWITCH_UNBOUNDED = "(3I10,2F10.3)";
+inline constexpr const char* SIMULATION_UNBOUNDED = "(F10.4,4I10,2F10.3,I5)";
+inline constexpr const char* NUMBER_AND_VALUE_UNBOUNDED = "(I10,4F10.2)";
+inline constexpr const char* PIPE_CHANGE_UNBOUNDED = "(I10,F10.3,3I10)";
+
+// The layouts one data set is read (and written) with.
+struct RecordLayouts {
+    const char* control;
+    const char* prvs;
+    const char* pipe;
+    const char* pipe_short;
+    const char* junction;
+    const char* number_list;
+    const char* eps;
+    const char* tank;
+    const char* switch_record;
+    const char* simulation;
+    const char* number_and_value;
+    const char* pipe_change;
+};
+
+inline constexpr RecordLayouts CARD_FORMAT{CONTROL,     PRVS,    PIPE, PIPE_SHORT, JUNCTION,   NUMBER_LIST,
+                                           EPS,         TANK,    SWITCH, SIMULATION, NUMBER_AND_VALUE,
+                                           PIPE_CHANGE};
+inline constexpr RecordLayouts CARD_FORMAT_WIDE_NODES{CONTROL_WIDE, PRVS,       PIPE_WIDE, PIPE_SHORT_WIDE,
+                                                      JUNCTION,     NUMBER_LIST, EPS,      TANK,
+                                                      SWITCH,       SIMULATION,  NUMBER_AND_VALUE,
+                                                      PIPE_CHANGE};
+inline constexpr RecordLayouts UNBOUNDED{CONTROL_UNBOUNDED,     PRVS_UNBOUNDED,        PIPE_UNBOUNDED,
+                                         PIPE_SHORT_UNBOUNDED,  JUNCTION_UNBOUNDED,    NUMBER_LIST_UNBOUNDED,
+                                         EPS_UNBOUNDED,         TANK_UNBOUNDED,        SWITCH_UNBOUNDED,
+                                         SIMULATION_UNBOUNDED,  NUMBER_AND_VALUE_UNBOUNDED,
+                                         PIPE_CHANGE_UNBOUNDED};
+
+// The layouts of a data set: unbounded records (an import's, in memory),
+// else the card format's, with wide node fields when its control record
+// asks for them.
+inline constexpr const RecordLayouts& record_layouts(bool unbounded, bool wide_nodes) {
+    return unbounded ? UNBOUNDED : wide_nodes ? CARD_FORMAT_WIDE_NODES : CARD_FORMAT;
+}
 
 }  // namespace hydran::card_layout

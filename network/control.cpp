@@ -80,6 +80,14 @@ bool next_control_record_is_wide(Units& io) {
 }
 
 void read_control_fields(Model& m, Units& io) {
+    if (m.unbounded_records) {
+        m.wide_nodes = false;
+        io.read(UNIT_INPUT, card_layout::CONTROL_UNBOUNDED,
+                {m.eps_flag, m.unit_code, m.pipe_count, m.junction_count, m.prv_count, m.stop_flag,
+                 m.echo_level, m.verify_flag, m.max_trials, m.accuracy_limit, m.specific_gravity,
+                 m.viscosity, m.layout_code, m.numbering_flag});
+        return;
+    }
     m.wide_nodes = next_control_record_is_wide(io);
     if (m.wide_nodes) {
         char code = ' ';
@@ -114,12 +122,15 @@ void set_unit_constants(Model& m) {
     m.diameter_factor = 12.0f;
 }
 
-bool control_record_follows(Units& io) {
+bool control_record_follows(Units& io, bool unbounded) {
     // The first three fields; a pipe count of zero (a blank record
     // included) opens no data set.
     int32_t eps_flag = 0, unit_code = 0, pipe_count = 0;
     char code = ' ';
-    if (next_control_record_is_wide(io)) {
+    if (unbounded) {
+        if (!io.read_ahead(UNIT_INPUT, card_layout::CONTROL_UNBOUNDED, {eps_flag, unit_code, pipe_count}))
+            return false;
+    } else if (next_control_record_is_wide(io)) {
         if (!io.read_ahead(UNIT_INPUT, card_layout::CONTROL_WIDE,
                            {eps_flag, In::chars(&code, 1), unit_code, pipe_count}))
             return false;
@@ -162,7 +173,7 @@ namespace {
 // record with as many items as the record holds is the same as one read
 // of the whole list, which would start the layout again on each record.
 void read_prv_record(Model& m, Units& io, int first, int n) {
-    const char* const layout = card_layout::PRVS;
+    const char* const layout = m.layouts().prvs;
     auto& t = m.PrvTable;
     int a = first, b = first + 1, c = first + 2, d = first + 3;
     switch (n) {
@@ -189,7 +200,7 @@ void read_prv_record(Model& m, Units& io, int first, int n) {
 }  // namespace
 
 void read_prv_records(Model& m, Units& io) {
-    check_count(io, "PRVS", COUNT_MAX, m.prv_count);
+    check_count(io, "PRVS", m.field_max(), m.prv_count);
     for (Table<int32_t>* t : {&m.PrvTable.junction, &m.PrvTable.line}) m.grow(*t, m.prv_count, "PRV TABLE");
     m.grow(m.PrvTable.grade, m.prv_count, "PRV TABLE");
     for (int first = 1; first <= m.prv_count; first += 4) {
@@ -204,7 +215,7 @@ void read_prv_records(Model& m, Units& io) {
                      {m.PrvTable.junction[i], line, m.PrvTable.grade[i]});
         // A line number that cannot name a pipe is reported once the pipes
         // are known (number_junctions).
-        if (in_number_range(line)) {
+        if (in_number_range(m, line)) {
             m.note_number(line);
             m.PrvInputMark[line] = 101;
         }

@@ -24,6 +24,11 @@ constexpr int NUMBER_MAX = FIVE_COLUMN_MAX;
 // record), selected pipes and junctions (option record).
 constexpr int COUNT_MAX = FIVE_COLUMN_MAX;
 
+// Highest count or number of the records an import hands to the run in
+// memory (network/card_layouts.h): their ten-column fields hold more, but a
+// table index stays well within 32 bits.
+constexpr int UNBOUNDED_MAX = 999999999;
+
 // The pipes of the program's classic fixed tables, and the only place that
 // number is written. Networks within it are solved with the equations and
 // the sparse solver they always had (the program's own, solver/matx10/),

@@ -15,7 +15,9 @@ void read_control_record(Model& m, Units& io);
 // Whether the next control record opens a data set (a pipe count other
 // than zero), read ahead so that the run reads it again. False at the end
 // of the file; a record that cannot be read ends the run (RunEnd).
-bool control_record_follows(Units& io);
+// `unbounded`: the input holds an import's records in memory
+// (Model::unbounded_records).
+bool control_record_follows(Units& io, bool unbounded = false);
 void read_prv_records(Model& m, Units& io);
 // The constants of m.unit_code: flow, head loss, power and diameter factors.
 void set_unit_constants(Model& m);

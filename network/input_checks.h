@@ -13,8 +13,8 @@ namespace hydran {
 void check_count(Units& io, const char* what, int capacity, int value);
 
 // True when `number` is a pipe or node number the format allows
-// (1..NUMBER_MAX); the number maps grow to the highest number met.
-inline bool in_number_range(int number) { return number >= 1 && number <= NUMBER_MAX; }
+// (1 to the highest its records hold); the number maps grow to the highest number met.
+inline bool in_number_range(const Model& m, int number) { return number >= 1 && number <= m.field_max(); }
 
 // Entry `number` of a number map, 0 for a number the data set never named.
 inline int map_entry(const Table<int32_t>& map, int number) {

@@ -182,7 +182,7 @@ void read_junction_records(Model& m, Units& io) {
         float demand = 0, elevation = 0;
         int32_t number = 0;
         std::array<int32_t, 10> listed{};
-        io.read(UNIT_INPUT, card_layout::JUNCTION,
+        io.read(UNIT_INPUT, m.layouts().junction,
                 {demand, elevation, number, std::span<int32_t>(listed)});
         if (r == m.junction_count + 1) {
             report_unended_junction_records(m, io, number);

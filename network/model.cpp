@@ -35,7 +35,7 @@ std::size_t model_table_bytes() {
 }
 
 void Model::clear_for_data_set() {
-    const int np = std::clamp(pipe_count, 0, COUNT_MAX);
+    const int np = std::clamp(pipe_count, 0, field_max());
     named("PIPE TABLES", [&] {
         auto& p = PipeTable;
         for (Table<int32_t>* t : {&p.number, &p.topo_mark, &p.pump_index, &p.closed})
@@ -64,10 +64,11 @@ void Model::size_junction_tables(int junctions) {
             size(*t, nj, memory);
         // Row starts: the junction rows, then every equation row, and the
         // one past the last row.
-        size(j.first_link, std::max(nj, std::clamp(pipe_count, 0, COUNT_MAX)) + 1, memory);
+        size(j.first_link, std::max(nj, std::clamp(pipe_count, 0, field_max())) + 1, memory);
         for (Table<int32_t>* t : {&topo.node_reached, &topo.node_visited, &topo.tree_pipe,
                                   &topo.search_queue, &topo.disconnected_list, &topo.frontier,
-                                  &topo.next_frontier, &topo.free_pipe_count, &topo.fgn_anchor})
+                                  &topo.next_frontier, &topo.free_pipe_count, &topo.fgn_anchor,
+                                  &topo.cut_off})
             size(*t, nj, memory);
         size(topo.loop_path, nj + 1, memory);
     });

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "network/card_layouts.h"
 #include "network/format_limits.h"
 #include "network/table.h"
 
@@ -87,6 +88,11 @@ struct TopologyWork {
     // junction capacity so that no pass can overflow them).
     Table<int32_t> disconnected_list, frontier, next_frontier;
     int disconnected_count = 0;
+    // Junctions left out of the current solution because closed lines cut
+    // them off (1), with the EPS record's cut-off code; cut_off_count of
+    // them. The report shows them without grade and pressure.
+    Table<int32_t> cut_off;
+    int cut_off_count = 0;
 };
 
 // Work tables of the report of one solution: the frontiers of the grade
@@ -128,6 +134,16 @@ struct Model {
     // The control record's node field code (a W in column 2): the pipe
     // records of the data set name their nodes in five columns.
     bool wide_nodes = false;
+    // Set by the caller before the input is read: the input holds the
+    // records an import hands to the run in memory, whose number and count
+    // fields are ten columns wide (network/card_layouts.h), not a card set.
+    bool unbounded_records = false;
+    // The layouts of the data set's records.
+    const card_layout::RecordLayouts& layouts() const {
+        return card_layout::record_layouts(unbounded_records, wide_nodes);
+    }
+    // The highest count or number the data set's records can hold.
+    int32_t field_max() const { return unbounded_records ? UNBOUNDED_MAX : FIVE_COLUMN_MAX; }
     char title_text[240] = {};
     int32_t title_flag = 0, results_unit_index = 0;
 
@@ -170,6 +186,11 @@ struct Model {
     // the moment the tank's level brings that junction's grade to the
     // switching value, and acts there (columns 36-40, blank in older files).
     int32_t switch_timing = 0;
+    // Nonzero: junctions that closed lines cut off from every fixed grade
+    // node are left out of the solution (their demands unsupplied, no
+    // pressure) and reported, and the run goes on (columns 41-45, blank in
+    // older files: the run ends on the separation).
+    int32_t cut_off_goes_on = 0;
 
     // ---- simulation record (the one read last)
     float next_change_time = 0, next_change_code = 0;
@@ -183,6 +204,11 @@ struct Model {
     int32_t simulation_number = 1, solve_count = 0;
     float period_end_time = 0, time_step = 0;
     int32_t topology_changed = 1;
+
+    // ---- the trials of the last solution: how many, and whether they
+    // reached the accuracy limit
+    int32_t solution_trials = 0;
+    bool solution_converged = false;
 
     // ---- results of the report of one solution
     float net_system_demand = 0;
@@ -204,7 +230,7 @@ struct Model {
     // The junction-indexed tables for `junctions` junctions (after the
     // numbering), and the row starts for every row of the equations.
     void size_junction_tables(int junctions);
-    // The number maps reach `number` (0 < number <= NUMBER_MAX).
+    // The number maps reach `number` (0 < number <= field_max()).
     void note_number(int number);
     // Every table sized at once for a network built without the input
     // records (tests, benchmarks, other programs): `pipes` pipes (and as

@@ -26,23 +26,23 @@ void read_output_selection(Model& m, Units& io) {
     io.write(UNIT_REPORT,
              "(' RESULTS ARE OUTPUT FOR ALL PIPES WITH PUMPS  -  CLOSED PIPES ARE NOTED')");
     if (m.selected_pipe_count != 0) {
-        check_count(io, "SELECTED PIPES", COUNT_MAX, m.selected_pipe_count);
+        check_count(io, "SELECTED PIPES", m.field_max(), m.selected_pipe_count);
         auto list = list_of(m, m.SelectedPipeList, m.selected_pipe_count);
-        io.read(UNIT_INPUT, card_layout::NUMBER_LIST, {list});
+        io.read(UNIT_INPUT, m.layouts().number_list, {list});
         io.write(UNIT_REPORT, "(' RESULTS ARE OUTPUT FOR THE FOLLOWING PIPES :',20I4)",
                  {std::span<const int32_t>(list)});
     }
     if (m.selected_junction_count != 0) {
-        check_count(io, "SELECTED JUNCTIONS", COUNT_MAX, m.selected_junction_count);
+        check_count(io, "SELECTED JUNCTIONS", m.field_max(), m.selected_junction_count);
         auto list = list_of(m, m.SelectedJunctionList, m.selected_junction_count);
-        io.read(UNIT_INPUT, card_layout::NUMBER_LIST, {list});
+        io.read(UNIT_INPUT, m.layouts().number_list, {list});
         io.write(UNIT_REPORT, "(' RESULTS ARE OUTPUT FOR THE FOLLOWING JUNCTION NODES :',15I4)",
                  {std::span<const int32_t>(list)});
     }
 }
 
 void read_tank_records(Model& m, Units& io) {
-    check_count(io, "TANKS", COUNT_MAX, m.tank_count);
+    check_count(io, "TANKS", m.field_max(), m.tank_count);
     auto& t = m.TankTable;
     for (Table<int32_t>* table : {&t.pipe, &t.status}) m.grow(*table, m.tank_count, "TANK TABLE");
     for (Table<float>* table : {&t.max_elevation, &t.min_elevation, &t.diameter, &t.external_flow})
@@ -53,7 +53,7 @@ void read_tank_records(Model& m, Units& io) {
     io.write(UNIT_REPORT,
              "(' TANK NO.  CONNECTING PIPE  MAXIMUM ELEVATION  MINIMUM ELEVATION  TANK DIAMETER')");
     for (int k = 1; k <= m.tank_count; ++k)
-        io.read(UNIT_INPUT, card_layout::TANK,
+        io.read(UNIT_INPUT, m.layouts().tank,
                 {t.pipe[k], t.max_elevation[k], t.min_elevation[k], t.diameter[k],
                  t.external_flow[k]});
     for (int k = 1; k <= m.tank_count; ++k)
@@ -63,9 +63,9 @@ void read_tank_records(Model& m, Units& io) {
 }
 
 void read_fixed_demands(Model& m, Units& io) {
-    check_count(io, "FIXED DEMANDS", COUNT_MAX, m.fixed_demand_count);
+    check_count(io, "FIXED DEMANDS", m.field_max(), m.fixed_demand_count);
     std::span<int32_t> list = list_of(m, m.FixedDemandList, m.fixed_demand_count);
-    io.read(UNIT_INPUT, card_layout::NUMBER_LIST, {list});
+    io.read(UNIT_INPUT, m.layouts().number_list, {list});
     io.write(UNIT_REPORT, "(/' DEMANDS AT THE FOLLOWING JUNCTION NODES ARE FIXED FOR THE EPS:',10I4)",
              {std::span<const int32_t>(list)});
     for (int32_t number : list) {
@@ -94,13 +94,13 @@ void check_switch(Model& m, Units& io, int k) {
 }
 
 void read_switch_records(Model& m, Units& io) {
-    check_count(io, "SWITCHES", COUNT_MAX, m.switch_count);
+    check_count(io, "SWITCHES", m.field_max(), m.switch_count);
     auto& s = m.SwitchTable;
     for (Table<int32_t>* table : {&s.pipe, &s.junction, &s.type}) m.grow(*table, m.switch_count, "SWITCH TABLE");
     for (Table<float>* table : {&s.value1, &s.value2, &s.current_value})
         m.grow(*table, m.switch_count, "SWITCH TABLE");
     for (int k = 1; k <= m.switch_count; ++k) {
-        io.read(UNIT_INPUT, card_layout::SWITCH,
+        io.read(UNIT_INPUT, m.layouts().switch_record,
                 {s.pipe[k], s.junction[k], s.type[k], s.value1[k], s.value2[k]});
         if (s.value2[k] == 0.0f) s.value2[k] = s.value1[k];
         s.current_value[k] = s.value1[k];
@@ -113,9 +113,9 @@ void read_switch_records(Model& m, Units& io) {
 }
 
 void read_eps_records(Model& m, Units& io) {
-    io.read(UNIT_INPUT, card_layout::EPS,
+    io.read(UNIT_INPUT, m.layouts().eps,
             {m.eps_duration, m.eps_period_input, m.tank_count, m.fixed_demand_count,
-             m.switch_count, m.switch_timing});
+             m.switch_count, m.switch_timing, m.cut_off_goes_on});
     io.write(UNIT_REPORT,
              "(/' AN EPS WILL BE CARRIED OUT FOR',F8.3,' HOURS USING A PERIOD OF',F8.3,' HOURS'/)",
              {m.eps_duration, m.eps_period_input});
@@ -132,7 +132,7 @@ void read_eps_records(Model& m, Units& io) {
 }  // namespace
 
 void read_option_records(Model& m, Units& io) {
-    io.read(UNIT_INPUT, card_layout::NUMBER_LIST,
+    io.read(UNIT_INPUT, m.layouts().number_list,
             {m.output_selection, m.extreme_count, m.selected_pipe_count,
              m.selected_junction_count, m.equation_file_mode, m.skip_count});
     if (m.equation_file_mode == 2) {
@@ -150,6 +150,7 @@ void read_option_records(Model& m, Units& io) {
     m.fixed_demand_count = 0;
     m.switch_count = 0;
     m.switch_timing = 0;
+    m.cut_off_goes_on = 0;
     if (m.eps_flag != 0) read_eps_records(m, io);
     read_simulation_record(m, io);
 }
@@ -181,7 +182,7 @@ void set_initial_tank_state(Model& m, Units& io) {
 }
 
 void read_simulation_record(Model& m, Units& io) {
-    io.read(UNIT_INPUT, card_layout::SIMULATION,
+    io.read(UNIT_INPUT, m.layouts().simulation,
             {m.next_change_time, m.demand_change_count, m.line_change_count,
              m.pipe_change_count, m.new_title_flag, m.demand_factor, m.next_period,
              m.tank_flow_change_count});

@@ -22,11 +22,11 @@ struct PipeRecord {
 PipeRecord read_pipe_record(const Model& m, Units& io) {
     PipeRecord r;
     if (m.layout_code == 1) {
-        io.read(UNIT_INPUT, card_layout::pipe_short_layout(m.wide_nodes),
+        io.read(UNIT_INPUT, m.layouts().pipe_short,
                 {r.length, r.diameter, r.roughness, r.minor_k, r.pump_field, r.type_code, r.node1,
                  r.node2});
     } else {
-        io.read(UNIT_INPUT, card_layout::pipe_layout(m.wide_nodes),
+        io.read(UNIT_INPUT, m.layouts().pipe,
                 {r.type_code, r.node1, r.node2, r.length, r.diameter, r.roughness, r.minor_k,
                  r.pump_field, r.fixed_grade, r.pipe_number});
     }
@@ -95,7 +95,7 @@ void enter_fixed_grade_pipe(Model& m, Units& io, int i, int number, const PipeRe
                             bool prv, bool valid) {
     if (!prv && m.layout_code == 1) {
         float grade = 0;
-        io.read(UNIT_INPUT, card_layout::JUNCTION, {grade});
+        io.read(UNIT_INPUT, m.layouts().junction, {grade});
         m.PipeTable.fixed_grade[i] = grade;
     }
     if (!prv && m.echo_level == 0) echo_fixed_grade_pipe(io, number, r, m.PipeTable.fixed_grade[i]);
@@ -135,7 +135,7 @@ void read_one_pipe(Model& m, Units& io, int i) {
                         r.roughness);
     // A number beyond the five-column fields could not be named by the
     // records that refer to pipes and nodes.
-    if (number > NUMBER_MAX || r.node1 > NUMBER_MAX || r.node2 > NUMBER_MAX) error_exit();
+    if (number > m.field_max() || r.node1 > m.field_max() || r.node2 > m.field_max()) error_exit();
     bool valid = pipe_numbers_valid(m, io, i, number, r, prv);
     if (number > 0) m.note_number(number);
     if (valid) {
@@ -189,7 +189,7 @@ void set_pipe_resistance(Model& m, int i) {
 }
 
 void read_pipe_records(Model& m, Units& io) {
-    check_count(io, "PIPES", COUNT_MAX, m.pipe_count);
+    check_count(io, "PIPES", m.field_max(), m.pipe_count);
     if (m.layout_code == 1 && m.numbering_flag != 0) report_short_layout_numbering(m, io);
     for (int i = 1; i <= m.pipe_count; ++i) read_one_pipe(m, io, i);
     m.fgn_count_less_one = m.fgn_count - 1;

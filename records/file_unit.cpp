@@ -58,12 +58,7 @@ int FileUnit::open_input(const std::string& file_name) {
         std::fclose(f);
         return EISDIR;
     }
-    file = f;
-    name = file_name;
-    kind = UnitKind::Input;
-    stage = UnitStage::Open;
-    input.records = 0;
-    input.kept_record.reset();
+    attach_input(f, file_name);
     return 0;
 }
 

@@ -89,7 +89,12 @@ int assemble_trial(Model& m, SolverWork& w) {
 
 void form_right_hand_side(const Model& m, SolverWork& w) {
     const int nj = m.junction_count, np = m.pipe_count;
-    for (int i = 1; i <= nj; ++i) w.solve_vector[i] = m.JunctionTable.demand[i] + w.rhs_accumulator[i];
+    // A junction left out of the solution draws nothing.
+    const bool cut_off = m.topo.cut_off_count > 0;
+    for (int i = 1; i <= nj; ++i) {
+        const float demand = cut_off && m.topo.cut_off[i] == 1 ? 0.0f : m.JunctionTable.demand[i];
+        w.solve_vector[i] = demand + w.rhs_accumulator[i];
+    }
     for (int i = nj + 1; i <= np; ++i)
         w.solve_vector[i] = w.equation_constant[i] + w.rhs_accumulator[i];
 }

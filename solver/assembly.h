@@ -97,6 +97,12 @@ struct SolverWork {
     int held_decision_trial = 0;  // the trial of the last decision on held valves
     ZeroedVector<int32_t> valve_wanted;
     int valve_wanted_count = 0;
+
+    // Lines whose state a cut-off part fixes for the trials of the current
+    // pattern (see cut_off_zones.h), with the type codes they had: closed
+    // lines opened to hang the part from the fed network (bridges), and
+    // check valves at the part's junctions, held as they are.
+    std::vector<int32_t> bridges, held_lines, held_types;
 };
 
 // Sizes the arrays for `equations` rows and `entries` matrix entries (they

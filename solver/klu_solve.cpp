@@ -110,7 +110,13 @@ KluSolver::~KluSolver() = default;
 
 bool KluSolver::available() { return true; }
 
+// A pattern announced as changed may still be the held one (a line that
+// closed and opened again, a change record that left the lines as they
+// were): its ordering is then kept, and only the pivots are chosen anew.
+// KLU's ordering follows from the pattern alone, so the factors are those
+// a new ordering would give.
 SparseStatus KluSolver::analyse(const SparseRows& a) {
+    if (factors_ && factors_->symbolic && holds_pattern(a)) return factorise(a);
     memory_needed_ = 0;
     ++tally_.analyses;
     factors_ = std::make_unique<Factors>();

@@ -72,7 +72,7 @@ void prepare_solver_work(const Model& m, SolverWork& w) {
 }
 
 SolverTally solver_tally(const SolverWork& w) {
-    SolverTally tally{w.systems_solved, 0, 0, 0, 0};
+    SolverTally tally{w.systems_solved, 0, 0, 0, 0, w.refactor_fallbacks};
     if (w.solver) {
         const SparseTally& own = w.solver->tally();
         tally.analyses = own.analyses;

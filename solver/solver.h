@@ -20,13 +20,16 @@ std::unique_ptr<SolverWork, void (*)(SolverWork*)> make_solver_work(ZeroedMemory
 std::size_t solver_work_bytes();
 
 // Work of the linear solves so far (benchmarks): systems solved (one per
-// trial), pattern analyses, refactorisations on a stored pattern.
+// trial), pivots chosen (analyses of new patterns, and fresh pivots after
+// refactorisations that failed, the fallbacks), refactorisations on a
+// stored pattern.
 struct SolverTally {
     long systems_solved = 0;
     long analyses = 0;
     long refactorisations = 0;
     long wide_refactorisations = 0;  // of them, in double precision
     int factor_entries = 0;          // of the last analysis
+    long refactor_fallbacks = 0;
 };
 SolverTally solver_tally(const SolverWork& work);
 

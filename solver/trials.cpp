@@ -9,6 +9,7 @@
 #include "solver/assembly.h"
 #include "solver/check_valves.h"
 #include "solver/cut_off_parts.h"
+#include "solver/cut_off_zones.h"
 #include "solver/hydraulics.h"
 #include "solver/linear_solve.h"
 #include "solver/lossless_loops.h"
@@ -140,12 +141,23 @@ int junction_with_all_pipes_closed(const Model& m) {
 bool trials_go_on_past_separation(Model& m, Units& io, SolverWork& w, bool& lines_opened,
                                   bool more_trials) {
     const std::vector<int> held(w.held_open.begin() + 1, w.held_open.begin() + 1 + w.held_open_count);
+    // Where the data set lets the run go on, the next trial leaves a part
+    // still cut off out of the solution.
+    const bool leave_out = more_trials && m.cut_off_goes_on != 0;
     if (!close_valves_held_open(m, io, w)) {
+        if (lines_opened && leave_out && mark_fed_junctions(m) != m.junction_count) {
+            m.topology_changed = 1;
+            return true;
+        }
         if (lines_opened) check_open_paths(m, io);
         return false;
     }
     if (more_trials && open_lines_into_cut_off_junctions(m, held)) {
         lines_opened = true;
+        return true;
+    }
+    if (leave_out) {
+        m.topology_changed = 1;
         return true;
     }
     if (int j = junction_with_all_pipes_closed(m)) {
@@ -205,7 +217,12 @@ FlowSums update_flows(Model& m, Units& io, SolverWork& w) {
 // for the trials to decide on, because without them junctions were cut off.
 void run_one_trial_solve(Model& m, Units& io, SolverWork& w, bool& lines_opened) {
     bool pattern_changed = m.topology_changed == 1;
-    if (pattern_changed && open_lines_into_cut_off_junctions(m)) lines_opened = true;
+    // Where the run may go on past a cut-off part, lines that the trials
+    // closed again after they were opened to feed it are not tried again:
+    // the part is left out instead.
+    const bool try_lines = m.cut_off_goes_on == 0 || !lines_opened;
+    if (pattern_changed && try_lines && open_lines_into_cut_off_junctions(m)) lines_opened = true;
+    if (pattern_changed) bridge_cut_off_parts(m, w);
     if (int bad = assemble_trial(m, w)) element_data_exit(m, io, bad);
     if (pattern_changed) check_new_pattern(m, io, w);
     form_right_hand_side(m, w);
@@ -223,13 +240,14 @@ void spend_trial_work(Model& m, Units& io) {
     }
 }
 
-void write_results_line(Units& io, int trials, float accuracy) {
+void write_results_line(Model& m, Units& io, int trials, float accuracy, bool converged) {
+    m.solution_trials = trials;
+    m.solution_converged = converged;
+    report_cut_off_junctions(m, io);
     io.write(UNIT_REPORT, RESULTS_LAYOUT, {trials, accuracy});
 }
 
-}  // namespace
-
-void run_trials(Model& m, Units& io, SolverWork& w) {
+void iterate_trials(Model& m, Units& io, SolverWork& w) {
     check_solution_data(m, io);
     prepare_solver_work(m, w);
     begin_solution_valves(m, w);
@@ -239,6 +257,8 @@ void run_trials(Model& m, Units& io, SolverWork& w) {
     bool lines_opened = false;
     for (int trial = 1; trial <= limit; ++trial) {
         w.trial_number = trial;
+        m.solution_trials = trial;
+        m.solution_converged = true;  // until the limit is reached
         spend_trial_work(m, io);
         run_one_trial_solve(m, io, w, lines_opened);
         FlowSums sums = update_flows(m, io, w);
@@ -249,12 +269,15 @@ void run_trials(Model& m, Units& io, SolverWork& w) {
         if (m.topology_changed != 1) {
             const bool more_trials = trial < limit;
             if (sums.total < 1.0e-6f && trial >= 2) {
-                if (!trials_go_on_past_separation(m, io, w, lines_opened, more_trials)) return;
+                if (!trials_go_on_past_separation(m, io, w, lines_opened, more_trials)) {
+                    report_cut_off_junctions(m, io);
+                    return;
+                }
             } else if (sums.total != 0.0f) {
                 accuracy = sums.change / sums.total;
                 if (accuracy < m.accuracy_limit) {
                     if (!trials_go_on_past_separation(m, io, w, lines_opened, more_trials)) {
-                        write_results_line(io, trial, accuracy);
+                        write_results_line(m, io, trial, accuracy, true);
                         return;
                     }
                     accuracy = sums.change;  // a trial that changed states
@@ -265,7 +288,17 @@ void run_trials(Model& m, Units& io, SolverWork& w) {
     }
     trials_go_on_past_separation(m, io, w, lines_opened, false);
     io.write(UNIT_REPORT, MAX_TRIALS_LAYOUT);
-    write_results_line(io, limit, accuracy);
+    write_results_line(m, io, limit, accuracy, false);
+}
+
+}  // namespace
+
+void run_trials(Model& m, Units& io, SolverWork& w) {
+    // The junctions cut off in the solution before are found anew.
+    if (m.topo.cut_off_count > 0) m.topology_changed = 1;
+    clear_cut_off_marks(m);
+    iterate_trials(m, io, w);
+    close_bridges(m, w);
 }
 
 }  // namespace hydran

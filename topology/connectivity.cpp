@@ -142,22 +142,29 @@ int mark_fed_junctions(Model& m) {
     return reached;
 }
 
+namespace {
+constexpr const char* CUT_OFF = "(///' ***** A PORTION OF THE SYSTEM HAS BEEN DISCONNECTED *****')";
+}  // namespace
+
+void report_separation(Model& m, Units& io) {
+    io.write(UNIT_REPORT, CUT_OFF);
+    io.write(UNIT_REPORT, "(/' *** DUE TO CLOSED LINES THERE IS NO OPEN CONNECTION TO A FGN ***')");
+    io.write(UNIT_REPORT,
+             "(//' FOLLOWING IS A LIST OF JUNCTION NODES DISCONNECTED FROM THE SYSTEM'/)");
+    write_node_list(m, io);
+}
+
 void check_open_paths(Model& m, Units& io) {
     m.size_junction_tables(m.junction_count);
     auto& t = m.topo;
     if (mark_fed_junctions(m) == m.junction_count) return;
 
-    const char* cut_off = "(///' ***** A PORTION OF THE SYSTEM HAS BEEN DISCONNECTED *****')";
-    io.write(UNIT_REPORT, cut_off);
-    io.write(UNIT_CONSOLE, cut_off);
+    io.write(UNIT_CONSOLE, CUT_OFF);
     io.write(UNIT_CONSOLE, TERMINATION);
-    io.write(UNIT_REPORT, "(/' *** DUE TO CLOSED LINES THERE IS NO OPEN CONNECTION TO A FGN ***')");
-    io.write(UNIT_REPORT,
-             "(//' FOLLOWING IS A LIST OF JUNCTION NODES DISCONNECTED FROM THE SYSTEM'/)");
     t.disconnected_count = 0;
     for (int i = 1; i <= m.junction_count; ++i)
         if (t.node_visited[i] != 1) append_disconnected(m, i);
-    write_node_list(m, io);
+    report_separation(m, io);
     error_exit();
 }
 

@@ -27,6 +27,9 @@ bool check_structure(Model& m, Units& io);
 // Open-path check: every junction fed from a fixed grade node through open
 // pipes; on failure prints the messages and takes the error exit.
 void check_open_paths(Model& m, Units& io);
+// The report lines of a separation, listing the junctions of
+// topo.disconnected_list (1..disconnected_count).
+void report_separation(Model& m, Units& io);
 // The same search without a word: marks the fed junctions in
 // topo.node_visited and returns how many there are.
 int mark_fed_junctions(Model& m);

@@ -2,10 +2,9 @@
 // of its kind.
 #include "view/coords_file.h"
 
-#include <fstream>
-#include <iterator>
 
 #include "inp/map_file.h"
+#include "view/file_text.h"
 
 namespace hydran::view {
 
@@ -49,12 +48,11 @@ bool parse_coords(std::string_view text, const std::string& file, CoordsFile& co
 }
 
 bool read_coords_file(const std::string& path, CoordsFile& coords, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = path + ": cannot be read";
+    std::string text, why;
+    if (!read_file_text(path, text, why)) {
+        *error = path + ": cannot be read (" + why + ")";
         return false;
     }
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     return parse_coords(text, path, coords, error);
 }
 

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <set>
 #include <sstream>
@@ -14,6 +12,7 @@
 #include "records/line_splitter.h"
 #include "records/record.h"
 #include "report/report.h"
+#include "view/file_text.h"
 
 namespace hydran::view {
 
@@ -299,12 +298,6 @@ bool read_solutions(Records& in, const std::string& file, int data_set, DataSet&
     return true;
 }
 
-std::string read_file_text(const std::string& path, bool* ok) {
-    std::ifstream in(path, std::ios::binary);
-    *ok = bool(in);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 bool read_geometry(std::string_view text, const std::string& file,
@@ -380,15 +373,14 @@ bool read_results(std::string_view text, const std::string& file,
 
 bool read_lineplot_files(const std::string& results_path, const std::string& geometry_path,
                          LineplotRun& run, std::string* error) {
-    bool ok = false;
-    std::string geometry_text = read_file_text(geometry_path, &ok);
-    if (!ok) {
-        *error = geometry_path + ": cannot be read";
+    // The results first: they are what the user named.
+    std::string results_text, geometry_text, why;
+    if (!read_file_text(results_path, results_text, why)) {
+        *error = results_path + ": cannot be read (" + why + ")";
         return false;
     }
-    std::string results_text = read_file_text(results_path, &ok);
-    if (!ok) {
-        *error = results_path + ": cannot be read";
+    if (!read_file_text(geometry_path, geometry_text, why)) {
+        *error = geometry_path + ": cannot be read (" + why + ")";
         return false;
     }
     std::vector<DataSetGeometry> geometry;

@@ -12,6 +12,8 @@ struct ViewOptions {
     std::string geometry;  // default: GEOMETRY beside the results file
     std::string coords;    // optional map file of hydran-convert
     std::string output;    // default: the results file's name with .html
+    bool geometry_found = false;  // looked for beside the results, not named
+    bool version = false;         // --version
 };
 
 // Exit statuses.
@@ -31,5 +33,6 @@ int run_view(const ViewOptions& options, std::FILE* err);
 int view_main(int argc, const char* const* argv);
 
 const char* view_usage_text();
+const char* view_version_text();
 
 }  // namespace hydran::view

@@ -6,7 +6,7 @@
 #   bench/peer/compare.sh BUILD_DIR [RUNS]
 #
 # Needs hyperfine and strace (scripts/setup.sh installs them) and, for the
-# peer column, `npm ci` in tests/node. Columns: median whole-process time
+# peer column, `npm ci` in bench/peer (its own package.json). Columns: median whole-process time
 # (report to a file), solutions, time per solution, write system calls of
 # the run, page faults of the run (first touches of memory, costly on
 # virtual machines), and the peer's median time for a project run with its full
@@ -34,8 +34,10 @@ done
 
 peer_file=$work/peer.txt
 : > "$peer_file"
-if [ -d "$here/../../tests/node/node_modules/epanet-js" ]; then
+if [ -d "$here/node_modules/epanet-js" ]; then
     node "$here/peer_times.mjs" --runs "$runs" "$work"/*.inp > "$peer_file" 2>/dev/null || true
+else
+    echo "peer column left out: epanet-js not installed (cd bench/peer && npm ci)" >&2
 fi
 
 printf '%-14s %10s %9s %12s %8s %8s %10s\n' network "HYDRAN ms" solutions "ms/solution" writes faults "peer ms"

@@ -5,13 +5,12 @@
 //   node bench/peer/peer_times.mjs [--runs N] FILE.inp...
 // Prints one line per file: name, median and minimum ms per run, report
 // size, median CPU ms per run (user + system of the Node process).
+// epanet-js comes from this folder's own package (npm ci here).
 import { createRequire } from "node:module";
 import fs from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.join(here, "../../tests/node/package.json"));
+const require = createRequire(import.meta.url);
 const { Project, Workspace } = await import(require.resolve("epanet-js").replace(/index\.cjs$/, "index.mjs"));
 
 let runs = 30;

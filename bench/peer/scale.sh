@@ -13,7 +13,8 @@
 # node and link report (epanet-js, a WebAssembly build, inside one Node
 # process, so without Node's start) and the peak memory of a Node process
 # running it once (Node itself takes about 45 MB of that). HYDRAN=path runs
-# another hydran binary (the counts still come from BUILD_DIR).
+# another hydran binary (the counts still come from BUILD_DIR). The peer
+# columns need `npm ci` in bench/peer.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 runs=${2:-3}
@@ -25,7 +26,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/bench/run/grid_files" --scale "$work"
 have_peer=0  # PEER=0 leaves the peer out
-[ "${PEER:-1}" != 0 ] && [ -d "$here/../../tests/node/node_modules/epanet-js" ] && command -v node > /dev/null && have_peer=1
+[ "${PEER:-1}" != 0 ] && [ -d "$here/node_modules/epanet-js" ] && command -v node > /dev/null && have_peer=1
+[ "${PEER:-1}" != 0 ] && [ "$have_peer" = 0 ] &&
+  echo "peer columns left out: Node or epanet-js missing (cd bench/peer && npm ci)" >&2
 
 printf '%-17s %9s %9s %7s | %-52s | %9s %9s %8s\n' network "wall ms" "CPU ms" "MB" \
     "solutions, per solution: trials analyses refactors (double); factor" "peer ms" "peer CPU" "peer MB"

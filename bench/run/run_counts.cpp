@@ -1,7 +1,8 @@
 // The solver's work on one data file, from a whole run inside this process:
 // solutions, and per solution the trials (systems solved), pattern
 // analyses, refactorisations on a stored pattern (and of them those in
-// double precision), with the stored entries of the last factor.
+// double precision, and the refactorisations that failed and took fresh
+// pivots), with the stored entries of the last factor.
 //   run_counts DATA REPORT
 #include <cstdio>
 #include <fstream>
@@ -29,9 +30,11 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(report, line);)
         if (line.find("THE RESULTS ARE OBTAINED AFTER") != std::string::npos) ++solutions;
     const double per = solutions > 0 ? 1.0 / solutions : 0.0;
-    std::printf("solutions %d trials %.2f analyses %.2f refactorisations %.2f wide %.2f factor_entries %d%s\n",
+    std::printf("solutions %d trials %.2f analyses %.2f refactorisations %.2f wide %.2f factor_entries %d"
+                " fallbacks %.2f%s\n",
                 solutions, double(tally.systems_solved) * per, double(tally.analyses) * per,
                 double(tally.refactorisations) * per, double(tally.wide_refactorisations) * per,
-                tally.factor_entries, status == 0 ? "" : " (the run did not complete)");
+                tally.factor_entries, double(tally.refactor_fallbacks) * per,
+                status == 0 ? "" : " (the run did not complete)");
     return status == 0 ? 0 : 1;
 }

@@ -595,6 +595,72 @@ TEST(WholeRun, ZoneCutOffWithOnlyAnEmptyTankEndsOnTheDisconnection) {
                            "     1     2", "", ERROR_LINE}));
 }
 
+// A main (junction 3, 1 cfs, fed from a reservoir at 150 ft by pipe 1)
+// and a zone of junctions 1 and 2 (0.5 cfs each) behind closed line 2 and
+// a closed check valve 3 (from 1 to 3, which the head would keep shut),
+// in a 4-hour EPS; a change set at 2 h opens line 2. The EPS record's
+// cut-off column (41-45) lets the run go on: the periods at 0 and 1 h list
+// the zone, leave its demand out, show no grade or pressure for it, and
+// solve the main as if the zone were not there; from 2 h the zone is fed
+// again and its demands come back. Without the column the run ends on the
+// separation at its first solution, as it always has.
+TEST(WholeRun, ZoneCutOffByClosedLinesIsListedAndTheRunGoesOnWhenTheEpsRecordSaysSo) {
+    auto data = [](const char* cut_off_column) {
+        Lines d = {control(1, 4, 3), "ZONE BEHIND CLOSED LINES", "", ""};
+        append(d, {pipe(0, 0, 3, 1000, 12, 120, 0, 150), pipe(2, 3, 1, 500, 8, 120),
+                   pipe(1, 1, 3, 500, 8, 120), pipe(0, 1, 2, 800, 8, 120)});
+        append(d, {junction(0.5, 40, 1), junction(0.5, 45, 2), junction(1.0, 50, 3), "", ""});
+        d.push_back(format("%10.4f%10.4f%5d%5d%5d%5d%s", 4.0, 1.0, 0, 0, 0, 0, cut_off_column));
+        d.push_back(simulation(2.0, 0, 1));
+        d.push_back("    2");
+        d.push_back(simulation(-2));
+        return d;
+    };
+    const RunResult ends = run_program_on(data(""));
+    REQUIRE_WHOLE_CHAIN(ends);
+    EXPECT_NE(ends.status, 0);
+    EXPECT_EQ(count_starting(ends.report, RESULTS_LINE), 0);
+    EXPECT_EQ(ends.report.back(), ERROR_LINE);
+
+    const RunResult r = run_program_on(data("    1"));
+    EXPECT_EQ(r.status, 0) << tail_of(r);
+    const auto cut = positions_starting(r.report, " ***** A PORTION OF THE SYSTEM HAS BEEN DISCONNECTED");
+    ASSERT_EQ(cut.size(), 2u) << "the periods at 0 and 1 h";
+    const Lines block(r.report.begin() + long(cut[0]), r.report.begin() + long(cut[0]) + 10);
+    EXPECT_EQ(block, (Lines{" ***** A PORTION OF THE SYSTEM HAS BEEN DISCONNECTED *****", "",
+                            " *** DUE TO CLOSED LINES THERE IS NO OPEN CONNECTION TO A FGN ***", "", "",
+                            " FOLLOWING IS A LIST OF JUNCTION NODES DISCONNECTED FROM THE SYSTEM", "",
+                            "     1     2", "",
+                            " *** THEIR DEMANDS ARE NOT SUPPLIED IN THIS SOLUTION - THE RUN GOES ON ***"}));
+    const auto solutions = printed_solutions(r.report);
+    ASSERT_EQ(solutions.size(), 5u) << tail_of(r);
+    // Hazen-Williams by hand: 1 cfs through 1000 ft of 12 in, C 120.
+    const double main_loss = 4.727 * 1000.0 / (std::pow(120.0, 1.852) * std::pow(1.0, 4.871)) * 1.0;
+    const std::vector<double> grades3 = printed_grades(r.report, 3);
+    ASSERT_EQ(grades3.size(), 5u);
+    for (std::size_t k = 0; k < 2; ++k) {
+        EXPECT_NEAR(grades3[k], 150.0 - main_loss, 0.05) << k;
+        EXPECT_NEAR(solutions[k].pipes[0][2], 1.0, 0.011) << "the main alone";
+        for (const auto& p : solutions[k].pipes) {
+            if (p[0] != 0) {
+                EXPECT_EQ(p[2], 0.0) << "nothing flows into or within the zone";
+            }
+        }
+    }
+    for (std::size_t k = 2; k < 5; ++k) EXPECT_NEAR(solutions[k].pipes[0][2], 2.0, 0.011) << "the zone fed again";
+    for (std::size_t k = 0; k < solutions.size(); ++k) expect_mass_balance(solutions[k], "solution " + std::to_string(k));
+    // The rows of the zone's junctions in the first solution: number and
+    // a demand of 0, nothing more.
+    const auto tables = positions_starting(r.report, "  JUNCTION NUMBER");
+    ASSERT_FALSE(tables.empty());
+    Lines rows;
+    for (std::size_t i = tables[0] + 1; i < r.report.size() && !r.report[i].empty() && rows.size() < 3; ++i)
+        if (r.report[i].find_first_not_of(' ') != std::string::npos) rows.push_back(r.report[i]);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0], "         1               .00");
+    EXPECT_EQ(rows[1], "         2               .00");
+}
+
 // The pump zone of junctions 1 and 2 and the main of junction 3 (fed from
 // a reservoir at 150 ft) are joined by a check valve from 3 to 2, held
 // closed while the pump runs. The switch stops the pump at the first

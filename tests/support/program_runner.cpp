@@ -53,15 +53,10 @@ bool ScratchFolder::exists(const std::string& name) const {
     return fs::exists(fs::path(path_) / name);
 }
 
-ProgramRun ScratchFolder::run(const std::string& console,
-                              const std::vector<std::string>& args) const {
-    write(".console-in", console);
-    std::string cmd = "cd " + quoted(path_) + " && HYDRAN_NO_SPOOLER=1 " + quoted(HYDRAN_EXE);
-    for (const auto& a : args) {
-        cmd += ' ';  // appended apart: " " + text makes GCC 12 Release warn falsely
-        cmd += quoted(a);
-    }
-    cmd += " < .console-in > .console-out 2> .console-err";
+// Runs `command` with its output and error into files here, and reads
+// them back with its exit status.
+ProgramRun ScratchFolder::run_command(const std::string& command) const {
+    const std::string cmd = command + " > .console-out 2> .console-err";
     int raw = std::system(cmd.c_str());
     ProgramRun r;
     if (raw != -1 && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
@@ -70,17 +65,24 @@ ProgramRun ScratchFolder::run(const std::string& console,
     return r;
 }
 
+ProgramRun ScratchFolder::run(const std::string& console,
+                              const std::vector<std::string>& args) const {
+    write(".console-in", console);
+    std::string cmd = "cd " + quoted(path_) + " && HYDRAN_NO_SPOOLER=1 " + quoted(HYDRAN_EXE);
+    for (const auto& a : args) {
+        cmd += ' ';  // appended apart: " " + text makes GCC 12 Release warn falsely
+        cmd += quoted(a);
+    }
+    cmd += " < .console-in";
+    return run_command(cmd);
+}
+
 ProgramRun ScratchFolder::shell(const std::string& script) const {
     write(".script", script);
     std::string cmd = "cd " + quoted(path_) + " && env -u HYDRAN_NO_SPOOLER HYDRAN=" +
                       quoted(HYDRAN_EXE) +
-                      " sh .script < /dev/null > .console-out 2> .console-err";
-    int raw = std::system(cmd.c_str());
-    ProgramRun r;
-    if (raw != -1 && WIFEXITED(raw)) r.status = WEXITSTATUS(raw);
-    r.out = read(".console-out");
-    r.err = read(".console-err");
-    return r;
+                      " sh .script < /dev/null";
+    return run_command(cmd);
 }
 
 std::string lines(const std::vector<std::string>& text) {

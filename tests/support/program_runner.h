@@ -30,6 +30,8 @@ public:
     ProgramRun shell(const std::string& script) const;
 
 private:
+    ProgramRun run_command(const std::string& command) const;
+
     std::string path_;
 };
 

@@ -207,13 +207,108 @@ TEST(ViewProgram, StatusesOfTheCommandLine) {
     EXPECT_EQ(s.view("a.res --frobnicate"), 2);
     EXPECT_EQ(s.view("--help"), 0);
     EXPECT_EQ(s.view("missing.res"), 1);
-    EXPECT_NE(s.err().find("GEOMETRY: cannot be read"), std::string::npos) << s.err();
+    EXPECT_NE(s.err().find("missing.res: cannot be read (No such file or directory)"), std::string::npos) << s.err();
     // The files of two different runs.
     ASSERT_EQ(s.run_example("town"), 0);
     ASSERT_EQ(s.run_example("net2"), 0);
     EXPECT_EQ(s.view("net2.res --geometry town.geo"), 1);
     EXPECT_NE(s.err().find("net2.res: record "), std::string::npos) << s.err();
     EXPECT_FALSE(fs::exists(s.path() / "net2.html"));
+}
+
+// A page named as one of the files it is drawn from, by whatever spelling,
+// is refused with status 2 before anything is read or written.
+TEST(ViewProgram, PageThatIsAnInputIsRefusedAndNothingWritten) {
+    Scratch s;
+    fs::create_directory(s.path() / "out");
+    fs::copy_file(fs::path(HYDRAN_EXAMPLES_DIR) / "town_eps.dat", s.path() / "town_eps.dat");
+    ASSERT_EQ(s.shell(std::string(HYDRAN_EXE) + " --lineplot out/t.res town_eps.dat out/t.rpt"), 0);
+    std::ofstream(s.path() / "t.map.csv") << "kind,number,id,x,y\n";
+    fs::create_symlink("out/t.res", s.path() / "link.res");
+    fs::create_hard_link(s.path() / "out/t.geo", s.path() / "hard.geo");
+    const std::string res = read_text(s.path() / "out/t.res"), geo = read_text(s.path() / "out/t.geo");
+    const struct {
+        const char* arguments;
+        const char* what;
+    } cases[] = {
+        {"out/t.res -o out/t.res", "the results file"},
+        {"out/t.res -o ./out/../out/t.res", "the results file"},
+        {"out/t.res --output link.res", "the results file"},
+        {"out/t.res -o out/t.geo", "the geometry file"},
+        {"out/t.res -o hard.geo", "the geometry file"},
+        {"out/t.res --geometry hard.geo -o out/t.geo", "the geometry file"},
+        {"out/t.res --coords t.map.csv -o ./t.map.csv", "the map file"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(s.view(c.arguments), 2) << c.arguments;
+        EXPECT_NE(s.err().find(std::string(c.what) + " '"), std::string::npos) << c.arguments << ": " << s.err();
+        EXPECT_NE(s.err().find("nothing was written"), std::string::npos) << s.err();
+    }
+    EXPECT_EQ(read_text(s.path() / "out/t.res"), res);
+    EXPECT_EQ(read_text(s.path() / "out/t.geo"), geo);
+    EXPECT_EQ(read_text(s.path() / "t.map.csv"), "kind,number,id,x,y\n");
+    EXPECT_FALSE(fs::exists(s.path() / "out/t.html"));
+}
+
+// Every message names the file and the system's reason and, where the
+// viewer looked for the geometry itself, what to do.
+TEST(ViewProgram, MessagesNameTheFileTheReasonAndWhatToDo) {
+    Scratch s;
+    fs::create_directory(s.path() / "out");
+    fs::create_directory(s.path() / "other");
+    for (const char* name : {"town_eps", "two_zone"})
+        fs::copy_file(fs::path(HYDRAN_EXAMPLES_DIR) / (std::string(name) + ".dat"), s.path() / (std::string(name) + ".dat"));
+    ASSERT_EQ(s.shell(std::string(HYDRAN_EXE) + " --lineplot out/t.res town_eps.dat out/t.rpt"), 0);
+    ASSERT_EQ(s.shell(std::string(HYDRAN_EXE) + " --lineplot out/z.res two_zone.dat out/z.rpt"), 0);
+    fs::copy_file(s.path() / "out/t.res", s.path() / "other/t.res");
+    fs::copy_file(s.path() / "out/t.res", s.path() / "lone.res");
+    fs::copy_file(s.path() / "out/z.geo", s.path() / "other/GEOMETRY");
+    const struct {
+        const char* arguments;
+        std::vector<std::string> said;
+        const char* not_said;
+    } cases[] = {
+        {"twon.res", {"twon.res: cannot be read (No such file or directory)"}, "GEOMETRY"},
+        {"out", {"out: cannot be read (Is a directory)"}, "GEOMETRY"},
+        {"out/t.res --geometry out/t.gel", {"out/t.gel: cannot be read (No such file or directory)"}, "--geometry"},
+        {"out/t.res --coords nowhere.csv", {"nowhere.csv: cannot be read (No such file or directory)"}, "hydran-view: wrote"},
+        {"lone.res", {"no geometry file for lone.res: neither lone.geo nor ./GEOMETRY is there", "name it with --geometry"}, "cannot be read"},
+        {"other/t.res", {"the files do not belong together", "the geometry read was other/GEOMETRY", "with --geometry"}, "hydran-view: wrote"},
+        {"out/t.res --geometry out/z.geo", {"the files do not belong together"}, "the geometry read was"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(s.view(c.arguments), 1) << c.arguments;
+        for (const std::string& said : c.said) EXPECT_NE(s.err().find(said), std::string::npos) << c.arguments << ": " << s.err();
+        EXPECT_EQ(s.err().find(c.not_said), std::string::npos) << c.arguments << ": " << s.err();
+    }
+    EXPECT_EQ(s.view("out/t.res -o nowhere/t.html"), 1);
+    EXPECT_NE(s.err().find("cannot write nowhere/t.html: No such file or directory"), std::string::npos) << s.err();
+    EXPECT_EQ(s.view("out/t.res -o /dev/full"), 1);
+    EXPECT_NE(s.err().find("cannot write /dev/full: No space left on device; nothing was written"), std::string::npos) << s.err();
+}
+
+// The viewer says what it wrote; the page names the files it came from;
+// --help lists every option and --version the build.
+TEST(ViewProgram, SaysWhatItWroteAndThePageNamesItsFiles) {
+    Scratch s;
+    fs::create_directory(s.path() / "out");
+    fs::copy_file(fs::path(HYDRAN_EXAMPLES_DIR) / "town_eps.dat", s.path() / "town_eps.dat");
+    ASSERT_EQ(s.shell(std::string(HYDRAN_EXE) + " --lineplot out/t.res town_eps.dat out/t.rpt"), 0);
+    ASSERT_EQ(s.view("out/t.res"), 0) << s.err();
+    EXPECT_EQ(s.err(), "hydran-view: wrote out/t.html: 1 data set, 27 solutions, from out/t.res and out/t.geo\n");
+    EXPECT_NE(read_text(s.path() / "out/t.html").find(R"("files":{"results":"out/t.res","geometry":"out/t.geo","coords":null})"),
+              std::string::npos);
+    // A page written again replaces the old one whole.
+    ASSERT_EQ(s.view("out/t.res -o out/t.html"), 0) << s.err();
+    EXPECT_EQ(count_of(read_text(s.path() / "out/t.html"), "<html"), 1);
+
+    ASSERT_EQ(s.view("--help"), 0);
+    std::string help = read_text(s.path() / "out.txt");
+    for (const char* option : {"--geometry", "--coords", "-o, --output", "-h, --help", "-V, --version", "exit status"})
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    ASSERT_EQ(s.view("-V"), 0);
+    EXPECT_EQ(read_text(s.path() / "out.txt").rfind("hydran-view (HYDRAN VERSION - 3.20, build 3.20", 0), 0u)
+        << read_text(s.path() / "out.txt");
 }
 
 TEST(ViewProgram, RunThatEndedEarlyIsShownAndSaid) {

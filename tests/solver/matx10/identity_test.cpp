@@ -165,20 +165,7 @@ Sparse random_pattern(int n, int per_row, bool diagonal, Values kind, std::mt199
         std::stable_sort(row.begin(), row.end(), [](auto& p, auto& q) { return p.first < q.first; });
         row.erase(std::unique(row.begin(), row.end(), [](auto& p, auto& q) { return p.first == q.first; }), row.end());
     }
-    Sparse a;
-    a.n = n;
-    a.start.assign(static_cast<std::size_t>(n + 2), 0);
-    a.column.push_back(0);
-    a.value.push_back(0.0f);
-    for (int i = 1; i <= n; ++i) {
-        a.start[static_cast<std::size_t>(i)] = static_cast<int>(a.column.size());
-        for (const auto& [c, v] : rows[static_cast<std::size_t>(i - 1)]) {
-            a.column.push_back(c);
-            a.value.push_back(v);
-        }
-    }
-    a.start[static_cast<std::size_t>(n + 1)] = static_cast<int>(a.column.size());
-    return a;
+    return matx_test::from_rows(rows);
 }
 
 struct RandomCase {

@@ -31,6 +31,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using namespace hydran;
+using matx_test::from_rows;
 using matx_test::Sparse;
 
 constexpr int MAX_EQUATIONS = 1000;
@@ -292,25 +293,6 @@ TEST(Capacity, LargestGridFactorisesInTheStore) {
     EXPECT_GT(matx_factor_entries(s.lines, a.n), 10000);  // beyond the classic 10000 entries
     const auto b = random_rhs(a.n, rng);
     EXPECT_LT(relative_residual(a, s.solve(a.n, b), b), 1.0E-3);
-}
-
-// A matrix given row by row as (column, value) pairs, kept in the order
-// given (so that badly ordered rows can be built too).
-Sparse from_rows(const std::vector<std::vector<std::pair<int, float>>>& rows) {
-    Sparse a;
-    a.n = static_cast<int>(rows.size());
-    a.start.assign(static_cast<std::size_t>(a.n + 2), 0);
-    a.column.push_back(0);
-    a.value.push_back(0.0f);
-    for (int i = 1; i <= a.n; ++i) {
-        a.start[static_cast<std::size_t>(i)] = static_cast<int>(a.column.size());
-        for (const auto& [c, v] : rows[static_cast<std::size_t>(i - 1)]) {
-            a.column.push_back(c);
-            a.value.push_back(v);
-        }
-    }
-    a.start[static_cast<std::size_t>(a.n + 1)] = static_cast<int>(a.column.size());
-    return a;
 }
 
 std::vector<int> pivot_rows(const Solver& s, int n) {

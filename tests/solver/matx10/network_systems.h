@@ -303,6 +303,25 @@ inline std::vector<std::vector<int>> loop_rows(const Network& net) {
     return rows;
 }
 
+// A matrix given row by row as (column, value) pairs, kept in the order
+// given (so that badly ordered rows can be built too).
+inline Sparse from_rows(const std::vector<std::vector<std::pair<int, float>>>& rows) {
+    Sparse a;
+    a.n = static_cast<int>(rows.size());
+    a.start.assign(static_cast<std::size_t>(a.n + 2), 0);
+    a.column.push_back(0);
+    a.value.push_back(0.0f);
+    for (int i = 1; i <= a.n; ++i) {
+        a.start[static_cast<std::size_t>(i)] = static_cast<int>(a.column.size());
+        for (const auto& [c, v] : rows[static_cast<std::size_t>(i - 1)]) {
+            a.column.push_back(c);
+            a.value.push_back(v);
+        }
+    }
+    a.start[static_cast<std::size_t>(a.n + 1)] = static_cast<int>(a.column.size());
+    return a;
+}
+
 // The linear system of one trial: junction rows of +-1, then the loop rows
 // with coefficients in [lo, hi] times the orientation.
 inline Sparse loop_flow_system(const Network& net, std::mt19937& rng, float lo = 0.5f,
@@ -320,22 +339,8 @@ inline Sparse loop_flow_system(const Network& net, std::mt19937& rng, float lo =
             row.emplace_back(std::abs(sp), (sp > 0 ? 1.0f : -1.0f) * uniform(rng, lo, hi));
         rows.push_back(row);
     }
-    Sparse a;
-    a.n = static_cast<int>(rows.size());
-    a.start.assign(static_cast<std::size_t>(a.n + 2), 0);
-    a.column.push_back(0);
-    a.value.push_back(0.0f);
-    for (int i = 1; i <= a.n; ++i) {
-        auto& row = rows[static_cast<std::size_t>(i - 1)];
-        std::sort(row.begin(), row.end());
-        a.start[static_cast<std::size_t>(i)] = static_cast<int>(a.column.size());
-        for (const auto& [c, v] : row) {
-            a.column.push_back(c);
-            a.value.push_back(v);
-        }
-    }
-    a.start[static_cast<std::size_t>(a.n + 1)] = static_cast<int>(a.column.size());
-    return a;
+    for (auto& row : rows) std::sort(row.begin(), row.end());
+    return from_rows(rows);
 }
 
 // Loads a matrix into the solver's input arrays; false if it does not fit.

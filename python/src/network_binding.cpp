@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "bindings.h"
+#include "kept_handlers.h"
 
 namespace py = pybind11;
 
@@ -75,6 +76,7 @@ void bind_network(py::module_& m) {
                  [](const py::bytes& text, const std::string& name) {
                      std::string t = text;
                      py::gil_scoped_release release;
+                     KeptHandlers kept;
                      return LockedNetwork(Network::from_card_text(t, name));
                  },
                  py::arg("text"), py::arg("name"), "The first data set of card images.");
@@ -83,6 +85,7 @@ void bind_network(py::module_& m) {
                     bool approximate) {
                      std::string t = text;
                      py::gil_scoped_release release;
+                     KeptHandlers kept;
                      return LockedNetwork(
                          Network::from_inp_text(t, name, inp_options(eps, time, period, approximate)));
                  },
@@ -139,6 +142,15 @@ void bind_network(py::module_& m) {
             return 0;
         });
     });
+    c.def("get_junction_number", [](const LockedNetwork& n, int i) {
+        return with_lock(n, [&](Network& net) { return net.junction_number(i); });
+    }, "The number the report gives junction i.");
+    c.def("get_pipe_number", [](const LockedNetwork& n, int i) {
+        return with_lock(n, [&](Network& net) { return net.pipe_number(i); });
+    }, "The number the report gives pipe i.");
+    c.def("get_pipe_reversed", [](const LockedNetwork& n, int i) {
+        return with_lock(n, [&](Network& net) { return net.pipe_reversed(i); });
+    }, "Whether the report's pipe i runs against its INP link.");
     c.def("get_pipe_junctions", [](const LockedNetwork& n, int i) {
         return with_lock(n, [&](Network& net) { return net.pipe_junctions(i); });
     }, "The junction indexes at pipe i's two ends (-1: a fixed grade node).");
@@ -158,7 +170,10 @@ void bind_network(py::module_& m) {
         RunOptions o;
         o.eps = eps;
         o.report = report;
-        Results r = without_gil(n, [&](Network& net) { return net.run(o); });
+        Results r = without_gil(n, [&](Network& net) {
+            KeptHandlers kept;
+            return net.run(o);
+        });
         return results_to_dict(r);
     }, py::arg("eps") = false, py::arg("report") = false,
           "Runs the network (the GIL let go meanwhile); a dict of arrays.");

@@ -45,22 +45,21 @@ std::vector<sweep::Scenario> scenarios_from(const std::vector<std::vector<Change
     return out;
 }
 
-// The options of a sweep; progress(done, total) is called with the GIL
-// taken, and an exception it raises (an interrupt) ends the sweep. The
-// function is held by a plain handle, which the sweep may copy without the
-// GIL: the caller's reference keeps it alive for the whole sweep.
+// The options of a sweep. Python's signals are looked at about ten times a
+// second, so that an interrupt (Ctrl-C) ends the sweep as KeyboardInterrupt;
+// progress(done, total), when given, is called then too. Both run with the
+// GIL taken. The function is held by a plain handle, which the sweep may
+// copy without the GIL: the caller's reference keeps it alive throughout.
 sweep::Options options_from(double pressure_limit, int workers, const py::object& progress_function) {
     sweep::Options o;
     o.pressure_limit = pressure_limit;
     o.workers = workers;
-    if (!progress_function.is_none()) {
-        py::handle progress = progress_function;
-        o.progress = [progress](std::size_t done, std::size_t total) {
-            py::gil_scoped_acquire gil;
-            if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-            progress(done, total);
-        };
-    }
+    py::handle progress = progress_function;
+    o.progress = [progress](std::size_t done, std::size_t total) {
+        py::gil_scoped_acquire gil;
+        if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+        if (!progress.is_none()) progress(done, total);
+    };
     return o;
 }
 

@@ -3,7 +3,10 @@ and measured here from its frames, the order of rows, rows that do not
 solve, the threads, and hydran-sweep's CSV against the Python rows."""
 import math
 import os
+import signal
 import subprocess
+import threading
+import time
 import warnings
 
 import numpy as np
@@ -16,6 +19,10 @@ from conftest import shared_network
 
 FIRE_FLOW = 1000.0
 LIMIT = 20.0  # psi
+# The sweeps' solutions start from the last scenario's flows, so a row
+# equals the scenario solved alone to the solver's accuracy, far below the
+# report's hundredths of a psi, not to the last bit.
+PSI = 1e-3
 
 
 @pytest.fixture
@@ -53,25 +60,38 @@ def cut_off(net):
     return set(net.junctions.ids) - fed
 
 
+def cut_off_by(net, pipe):
+    copy = net.copy()
+    copy.pipes[pipe].status = "closed"
+    return cut_off(copy)
+
+
 def alone(net, change):
-    """The row of one scenario solved alone by a whole run, measured here."""
+    """The row of one scenario solved alone by a whole run, measured here;
+    only the cut-off counts when junctions are cut off (a whole run refuses
+    such a network)."""
     copy = net.copy()
     change(copy)
     gone = cut_off(copy)
+    demand = sum(copy.junctions[j].demand for j in gone)
+    if gone:
+        return {"cut_off": len(gone), "demand_not_served": demand}
     pressure = copy.run().node["pressure"].iloc[0]
     served = pressure.drop(sorted(gone))
-    demand = sum(copy.junctions[j].demand for j in gone)
     return {"lowest_pressure": served.min(), "lowest_node": served.idxmin(), "below": int((served < LIMIT).sum()),
             "cut_off": len(gone), "demand_not_served": demand, "pressure": pressure}
 
 
 def assert_row(row, expected):
-    assert row["lowest_pressure"] == pytest.approx(expected["lowest_pressure"], abs=1e-9)
-    assert row["lowest_node"] == expected["lowest_node"]
-    assert row["below"] == expected["below"]
     assert row["cut_off"] == expected["cut_off"]
+    # A network with junctions cut off does not solve: its row keeps the
+    # counts, with the reason.
+    assert (row["error"] == "") == ("lowest_pressure" in expected), row["error"]
+    if "lowest_pressure" in expected:
+        assert row["lowest_pressure"] == pytest.approx(expected["lowest_pressure"], abs=PSI)
+        assert row["lowest_node"] == expected["lowest_node"]
+        assert row["below"] == expected["below"]
     assert row["demand_not_served"] == pytest.approx(expected["demand_not_served"], abs=1e-9)
-    assert row["error"] == ""
 
 
 def add_demand(junction, flow):
@@ -95,7 +115,7 @@ def test_fire_flow_rows_are_the_scenarios_solved_alone(request, network):
     for j in nodes:
         expected = alone(net, add_demand(j, FIRE_FLOW))
         assert_row(rows.loc[j], expected)
-        assert rows.loc[j, "residual_pressure"] == pytest.approx(expected["pressure"][j], abs=1e-9)
+        assert rows.loc[j, "residual_pressure"] == pytest.approx(expected["pressure"][j], abs=PSI)
 
 
 @pytest.mark.parametrize("network", ["town", "net3"])
@@ -103,9 +123,10 @@ def test_criticality_rows_are_the_scenarios_solved_alone(request, network):
     net = request.getfixturevalue(network)
     rows = hydran.sweep.criticality(net, pressure_limit=LIMIT)
     assert list(rows.index) == net.pipes.ids and rows.index.name == "pipe"
-    for pipe in net.pipes.ids[::max(1, len(net.pipes) // 15)]:
+    cutting = [p for p in net.pipes.ids if cut_off_by(net, p)]
+    for pipe in net.pipes.ids[::max(1, len(net.pipes) // 15)] + cutting[:5]:
         assert_row(rows.loc[pipe], alone(net, close(pipe)))
-    assert (rows["cut_off"] > 0).any(), "a pipe whose closing cuts junctions off"
+    assert (rows["cut_off"] > 0).sum() == len(cutting)
 
 
 def test_rows_come_in_the_order_asked_whatever_the_threads(town):
@@ -113,8 +134,8 @@ def test_rows_come_in_the_order_asked_whatever_the_threads(town):
     one = hydran.sweep.fire_flow(town, 500, order, workers=1)
     many = hydran.sweep.fire_flow(town, 500, order, workers=4)
     assert list(one.index) == order
-    pd.testing.assert_frame_equal(one, many)
-    assert one.iloc[1].equals(one.iloc[3])
+    pd.testing.assert_frame_equal(one, many, check_exact=False, atol=PSI)
+    pd.testing.assert_series_equal(one.iloc[1], one.iloc[3], check_exact=False, atol=PSI, check_names=False)
 
 
 def test_a_scenario_that_does_not_solve_keeps_its_row_and_the_sweep_goes_on(town):
@@ -176,3 +197,26 @@ def test_hydran_sweeps_csv_has_the_python_rows(example, tmp_path, kind, argument
     from_csv["error"] = from_csv["error"].fillna("").astype(str)
     rows["lowest_node"] = rows["lowest_node"].where(rows["lowest_node"] != "", np.nan)
     pd.testing.assert_frame_equal(from_csv, rows, check_dtype=False)
+
+
+def test_a_progress_bar_counts_the_scenarios_when_asked(town, capsys):
+    hydran.sweep.criticality(town, progress=True)
+    bar = capsys.readouterr().err
+    assert "12/12" in bar and "scenario" in bar
+    hydran.sweep.criticality(town, progress=False)
+    assert capsys.readouterr().err == ""
+
+
+def test_an_interrupt_ends_a_sweep_with_keyboard_interrupt(example):
+    net = hydran.read(example("net3.dat"))
+    nodes = net.junctions.ids * 100
+    started = time.perf_counter()
+    hydran.sweep.fire_flow(net, 1000, nodes[:len(nodes) // 10], workers=1, progress=False)
+    whole = 10 * (time.perf_counter() - started)
+    timer = threading.Timer(whole / 10, signal.raise_signal, (signal.SIGINT,))
+    started = time.perf_counter()
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        hydran.sweep.fire_flow(net, 1000, nodes, workers=1, progress=False)
+    timer.join()
+    assert time.perf_counter() - started < whole / 2

@@ -32,19 +32,23 @@ def town(example):
     return hydran.read(example("town.dat"))
 
 
+# Each solution of a sweep starts from the last one's flows: chunks cut
+# elsewhere agree to the solver's accuracy (psi).
+def assert_same_rows(a, b):
+    pd.testing.assert_frame_equal(a, b, check_exact=False, atol=1e-3)
+
+
 def test_a_cluster_sweep_has_the_rows_of_a_local_one(client, town):
-    pd.testing.assert_frame_equal(hydran.sweep.criticality(town, client=client, chunk_size=3),
-                                  hydran.sweep.criticality(town))
+    assert_same_rows(hydran.sweep.criticality(town, client=client, chunk_size=3), hydran.sweep.criticality(town))
     nodes = ["32", "11", "23", "11"]
-    pd.testing.assert_frame_equal(hydran.sweep.fire_flow(town, 750, nodes, client=client, chunk_size=1),
-                                  hydran.sweep.fire_flow(town, 750, nodes))
+    assert_same_rows(hydran.sweep.fire_flow(town, 750, nodes, client=client, chunk_size=1),
+                     hydran.sweep.fire_flow(town, 750, nodes))
 
 
 def test_the_networks_changes_go_to_the_cluster(client, town):
     town.pipes["112"].status = "closed"
     town.junctions["13"].demand = 400
-    pd.testing.assert_frame_equal(hydran.sweep.criticality(town, client=client),
-                                  hydran.sweep.criticality(town))
+    assert_same_rows(hydran.sweep.criticality(town, client=client), hydran.sweep.criticality(town))
 
 
 def slow_flow_9(results):

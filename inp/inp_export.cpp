@@ -95,7 +95,11 @@ struct Timeline {
 
 class Exporter {
 public:
-    Exporter(const Model& m, const Timeline& t, ExportedSet& out) : m_(m), t_(t), out_(out) {}
+    Exporter(const Model& m, const Timeline& t, ExportedSet& out, const std::vector<MapRow>* names)
+        : m_(m), t_(t), out_(out) {
+        if (names)
+            for (const MapRow& r : *names) names_[{r.kind, r.number}] = &r;
+    }
     void run();
 
 private:
@@ -116,6 +120,18 @@ private:
         return double(float(-stored * m_.flow_factor));
     }
     std::string node_id(int i, int end) const;
+    // The INP id of an element of `kind` and card `number` from the map
+    // file, else `otherwise`.
+    std::string name_of(const char* kind, int number, const std::string& otherwise) const {
+        auto it = names_.find({kind, number});
+        return it != names_.end() && !it->second->id.empty() ? it->second->id : otherwise;
+    }
+    std::string junction_name(int number) const { return name_of("junction", number, std::to_string(number)); }
+    // The INP id of the link of pipe i that a control names: its pump, its
+    // valve or the pipe itself.
+    std::string link_name(int i) const;
+    void add_coordinates(const char* kind, int number, const std::string& id);
+    void write_coordinates();
     void find_tanks_on_their_junctions();
     double minor_k(int i) const {
         double d = m_.PipeTable.diameter[i];
@@ -139,6 +155,8 @@ private:
         controls_, patterns_;
     std::map<int, std::string> pattern_of_;  // junction index -> pattern id
     double pattern_step_ = 1;  // hours
+    std::map<std::pair<std::string, int>, const MapRow*> names_;
+    std::ostringstream coordinates_;
     // A tank joined by a pipe of no length to a junction of its own (as an
     // INP tank whose level a control watches is imported): the INP tank
     // stands at that junction, without the pipe. Junction index -> pipe.
@@ -170,7 +188,15 @@ void Exporter::find_tanks_on_their_junctions() {
 
 std::string Exporter::node_id(int i, int end) const {
     int j = end == 1 ? m_.PipeTable.node1[i] : m_.PipeTable.node2[i];
-    if (j != 0) return std::to_string(junction_number(m_, j));
+    if (j != 0) {
+        // A tank that stands at its junction is named as the tank.
+        if (tank_at_junction_.count(j)) {
+            const int pipe = m_.PipeTable.number[tank_at_junction_.at(j)];
+            const int number = junction_number(m_, j);
+            return name_of("tank", number, name_of("tank", pipe, std::to_string(number)));
+        }
+        return junction_name(junction_number(m_, j));
+    }
     // Appended, not put in front: GCC 12 warns falsely on the latter in a
     // Release build.
     // A tank is named by its record (T1, T2 ... with as many digits as the
@@ -179,9 +205,23 @@ std::string Exporter::node_id(int i, int end) const {
     if (int k = tank_of_pipe(m_, i)) {
         std::string digits = std::to_string(k);
         digits.insert(0, std::to_string(m_.tank_count).size() - digits.size(), '0');
-        return std::string("T").append(digits);
+        return name_of("tank", m_.PipeTable.number[i], std::string("T").append(digits));
     }
-    return std::string("R").append(std::to_string(m_.PipeTable.number[i]));
+    return name_of("reservoir", m_.PipeTable.number[i], std::string("R").append(std::to_string(m_.PipeTable.number[i])));
+}
+
+std::string Exporter::link_name(int i) const {
+    const int number = m_.PipeTable.number[i];
+    if (m_.PipeTable.pump_index[i] != 0) return name_of("pump", number, std::to_string(number));
+    if (is_prv_line(m_, i)) return name_of("valve", number, std::to_string(number));
+    return name_of("pipe", number, std::to_string(number));
+}
+
+void Exporter::add_coordinates(const char* kind, int number, const std::string& id) {
+    auto it = names_.find({kind, number});
+    if (it == names_.end() || !it->second->place) return;
+    coordinates_ << ' ' << id << '\t' << num(it->second->place->first) << '\t' << num(it->second->place->second)
+                 << '\n';
 }
 
 void Exporter::write_title() {
@@ -202,11 +242,13 @@ void Exporter::write_nodes() {
     junctions_ << "[JUNCTIONS]\n;ID\tElev\tDemand\tPattern\n";
     for (int j = 1; j <= m_.junction_count; ++j) {
         if (tank_at_junction_.count(j)) continue;
-        junctions_ << ' ' << m_.JunctionTable.number[j] << '\t' << num(m_.JunctionTable.elevation[j])
+        const std::string id = junction_name(m_.JunctionTable.number[j]);
+        add_coordinates("junction", m_.JunctionTable.number[j], id);
+        junctions_ << ' ' << id << '\t' << num(m_.JunctionTable.elevation[j])
                    << '\t' << num(demand_of(j));
         if (pattern_of_.count(j)) junctions_ << '\t' << pattern_of_[j];
         junctions_ << '\n';
-        out_.map.push_back({"junction", m_.JunctionTable.number[j], std::to_string(m_.JunctionTable.number[j]), "", ""});
+        out_.map.push_back({"junction", m_.JunctionTable.number[j], id, "", ""});
         ++out_.junctions;
     }
     reservoirs_ << "[RESERVOIRS]\n;ID\tHead\n";
@@ -216,6 +258,7 @@ void Exporter::write_nodes() {
         if (tank_of_pipe(m_, i)) continue;
         std::string id = node_id(i, m_.PipeTable.node1[i] == 0 ? 1 : 2);
         reservoirs_ << ' ' << id << '\t' << num(m_.PipeTable.fixed_grade[i]) << '\n';
+        add_coordinates("reservoir", m_.PipeTable.number[i], id);
         out_.map.push_back({"reservoir", m_.PipeTable.number[i], id, "", ""});
     }
     // The tanks in the order of their records, which an INP read back
@@ -238,6 +281,8 @@ void Exporter::write_nodes() {
                << level_text(bottom, m_.TankTable.max_elevation[k]) << '\t'
                << num(m_.TankTable.diameter[k]) << "\t0\n";
         out_.map.push_back({"tank", m_.PipeTable.number[i], id, "", ""});
+        add_coordinates("tank", m_.PipeTable.number[i], id);
+        if (at_junction) add_coordinates("tank", junction_number(m_, j), id);
         ++out_.tanks;
         if (m_.TankTable.external_flow[k] != 0) out_.notes.push_back("tank " + id + ": external inflow left out");
     }
@@ -259,7 +304,9 @@ void Exporter::write_links() {
         int pump = m_.PipeTable.pump_index[i];
         bool prv = is_prv_line(m_, i);
         std::string status = closed ? "Closed" : (m_.PipeTable.type_code[i] == 1 && !pump) ? "CV" : "Open";
-        std::string pipe_id = std::to_string(number);
+        std::string pipe_id = pump ? name_of("pump", number, std::to_string(number))
+                              : prv ? name_of("valve", number, std::to_string(number))
+                                    : name_of("pipe", number, std::to_string(number));
         if (pump) {
             std::string mid = pipe_id + ".p";
             float elevation = m_.PipeTable.node1[i] ? m_.JunctionTable.elevation[m_.PipeTable.node1[i]]
@@ -307,7 +354,7 @@ void Exporter::write_links() {
             out_.map.push_back({"pump", number, pipe_id, "", ""});
             ++out_.pumps;
             from = mid;
-            pipe_id += ".pipe";
+            pipe_id = name_of("pipe", number, pipe_id + ".pipe");
             status = "Open";
         } else if (prv) {
             std::string mid = pipe_id + ".v";
@@ -323,7 +370,7 @@ void Exporter::write_links() {
             out_.map.push_back({"valve", number, pipe_id, "", ""});
             ++out_.valves;
             from = mid;
-            pipe_id += ".pipe";
+            pipe_id = name_of("pipe", number, pipe_id + ".pipe");
         } else {
             out_.map.push_back({"pipe", number, pipe_id, "", ""});
         }
@@ -344,8 +391,11 @@ void Exporter::write_controls() {
         double lo = std::min(m_.SwitchTable.value1[k], m_.SwitchTable.value2[k]);
         double hi = std::max(m_.SwitchTable.value1[k], m_.SwitchTable.value2[k]);
         double elev = m_.JunctionTable.elevation[j];
-        std::string link = std::to_string(m_.SwitchTable.pipe[k]);
-        std::string node = std::to_string(m_.SwitchTable.junction[k]);
+        int switched = 1;
+        while (switched <= m_.pipe_count && m_.PipeTable.number[switched] != m_.SwitchTable.pipe[k]) ++switched;
+        std::string link = switched <= m_.pipe_count ? link_name(switched) : std::to_string(m_.SwitchTable.pipe[k]);
+        std::string node = tank_at_junction_.count(j) ? node_id(tank_at_junction_.at(j), m_.PipeTable.node1[tank_at_junction_.at(j)] != 0 ? 1 : 2)
+                                                      : junction_name(m_.SwitchTable.junction[k]);
         // A tank's control reads its level above its elevation, a
         // junction's its pressure.
         auto value = [&](double grade) {
@@ -361,7 +411,7 @@ void Exporter::write_controls() {
     }
     for (size_t s = 0; s < t_.times.size(); ++s)
         for (const auto& [i, closed] : t_.toggles[s])
-            c << " LINK " << m_.PipeTable.number[i] << (closed ? " CLOSED" : " OPEN") << " AT TIME "
+            c << " LINK " << link_name(i) << (closed ? " CLOSED" : " OPEN") << " AT TIME "
               << num(t_.times[s]) << '\n';
     controls_ << c.str();
 }
@@ -467,6 +517,7 @@ void Exporter::run() {
     out_.inp += junctions_.str() + extra_junctions_.str() + "\n" + reservoirs_.str() + "\n" + tanks_.str() + "\n" + pipes_.str() +
                 "\n" + pumps_.str() + "\n" + valves_.str() + "\n" + curves_.str() + "\n[PATTERNS]\n" +
                 patterns_.str() + "\n[STATUS]\n" + status_.str() + "\n[CONTROLS]\n" + controls_.str() + "\n";
+    if (!coordinates_.str().empty()) out_.inp += "[COORDINATES]\n;Node\tX-Coord\tY-Coord\n" + coordinates_.str() + "\n";
     write_options();
     out_.inp += "[END]\n";
 }
@@ -497,7 +548,8 @@ void read_change_sets(Model& m, Units& io, Timeline& t, ExportedSet& out) {
 
 }  // namespace
 
-bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& sets, std::string& error) {
+bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& sets, std::string& error,
+                        const std::vector<MapRow>* names) {
     char report[] = "/tmp/hydran-convert-XXXXXX";
     int fd = mkstemp(report);
     if (fd < 0) {
@@ -542,7 +594,8 @@ bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& s
             }
             end_of_file = true;
         }
-        Exporter(*m, timeline, out).run();
+        // The map file is the first data set's, as the import wrote it.
+        Exporter(*m, timeline, out, sets.empty() ? names : nullptr).run();
         sets.push_back(std::move(out));
         if (end_of_file || scratch->next_change_code == -2.0f) break;
     }

@@ -1,7 +1,5 @@
 #include "inp/inp_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +8,8 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+
+#include "records/file_identity.h"
 
 #include "records/trim.h"
 
@@ -88,17 +88,12 @@ void read_inp_lines(std::istream& in, InpFile& out) {
 }  // namespace
 
 bool read_inp_file(const std::string& path, InpFile& out, std::string* why) {
-    struct stat st;
-    int error = ::stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    std::ifstream in;
-    if (error == 0) {
-        in.open(path, std::ios::binary);
-        if (!in) error = errno != 0 ? errno : EIO;
-    }
-    if (error != 0) {
-        if (why) *why = std::strerror(error);
+    std::string reason;
+    if (!readable_file(path, reason)) {
+        if (why) *why = reason;
         return false;
     }
+    std::ifstream in(path, std::ios::binary);
     read_inp_lines(in, out);
     if (in.bad()) {
         if (why) *why = std::strerror(EIO);

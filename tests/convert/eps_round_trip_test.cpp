@@ -114,4 +114,34 @@ TEST(RoundTripText, EpsOfTheExampleNetworksComesBackRecordForRecord) {
     }
 }
 
+// The map file of the import gives the export the INP's own ids and
+// places: junctions, reservoirs, tanks, pipes and pumps by their names, the
+// coordinates section as it was, a tank whose level a control watches at
+// its own elevation and levels, and the control on its level.
+TEST(RoundTripText, MapFileGivesTheInpItsIdsAndPlacesBack) {
+    Work w;
+    std::ofstream(w.path() / "named.inp", std::ios::binary)
+        << "[TITLE]\nnamed\n[JUNCTIONS]\n J-North 100 10\n J-South 90 20\n[RESERVOIRS]\n Lake 200\n"
+           "[TANKS]\n Hill 150 10 2 30 40 0\n"
+           "[PIPES]\n Main Lake J-North 1000 12 100 0 Open\n Branch J-North J-South 800 8 100 0 Open\n"
+           " Rise J-South Hill 500 8 100 0 Open\n Spur J-South J-North 900 6 100 0 Open\n"
+           "[CONTROLS]\n LINK Spur CLOSED IF NODE Hill ABOVE 25\n LINK Spur OPEN IF NODE Hill BELOW 5\n"
+           "[COORDINATES]\n J-North 10 20\n J-South 30 40.5\n Lake -5 20\n Hill 50 60\n"
+           "[TIMES]\n Duration 4\n Hydraulic Timestep 1\n[OPTIONS]\n Units GPM\n[END]\n";
+    std::string err;
+    ASSERT_TRUE(w.convert("--eps named.inp named.dat", err)) << err;
+    ASSERT_TRUE(w.convert("named.dat back.inp --map named.map.csv", err)) << err;
+    const std::string back = w.read("back.inp");
+    for (const char* part : {" J-North\t100\t10\n", " J-South\t90\t20\n", " Lake\t200\n",
+                             " Hill\t150\t10\t2\t30\t40\t0\n", " Main\tLake\tJ-North\t1000\t12\t100\t0\tOpen\n",
+                             " Rise\tJ-South\tHill\t", " LINK Spur CLOSED IF NODE Hill ABOVE 25\n",
+                             " LINK Spur OPEN IF NODE Hill BELOW 5\n", "[COORDINATES]\n", " J-North\t10\t20\n",
+                             " J-South\t30\t40.5\n", " Lake\t-5\t20\n", " Hill\t50\t60\n"})
+        EXPECT_NE(back.find(part), std::string::npos) << part << " not in\n" << back;
+    EXPECT_EQ(back.find("\t0\t8\t"), std::string::npos) << "a pipe of no length:\n" << back;
+    // And it reads back (numbered in its own order, which need not be the
+    // first INP's).
+    EXPECT_TRUE(w.convert("--eps back.inp again.dat", err)) << err;
+}
+
 }  // namespace

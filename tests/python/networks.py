@@ -42,3 +42,20 @@ PIPES = ["P1", "P2", "P3", "P4", "P5", "P6"]
 def with_options(extra):
     """TINY_INP with more lines in its [OPTIONS]."""
     return TINY_INP.replace("[TIMES]", extra + "\n[TIMES]")
+
+
+def grid_inp(side):
+    """A square grid of side x side junctions, 100 ft apart, fed at one
+    corner by a reservoir: a network whose runs take a while."""
+    lines = ["[TITLE]", "Grid %d x %d" % (side, side), "[JUNCTIONS]"]
+    name = lambda r, c: "J%d_%d" % (r, c)
+    lines += ["%s 10 %d" % (name(r, c), 5 + (r * c) % 7) for r in range(side) for c in range(side)]
+    lines += ["[RESERVOIRS]", "R 200", "[PIPES]", "P0 R %s 100 24 120 0 Open" % name(0, 0)]
+    for r in range(side):
+        for c in range(side):
+            if c + 1 < side:
+                lines.append("H%d_%d %s %s 100 %d 120 0 Open" % (r, c, name(r, c), name(r, c + 1), 6 + (r % 3) * 2))
+            if r + 1 < side:
+                lines.append("V%d_%d %s %s 100 %d 120 0 Open" % (r, c, name(r, c), name(r + 1, c), 6 + (c % 3) * 2))
+    lines += ["[OPTIONS]", "Units GPM", "Headloss H-W", "[END]"]
+    return "\n".join(lines) + "\n"

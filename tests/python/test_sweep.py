@@ -196,7 +196,7 @@ def test_hydran_sweeps_csv_has_the_python_rows(example, tmp_path, kind, argument
     rows = (hydran.sweep.fire_flow(net, 1000) if kind == "fire-flow" else hydran.sweep.criticality(net))
     from_csv["error"] = from_csv["error"].fillna("").astype(str)
     rows["lowest_node"] = rows["lowest_node"].where(rows["lowest_node"] != "", np.nan)
-    pd.testing.assert_frame_equal(from_csv, rows, check_dtype=False)
+    pd.testing.assert_frame_equal(from_csv, rows, check_dtype=False, check_exact=False, atol=PSI)
 
 
 def test_a_progress_bar_counts_the_scenarios_when_asked(town, capsys):

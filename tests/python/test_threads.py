@@ -5,34 +5,38 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 
 import hydran
+from networks import grid_inp
 
 
-def count_while(seconds, busy=None):
-    """Pure-Python steps this thread makes in `seconds`, while `busy` (if
-    given) runs in another thread."""
-    stop = threading.Event()
-    worker = None
-    if busy:
-        worker = threading.Thread(target=lambda: [busy() for _ in iter(stop.is_set, True)])
-        worker.start()
-        time.sleep(0.05)
-    steps, end = 0, time.perf_counter() + seconds
-    while time.perf_counter() < end:
-        steps += 1
-    stop.set()
-    if worker:
-        worker.join()
-    return steps
+def longest_pause_while(work):
+    """The longest pause of this thread's Python steps while `work` runs in
+    another thread, and how long the work took (seconds)."""
+    started, ended = threading.Event(), []
+
+    def timed():
+        started.set()
+        begin = time.perf_counter()
+        work()
+        ended.append((begin, time.perf_counter()))
+
+    worker = threading.Thread(target=timed)
+    worker.start()
+    started.wait()
+    steps = []
+    while not ended:
+        steps.append(time.perf_counter())
+    worker.join()
+    begin, end = ended[0]
+    inside = [begin] + [t for t in steps if begin <= t <= end] + [end]
+    return max(b - a for a, b in zip(inside, inside[1:])), end - begin
 
 
-def test_python_goes_on_while_a_network_runs(example):
-    net = hydran.read(example("town_eps.dat"))
-    alone = count_while(0.3)
-    beside_runs = count_while(0.3, lambda: net.run(eps=True, report=True))
-    # Holding the GIL through each run would leave this thread a small
-    # share of the time (the runs are much longer than the GIL's switch
-    # interval); let go, it keeps most of its pace.
-    assert beside_runs > 0.5 * alone
+def test_python_goes_on_while_a_network_runs(write):
+    net = hydran.read(write("grid.inp", grid_inp(70)))
+    pause, took = longest_pause_while(net.run)
+    # Holding the GIL, the run would stop this thread for most of its time.
+    assert took > 0.02, "the run is too short to tell"
+    assert pause < 0.5 * took, (pause, took)
 
 
 def test_threads_sharing_one_network_get_the_answers_of_one(example):

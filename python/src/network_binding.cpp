@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "bindings.h"
-#include "kept_handlers.h"
 
 namespace py = pybind11;
 
@@ -76,7 +75,6 @@ void bind_network(py::module_& m) {
                  [](const py::bytes& text, const std::string& name) {
                      std::string t = text;
                      py::gil_scoped_release release;
-                     KeptHandlers kept;
                      return LockedNetwork(Network::from_card_text(t, name));
                  },
                  py::arg("text"), py::arg("name"), "The first data set of card images.");
@@ -85,7 +83,6 @@ void bind_network(py::module_& m) {
                     bool approximate) {
                      std::string t = text;
                      py::gil_scoped_release release;
-                     KeptHandlers kept;
                      return LockedNetwork(
                          Network::from_inp_text(t, name, inp_options(eps, time, period, approximate)));
                  },
@@ -170,10 +167,7 @@ void bind_network(py::module_& m) {
         RunOptions o;
         o.eps = eps;
         o.report = report;
-        Results r = without_gil(n, [&](Network& net) {
-            KeptHandlers kept;
-            return net.run(o);
-        });
+        Results r = without_gil(n, [&](Network& net) { return net.run(o); });
         return results_to_dict(r);
     }, py::arg("eps") = false, py::arg("report") = false,
           "Runs the network (the GIL let go meanwhile); a dict of arrays.");

@@ -6,20 +6,12 @@
 #include <string>
 
 #include "records/units.h"
+#include "tests/support/read_text.h"
 #include "tests/support/title_screen.h"
 #include "title/title.h"
 
 namespace hydran::testing {
 namespace {
-
-std::string text_of(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
-    return text;
-}
 
 std::string lines_of(const std::vector<std::string>& lines) {
     std::string text;
@@ -41,7 +33,7 @@ TEST(TitleScreen, ShowsBannerPauseAndLimitsAndReadsOneLine) {
         next_answer = io.read_console_line();
         io.close_all();
     }
-    EXPECT_EQ(text_of(out), lines_of(title_screen()));
+    EXPECT_EQ(read_text(out), lines_of(title_screen()));
     EXPECT_EQ(next_answer, "net.dat");
     std::fclose(in);
     std::fclose(out);

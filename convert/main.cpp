@@ -4,6 +4,8 @@
 // written), 2 wrong arguments or an output that is the input or another
 // output.
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,7 +38,10 @@ const char* usage =
     "  --period MIN   with --eps: periods of MIN minutes (default: the INP's\n"
     "                 hydraulic time step)\n"
     "  --approximate  convert what HYDRAN can only approximate (listed)\n"
-    "  --map FILE     the map file (default: OUT with the extension .map.csv)\n"
+    "  --map FILE     IN.inp -> OUT.dat: the map file to write (default: OUT\n"
+    "                 with the extension .map.csv); IN.dat -> OUT.inp: the map\n"
+    "                 file of IN's import, read to give the INP its ids and\n"
+    "                 coordinates back\n"
     "  -h, --help     show this text\n"
     "  -V, --version  show the version\n"
     "  --             end of the options (for a file name with a '-')\n"
@@ -113,11 +118,35 @@ std::string exported_map_name(const std::string& map, size_t k) {
                         ".map.csv";
 }
 
-int card_to_inp(const std::string& in, const std::string& out, const std::string& map) {
-    if (int s = refuse_same_files({{"IN", in}, {"OUT", out}, {"the map file", map}})) return s;
+// The rows of the map file `names` (empty: none), or false with a message.
+bool read_names(const std::string& names, std::vector<MapRow>& rows) {
+    if (names.empty()) return true;
+    std::string why;
+    if (!hydran::readable_file(names, why)) {
+        std::fprintf(stderr, "hydran-convert: cannot read the map file %s: %s\n", names.c_str(), why.c_str());
+        return false;
+    }
+    std::ifstream file(names, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string error;
+    if (!parse_map_file(text.str(), names, [&](MapRow&& r) { rows.push_back(std::move(r)); return std::string(); },
+                        &error)) {
+        std::fprintf(stderr, "hydran-convert: %s\n", error.c_str());
+        return false;
+    }
+    return true;
+}
+
+int card_to_inp(const std::string& in, const std::string& out, const std::string& map, const std::string& names) {
+    std::vector<RunFileName> given = {{"IN", in}, {"OUT", out}, {"the map file", map}};
+    if (!names.empty()) given.insert(given.begin() + 1, {"the map file of IN", names});
+    if (int s = refuse_same_files(given)) return s;
+    std::vector<MapRow> rows;
+    if (!read_names(names, rows)) return 1;
     std::vector<ExportedSet> sets;
     std::string error;
-    if (!export_card_images(in, sets, error)) {
+    if (!export_card_images(in, sets, error, names.empty() ? nullptr : &rows)) {
         std::fprintf(stderr, "hydran-convert: cannot convert: %s\n", error.c_str());
         return 1;
     }
@@ -125,26 +154,28 @@ int card_to_inp(const std::string& in, const std::string& out, const std::string
         std::fprintf(stderr, "hydran-convert: cannot convert: %s holds no data set\n", in.c_str());
         return 1;
     }
-    std::vector<RunFileName> names = {{"IN", in}};
+    std::vector<RunFileName> outputs = {{"IN", in}};
+    if (!names.empty()) outputs.push_back({"the map file of IN", names});
     std::vector<std::string> map_texts;
     for (size_t k = 0; k < sets.size(); ++k) {
         const std::string n = k == 0 ? std::string("OUT") : "the INP file of data set " + std::to_string(k + 1);
-        names.push_back({n, exported_inp_name(out, k)});
-        names.push_back({k == 0 ? std::string("the map file") : "its map file", exported_map_name(map, k)});
+        outputs.push_back({n, exported_inp_name(out, k)});
+        outputs.push_back({k == 0 ? std::string("the map file") : "its map file", exported_map_name(map, k)});
         map_texts.push_back(map_file_text(sets[k].map, sets[k].notes));
     }
-    if (int s = refuse_same_files(names)) return s;
-    std::vector<FileText> outputs;
+    if (int s = refuse_same_files(outputs)) return s;
+    const size_t first = names.empty() ? 1 : 2;
+    std::vector<FileText> texts;
     for (size_t k = 0; k < sets.size(); ++k) {
         for (const std::string& n : sets[k].notes)
             std::fprintf(stderr, "hydran-convert: note: %s\n", n.c_str());
-        outputs.push_back({names[1 + 2 * k].name, sets[k].inp});
-        outputs.push_back({names[2 + 2 * k].name, map_texts[k]});
+        texts.push_back({outputs[first + 2 * k].name, sets[k].inp});
+        texts.push_back({outputs[first + 1 + 2 * k].name, map_texts[k]});
     }
-    if (int s = write_outputs(outputs)) return s;
+    if (int s = write_outputs(texts)) return s;
     for (size_t k = 0; k < sets.size(); ++k) {
         const ExportedSet& s = sets[k];
-        summary(names[1 + 2 * k].name, s.pipes, s.junctions, s.fixed_grade_nodes, s.pumps, s.valves, s.tanks);
+        summary(outputs[first + 2 * k].name, s.pipes, s.junctions, s.fixed_grade_nodes, s.pumps, s.valves, s.tanks);
     }
     return 0;
 }
@@ -202,14 +233,18 @@ int main(int argc, char** argv) {
     if (options.period > 0 && !options.eps) return wrong_arguments("--period needs --eps");
     const std::string& in = files[0];
     const std::string& out = files[1];
-    if (map.empty()) map = without_extension(out) + ".map.csv";
     if (int s = refuse_same_files({{"IN", in}, {"OUT", out}})) return s;
+    // Into INP, --map names the map file of IN; the export's own goes
+    // beside OUT.
+    const bool inp_out_only = extension_of(in) != "INP" && extension_of(out) == "INP";
+    const std::string names = inp_out_only ? map : "";
+    if (map.empty() || inp_out_only) map = without_extension(out) + ".map.csv";
     const bool inp_in = extension_of(in) == "INP", inp_out = extension_of(out) == "INP";
     if (inp_in && !inp_out) return inp_to_card(in, out, map, options);
     if (!inp_in && inp_out) {
         if (options.eps || time_given || options.approximate)
             return wrong_arguments("--time, --eps, --period and --approximate apply to INP input only");
-        return card_to_inp(in, out, map);
+        return card_to_inp(in, out, map, names);
     }
     return wrong_arguments(inp_in ? "IN and OUT are both .inp files: one of them must be a HYDRAN data file"
                                   : "neither IN nor OUT is an .inp file: the direction follows the .inp one");

@@ -12,6 +12,13 @@ namespace hydran {
 // follows; the completion and error exits unwind (RunEnd).
 void run_simulations(Model& m, Units& io, SolverWork& w);
 
+// The first solution of the analysis alone, with its report, as
+// run_simulations makes it: for repeated solutions of one network state
+// in memory. The caller sets topology_changed (1: the solver analyses the
+// equations afresh; 0: it keeps the ordering of its last solution, which
+// must have been made for the same open lines).
+void solve_first_solution(Model& m, Units& io, SolverWork& w);
+
 void apply_change_set(Model& m, Units& io);
 
 // Tanks: the status report with the level update after each solution.

@@ -235,6 +235,14 @@ void publish_clock(Model& m, const StepClock& c) {
     m.time_step = static_cast<float>(c.step);
 }
 
+void solve_first_solution(Model& m, Units& io, SolverWork& w) {
+    StepClock clock;
+    m.simulation_number = 1;
+    publish_clock(m, clock);
+    start_period(m, clock);
+    solve_and_report(m, io, w, clock, true);
+}
+
 void run_simulations(Model& m, Units& io, SolverWork& w) {
     io.write(UNIT_CONSOLE, ANALYSIS_START);
     StepClock clock;

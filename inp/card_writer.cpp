@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,10 +67,8 @@ std::string fitted_real(float v, int width, int decimals) {
 
 // Each real field of a one-record write that would not read back as its
 // value is written again by fitted_real(), right-justified in its columns.
-void fit_real_fields(const char* layout_text, std::initializer_list<Out> items, std::string& record) {
-    Layout layout;
-    std::string ignored;
-    if (record.find('\n') != std::string::npos || !parse_layout(layout_text, layout, &ignored)) return;
+void fit_real_fields(const Layout& layout, std::initializer_list<Out> items, std::string& record) {
+    if (record.find('\n') != std::string::npos) return;
     size_t column = 0;
     auto item = items.begin();
     for (const Desc& d : layout.descs) {
@@ -106,10 +106,7 @@ void fit_real_fields(const char* layout_text, std::initializer_list<Out> items, 
 // True when a numeric field of the records holds the record engine's mark
 // of a value too wide for it (the field filled with '*'). Text fields are
 // the user's words: a title may hold an asterisk.
-bool numeric_field_overflows(const char* layout_text, const std::string& records) {
-    Layout layout;
-    std::string ignored;
-    if (!parse_layout(layout_text, layout, &ignored)) return records.find('*') != std::string::npos;
+bool numeric_field_overflows(const Layout& layout, const std::string& records) {
     size_t k = 0;
     for (size_t start = 0; start < records.size();) {
         size_t end = records.find('\n', start);
@@ -139,8 +136,9 @@ public:
 
     void add(const char* layout, std::initializer_list<Out> items) {
         std::string records = format_records(layout, items);
-        fit_real_fields(layout, items, records);
-        if (error_.empty() && numeric_field_overflows(layout, records))
+        const Layout& parsed = parsed_layout(layout);
+        fit_real_fields(parsed, items, records);
+        if (error_.empty() && numeric_field_overflows(parsed, records))
             error_ = "a value does not fit its field: " + records;
         text_ += records;
         text_ += '\n';
@@ -149,8 +147,21 @@ public:
     const std::string& error() const { return error_; }
 
 private:
+    // The writer's layouts are the few named in network/card_layouts.h:
+    // each is parsed once, not once a record.
+    const Layout& parsed_layout(const char* text) {
+        for (const auto& [known, layout] : layouts_)
+            if (known == text) return layout;
+        Layout layout;
+        std::string error;
+        if (!parse_layout(text, layout, &error)) throw std::logic_error("card layout " + std::string(text) + ": " + error);
+        layouts_.emplace_back(text, std::move(layout));
+        return layouts_.back().second;
+    }
+
     std::string& text_;
     std::string error_;
+    std::deque<std::pair<const char*, Layout>> layouts_;
 };
 
 void write_control(Writer& w, const CardSet& s, bool wide, bool unbounded) {

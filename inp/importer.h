@@ -8,6 +8,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "inp/inp_import.h"
@@ -199,30 +201,30 @@ private:
 
     // the INP network
     std::vector<Node> nodes_;
-    std::map<std::string, int> node_index_;
+    std::unordered_map<std::string, int> node_index_;
     std::vector<Link> links_;
-    std::map<std::string, int> link_index_;
+    std::unordered_map<std::string, int> link_index_;
     std::map<std::string, std::vector<std::pair<double, double>>> curves_;
     std::map<std::string, std::vector<double>> patterns_;
     std::vector<Control> controls_;
-    std::map<std::string, std::vector<int>> links_at_;  // node id -> its links, in INP order
-    std::map<std::string, double> widest_;              // node id -> widest pipe or valve there
-    std::set<std::string> watched_;                     // nodes a level or pressure control watches
+    std::unordered_map<std::string, std::vector<int>> links_at_;  // node id -> its links, in INP order
+    std::unordered_map<std::string, double> widest_;              // node id -> widest pipe or valve there
+    std::unordered_set<std::string> watched_;                     // nodes a level or pressure control watches
 
     // the data set being built
     std::vector<Junction> junctions_;
-    std::map<std::string, int> junction_of_node_;
+    std::unordered_map<std::string, int> junction_of_node_;
     std::vector<Pipe> pipes_;
-    std::map<std::string, int> pipe_of_link_;      // the pipe that carries the link's own data
-    std::set<std::string> variable_tanks_;          // EPS: tanks with tank records
+    std::unordered_map<std::string, int> pipe_of_link_;      // the pipe that carries the link's own data
+    std::unordered_set<std::string> variable_tanks_;          // EPS: tanks with tank records
     std::map<std::string, int> tank_pipe_;          // tank id -> pipe of its tank record
     std::map<std::string, int> tank_junction_;      // tank id -> junction whose grade is its level
     std::vector<CardSwitch> switches_;             // pipe and junction as indices until numbered
     std::vector<Change> changes_;
     std::vector<int> fixed_demands_;   // junction indices
-    std::map<std::string, Fold> folds_;
-    std::set<std::string> folded_pipes_;
-    std::set<std::string> reversed_links_;         // merged pipes that run against their INP link
+    std::unordered_map<std::string, Fold> folds_;
+    std::unordered_set<std::string> folded_pipes_;
+    std::unordered_set<std::string> reversed_links_;         // merged pipes that run against their INP link
     bool use_factor_ = false;
     int faults_ = 0;  // refusals other than approximations not allowed
 };

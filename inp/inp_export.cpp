@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -24,9 +25,40 @@ namespace {
 
 constexpr double PSI_PER_FT = 0.4333;
 
+// A value of the card set, which holds single precision: the shortest of
+// 6 to 9 significant digits that reads back as the same value.
 std::string num(double v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6g", v);
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v == 0 ? 0.0 : v);
+        if (float(std::strtod(buf, nullptr)) == float(v)) break;
+    }
+    return buf;
+}
+
+// The multiplier that takes a base demand as written to `demand`: the
+// shortest of 6 to 9 significant digits whose product with the written
+// base is the demand in single precision.
+std::string multiplier_text(double base, double demand) {
+    if (base == 0) return num(demand);
+    const double written_base = std::strtod(num(base).c_str(), nullptr);
+    char buf[64];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, demand / base);
+        if (float(written_base * std::strtod(buf, nullptr)) == float(demand)) break;
+    }
+    return buf;
+}
+
+// A tank's level above its elevation, written so that the two read back
+// give its grade in single precision.
+std::string level_text(double bottom, double grade) {
+    const double written_bottom = std::strtod(num(bottom).c_str(), nullptr);
+    char buf[64];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, grade - bottom == 0 ? 0.0 : grade - bottom);
+        if (float(written_bottom + std::strtod(buf, nullptr)) == float(grade)) break;
+    }
     return buf;
 }
 
@@ -63,15 +95,44 @@ struct Timeline {
 
 class Exporter {
 public:
-    Exporter(const Model& m, const Timeline& t, ExportedSet& out) : m_(m), t_(t), out_(out) {}
+    Exporter(const Model& m, const Timeline& t, ExportedSet& out, const std::vector<MapRow>* names)
+        : m_(m), t_(t), out_(out) {
+        if (names)
+            for (const MapRow& r : *names) names_[{r.kind, r.number}] = &r;
+    }
     void run();
 
 private:
-    double demand_of(int j) const {
-        float d = -m_.JunctionTable.base_demand[j] * m_.flow_factor;
-        return d == 0 ? 0.0 : double(d);
+    double demand_of(int j) const { return card_demand(m_.JunctionTable.base_demand[j]); }
+    // The demand of a record as the data file gave it, from the stored flow
+    // (the input divides by the flow factor): the shortest decimal that
+    // the input turns into the stored value, so that no rounding of the
+    // way back creeps into the INP.
+    double card_demand(float stored) const {
+        if (stored == 0) return 0.0;
+        const double product = -double(stored) * double(m_.flow_factor);
+        char buf[64];
+        for (int digits = 1; digits <= 9; ++digits) {
+            std::snprintf(buf, sizeof buf, "%.*g", digits, product);
+            const float read = float(std::strtod(buf, nullptr));
+            if (-(read / m_.flow_factor) == stored) return std::strtod(buf, nullptr);
+        }
+        return double(float(-stored * m_.flow_factor));
     }
     std::string node_id(int i, int end) const;
+    // The INP id of an element of `kind` and card `number` from the map
+    // file, else `otherwise`.
+    std::string name_of(const char* kind, int number, const std::string& otherwise) const {
+        auto it = names_.find({kind, number});
+        return it != names_.end() && !it->second->id.empty() ? it->second->id : otherwise;
+    }
+    std::string junction_name(int number) const { return name_of("junction", number, std::to_string(number)); }
+    // The INP id of the link of pipe i that a control names: its pump, its
+    // valve or the pipe itself.
+    std::string link_name(int i) const;
+    void add_coordinates(const char* kind, int number, const std::string& id);
+    void write_coordinates();
+    void find_tanks_on_their_junctions();
     double minor_k(int i) const {
         double d = m_.PipeTable.diameter[i];
         return m_.PipeTable.minor_coef[i] * d * d * d * d / m_.dw_constant;
@@ -93,15 +154,74 @@ private:
     std::ostringstream junctions_, extra_junctions_, status_, reservoirs_, tanks_, pipes_, pumps_, valves_, curves_,
         controls_, patterns_;
     std::map<int, std::string> pattern_of_;  // junction index -> pattern id
+    double pattern_step_ = 1;  // hours
+    std::map<std::pair<std::string, int>, const MapRow*> names_;
+    std::ostringstream coordinates_;
+    // A tank joined by a pipe of no length to a junction of its own (as an
+    // INP tank whose level a control watches is imported): the INP tank
+    // stands at that junction, without the pipe. Junction index -> pipe.
+    std::map<int, int> tank_at_junction_;
+    std::set<int> tank_pipes_left_out_;
 };
+
+
+// Such a junction has no demand at any time, and its pipe is no line that
+// a change set or a switch opens or closes.
+void Exporter::find_tanks_on_their_junctions() {
+    std::set<int> switched;
+    for (int k = 1; k <= m_.switch_count; ++k) switched.insert(m_.SwitchTable.pipe[k]);
+    for (const auto& set : t_.toggles)
+        for (const auto& toggle : set) switched.insert(m_.PipeTable.number[toggle.first]);
+    for (int i = 1; i <= m_.pipe_count; ++i) {
+        const int j = m_.PipeTable.node1[i] != 0 ? m_.PipeTable.node1[i] : m_.PipeTable.node2[i];
+        if (!tank_of_pipe(m_, i) || m_.PipeTable.length[i] != 0 || j == 0) continue;
+        if (m_.PipeTable.node1[i] != 0 && m_.PipeTable.node2[i] != 0) continue;
+        if (switched.count(m_.PipeTable.number[i]) || m_.PipeTable.pump_index[i] != 0 || is_prv_line(m_, i)) continue;
+        if (m_.JunctionTable.base_demand[j] != 0 || tank_at_junction_.count(j)) continue;
+        bool demand_changes = false;
+        for (const auto& demands : t_.demands) demand_changes = demand_changes || demands[size_t(j)] != 0;
+        if (demand_changes) continue;
+        tank_at_junction_[j] = i;
+        tank_pipes_left_out_.insert(i);
+    }
+}
 
 std::string Exporter::node_id(int i, int end) const {
     int j = end == 1 ? m_.PipeTable.node1[i] : m_.PipeTable.node2[i];
-    if (j != 0) return std::to_string(junction_number(m_, j));
+    if (j != 0) {
+        // A tank that stands at its junction is named as the tank.
+        if (tank_at_junction_.count(j)) {
+            const int pipe = m_.PipeTable.number[tank_at_junction_.at(j)];
+            const int number = junction_number(m_, j);
+            return name_of("tank", number, name_of("tank", pipe, std::to_string(number)));
+        }
+        return junction_name(junction_number(m_, j));
+    }
     // Appended, not put in front: GCC 12 warns falsely on the latter in a
     // Release build.
-    std::string id = tank_of_pipe(m_, i) ? "T" : "R";
-    return id.append(std::to_string(m_.PipeTable.number[i]));
+    // A tank is named by its record (T1, T2 ... with as many digits as the
+    // last), so that its name sorts in the order of the records, which is
+    // the order an INP read back gives the tanks.
+    if (int k = tank_of_pipe(m_, i)) {
+        std::string digits = std::to_string(k);
+        digits.insert(0, std::to_string(m_.tank_count).size() - digits.size(), '0');
+        return name_of("tank", m_.PipeTable.number[i], std::string("T").append(digits));
+    }
+    return name_of("reservoir", m_.PipeTable.number[i], std::string("R").append(std::to_string(m_.PipeTable.number[i])));
+}
+
+std::string Exporter::link_name(int i) const {
+    const int number = m_.PipeTable.number[i];
+    if (m_.PipeTable.pump_index[i] != 0) return name_of("pump", number, std::to_string(number));
+    if (is_prv_line(m_, i)) return name_of("valve", number, std::to_string(number));
+    return name_of("pipe", number, std::to_string(number));
+}
+
+void Exporter::add_coordinates(const char* kind, int number, const std::string& id) {
+    auto it = names_.find({kind, number});
+    if (it == names_.end() || !it->second->place) return;
+    coordinates_ << ' ' << id << '\t' << num(it->second->place->first) << '\t' << num(it->second->place->second)
+                 << '\n';
 }
 
 void Exporter::write_title() {
@@ -124,33 +244,50 @@ void Exporter::write_title() {
 void Exporter::write_nodes() {
     junctions_ << "[JUNCTIONS]\n;ID\tElev\tDemand\tPattern\n";
     for (int j = 1; j <= m_.junction_count; ++j) {
-        junctions_ << ' ' << m_.JunctionTable.number[j] << '\t' << num(m_.JunctionTable.elevation[j])
+        if (tank_at_junction_.count(j)) continue;
+        const std::string id = junction_name(m_.JunctionTable.number[j]);
+        add_coordinates("junction", m_.JunctionTable.number[j], id);
+        junctions_ << ' ' << id << '\t' << num(m_.JunctionTable.elevation[j])
                    << '\t' << num(demand_of(j));
         if (pattern_of_.count(j)) junctions_ << '\t' << pattern_of_[j];
         junctions_ << '\n';
-        out_.map.push_back({"junction", m_.JunctionTable.number[j], std::to_string(m_.JunctionTable.number[j]), "", ""});
+        out_.map.push_back({"junction", m_.JunctionTable.number[j], id, "", ""});
         ++out_.junctions;
     }
     reservoirs_ << "[RESERVOIRS]\n;ID\tHead\n";
-    tanks_ << "[TANKS]\n;ID\tElevation\tInitLevel\tMinLevel\tMaxLevel\tDiameter\tMinVol\n";
     for (int i = 1; i <= m_.pipe_count; ++i) {
         if (is_prv_line(m_, i) || (m_.PipeTable.node1[i] != 0 && m_.PipeTable.node2[i] != 0)) continue;
         ++out_.fixed_grade_nodes;
+        if (tank_of_pipe(m_, i)) continue;
         std::string id = node_id(i, m_.PipeTable.node1[i] == 0 ? 1 : 2);
-        int k = tank_of_pipe(m_, i);
-        if (k) {
-            double bottom = m_.TankTable.min_elevation[k];
-            tanks_ << ' ' << id << '\t' << num(bottom) << '\t' << num(m_.PipeTable.fixed_grade[i] - bottom)
-                   << "\t0\t" << num(m_.TankTable.max_elevation[k] - bottom) << '\t'
-                   << num(m_.TankTable.diameter[k]) << "\t0\n";
-            out_.map.push_back({"tank", m_.PipeTable.number[i], id, "", ""});
-            ++out_.tanks;
-            if (m_.TankTable.external_flow[k] != 0)
-                out_.notes.push_back("tank " + id + ": external inflow left out");
-        } else {
-            reservoirs_ << ' ' << id << '\t' << num(m_.PipeTable.fixed_grade[i]) << '\n';
-            out_.map.push_back({"reservoir", m_.PipeTable.number[i], id, "", ""});
-        }
+        reservoirs_ << ' ' << id << '\t' << num(m_.PipeTable.fixed_grade[i]) << '\n';
+        add_coordinates("reservoir", m_.PipeTable.number[i], id);
+        out_.map.push_back({"reservoir", m_.PipeTable.number[i], id, "", ""});
+    }
+    // The tanks in the order of their records, which an INP read back
+    // gives them again.
+    tanks_ << "[TANKS]\n;ID\tElevation\tInitLevel\tMinLevel\tMaxLevel\tDiameter\tMinVol\n";
+    for (int k = 1; k <= m_.tank_count; ++k) {
+        int i = 1;
+        while (i <= m_.pipe_count && m_.PipeTable.number[i] != m_.TankTable.pipe[k]) ++i;
+        if (i > m_.pipe_count) continue;
+        const int fixed_end = m_.PipeTable.node1[i] == 0 ? 1 : 2;
+        // A tank at its junction takes the junction's number as its id (the
+        // number is free, and the INP read back numbers that junction so)
+        // and keeps its elevation, as the INP tank it came from had them.
+        const bool at_junction = tank_pipes_left_out_.count(i) > 0;
+        const std::string id = node_id(i, at_junction ? 3 - fixed_end : fixed_end);
+        const int j = fixed_end == 1 ? m_.PipeTable.node2[i] : m_.PipeTable.node1[i];
+        double bottom = at_junction ? m_.JunctionTable.elevation[j] : m_.TankTable.min_elevation[k];
+        tanks_ << ' ' << id << '\t' << num(bottom) << '\t' << level_text(bottom, m_.PipeTable.fixed_grade[i]) << '\t'
+               << (at_junction ? level_text(bottom, m_.TankTable.min_elevation[k]) : "0") << '\t'
+               << level_text(bottom, m_.TankTable.max_elevation[k]) << '\t'
+               << num(m_.TankTable.diameter[k]) << "\t0\n";
+        out_.map.push_back({"tank", m_.PipeTable.number[i], id, "", ""});
+        add_coordinates("tank", m_.PipeTable.number[i], id);
+        if (at_junction) add_coordinates("tank", junction_number(m_, j), id);
+        ++out_.tanks;
+        if (m_.TankTable.external_flow[k] != 0) out_.notes.push_back("tank " + id + ": external inflow left out");
     }
 }
 
@@ -163,13 +300,16 @@ void Exporter::write_links() {
     valves_ << "[VALVES]\n;ID\tNode1\tNode2\tDiameter\tType\tSetting\tMinorLoss\n";
     curves_ << "[CURVES]\n;ID\tX-Value\tY-Value\n";
     for (int i = 1; i <= m_.pipe_count; ++i) {
+        if (tank_pipes_left_out_.count(i)) continue;
         int number = m_.PipeTable.number[i];
         std::string from = node_id(i, 1), to = node_id(i, 2);
         bool closed = m_.PipeTable.type_code[i] >= 2;
         int pump = m_.PipeTable.pump_index[i];
         bool prv = is_prv_line(m_, i);
         std::string status = closed ? "Closed" : (m_.PipeTable.type_code[i] == 1 && !pump) ? "CV" : "Open";
-        std::string pipe_id = std::to_string(number);
+        std::string pipe_id = pump ? name_of("pump", number, std::to_string(number))
+                              : prv ? name_of("valve", number, std::to_string(number))
+                                    : name_of("pipe", number, std::to_string(number));
         if (pump) {
             std::string mid = pipe_id + ".p";
             float elevation = m_.PipeTable.node1[i] ? m_.JunctionTable.elevation[m_.PipeTable.node1[i]]
@@ -188,6 +328,16 @@ void Exporter::write_links() {
                                          num(m_.specific_gravity) + ") for the same head at the same flow");
                 }
                 pumps_ << "POWER " << num(power) << '\n';
+            } else if (m_.PumpTable.flow3[pump] > 0) {
+                // The three points of the pump data record as they were
+                // read, so that the curve reads back as the same record.
+                const PumpTableT& p = m_.PumpTable;
+                pumps_ << "HEAD " << pipe_id << '\n';
+                curves_ << ' ' << pipe_id << '\t' << num(p.flow1[pump]) << '\t' << num(p.head1[pump]) << '\n'
+                        << ' ' << pipe_id << '\t' << num(p.flow2[pump]) << '\t' << num(p.head2[pump]) << '\n'
+                        << ' ' << pipe_id << '\t' << num(p.flow3[pump]) << '\t' << num(p.head3[pump]) << '\n';
+                if (p.power[pump] != 0)
+                    out_.notes.push_back("pump " + pipe_id + ": the lower end of its valid flow range is not carried over");
             } else {
                 // Three points of H = H1 - C q^n: any three on it give the
                 // same curve to a solver that fits that form.
@@ -207,7 +357,7 @@ void Exporter::write_links() {
             out_.map.push_back({"pump", number, pipe_id, "", ""});
             ++out_.pumps;
             from = mid;
-            pipe_id += ".pipe";
+            pipe_id = name_of("pipe", number, pipe_id + ".pipe");
             status = "Open";
         } else if (prv) {
             std::string mid = pipe_id + ".v";
@@ -223,7 +373,7 @@ void Exporter::write_links() {
             out_.map.push_back({"valve", number, pipe_id, "", ""});
             ++out_.valves;
             from = mid;
-            pipe_id += ".pipe";
+            pipe_id = name_of("pipe", number, pipe_id + ".pipe");
         } else {
             out_.map.push_back({"pipe", number, pipe_id, "", ""});
         }
@@ -244,50 +394,96 @@ void Exporter::write_controls() {
         double lo = std::min(m_.SwitchTable.value1[k], m_.SwitchTable.value2[k]);
         double hi = std::max(m_.SwitchTable.value1[k], m_.SwitchTable.value2[k]);
         double elev = m_.JunctionTable.elevation[j];
-        std::string link = std::to_string(m_.SwitchTable.pipe[k]);
-        std::string node = std::to_string(m_.SwitchTable.junction[k]);
+        int switched = 1;
+        while (switched <= m_.pipe_count && m_.PipeTable.number[switched] != m_.SwitchTable.pipe[k]) ++switched;
+        std::string link = switched <= m_.pipe_count ? link_name(switched) : std::to_string(m_.SwitchTable.pipe[k]);
+        std::string node = tank_at_junction_.count(j) ? node_id(tank_at_junction_.at(j), m_.PipeTable.node1[tank_at_junction_.at(j)] != 0 ? 1 : 2)
+                                                      : junction_name(m_.SwitchTable.junction[k]);
+        // A tank's control reads its level above its elevation, a
+        // junction's its pressure.
+        auto value = [&](double grade) {
+            return tank_at_junction_.count(j) ? num(grade - elev) : num(pressure_of_head(grade - elev));
+        };
         if (m_.SwitchTable.type[k] == 2) {
-            c << " LINK " << link << " CLOSED IF NODE " << node << " BELOW " << num(pressure_of_head(lo - elev)) << '\n'
-              << " LINK " << link << " OPEN IF NODE " << node << " ABOVE " << num(pressure_of_head(hi - elev)) << '\n';
+            c << " LINK " << link << " CLOSED IF NODE " << node << " BELOW " << value(lo) << '\n'
+              << " LINK " << link << " OPEN IF NODE " << node << " ABOVE " << value(hi) << '\n';
         } else {
-            c << " LINK " << link << " CLOSED IF NODE " << node << " ABOVE " << num(pressure_of_head(hi - elev)) << '\n'
-              << " LINK " << link << " OPEN IF NODE " << node << " BELOW " << num(pressure_of_head(lo - elev)) << '\n';
+            c << " LINK " << link << " CLOSED IF NODE " << node << " ABOVE " << value(hi) << '\n'
+              << " LINK " << link << " OPEN IF NODE " << node << " BELOW " << value(lo) << '\n';
         }
     }
     for (size_t s = 0; s < t_.times.size(); ++s)
         for (const auto& [i, closed] : t_.toggles[s])
-            c << " LINK " << m_.PipeTable.number[i] << (closed ? " CLOSED" : " OPEN") << " AT TIME "
+            c << " LINK " << link_name(i) << (closed ? " CLOSED" : " OPEN") << " AT TIME "
               << num(t_.times[s]) << '\n';
     controls_ << c.str();
 }
 
-// Each junction whose demand changes gets a pattern of its own, one
-// multiplier a period.
+// Each junction whose demand changes gets a pattern, one multiplier a
+// pattern step: the longest whole number of periods at which every change
+// falls, so that an INP read back changes at the times the card set did.
+// Junctions whose demands change alike (a card set of demand factors)
+// share one pattern, which reads back as one factor for them all; the
+// multipliers give back the demands of the pattern's first junction to the
+// last digit, and the others' to six.
 void Exporter::write_patterns() {
     if (t_.times.empty()) return;
-    double step = m_.eps_period_input > 0 ? m_.eps_period_input : 1;
-    int periods = std::max(1, int(std::lround(m_.eps_duration / step)));
+    const double period = m_.eps_period_input > 0 ? m_.eps_period_input : 1;
+    const int periods = std::max(1, int(std::lround(m_.eps_duration / period)));
     for (double t : t_.times)
-        if (std::fabs(t / step - std::round(t / step)) > 1e-4)
+        if (std::fabs(t / period - std::round(t / period)) > 1e-4)
             out_.notes.push_back("change at hour " + num(t) + " moved to the start of its period");
+    int per_step = periods;
+    for (; per_step > 1; --per_step) {
+        bool all_fall = periods % per_step == 0;
+        for (double t : t_.times) all_fall = all_fall && std::lround(t / period) % per_step == 0;
+        if (all_fall) break;
+    }
+    pattern_step_ = period * per_step;
+    const int steps = periods / per_step;
+    struct Varying {
+        int junction;
+        std::vector<double> values;
+        std::string key;  // its multipliers to six digits
+    };
+    std::vector<Varying> varying;
+    std::map<std::string, int> sharing;
     for (int j = 1; j <= m_.junction_count; ++j) {
-        std::vector<double> values(size_t(periods), double(-m_.JunctionTable.base_demand[j] * m_.flow_factor));
-        bool varies = false;
+        std::vector<double> values(size_t(steps), demand_of(j));
         for (size_t s = 0; s < t_.times.size(); ++s) {
-            int from = int(std::lround(t_.times[s] / step));
-            double v = -t_.demands[s][size_t(j)] * m_.flow_factor;
-            for (int p = std::max(0, from); p < periods; ++p) values[size_t(p)] = v;
+            int from = int(std::lround(t_.times[s] / period)) / per_step;
+            double v = card_demand(t_.demands[s][size_t(j)]);
+            for (int p = std::max(0, from); p < steps; ++p) values[size_t(p)] = v;
         }
+        bool varies = false;
         for (double v : values) varies = varies || std::fabs(v - values[0]) > 1e-6 * std::max(1.0, std::fabs(v));
         if (!varies) continue;
-        double base = demand_of(j);
-        std::string id = "D" + std::to_string(m_.JunctionTable.number[j]);
-        pattern_of_[j] = id;
+        const double base = demand_of(j);
+        std::string key;
+        for (double v : values) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "\t%.6g", base != 0 ? v / base : v);
+            key += buf;
+        }
+        ++sharing[key];
+        varying.push_back({j, values, key});
+    }
+    std::map<std::string, std::string> pattern_of_key;
+    for (const Varying& v : varying) {
+        const int number = m_.JunctionTable.number[v.junction];
+        const double base = demand_of(v.junction);
+        if (base == 0)
+            out_.notes.push_back("junction " + std::to_string(number) + ": demand 0 at the start, its pattern holds the demands");
+        if (sharing[v.key] > 1 && pattern_of_key.count(v.key)) {
+            pattern_of_[v.junction] = pattern_of_key[v.key];
+            continue;
+        }
+        const std::string id = "D" + std::to_string(number);
+        pattern_of_[v.junction] = id;
+        pattern_of_key[v.key] = id;
         patterns_ << ' ' << id;
-        for (double v : values) patterns_ << '\t' << num(base != 0 ? v / base : v);
+        for (double d : v.values) patterns_ << '\t' << multiplier_text(base, d);
         patterns_ << '\n';
-        if (base == 0) out_.notes.push_back("junction " + std::to_string(m_.JunctionTable.number[j]) +
-                                            ": demand 0 at the start, its pattern holds the demands");
     }
 }
 
@@ -305,7 +501,8 @@ void Exporter::write_options() {
     if (m_.eps_flag) {
         double step = m_.eps_period_input > 0 ? m_.eps_period_input : 1;
         o << " Duration\t" << num(m_.eps_duration) << "\n Hydraulic Timestep\t" << num(step)
-          << "\n Pattern Timestep\t" << num(step) << "\n Report Timestep\t" << num(step) << '\n';
+          << "\n Pattern Timestep\t" << num(t_.times.empty() ? step : pattern_step_) << "\n Report Timestep\t"
+          << num(step) << '\n';
     } else {
         o << " Duration\t0\n";
     }
@@ -314,6 +511,7 @@ void Exporter::write_options() {
 }
 
 void Exporter::run() {
+    find_tanks_on_their_junctions();
     write_title();
     write_patterns();
     write_links();
@@ -322,6 +520,7 @@ void Exporter::run() {
     out_.inp += junctions_.str() + extra_junctions_.str() + "\n" + reservoirs_.str() + "\n" + tanks_.str() + "\n" + pipes_.str() +
                 "\n" + pumps_.str() + "\n" + valves_.str() + "\n" + curves_.str() + "\n[PATTERNS]\n" +
                 patterns_.str() + "\n[STATUS]\n" + status_.str() + "\n[CONTROLS]\n" + controls_.str() + "\n";
+    if (!coordinates_.str().empty()) out_.inp += "[COORDINATES]\n;Node\tX-Coord\tY-Coord\n" + coordinates_.str() + "\n";
     write_options();
     out_.inp += "[END]\n";
 }
@@ -352,7 +551,8 @@ void read_change_sets(Model& m, Units& io, Timeline& t, ExportedSet& out) {
 
 }  // namespace
 
-bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& sets, std::string& error) {
+bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& sets, std::string& error,
+                        const std::vector<MapRow>* names) {
     char report[] = "/tmp/hydran-convert-XXXXXX";
     int fd = mkstemp(report);
     if (fd < 0) {
@@ -397,7 +597,8 @@ bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& s
             }
             end_of_file = true;
         }
-        Exporter(*m, timeline, out).run();
+        // The map file is the first data set's, as the import wrote it.
+        Exporter(*m, timeline, out, sets.empty() ? names : nullptr).run();
         sets.push_back(std::move(out));
         if (end_of_file || scratch->next_change_code == -2.0f) break;
     }

@@ -17,8 +17,10 @@ struct ExportedSet {
 };
 
 // False with the reason when the file cannot be read as a data file (the
-// program's own message for the record that failed).
+// program's own message for the record that failed). With `names`, the
+// rows of the map file that the import of the first data set wrote, its
+// elements get their INP ids and places back.
 bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& sets,
-                        std::string& error);
+                        std::string& error, const std::vector<MapRow>* names = nullptr);
 
 }  // namespace hydran::inp

@@ -1,7 +1,5 @@
 #include "inp/inp_file.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -10,6 +8,8 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+
+#include "records/file_identity.h"
 
 #include "records/trim.h"
 
@@ -26,10 +26,42 @@ std::string upper(std::string s) {
     return s;
 }
 
+void Words::push_back(std::string_view word) {
+    chars_.append(word);
+    chars_ += '\0';
+    ++count_;
+}
+
+std::string Words::operator[](std::size_t k) const {
+    const char* at = chars_.data();
+    for (; k > 0; --k) at += std::char_traits<char>::length(at) + 1;
+    return std::string(at);
+}
+
 namespace {
+
+// A NUL, which no INP text holds, parts words too: a word never holds the
+// NUL that ends it in its row.
+bool is_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\0';
+}
+
+// The words of a line, split at blanks.
+Words split_words(std::string_view text) {
+    Words words;
+    std::size_t k = 0;
+    while (k < text.size()) {
+        while (k < text.size() && is_blank(text[k])) ++k;
+        const std::size_t start = k;
+        while (k < text.size() && !is_blank(text[k])) ++k;
+        if (k > start) words.push_back(text.substr(start, k - start));
+    }
+    return words;
+}
 
 void read_inp_lines(std::istream& in, InpFile& out) {
     std::string raw, current;
+    std::vector<InpRow>* rows = nullptr;
     int line = 0;
     while (std::getline(in, raw)) {
         ++line;
@@ -37,7 +69,7 @@ void read_inp_lines(std::istream& in, InpFile& out) {
         if (!text.empty() && text[0] == '[') {
             size_t close = text.find(']');
             current = upper(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            out.sections[current];
+            rows = &out.sections[current];
             out.section_lines.emplace(current, line);
             continue;
         }
@@ -46,29 +78,22 @@ void read_inp_lines(std::istream& in, InpFile& out) {
             if (!text.empty()) out.title.push_back(text);
             continue;
         }
-        text = text.substr(0, text.find(';'));
-        std::istringstream words(text);
         InpRow row;
         row.line = line;
-        for (std::string w; words >> w;) row.words.push_back(w);
-        if (!row.words.empty()) out.sections[current].push_back(std::move(row));
+        row.words = split_words(std::string_view(text).substr(0, text.find(';')));
+        if (!row.words.empty()) rows->push_back(std::move(row));
     }
 }
 
 }  // namespace
 
 bool read_inp_file(const std::string& path, InpFile& out, std::string* why) {
-    struct stat st;
-    int error = ::stat(path.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    std::ifstream in;
-    if (error == 0) {
-        in.open(path, std::ios::binary);
-        if (!in) error = errno != 0 ? errno : EIO;
-    }
-    if (error != 0) {
-        if (why) *why = std::strerror(error);
+    std::string reason;
+    if (!readable_file(path, reason)) {
+        if (why) *why = reason;
         return false;
     }
+    std::ifstream in(path, std::ios::binary);
     read_inp_lines(in, out);
     if (in.bad()) {
         if (why) *why = std::strerror(EIO);
@@ -91,9 +116,9 @@ bool parse_number(const std::string& text, double& value) {
     return ec == std::errc() && ptr == last && std::isfinite(value);
 }
 
-bool parse_hours(const std::vector<std::string>& words, size_t first, double& hours) {
+bool parse_hours(const Words& words, size_t first, double& hours) {
     if (first >= words.size()) return false;
-    const std::string& text = words[first];
+    const std::string text = words[first];
     if (text.find(':') != std::string::npos) {
         hours = 0;
         double scale = 1;

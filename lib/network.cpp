@@ -1,11 +1,139 @@
+// hydran::Network: loading, the elements by id and index, changes, and the
+// two ways of running (the whole run sequence, or the fast path of repeated
+// steady solutions).
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <new>
+#include <sstream>
+
+#include "eps/eps.h"
 #include "hydran/hydran.h"
+#include "inp/file_names.h"
+#include "inp/inp_file.h"
+#include "inp/inp_import.h"
+#include "lib/capture.h"
+#include "lib/catalog.h"
+#include "lib/changes.h"
+#include "network/tanks.h"
+#include "session/card_run.h"
+#include "session/report_messages.h"
 
 namespace hydran {
 
-struct Network::State {};
+using lib::Catalog;
+using lib::ElementList;
 
 namespace {
-[[noreturn]] void not_yet(const char* what) { throw Error(std::string("not yet: ") + what); }
+
+// A change made through the library, replayed on every fresh reading of
+// the card images; a later change of the same value replaces it.
+struct Change {
+    std::string key;
+    // Applies the change; true when the set of closed lines changed.
+    std::function<bool(Model&, Units&)> apply;
+};
+
+// What the fast path keeps between solutions.
+struct FastPath {
+    Units io{Units::InMemory{}};
+    std::unique_ptr<SolverWork, void (*)(SolverWork*)> work = make_solver_work();
+    Model scratch;
+    // The solver's ordering was made for the open lines of the base model,
+    // and `flows` holds the last solution's flows in the lines open in
+    // both: the next solution starts from them, as a toolkit's next
+    // hydraulic run starts from its last flows.
+    bool ordering_kept = false;
+    Table<float> flows;
+    SteadySolution solution;
+};
+
+std::string read_whole_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw Error("cannot read " + path + ": " + std::strerror(errno));
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw Error("cannot read " + path + ": " + std::strerror(errno));
+    return text.str();
+}
+
+}  // namespace
+
+struct Network::State {
+    std::string cards, name;
+    std::vector<std::string> notes;
+    Catalog catalog;
+    std::vector<Change> changes;
+    // The data set after its topology, every change applied.
+    std::unique_ptr<Model> base;
+    // A line opened or closed since the base's topology was found.
+    bool topology_stale = false;
+    std::unique_ptr<FastPath> fast;  // not copied: each copy makes its own
+
+    State() = default;
+    State(const State& o)
+        : cards(o.cards), name(o.name), notes(o.notes), catalog(o.catalog), changes(o.changes),
+          base(o.base ? std::make_unique<Model>(*o.base) : nullptr), topology_stale(o.topology_stale) {}
+
+    void replay_changes(Model& m) const {
+        Units io{Units::InMemory{}};
+        for (const Change& c : changes) c.apply(m, io);
+    }
+
+    // The data set read, changed and its topology found.
+    std::unique_ptr<Model> prepared_model() const {
+        CardRunOptions options;
+        options.prepare_only = true;
+        options.after_input = [this](Model& m) { replay_changes(m); };
+        CardRunEnd end = run_card_images(cards, name, options);
+        if (!end.good()) throw Error(end.failure_text());
+        return std::move(end.model);
+    }
+
+    void refresh_topology() {
+        if (!topology_stale) return;
+        base = prepared_model();
+        topology_stale = false;
+        if (fast) fast->ordering_kept = false;
+    }
+
+    void change(std::string key, std::function<bool(Model&, Units&)> apply) {
+        Units io{Units::InMemory{}};
+        // The base takes it first: a value the records cannot hold is
+        // refused before it is kept.
+        if (apply(*base, io)) {
+            topology_stale = true;
+            if (fast) fast->ordering_kept = false;
+        }
+        std::erase_if(changes, [&](const Change& c) { return c.key == key; });
+        changes.push_back({std::move(key), std::move(apply)});
+    }
+};
+
+namespace {
+
+int row_by_index(const ElementList& list, int index, const char* kind) {
+    if (index < 0 || index >= list.count())
+        throw Error(std::string(kind) + " index " + std::to_string(index) + " is out of range (" +
+                    std::to_string(list.count()) + " " + kind + "s)");
+    return list.rows[std::size_t(index)];
+}
+
+int index_by_id(const ElementList& list, std::string_view id, const char* kind) {
+    const int index = list.find(id);
+    if (index < 0) throw Error("no " + std::string(kind) + " has the id '" + std::string(id) + "'");
+    return index;
+}
+
+std::string trimmed_title(const Model& m) {
+    std::string title(m.title_text, 80);
+    return single_blanks(title.substr(title.find_first_not_of(' ') == std::string::npos
+                                          ? title.size()
+                                          : title.find_first_not_of(' ')));
+}
+
 }  // namespace
 
 Network::Network(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -18,58 +146,321 @@ Network::Network(Network&&) noexcept = default;
 Network& Network::operator=(Network&&) noexcept = default;
 Network::~Network() = default;
 
-Network Network::from_card_file(const std::string&) { not_yet("from_card_file"); }
-Network Network::from_card_text(std::string_view, std::string_view) { not_yet("from_card_text"); }
-Network Network::from_inp_file(const std::string&, const InpOptions&) { not_yet("from_inp_file"); }
-Network Network::from_inp_text(std::string_view, std::string_view, const InpOptions&) { not_yet("from_inp_text"); }
+// ---- loading
 
-std::string Network::title() const { not_yet("title"); }
-std::string Network::flow_unit() const { not_yet("flow_unit"); }
-std::string Network::pressure_unit() const { not_yet("pressure_unit"); }
-bool Network::is_si() const { not_yet("is_si"); }
-bool Network::is_eps() const { not_yet("is_eps"); }
-std::vector<std::string> Network::load_notes() const { not_yet("load_notes"); }
-std::string Network::card_text() const { not_yet("card_text"); }
+Network Network::from_card_text(std::string_view text, std::string_view name) {
+    auto s = std::make_unique<State>();
+    s->cards = std::string(text);
+    s->name = std::string(name);
+    s->base = s->prepared_model();
+    s->catalog = lib::catalog_of_card_set(*s->base);
+    return Network(std::move(s));
+}
 
-int Network::junction_count() const { not_yet("junction_count"); }
-int Network::pipe_count() const { not_yet("pipe_count"); }
-int Network::tank_count() const { not_yet("tank_count"); }
-int Network::pump_count() const { not_yet("pump_count"); }
-int Network::prv_count() const { not_yet("prv_count"); }
-std::string Network::junction_id(int) const { not_yet("junction_id"); }
-std::string Network::pipe_id(int) const { not_yet("pipe_id"); }
-std::string Network::tank_id(int) const { not_yet("tank_id"); }
-std::string Network::pump_id(int) const { not_yet("pump_id"); }
-std::string Network::prv_id(int) const { not_yet("prv_id"); }
-std::pair<int, int> Network::pipe_junctions(int) const { not_yet("pipe_junctions"); }
-int Network::junction_index(std::string_view) const { not_yet("junction_index"); }
-int Network::pipe_index(std::string_view) const { not_yet("pipe_index"); }
-int Network::tank_index(std::string_view) const { not_yet("tank_index"); }
-int Network::pump_index(std::string_view) const { not_yet("pump_index"); }
-int Network::prv_index(std::string_view) const { not_yet("prv_index"); }
+Network Network::from_card_file(const std::string& path) {
+    return from_card_text(read_whole_file(path), inp::base_name(path));
+}
 
-#define HYDRAN_NOT_YET_VALUE(type, name)                                   \
-    type Network::name(std::string_view) const { not_yet(#name); }         \
-    type Network::name(int) const { not_yet(#name); }                      \
-    void Network::set_##name(std::string_view, type) { not_yet("set_" #name); } \
-    void Network::set_##name(int, type) { not_yet("set_" #name); }
-HYDRAN_NOT_YET_VALUE(double, junction_demand)
-HYDRAN_NOT_YET_VALUE(double, junction_elevation)
-HYDRAN_NOT_YET_VALUE(PipeStatus, pipe_status)
-HYDRAN_NOT_YET_VALUE(double, pipe_diameter)
-HYDRAN_NOT_YET_VALUE(double, pipe_length)
-HYDRAN_NOT_YET_VALUE(double, pipe_roughness)
-HYDRAN_NOT_YET_VALUE(double, pipe_minor_loss)
-HYDRAN_NOT_YET_VALUE(double, fixed_grade)
-HYDRAN_NOT_YET_VALUE(double, prv_setting)
-HYDRAN_NOT_YET_VALUE(double, tank_level)
-#undef HYDRAN_NOT_YET_VALUE
-PumpData Network::pump(std::string_view) const { not_yet("pump"); }
-PumpData Network::pump(int) const { not_yet("pump"); }
-void Network::set_pump(std::string_view, const PumpData&) { not_yet("set_pump"); }
-void Network::set_pump(int, const PumpData&) { not_yet("set_pump"); }
+Network Network::from_inp_text(std::string_view text, std::string_view name, const InpOptions& options) {
+    inp::InpFile file;
+    inp::read_inp_text(text, file);
+    inp::ImportOptions import_options;
+    import_options.eps = options.eps;
+    import_options.time = options.time;
+    import_options.period = options.period;
+    import_options.approximate = options.approximate;
+    inp::ImportResult imported;
+    const std::string source(name);
+    inp::import_inp(file, inp::base_name(source), import_options, imported);
+    std::string cards;
+    if (imported.refusals.empty()) inp::write_imported_card_images(imported, cards);
+    if (!imported.refusals.empty()) {
+        std::string why = "cannot run " + source + ":";
+        for (const std::string& r : imported.refusals) why += "\n" + r;
+        throw Error(why);
+    }
+    auto s = std::make_unique<State>();
+    s->cards = std::move(cards);
+    s->name = source;
+    s->notes = imported.notes;
+    s->base = s->prepared_model();
+    s->catalog = lib::catalog_of_import(*s->base, imported.map);
+    return Network(std::move(s));
+}
 
-Results Network::run(const RunOptions&) const { not_yet("run"); }
-const SteadySolution& Network::solve_steady() { not_yet("solve_steady"); }
+Network Network::from_inp_file(const std::string& path, const InpOptions& options) {
+    return from_inp_text(read_whole_file(path), path, options);
+}
+
+// ---- the network
+
+std::string Network::title() const { return trimmed_title(*state_->base); }
+
+std::string Network::flow_unit() const {
+    switch (state_->base->unit_code) {
+    case 0: return "CFS";
+    case 1: return "GPM";
+    case 2: return "MGD";
+    default: return "CMD";
+    }
+}
+
+std::string Network::pressure_unit() const { return is_si() ? "KG/CM2" : "PSI"; }
+bool Network::is_si() const { return state_->base->unit_code == 3; }
+bool Network::is_eps() const { return state_->base->eps_flag > 0; }
+std::vector<std::string> Network::load_notes() const { return state_->notes; }
+std::string Network::card_text() const { return state_->cards; }
+
+int Network::junction_count() const { return state_->catalog.junctions.count(); }
+int Network::pipe_count() const { return state_->catalog.pipes.count(); }
+int Network::tank_count() const { return state_->catalog.tanks.count(); }
+int Network::pump_count() const { return state_->catalog.pumps.count(); }
+int Network::prv_count() const { return state_->catalog.prvs.count(); }
+
+namespace {
+
+std::string id_at(const ElementList& list, int index, const char* kind) {
+    row_by_index(list, index, kind);
+    return list.ids[std::size_t(index)];
+}
+
+}  // namespace
+
+std::string Network::junction_id(int i) const { return id_at(state_->catalog.junctions, i, "junction"); }
+std::string Network::pipe_id(int i) const { return id_at(state_->catalog.pipes, i, "pipe"); }
+std::string Network::tank_id(int i) const { return id_at(state_->catalog.tanks, i, "tank"); }
+std::string Network::pump_id(int i) const { return id_at(state_->catalog.pumps, i, "pump"); }
+std::string Network::prv_id(int i) const { return id_at(state_->catalog.prvs, i, "PRV"); }
+int Network::junction_number(int i) const {
+    return state_->base->JunctionTable.number[row_by_index(state_->catalog.junctions, i, "junction")];
+}
+int Network::pipe_number(int i) const {
+    return state_->base->PipeTable.number[row_by_index(state_->catalog.pipes, i, "pipe")];
+}
+bool Network::pipe_reversed(int i) const {
+    row_by_index(state_->catalog.pipes, i, "pipe");
+    return state_->catalog.pipe_reversed[std::size_t(i)];
+}
+std::pair<int, int> Network::pipe_junctions(int i) const {
+    const Model& m = *state_->base;
+    const int p = row_by_index(state_->catalog.pipes, i, "pipe");
+    // A junction the import added (a tank's own) is not the user's: the
+    // pipe ends there at a fixed grade node as far as the user can see.
+    auto index_of_node = [&](int node) {
+        if (node <= 0 || node >= int(state_->catalog.junction_of_row.size())) return -1;
+        return state_->catalog.junction_of_row[std::size_t(node)];
+    };
+    std::pair<int, int> ends{index_of_node(m.PipeTable.node1[p]), index_of_node(m.PipeTable.node2[p])};
+    if (state_->catalog.pipe_reversed[std::size_t(i)]) std::swap(ends.first, ends.second);
+    return ends;
+}
+int Network::junction_index(std::string_view id) const { return index_by_id(state_->catalog.junctions, id, "junction"); }
+int Network::pipe_index(std::string_view id) const { return index_by_id(state_->catalog.pipes, id, "pipe"); }
+int Network::tank_index(std::string_view id) const { return index_by_id(state_->catalog.tanks, id, "tank"); }
+int Network::pump_index(std::string_view id) const { return index_by_id(state_->catalog.pumps, id, "pump"); }
+int Network::prv_index(std::string_view id) const { return index_by_id(state_->catalog.prvs, id, "PRV"); }
+
+// ---- elements: each value by index, the id forms through the index
+
+#define HYDRAN_BY_ID(type, name, kind)                                                         \
+    type Network::name(std::string_view id) const { return name(kind##_index(id)); }           \
+    void Network::set_##name(std::string_view id, type value) { set_##name(kind##_index(id), value); }
+
+HYDRAN_BY_ID(double, junction_demand, junction)
+HYDRAN_BY_ID(double, junction_elevation, junction)
+HYDRAN_BY_ID(PipeStatus, pipe_status, pipe)
+HYDRAN_BY_ID(double, pipe_diameter, pipe)
+HYDRAN_BY_ID(double, pipe_length, pipe)
+HYDRAN_BY_ID(double, pipe_roughness, pipe)
+HYDRAN_BY_ID(double, pipe_minor_loss, pipe)
+HYDRAN_BY_ID(double, prv_setting, prv)
+HYDRAN_BY_ID(double, tank_level, tank)
+#undef HYDRAN_BY_ID
+
+double Network::junction_demand(int i) const {
+    const Model& m = *state_->base;
+    const int j = row_by_index(state_->catalog.junctions, i, "junction");
+    const float stored = m.JunctionTable.demand[j];
+    return stored == 0.0f ? 0.0 : double(-m.flow_factor * stored);
+}
+void Network::set_junction_demand(int i, double demand) {
+    const int j = row_by_index(state_->catalog.junctions, i, "junction");
+    state_->change("demand " + std::to_string(j), [j, demand](Model& m, Units&) {
+        lib::change_junction_demand(m, j, demand);
+        return false;
+    });
+}
+
+double Network::junction_elevation(int i) const {
+    return state_->base->JunctionTable.elevation[row_by_index(state_->catalog.junctions, i, "junction")];
+}
+void Network::set_junction_elevation(int i, double elevation) {
+    const int j = row_by_index(state_->catalog.junctions, i, "junction");
+    state_->change("elevation " + std::to_string(j), [j, elevation](Model& m, Units&) {
+        lib::change_junction_elevation(m, j, elevation);
+        return false;
+    });
+}
+
+PipeStatus Network::pipe_status(int i) const {
+    const int p = row_by_index(state_->catalog.pipes, i, "pipe");
+    return state_->base->PipeTable.closed[p] != 0 ? PipeStatus::Closed : PipeStatus::Open;
+}
+void Network::set_pipe_status(int i, PipeStatus status) {
+    const int p = row_by_index(state_->catalog.pipes, i, "pipe");
+    state_->change("status " + std::to_string(p),
+                   [p, status](Model& m, Units&) { return lib::change_pipe_status(m, p, status); });
+}
+
+#define HYDRAN_PIPE_VALUE(name, read, change_function)                                      \
+    double Network::name(int i) const {                                                     \
+        const Model& m = *state_->base;                                                     \
+        const int p = row_by_index(state_->catalog.pipes, i, "pipe");                      \
+        return double(read);                                                                \
+    }                                                                                       \
+    void Network::set_##name(int i, double value) {                                         \
+        const int p = row_by_index(state_->catalog.pipes, i, "pipe");                      \
+        state_->change(#name " " + std::to_string(p), [p, value](Model& m, Units&) {       \
+            lib::change_function(m, p, value);                                              \
+            return false;                                                                   \
+        });                                                                                 \
+    }
+
+HYDRAN_PIPE_VALUE(pipe_diameter, m.PipeTable.diameter[p] * m.diameter_factor, change_pipe_diameter)
+HYDRAN_PIPE_VALUE(pipe_length, m.PipeTable.length[p], change_pipe_length)
+HYDRAN_PIPE_VALUE(pipe_roughness, m.PipeTable.roughness[p], change_pipe_roughness)
+HYDRAN_PIPE_VALUE(pipe_minor_loss, m.PipeTable.minor_k[p], change_pipe_minor_loss)
+#undef HYDRAN_PIPE_VALUE
+
+namespace {
+
+// The pipes a fixed grade id stands for: a reservoir's or tank's, or a pipe's.
+std::vector<int> fixed_grade_pipes(const Catalog& c, std::string_view id) {
+    auto it = c.grade_nodes.find(std::string(id));
+    if (it != c.grade_nodes.end()) return it->second;
+    const int index = c.pipes.find(id);
+    if (index < 0) throw Error("no fixed grade node or pipe has the id '" + std::string(id) + "'");
+    return {c.pipes.rows[std::size_t(index)]};
+}
+
+}  // namespace
+
+double Network::fixed_grade(std::string_view id) const {
+    const int p = fixed_grade_pipes(state_->catalog, id).front();
+    return state_->base->PipeTable.fixed_grade[p];
+}
+double Network::fixed_grade(int i) const {
+    const Model& m = *state_->base;
+    const int p = row_by_index(state_->catalog.pipes, i, "pipe");
+    if (m.PipeTable.node1[p] != 0 && m.PipeTable.node2[p] != 0)
+        throw Error("pipe " + pipe_id(i) + " has no fixed grade end");
+    return m.PipeTable.fixed_grade[p];
+}
+void Network::set_fixed_grade(std::string_view id, double grade) {
+    for (int p : fixed_grade_pipes(state_->catalog, id))
+        state_->change("grade " + std::to_string(p), [p, grade](Model& m, Units&) {
+            lib::change_fixed_grade(m, p, grade);
+            return false;
+        });
+}
+void Network::set_fixed_grade(int i, double grade) {
+    const int p = row_by_index(state_->catalog.pipes, i, "pipe");
+    state_->change("grade " + std::to_string(p), [p, grade](Model& m, Units&) {
+        lib::change_fixed_grade(m, p, grade);
+        return false;
+    });
+}
+
+PumpData Network::pump(std::string_view id) const { return pump(pump_index(id)); }
+PumpData Network::pump(int i) const {
+    return lib::pump_data(*state_->base, row_by_index(state_->catalog.pumps, i, "pump"));
+}
+void Network::set_pump(std::string_view id, const PumpData& data) { set_pump(pump_index(id), data); }
+void Network::set_pump(int i, const PumpData& data) {
+    const int p = row_by_index(state_->catalog.pumps, i, "pump");
+    state_->change("pump " + std::to_string(p), [p, data](Model& m, Units& io) {
+        lib::change_pump(m, io, p, data);
+        return false;
+    });
+}
+
+double Network::prv_setting(int i) const {
+    return state_->base->PrvTable.grade[row_by_index(state_->catalog.prvs, i, "PRV")];
+}
+void Network::set_prv_setting(int i, double grade) {
+    const int k = row_by_index(state_->catalog.prvs, i, "PRV");
+    state_->change("prv " + std::to_string(k), [k, grade](Model& m, Units&) {
+        lib::change_prv_setting(m, k, grade);
+        return false;
+    });
+}
+
+double Network::tank_level(int i) const {
+    const Model& m = *state_->base;
+    return m.PipeTable.fixed_grade[tank_pipe(m, row_by_index(state_->catalog.tanks, i, "tank"))];
+}
+void Network::set_tank_level(int i, double level) {
+    const int k = row_by_index(state_->catalog.tanks, i, "tank");
+    state_->change("tank " + std::to_string(k),
+                   [k, level](Model& m, Units&) { return lib::change_tank_level(m, k, level); });
+}
+
+// ---- running
+
+Results Network::run(const RunOptions& options) const {
+    Results results;
+    lib::ResultsCapture capture(state_->catalog, results);
+    CardRunOptions run;
+    run.after_input = [this](Model& m) { state_->replay_changes(m); };
+    run.solution_watch = [&](const Model& m) { capture.take_solution(m); };
+    run.report_watch = [&](std::string_view record) { capture.take_report_record(record); };
+    run.keep_report = options.report;
+    run.first_solution_only = !options.eps;
+    CardRunEnd end = run_card_images(state_->cards, state_->name, run);
+    if (!end.good()) throw Error(end.failure_text());
+    results.report = std::move(end.report);
+    for (Note& note : results.notes) {
+        if (results.times.empty()) break;
+        if (note.solution >= results.times.size()) note.solution = results.times.size() - 1;
+        note.time = results.times[note.solution];
+    }
+    return results;
+}
+
+const SteadySolution& Network::solve_steady() {
+    State& s = *state_;
+    s.refresh_topology();
+    if (!s.fast) s.fast = std::make_unique<FastPath>();
+    FastPath& f = *s.fast;
+    f.scratch = *s.base;
+    f.scratch.topology_changed = f.ordering_kept ? 0 : 1;
+    if (f.ordering_kept) f.scratch.PipeTable.flow = f.flows;
+    try {
+        solve_first_solution(f.scratch, f.io, *f.work);
+    } catch (const RunEnd&) {
+        f.ordering_kept = false;
+        // The fast path writes no report; the run that writes one says why.
+        run(RunOptions{});
+        throw Error("the solution failed");
+    } catch (const MemoryShortage& shortage) {
+        f.ordering_kept = false;
+        throw Error(std::string("not enough memory for the ") + shortage.what);
+    }
+    // The next solution keeps this one's ordering when it was made for
+    // the lines the base leaves open.
+    const auto& now = f.scratch.PipeTable;
+    const auto& start = s.base->PipeTable;
+    f.ordering_kept = f.scratch.topology_changed == 0 &&
+                      std::equal(now.closed.begin(), now.closed.end(), start.closed.begin(), start.closed.end()) &&
+                      std::equal(now.type_code.begin(), now.type_code.end(), start.type_code.begin(),
+                                 start.type_code.end());
+    if (f.ordering_kept) {
+        f.flows = start.flow;
+        for (int p = 1; p <= s.base->pipe_count; ++p)
+            if (now.closed[p] == 0) f.flows[p] = now.flow[p];
+    }
+    lib::take_steady_solution(f.scratch, s.catalog, f.solution);
+    return f.solution;
+}
 
 }  // namespace hydran

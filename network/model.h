@@ -208,6 +208,11 @@ struct Model {
     float period_end_time = 0, time_step = 0;
     int32_t topology_changed = 1;
 
+    // ---- the trials of the last solution: how many, and whether they
+    // reached the accuracy limit
+    int32_t solution_trials = 0;
+    bool solution_converged = false;
+
     // ---- results of the report of one solution
     float net_system_demand = 0;
     Table<float> FixedGradeResultList;

@@ -27,6 +27,10 @@ struct FileIdentity {
 
 FileIdentity identity_of_name(const std::string& name);
 
+// Whether `path` names a file that can be read: false with the system's
+// reason in `why` (a folder is no file to read: "Is a directory").
+bool readable_file(const std::string& path, std::string& why);
+
 // A file of a run as its messages name it ("the map file") and its name.
 struct RunFileName {
     std::string what;

@@ -99,15 +99,24 @@ bool is_selected_junction(const Model& m, int number) {
     return false;
 }
 
+}  // namespace
+
 float pressure_of(const Model& m, int j) {
     float h = (m.JunctionTable.grade[j] - m.JunctionTable.elevation[j]) * m.specific_gravity;
     if (m.unit_code == 3) return printable(h * 0.1f);     // kg/cm2
     return printable(h * 62.4f / 144.0f);                  // psig
 }
 
+float shown_demand_of(const Model& m, int j) {
+    const float demand = m.JunctionTable.demand[j];
+    return demand == 0.0f || left_out(m, j) ? 0.0f : printable(-m.flow_factor * demand);
+}
+
 // A junction left out of the solution, cut off by closed lines: no demand
 // supplied, no grade, no pressure.
 bool left_out(const Model& m, int j) { return m.topo.cut_off_count > 0 && m.topo.cut_off[j] == 1; }
+
+namespace {
 
 void report_left_out_junction(Model& m, Units& io, int j, bool printed) {
     JunctionTableT& jt = m.JunctionTable;
@@ -126,7 +135,7 @@ void report_one_junction(Model& m, Units& io, int j) {
     }
     float p = pressure_of(m, j);
     jt.pressure[j] = jt.elevation[j] == 0.0f ? 0.0f : p;
-    float shown_demand = jt.demand[j] == 0.0f ? 0.0f : printable(-m.flow_factor * jt.demand[j]);
+    float shown_demand = shown_demand_of(m, j);
     m.net_system_demand += shown_demand;
     write_results_value(m, io, jt.grade[j]);
     if (!printed) return;

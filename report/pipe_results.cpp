@@ -14,11 +14,6 @@ using namespace report_detail;
 
 namespace {
 
-// What the table shows for one pipe.
-struct PipeFigures {
-    float head_loss = 0, pump_head = 0, minor_loss = 0;
-};
-
 void write_period_header(const Model& m, Units& io) {
     if (m.eps_flag <= 0) return;
     io.write(UNIT_REPORT, "(/' PERIOD NO. =',I3,' -- TIME FROM INITIATION OF EPS =',F9.4,' HOURS')",
@@ -43,15 +38,15 @@ int shown_node(const Model& m, int node) {
     return j == 0 ? 0 : m.JunctionTable.number[j];
 }
 
-// Head of the pump of an open pipe at flow q; notes a curve pump working
-// outside the range of its data points.
-float pump_head(const Model& m, Units& io, int i, int pump, float q) {
+// Head of pump `pump` at flow q; `out_of_range` tells a curve pump
+// working outside the range of its data points.
+float pump_head_at(const Model& m, int pump, float q, bool& out_of_range) {
     const PumpTableT& pt = m.PumpTable;
+    out_of_range = false;
     if (pt.exponent[pump] == 0.0f) {
         if (q == 0.0f) return 0.0f;
         return printable(pt.power[pump] * m.power_factor / q);
     }
-    bool out_of_range;
     float head;
     if (q < pt.max_flow[pump]) {
         // The curve is only defined for forward flow; a reversed flow is
@@ -62,23 +57,14 @@ float pump_head(const Model& m, Units& io, int i, int pump, float q) {
         head = pt.slope[pump] * q + pt.intercept[pump];  // tangent beyond the third point
         out_of_range = true;
     }
-    if (out_of_range)
-        io.write(UNIT_REPORT, "( '  THE PUMP IN LINE ',I3,' IS OPERATING OUT OF RANGE ')",
-                 {int(m.PipeTable.number[i])});
     return printable(head);
 }
 
 PipeFigures pipe_figures(const Model& m, Units& io, int i) {
-    const PipeTableT& pt = m.PipeTable;
-    float q = pt.flow[i];
-    PipeFigures f;
-    if (q != 0.0f) {
-        float aq = std::fabs(q);
-        f.head_loss = printable(pt.resistance[i] * q * std::pow(aq, m.headloss_exponent - 1.0f));
-        f.minor_loss = printable(pt.minor_coef[i] * q * aq);
-    }
-    int pump = pt.pump_index[i];
-    if (pt.closed[i] == 0 && pump > 0 && pump <= m.PumpTable.power.capacity()) f.pump_head = pump_head(m, io, i, pump, q);
+    PipeFigures f = pipe_figures_of(m, i);
+    if (f.pump_out_of_range)
+        io.write(UNIT_REPORT, "( '  THE PUMP IN LINE ',I3,' IS OPERATING OUT OF RANGE ')",
+                 {int(m.PipeTable.number[i])});
     return f;
 }
 
@@ -117,9 +103,8 @@ void report_one_pipe(Model& m, Units& io, int i) {
     if (closed) pt.head_drop[i] = f.head_loss;
 
     float q = pt.flow[i];
-    float d = pt.diameter[i];
-    float velocity = ratio_or_none(4.0f * q, 3.14159f * (d * d));
-    float hl_per_1000 = ratio_or_none(f.head_loss * 1000.0f, pt.length[i]);
+    float velocity = f.velocity;
+    float hl_per_1000 = f.head_loss_per_1000;
 
     if (closed) {
         write_closed_note(m, io, i);
@@ -135,6 +120,27 @@ void report_one_pipe(Model& m, Units& io, int i) {
 }
 
 }  // namespace
+
+PipeFigures pipe_figures_of(const Model& m, int i) {
+    const PipeTableT& pt = m.PipeTable;
+    float q = pt.flow[i];
+    PipeFigures f;
+    if (q != 0.0f) {
+        float aq = std::fabs(q);
+        f.head_loss = printable(pt.resistance[i] * q * std::pow(aq, m.headloss_exponent - 1.0f));
+        f.minor_loss = printable(pt.minor_coef[i] * q * aq);
+    }
+    int pump = pt.pump_index[i];
+    if (pt.closed[i] == 0 && pump > 0 && pump <= m.PumpTable.power.capacity())
+        f.pump_head = pump_head_at(m, pump, q, f.pump_out_of_range);
+    float d = pt.diameter[i];
+    f.velocity = ratio_or_none(4.0f * q, 3.14159f * (d * d));
+    f.head_loss_per_1000 = ratio_or_none(f.head_loss * 1000.0f, pt.length[i]);
+    f.flow = shown_flow_of(m, i);
+    return f;
+}
+
+float shown_flow_of(const Model& m, int i) { return printable(m.flow_factor * m.PipeTable.flow[i]); }
 
 void report_pipe_results(Model& m, Units& io) {
     write_period_header(m, io);

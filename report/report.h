@@ -8,8 +8,31 @@
 namespace hydran {
 
 void report_pipe_results(Model& m, Units& io);
+
+// The figures of pipe i that its row in the pipe results shows, from the
+// flow the trials left in the pipe table (before the report, which sets
+// a closed line's flow to zero): flow in the report's unit, head loss,
+// pump head, minor loss, velocity and head loss per 1000.
+struct PipeFigures {
+    float flow = 0, head_loss = 0, pump_head = 0, minor_loss = 0, velocity = 0, head_loss_per_1000 = 0;
+    bool pump_out_of_range = false;  // a curve pump beyond its data points
+};
+PipeFigures pipe_figures_of(const Model& m, int i);
+// Its flow alone, as the row shows it.
+float shown_flow_of(const Model& m, int i);
+// The pressure of junction j as its row shows it (psig or kg/cm2; a row of
+// a junction at elevation zero shows none), and its demand in the report's
+// flow unit (a withdrawal positive).
+float pressure_of(const Model& m, int j);
+float shown_demand_of(const Model& m, int j);
+// Junction j was left out of the solution, cut off by closed lines (its
+// row shows no grade and no demand supplied).
+bool left_out(const Model& m, int j);
 void report_junction_results(Model& m, Units& io);
 void report_system_summaries(Model& m, Units& io);
+// PRV k cannot hold its setting: the grade it would deliver is above the
+// grade upstream of it (after the report of the pipes and junctions).
+bool prv_cannot_maintain(const Model& m, int k);
 // Every switch evaluated on the grades just reported; true when one acted.
 bool act_pressure_switches(Model& m, Units& io);
 // True when a switch acted and this was the first solution of the period.

@@ -24,12 +24,7 @@ void report_prv_messages(const Model& m, Units& io, PrvLineMark& marks) {
         marks[p] = 1;
         if (m.PipeTable.flow[p] < 0.0f)
             io.write(UNIT_REPORT, "('  THERE IS FLOW REVERSAL THROUGH THE PRV IN LINE',I4 )", {line});
-        int j = junction_index_of(m, m.PrvTable.junction[k]);
-        int d = junction_end(m, m.PipeTable.node2[p]);
-        if (j == 0 || d == 0) continue;
-        // The grade the valve delivers at the start of its line against
-        // the grade available upstream of it.
-        if (m.JunctionTable.grade[d] + m.PipeTable.head_drop[p] > m.JunctionTable.grade[j])
+        if (prv_cannot_maintain(m, k))
             io.write(UNIT_REPORT,
                      "('  THE SYSTEM CAN NOT MAINTAIN THE PRESSURE SET FOR THE PRV IN LINE',I4)",
                      {line});
@@ -91,6 +86,16 @@ bool apply_one_switch(Model& m, Units& io, int k) {
 }
 
 }  // namespace
+
+bool prv_cannot_maintain(const Model& m, int k) {
+    int p = pipe_index_of(m, m.PrvTable.line[k]);
+    int j = junction_index_of(m, m.PrvTable.junction[k]);
+    int d = p == 0 ? 0 : junction_end(m, m.PipeTable.node2[p]);
+    if (j == 0 || d == 0) return false;
+    // The grade the valve delivers at the start of its line against the
+    // grade available upstream of it.
+    return m.JunctionTable.grade[d] + m.PipeTable.head_drop[p] > m.JunctionTable.grade[j];
+}
 
 void report_system_summaries(Model& m, Units& io) {
     // The marks are all zero between reports: only the PRV lines are

@@ -33,6 +33,9 @@ struct KluSolver::Factors {
     std::vector<int> start, index, place;
     std::vector<double> value;
     bool merged = false;  // some given entries share a place
+    // See maps_rows.
+    bool lesser = false;
+    std::vector<int> lesser_place;
     klu_common common{};
     klu_symbolic* symbolic = nullptr;
     klu_numeric* numeric = nullptr;
@@ -78,6 +81,44 @@ struct KluSolver::Factors {
         value.assign(index.size(), 0.0);
     }
 
+    // Whether a system's rows are the held ones, or the held ones less some
+    // entries (the junction-row entries of lines closed since): such a
+    // system is the held one with zeros in those places, on the same
+    // ordering. `lesser` is set for the second kind, with the place of
+    // each of its entries in lesser_place.
+    bool maps_rows(const SparseRows& a) {
+        if (a.n != n) return false;
+        lesser = false;
+        const auto row = a.row_start.begin() + 1;
+        const int a_first = a.row_start[1];
+        if (std::equal(given_start.begin(), given_start.end(), row) &&
+            std::equal(given_column.begin(), given_column.end(), a.column.begin() + a_first))
+            return true;
+        const int first = given_start[0];
+        lesser_place.resize(std::size_t(a.row_start[std::size_t(n) + 1] - a_first));
+        for (int i = 1; i <= n; ++i) {
+            int k = given_start[std::size_t(i) - 1] - first;
+            const int end = given_start[std::size_t(i)] - first;
+            for (int e = a.row_start[std::size_t(i)]; e < a.row_start[std::size_t(i) + 1]; ++e) {
+                const int c = a.column[std::size_t(e)];
+                while (k < end && given_column[std::size_t(k)] != c) ++k;
+                if (k == end) return false;
+                lesser_place[std::size_t(e - a_first)] = place[std::size_t(k++)];
+            }
+        }
+        lesser = true;
+        return true;
+    }
+
+    // The values of the system last mapped by maps_rows.
+    void take_mapped_values(const SparseRows& a) {
+        if (!lesser) return take_values(a.value);
+        const std::size_t first = std::size_t(a.row_start[1]);
+        std::fill(value.begin(), value.end(), 0.0);
+        for (std::size_t e = 0; e < lesser_place.size(); ++e)
+            value[std::size_t(lesser_place[e])] += double(a.value[first + e]);
+    }
+
     void take_values(std::span<const float> given) {
         const std::size_t first = std::size_t(given_start[0]);
         if (!merged) {
@@ -110,13 +151,16 @@ KluSolver::~KluSolver() = default;
 
 bool KluSolver::available() { return true; }
 
-// A pattern announced as changed may still be the held one (a line that
-// closed and opened again, a change record that left the lines as they
-// were): its ordering is then kept, and only the pivots are chosen anew.
-// KLU's ordering follows from the pattern alone, so the factors are those
-// a new ordering would give.
+// A pattern announced as changed may still be the held one, or the held
+// one less the entries of lines that closed since (a check valve, a full
+// tank's line): its ordering is then kept, and only the pivots are chosen
+// anew. A pattern of more or other entries is ordered afresh and held.
 SparseStatus KluSolver::analyse(const SparseRows& a) {
-    if (factors_ && factors_->symbolic && holds_pattern(a)) return factorise(a);
+    if (factors_ && factors_->symbolic && factors_->maps_rows(a)) return factor_mapped(a);
+    return analyse_afresh(a);
+}
+
+SparseStatus KluSolver::analyse_afresh(const SparseRows& a) {
     memory_needed_ = 0;
     ++tally_.analyses;
     factors_ = std::make_unique<Factors>();
@@ -140,12 +184,12 @@ bool KluSolver::holds_pattern(const SparseRows& a) const {
 }
 
 SparseStatus KluSolver::refactorise(const SparseRows& a) {
-    if (!holds_pattern(a)) return SparseStatus::PatternChanged;
+    if (!factors_ || !factors_->maps_rows(a)) return SparseStatus::PatternChanged;
     Factors& f = *factors_;
     if (!f.numeric) return SparseStatus::NoFactor;
     ++tally_.refactorisations;
     ++tally_.wide_refactorisations;
-    f.take_values(a.value);
+    f.take_mapped_values(a);
     if (!klu_refactor(f.start.data(), f.index.data(), f.value.data(), f.symbolic, f.numeric, &f.common))
         return SparseStatus::Unsound;
     const bool sound = klu_rcond(f.symbolic, f.numeric, &f.common) && f.common.rcond >= SMALLEST_RCOND;
@@ -153,13 +197,24 @@ SparseStatus KluSolver::refactorise(const SparseRows& a) {
 }
 
 SparseStatus KluSolver::factorise(const SparseRows& a) {
-    if (!holds_pattern(a)) return analyse(a);
+    if (!factors_ || !factors_->symbolic || !factors_->maps_rows(a)) return analyse_afresh(a);
+    return factor_mapped(a);
+}
+
+// New pivots on the held ordering for the system maps_rows last mapped.
+// A system with zeros in the held places is factorised as it stands: its
+// blocks are those of the held ordering, each nonsingular where the system
+// is. Should one still fail, the system's own pattern is ordered.
+SparseStatus KluSolver::factor_mapped(const SparseRows& a) {
     memory_needed_ = 0;
     ++tally_.analyses;
-    factors_->take_values(a.value);
-    if (factors_->factor()) return SparseStatus::Done;
-    memory_needed_ = factors_->memory_needed();
-    return memory_needed_ ? SparseStatus::OutOfMemory : SparseStatus::Singular;
+    Factors& f = *factors_;
+    f.take_mapped_values(a);
+    if (f.factor()) return SparseStatus::Done;
+    memory_needed_ = f.memory_needed();
+    if (memory_needed_) return SparseStatus::OutOfMemory;
+    if (f.lesser) return analyse_afresh(a);
+    return SparseStatus::Singular;
 }
 
 SparseStatus KluSolver::solve(std::span<double> x) {

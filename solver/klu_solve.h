@@ -31,11 +31,12 @@ public:
     void reserve(int, int) override {}
     // Singular, or OutOfMemory; nothing is then held.
     SparseStatus analyse(const SparseRows& a) override;
-    // New pivots on the held ordering; a pattern other than the held one
-    // is analysed afresh.
+    // New pivots on the held ordering; a pattern that is neither the held
+    // one nor the held one less some entries is analysed afresh.
     SparseStatus factorise(const SparseRows& a) override;
-    // PatternChanged when the rows are not the held pattern; Unsound when
-    // a pivot vanished or the factor is too ill-conditioned to trust.
+    // PatternChanged when the rows are neither the held pattern nor the
+    // held pattern less some entries; Unsound when a pivot vanished or the
+    // factor is too ill-conditioned to trust.
     SparseStatus refactorise(const SparseRows& a) override;
     SparseStatus solve(std::span<double> x) override;
 
@@ -50,6 +51,9 @@ public:
     std::size_t memory_needed() const override { return memory_needed_; }
 
 private:
+    SparseStatus analyse_afresh(const SparseRows& a);
+    SparseStatus factor_mapped(const SparseRows& a);
+
     struct Factors;
     std::unique_ptr<Factors> factors_;
     std::size_t memory_needed_ = 0;

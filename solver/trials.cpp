@@ -240,7 +240,9 @@ void spend_trial_work(Model& m, Units& io) {
     }
 }
 
-void write_results_line(Model& m, Units& io, int trials, float accuracy) {
+void write_results_line(Model& m, Units& io, int trials, float accuracy, bool converged) {
+    m.solution_trials = trials;
+    m.solution_converged = converged;
     report_cut_off_junctions(m, io);
     io.write(UNIT_REPORT, RESULTS_LAYOUT, {trials, accuracy});
 }
@@ -255,6 +257,8 @@ void iterate_trials(Model& m, Units& io, SolverWork& w) {
     bool lines_opened = false;
     for (int trial = 1; trial <= limit; ++trial) {
         w.trial_number = trial;
+        m.solution_trials = trial;
+        m.solution_converged = true;  // until the limit is reached
         spend_trial_work(m, io);
         run_one_trial_solve(m, io, w, lines_opened);
         FlowSums sums = update_flows(m, io, w);
@@ -273,7 +277,7 @@ void iterate_trials(Model& m, Units& io, SolverWork& w) {
                 accuracy = sums.change / sums.total;
                 if (accuracy < m.accuracy_limit) {
                     if (!trials_go_on_past_separation(m, io, w, lines_opened, more_trials)) {
-                        write_results_line(m, io, trial, accuracy);
+                        write_results_line(m, io, trial, accuracy, true);
                         return;
                     }
                     accuracy = sums.change;  // a trial that changed states
@@ -284,7 +288,7 @@ void iterate_trials(Model& m, Units& io, SolverWork& w) {
     }
     trials_go_on_past_separation(m, io, w, lines_opened, false);
     io.write(UNIT_REPORT, MAX_TRIALS_LAYOUT);
-    write_results_line(m, io, limit, accuracy);
+    write_results_line(m, io, limit, accuracy, false);
 }
 
 }  // namespace

@@ -18,8 +18,9 @@
 # `runepanet NET.inp NET.rpt` (`hydran --eps` for the EPS), the ratio of the times and of the peaks, and
 # the report sizes (MB). Each run's status is checked: a run that fails or
 # is given up shows its exit status or "limit" instead of a time. With
-# PHASES=1 each HYDRAN run is also split into its phases (see phases.sh).
-# The output is a Markdown table, as bench/FIGURES.md quotes it.
+# PHASES=1 a second table splits one run of each program into its phases
+# (import, topology, solution, report; see phases.sh). The output is
+# Markdown, as bench/FIGURES.md quotes it.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 shift
@@ -38,32 +39,46 @@ grids=${GRIDS:-$work}
 # shellcheck disable=SC2086
 [ -n "${GRIDS:-}" ] || "$build/bench/run/grid_files" --sizes "$grids" $sizes
 
-# Median wall time (s) and peak memory (MB) of RUNS runs of a command, or
-# the reason there is none.
+# Median wall time (s) and peak memory (MB) of RUNS runs of a command; a
+# run given up shows "limit", and one that ends with another status than 0
+# (a refusal of the network, a failure) shows its time and memory after
+# the word "exitN".
 measure() {
     local runs=$1
     shift
     local out status
     set +e
-    out=$(timeout "$((limit * runs + 10))" python3 "$here/run_times.py" "$runs" timeout "$limit" "$@" 2>&1)
-    status=$?
-    set -e
-    if [ $status -ne 0 ]; then
-        echo "- -"
-        return
-    fi
-    # A run that failed shows as such: run the command once more for its status.
-    set +e
     timeout "$limit" "$@" > /dev/null 2>&1
     status=$?
     set -e
-    if [ $status -eq 124 ]; then echo "limit -"
-    elif [ $status -gt 1 ]; then echo "exit$status -"
-    else echo "$out" | awk '{printf "%.3f %.0f\n", $1 / 1000, $3}'
+    if [ $status -eq 124 ]; then
+        echo "limit -"
+        return
+    fi
+    [ $status -eq 0 ] || runs=1
+    out=$(python3 "$here/run_times.py" "$runs" timeout "$limit" "$@" 2>&1) || { echo "- -"; return; }
+    local cells
+    cells=$(echo "$out" | awk '{printf "%.3f %.0f\n", $1 / 1000, $3}')
+    if [ $status -ne 0 ]; then echo "exit$status:${cells% *} ${cells#* }"
+    else echo "$cells"
     fi
 }
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else printf "-" }'; }
+# The cells of one run's phases (bench/peer/phases.sh).
+phase_cells() {
+    local wall=$1
+    shift
+    WALL=$wall timeout "$limit" bash "$here/phases.sh" "$@" |
+        sed -E 's/^wall ([^ ]+) s: import ([^,]+), topology ([^,]+), solution ([^,]+), report ([^ ]+) s$/\1 | \2 | \3 | \4 | \5/'
+}
+phases=
+
+# a / b when the times of both runs are numbers (the runs completed):
+# `ratio TIME_A TIME_B` for the times, `ratio TIME_A TIME_B A B` for others.
+ratio() {
+    awk -v ta="$1" -v tb="$2" -v a="${3:-$1}" -v b="${4:-$2}" 'BEGIN {
+        if (ta ~ /^[0-9.]+$/ && tb ~ /^[0-9.]+$/ && a + 0 > 0 && b + 0 > 0) printf "%.2f", a / b; else printf "-" }'
+}
 megabytes() { [ -f "$1" ] && awk -v s="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", s / 1048576 }' || echo -; }
 
 echo "| network | pipes | HYDRAN s | HYDRAN MB | peer s | peer MB | time ratio | memory ratio | report MB HYDRAN / peer |"
@@ -87,10 +102,20 @@ for size in $sizes; do
                 peer_report=$(megabytes "$work/$net.peer.rpt")
                 rm -f "$work/$net.peer.rpt" "$work/$net.peer.out"
             fi
-            echo "| $net | $pipes | $h_s | $h_mb | $p_s | $p_mb | $(ratio "$h_s" "$p_s") | $(ratio "$h_mb" "$p_mb") | $hydran_report / $peer_report |"
+            echo "| $net | $pipes | $h_s | $h_mb | $p_s | $p_mb | $(ratio "$h_s" "$p_s") | $(ratio "$h_s" "$p_s" "$h_mb" "$p_mb") | $hydran_report / $peer_report |"
             if [ "${PHASES:-0}" = 1 ]; then
-                bash "$here/phases.sh" "$hydran" "${eps[@]}" "$grids/$net.inp" | sed 's/^/    /' >&2
+                phases+="| $net | HYDRAN | $(phase_cells "$h_s" "$hydran" "${eps[@]}" "$grids/$net.inp" "$work/$net.rpt") |"$'\n'
+                [ -z "$peer" ] || phases+="| $net | peer | $(phase_cells "$p_s" "$peer" "$grids/$net.inp" "$work/$net.rpt") |"$'\n'
+                rm -f "$work/$net.rpt" "$work/$net.map.csv"
             fi
         done
     done
 done
+if [ -n "$phases" ]; then
+    echo
+    echo "Phases (seconds: the median wall time above split by the shares of the samples of one run under perf):"
+    echo
+    echo "| network | program | wall | import | topology | solution | report |"
+    echo "|---|---|---|---|---|---|---|"
+    printf '%s' "$phases"
+fi

@@ -117,13 +117,14 @@ struct Results {
     std::vector<bool> converged;
 
     // By pipe (Network::pipe_count columns): flow (signed, from the first
-    // node to the second), mean velocity, head loss (friction and minor,
-    // positive in the direction of flow; for a pump line the loss less the
-    // pump head), state.
+    // node to the second; 0 for a closed line), mean velocity (signed as
+    // the flow), friction head loss (signed as the flow; the report's HEAD
+    // LOSS column, without the minor loss and the pump head), state.
     Series pipe_flow, pipe_velocity, pipe_headloss;
     std::vector<std::vector<PipeState>> pipe_state;
     // By junction (Network::junction_count columns): hydraulic grade,
-    // pressure, demand.
+    // pressure, demand (as supplied: 0 at a junction cut off by closed
+    // lines, whose grade and pressure are NaN, since it has none).
     Series junction_head, junction_pressure, junction_demand;
     // By tank (Network::tank_count columns): water surface elevation (a
     // grade) at each solution.
@@ -195,6 +196,13 @@ public:
     std::string tank_id(int index) const;  // the tank (INP) or its pipe (card set)
     std::string pump_id(int index) const;  // the pump (INP) or its pipe (card set)
     std::string prv_id(int index) const;   // the valve (INP) or its pipe (card set)
+    // The number the report gives a junction or pipe (its card number),
+    // and whether a pipe of the card set runs against its INP link (the
+    // library gives flows, velocities and head losses in the INP link's
+    // direction, so the report shows them with the other sign).
+    int junction_number(int index) const;
+    int pipe_number(int index) const;
+    bool pipe_reversed(int index) const;
     // The junctions at the two ends of a pipe (its first node, then its
     // second), by index; -1 for an end at a fixed grade node.
     std::pair<int, int> pipe_junctions(int index) const;

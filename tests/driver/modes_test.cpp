@@ -18,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_source(const std::string& relative) {
-    std::ifstream in(fs::path(HYDRAN_SOURCE_DIR) / relative, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // What follows the last prompt of the dialogue on the console.
 std::string after_dialogue(const std::string& console) {
     const std::string last_prompt = "Do you want to create the files for LINEPLOT (Y OR N)\n";
@@ -35,7 +28,7 @@ std::string after_dialogue(const std::string& console) {
 TEST(Modes, DialogueAndCommandLineWriteTheSameReport) {
     for (const char* example : {"town.dat", "two_zone.dat", "town_eps.dat"}) {
         ScratchFolder dir;
-        dir.write(example, read_source(std::string("examples/") + example));
+        dir.write(example, source_text(std::string("examples/") + example));
         ProgramRun dialogue = dir.run(std::string("\n") + example + "\ndialogue.rpt\nN\n");
         ProgramRun command = dir.run("", {example, "command.rpt"});
         ProgramRun piped = dir.run("", {example});
@@ -55,7 +48,7 @@ TEST(Modes, DialogueAndCommandLineWriteTheSameReport) {
 
 TEST(Modes, LineplotFilesAreTheSameInBothModes) {
     ScratchFolder dir;
-    dir.write("town.dat", read_source("examples/town.dat"));
+    dir.write("town.dat", source_text("examples/town.dat"));
     ASSERT_EQ(dir.run("\ntown.dat\nd.rpt\nY\nd.res\n").status, 0);
     std::string geometry = dir.read("GEOMETRY");
     ASSERT_EQ(dir.run("", {"--lineplot", "c.res", "town.dat", "c.rpt"}).status, 0);
@@ -68,7 +61,7 @@ TEST(Modes, LineplotFilesAreTheSameInBothModes) {
 // ("    $ hydran ...", "    $ hydran-view ...") is run in a folder holding
 // the example files.
 TEST(Readme, CommandLinesShownInTheReadmeRun) {
-    std::istringstream readme(read_source("README.md"));
+    std::istringstream readme(source_text("README.md"));
     std::vector<std::string> commands;
     for (std::string line; std::getline(readme, line);) {
         const std::string prompt = "    $ hydran";

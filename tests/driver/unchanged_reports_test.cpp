@@ -39,13 +39,6 @@ std::string hex(std::uint64_t v) {
     return text;
 }
 
-std::string source_file(const std::string& path) {
-    std::ifstream in(std::string(HYDRAN_SOURCE_DIR) + "/" + path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct Unchanged {
     std::string name;
     std::string data;
@@ -54,14 +47,14 @@ struct Unchanged {
 
 TEST(UnchangedReports, DataSetsThatSolveKeepTheirReportsByteForByte) {
     const Unchanged cases[] = {
-        {"fuzz seed changes_equs", source_file("tests/fuzz/seeds/changes_equs.dat"), 0xa78387f37374dcbeULL,
+        {"fuzz seed changes_equs", source_text("tests/fuzz/seeds/changes_equs.dat"), 0xa78387f37374dcbeULL,
          0xb693245942213313ULL},
-        {"fuzz seed eps_tanks_prv", source_file("tests/fuzz/seeds/eps_tanks_prv.dat"), 0x1db1d57fae8578b7ULL,
+        {"fuzz seed eps_tanks_prv", source_text("tests/fuzz/seeds/eps_tanks_prv.dat"), 0x1db1d57fae8578b7ULL,
          0xf6761cb6e0cad224ULL},
-        {"fuzz seed short_layout", source_file("tests/fuzz/seeds/short_layout.dat"), 0x5a47e46b780f7a8bULL,
+        {"fuzz seed short_layout", source_text("tests/fuzz/seeds/short_layout.dat"), 0x5a47e46b780f7a8bULL,
          0x80c4ce2402cb9395ULL},
         {"regression negative_accuracy_many_trials",
-         source_file("tests/fuzz/regressions/negative_accuracy_many_trials.dat"), 0x8e7d624a4ae91a17ULL,
+         source_text("tests/fuzz/regressions/negative_accuracy_many_trials.dat"), 0x8e7d624a4ae91a17ULL,
          0xd410a5971bf795d6ULL},
         {"grid 3 x 3", grid_data_set(3, 3), 0xcda923b03db441f6ULL, 0x0d0ce4304c39b8d6ULL},
         {"grid 10 x 10", grid_data_set(10, 10), 0x598cd08a7ef7207cULL, 0x402df8596bb3a1f6ULL},
@@ -104,9 +97,9 @@ struct UnchangedFiles {
 // must not move a byte of them.
 TEST(UnchangedReports, LineplotFilesKeepTheirBytes) {
     const UnchangedFiles cases[] = {
-        {"town_eps example", source_file("examples/town_eps.dat"), 0xda39e12b402f5db5ULL, 0xf661f8cb494c82d3ULL},
-        {"two_zone example", source_file("examples/two_zone.dat"), 0x664efb5cdf16fc56ULL, 0x4abf2a775aad0504ULL},
-        {"net3 example", source_file("examples/net3.dat"), 0x4c6303eb1a4d2990ULL, 0x3a466f6ee0fa78f7ULL},
+        {"town_eps example", source_text("examples/town_eps.dat"), 0xda39e12b402f5db5ULL, 0xf661f8cb494c82d3ULL},
+        {"two_zone example", source_text("examples/two_zone.dat"), 0x664efb5cdf16fc56ULL, 0x4abf2a775aad0504ULL},
+        {"net3 example", source_text("examples/net3.dat"), 0x4c6303eb1a4d2990ULL, 0x3a466f6ee0fa78f7ULL},
         {"grid 22 x 23 with tanks", grid_data_set(22, 23, true), 0x6dfbc827100cf856ULL, 0x6b314dc2a7343a54ULL},
         {"sparse comparison grid with tanks", grid_data_set(sparse_grid(true)), 0x2d1e983da8598a42ULL,
          0x6a95a4620eebe929ULL},

@@ -17,6 +17,7 @@
 #include "network/input.h"
 #include "network/model.h"
 #include "records/units.h"
+#include "tests/support/read_text.h"
 
 namespace hydran::testing {
 
@@ -30,13 +31,6 @@ struct InputRun {
     RunEnd::Kind end_kind = RunEnd::Completion;
     Model& m() { return *model; }
 };
-
-inline std::string read_whole_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A fresh name in the temporary directory for each file of each run.
 inline std::filesystem::path temp_file_name(const char* what) {
@@ -79,8 +73,8 @@ inline std::unique_ptr<InputRun> run_input(const std::string& data,
         }
         io.close_all();
     }
-    run->report = read_whole_file(report);
-    if (lineplot) run->geometry = read_whole_file(geometry);
+    run->report = read_text(report);
+    if (lineplot) run->geometry = read_text(geometry);
     std::filesystem::remove(input);
     std::filesystem::remove(report);
     std::filesystem::remove(geometry);

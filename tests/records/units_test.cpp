@@ -15,28 +15,13 @@
 #include "records/units.h"
 #include "records/unit_buffer.h"
 #include "memory/zeroed_memory.h"
+#include "tests/support/read_text.h"
 
 namespace hydran {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string contents_of(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string contents_of(std::FILE* f) {
-    std::fflush(f);
-    std::rewind(f);
-    std::string text;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-    return text;
-}
+using testing::read_text;
 
 // Runs each test in a fresh directory, with the console on two temporary
 // files so that what the program shows can be checked.
@@ -67,7 +52,7 @@ protected:
         std::fputs(text.c_str(), console_in_);
         std::rewind(console_in_);
     }
-    std::string console_text() { return contents_of(console_out_); }
+    std::string console_text() { return read_text(console_out_); }
 
     fs::path old_dir_, dir_;
     std::FILE* console_in_ = nullptr;
@@ -108,7 +93,7 @@ TEST_F(UnitsTest, ConversionErrorIsToldOnConsoleAndReportAndEndsTheRun) {
     const std::string message = " *** INPUT ERROR ON UNIT 5 (net.dat), RECORD 2: 'ABC' IS NOT A NUMBER";
     EXPECT_EQ(console_text(), message + "\n");
     // The report holds what was written so far and the message, before any close.
-    EXPECT_EQ(contents_of("report.txt"), " FIRST LINE\n" + message + "\n");
+    EXPECT_EQ(read_text("report.txt"), " FIRST LINE\n" + message + "\n");
 }
 
 // A fixed-column record cannot hold a tab or another control character:
@@ -142,7 +127,7 @@ TEST_F(UnitsTest, ControlCharacterInARecordEndsTheRunNamingRecordAndColumn) {
                                     " - THE DATA FILE MUST USE SPACES IN ITS COLUMNS (FOR TABS: "
                                     "expand -t 8)\n";
         EXPECT_EQ(console_text(), message) << c.name;
-        EXPECT_EQ(contents_of("report.txt"), message) << c.name;
+        EXPECT_EQ(read_text("report.txt"), message) << c.name;
         io_.close_all();
         std::rewind(console_out_);
         ASSERT_EQ(::ftruncate(::fileno(console_out_), 0), 0);
@@ -187,8 +172,8 @@ TEST_F(UnitsTest, CarriageControlOnConsoleAndPrinterButNotOnDisk) {
     io_.write(UNIT_RESULTS, kControlLayout);
     io_.close_all();
     EXPECT_EQ(console_text(), kPrinterForm);
-    EXPECT_EQ(contents_of("LPT1"), kPrinterForm);
-    EXPECT_EQ(contents_of("results.dat"), kDiskForm);
+    EXPECT_EQ(read_text("LPT1"), kPrinterForm);
+    EXPECT_EQ(read_text("results.dat"), kDiskForm);
 }
 
 TEST_F(UnitsTest, PromptOnTheConsoleAndMessagesBetween) {
@@ -206,8 +191,8 @@ TEST_F(UnitsTest, FirstRecordOnThePrinterWithControlCharacters) {
     io_.write(UNIT_REPORT, "('1PAGE')");
     io_.write(UNIT_REPORT, "('+OVER')");
     io_.close(UNIT_REPORT);
-    EXPECT_EQ(contents_of("LPT1").substr(0, 5), "\fPAGE");  // the name is matched without case
-    EXPECT_EQ(contents_of("LPT1"), "\fPAGE\rOVER\n");
+    EXPECT_EQ(read_text("LPT1").substr(0, 5), "\fPAGE");  // the name is matched without case
+    EXPECT_EQ(read_text("LPT1"), "\fPAGE\rOVER\n");
 }
 
 // The printer through the spooler (a fake lpr on PATH): a run that cannot
@@ -232,7 +217,7 @@ TEST_F(UnitsTest, SpoolerStartsOnlyWhenThePrinterIsCommitted) {
     io_.commit_outputs();
     io_.write(UNIT_REPORT, kControlLayout);
     io_.close_all();
-    EXPECT_EQ(contents_of("printed.txt"), std::string("[lpr]\n") + kPrinterForm);
+    EXPECT_EQ(read_text("printed.txt"), std::string("[lpr]\n") + kPrinterForm);
     EXPECT_FALSE(fs::exists("LPT1"));
 }
 
@@ -244,7 +229,7 @@ TEST_F(UnitsTest, OutputFilesAreReplacedAndUnopenedUnitsIgnoreWrites) {
     io_.write(UNIT_REPORT, "(' NEW',I3)", {5});
     io_.close(UNIT_REPORT);
     EXPECT_FALSE(io_.is_open(UNIT_REPORT));
-    EXPECT_EQ(contents_of("report.txt"), " NEW  5\n");
+    EXPECT_EQ(read_text("report.txt"), " NEW  5\n");
     EXPECT_FALSE(io_.open_input(UNIT_INPUT, "missing.dat"));
     EXPECT_FALSE(io_.is_open(UNIT_INPUT));
 }
@@ -274,12 +259,12 @@ TEST_F(UnitsTest, BuffersLeaveTheRunsMemoryWithTheirRecords) {
     }
     io_.write(UNIT_REPORT, "(' AFTER')");
     io_.close(UNIT_REPORT);
-    EXPECT_EQ(contents_of("report.txt"), expected + " AFTER\n");
-    EXPECT_EQ(contents_of("closed.txt"), " CLOSED IN TIME\n");
+    EXPECT_EQ(read_text("report.txt"), expected + " AFTER\n");
+    EXPECT_EQ(read_text("closed.txt"), " CLOSED IN TIME\n");
     ASSERT_TRUE(io_.open_output(UNIT_REPORT, "again.txt"));  // a buffer from the heap now
     io_.write(UNIT_REPORT, "(' AGAIN')");
     io_.close(UNIT_REPORT);
-    EXPECT_EQ(contents_of("again.txt"), " AGAIN\n");
+    EXPECT_EQ(read_text("again.txt"), " AGAIN\n");
 }
 
 // Outputs opened together are replaced only when all of them could be
@@ -289,9 +274,9 @@ TEST_F(UnitsTest, PreparedOutputsAreReplacedOnlyWhenCommitted) {
     ASSERT_TRUE(io_.prepare_output(UNIT_RESULTS, "old.txt"));
     ASSERT_TRUE(io_.prepare_output(UNIT_REPORT, "new.txt"));
     io_.write(UNIT_REPORT, "(' TOO EARLY')");  // not yet replaced: not written
-    EXPECT_EQ(contents_of("old.txt"), "old contents\n");
+    EXPECT_EQ(read_text("old.txt"), "old contents\n");
     io_.abandon_outputs();
-    EXPECT_EQ(contents_of("old.txt"), "old contents\n");
+    EXPECT_EQ(read_text("old.txt"), "old contents\n");
     EXPECT_FALSE(fs::exists("new.txt"));
     EXPECT_FALSE(io_.is_open(UNIT_REPORT));
 
@@ -300,8 +285,8 @@ TEST_F(UnitsTest, PreparedOutputsAreReplacedOnlyWhenCommitted) {
     io_.commit_outputs();
     io_.write(UNIT_RESULTS, "(' NEW')");
     io_.close_all();
-    EXPECT_EQ(contents_of("old.txt"), " NEW\n");
-    EXPECT_EQ(contents_of("new.txt"), "");
+    EXPECT_EQ(read_text("old.txt"), " NEW\n");
+    EXPECT_EQ(read_text("new.txt"), "");
 }
 
 TEST_F(UnitsTest, OutputOnTheFileOfAnotherUnitIsRefused) {
@@ -317,8 +302,8 @@ TEST_F(UnitsTest, OutputOnTheFileOfAnotherUnitIsRefused) {
     EXPECT_FALSE(io_.open_output(UNIT_GEOMETRY, "./rep.txt"));
     io_.write(UNIT_REPORT, "(' KEPT')");
     io_.close_all();
-    EXPECT_EQ(contents_of("net.dat"), "    1\n");
-    EXPECT_EQ(contents_of("rep.txt"), " KEPT\n");
+    EXPECT_EQ(read_text("net.dat"), "    1\n");
+    EXPECT_EQ(read_text("rep.txt"), " KEPT\n");
 }
 
 // A record read ahead is read again, and counted once.
@@ -371,7 +356,7 @@ TEST_F(UnitsTest, NonFiniteNumbersAreCountedWhereverTheyAreWritten) {
     io_.write(UNIT_RESULTS, "(F6.1,I4,F6.1)", {std::nanf(""), INFINITY, -INFINITY});
     io_.close(UNIT_RESULTS);
     EXPECT_EQ(io_.nonfinite_numbers_written(), 3);
-    EXPECT_EQ(contents_of("results.dat"), "******   2.0\n****************\n");
+    EXPECT_EQ(read_text("results.dat"), "******   2.0\n****************\n");
 }
 
 TEST_F(UnitsTest, LayoutCacheServesEveryAddressWithItsOwnText) {
@@ -389,7 +374,7 @@ TEST_F(UnitsTest, LayoutCacheServesEveryAddressWithItsOwnText) {
     std::strcpy(layout, "(F8.2)");
     io_.write(UNIT_RESULTS, layout, {5.0f});
     io_.close(UNIT_RESULTS);
-    EXPECT_EQ(contents_of("results.dat"),
+    EXPECT_EQ(read_text("results.dat"),
               "  1\n  2\n    3\n   0   0\n   1   1\n   2   2\n     4\n    5.00\n");
 }
 

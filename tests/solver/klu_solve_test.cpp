@@ -47,6 +47,34 @@ TEST(KluSolve, SolvesRowsAsGivenAndRefactorisesNewValues) {
     EXPECT_EQ(lu.tally().refactorisations, 1);
 }
 
+// A line that closes leaves its junction-row entries out: the held pattern
+// less those entries is factorised on the held ordering, with zeros in
+// their places, and the pattern stays held for the line's reopening. A
+// pattern with an entry the held one lacks is not taken.
+TEST(KluSolve, TakesTheHeldPatternLessSomeEntriesOnItsOrdering) {
+    if (!KluSolver::available()) GTEST_SKIP() << "built without KLU";
+    SmallSystem a;
+    KluSolver lu;
+    ASSERT_EQ(lu.analyse(a.rows()), SparseStatus::Done);
+    SmallSystem lesser;  // A(2,3) left out: [3 1 0; 0 4 0; 1 0 2]
+    lesser.row_start = {0, 1, 4, 5, 7};
+    lesser.column = {0, 1, 2, 1, 2, 1, 3};
+    lesser.value = {0, 2, 1, 1, 4, 1, 2};
+    ASSERT_EQ(lu.refactorise(lesser.rows()), SparseStatus::Done);
+    expect_solution(lu, {5, 8, 7}, {1, 2, 3});
+    ASSERT_EQ(lu.analyse(lesser.rows()), SparseStatus::Done);
+    expect_solution(lu, {5, 8, 7}, {1, 2, 3});
+    EXPECT_TRUE(lu.holds_pattern(a.rows()));
+    ASSERT_EQ(lu.refactorise(a.rows()), SparseStatus::Done);
+    expect_solution(lu, {5, 11, 7}, {1, 2, 3});
+
+    SmallSystem more = lesser;  // A(3,2) = 1 added, which the held rows lack
+    more.row_start = {0, 1, 4, 5, 8};
+    more.column = {0, 1, 2, 1, 2, 1, 2, 3};
+    more.value = {0, 2, 1, 1, 4, 1, 1, 2};
+    EXPECT_EQ(lu.refactorise(more.rows()), SparseStatus::PatternChanged);
+}
+
 TEST(KluSolve, KnowsAnotherPatternAndRefusesASingularSystem) {
     if (!KluSolver::available()) GTEST_SKIP() << "built without KLU";
     SmallSystem a;

@@ -91,11 +91,10 @@ std::string lines(const std::vector<std::string>& text) {
     return s;
 }
 
-std::string example(const std::string& name) {
-    std::ifstream in(std::filesystem::path(HYDRAN_SOURCE_DIR) / "examples" / name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+std::string source_text(const std::string& relative) {
+    return read_text(fs::path(HYDRAN_SOURCE_DIR) / relative);
 }
+
+std::string example(const std::string& name) { return source_text("examples/" + name); }
 
 }  // namespace hydran::testing

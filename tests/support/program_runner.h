@@ -38,6 +38,9 @@ private:
 // Joins lines with a new line after each.
 std::string lines(const std::vector<std::string>& text);
 
+// The text of a file of the source tree (RELATIVE to its top).
+std::string source_text(const std::string& relative);
+
 // The text of a bundled example file (examples/NAME).
 std::string example(const std::string& name);
 

@@ -1,0 +1,31 @@
+// The results of a run taken from the model after the report of each
+// solution: the report's own figures, by the user's elements.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "hydran/hydran.h"
+#include "lib/catalog.h"
+#include "network/model.h"
+
+namespace hydran::lib {
+
+class ResultsCapture {
+public:
+    ResultsCapture(const Catalog& catalog, Results& results);
+    // After the report of a solution (Model::solution_watch).
+    void take_solution(const Model& m);
+    // Every record of the report: the notes among them.
+    void take_report_record(std::string_view record);
+
+private:
+    const Catalog& catalog_;
+    Results& results_;
+    std::string last_record_;
+};
+
+// The steady solution of the fast path, from the model after its report.
+void take_steady_solution(const Model& m, const Catalog& catalog, SteadySolution& s);
+
+}  // namespace hydran::lib

@@ -1,0 +1,44 @@
+// The user's elements of a network and where each stands in the model:
+// ids and indices of junctions, pipes, pumps, PRVs and tanks, and the
+// fixed grade pipes a reservoir or tank id stands for. Elements an INP
+// import adds only to represent the network in card images have no entry.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "inp/map_file.h"
+#include "network/model.h"
+
+namespace hydran::lib {
+
+// One kind of element: ids in order, each with its row in the model.
+struct ElementList {
+    std::vector<std::string> ids;
+    std::vector<int> rows;  // junction, pipe, PRV or tank index of the model (from 1)
+    std::unordered_map<std::string, int> index_of_id;
+
+    void add(std::string id, int row);
+    int count() const { return int(ids.size()); }
+    // -1 when none
+    int find(std::string_view id) const;
+};
+
+struct Catalog {
+    ElementList junctions, pipes, pumps, prvs, tanks;
+    // Pipes whose flow runs against their INP link (by pipe index of the list).
+    std::vector<bool> pipe_reversed;
+    // The index in `junctions` of each junction row of the model (-1: none).
+    std::vector<int> junction_of_row;
+    // Reservoirs and tanks standing as fixed grades: id -> pipe rows.
+    std::unordered_map<std::string, std::vector<int>> grade_nodes;
+};
+
+// The elements of a card set, by their numbers.
+Catalog catalog_of_card_set(const Model& m);
+// The elements of an imported INP network, by its map rows.
+Catalog catalog_of_import(const Model& m, const std::vector<inp::MapRow>& map);
+
+}  // namespace hydran::lib

@@ -1,0 +1,147 @@
+// A card set written by hydran-convert, exported to INP and imported again,
+// is the same card set, record for record: steady states and EPS, tanks on
+// junctions of their own (no pipe of length 0 in the INP), pump curves by
+// the points of their records. Only the title's line that names the source
+// file differs. Where an INP pattern serves junctions of different bases
+// (Net3, C-Town) demands read back to six digits, and a change that small
+// may come and go: those networks are checked to read back at all, with
+// their pump curves by their points.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/read_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using hydran::testing::read_text;
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
+class Work {
+public:
+    Work() {
+        char pattern[] = "/tmp/hydran_trip_XXXXXX";
+        dir_ = mkdtemp(pattern);
+    }
+    ~Work() {
+        std::error_code ignored;
+        fs::remove_all(dir_, ignored);
+    }
+    // hydran-convert ARGS here; its standard error on failure.
+    bool convert(const std::string& args, std::string& err) const {
+        std::string cmd = "cd '" + dir_.string() + "' && '" CONVERT_EXE "' " + args + " 2> err.txt";
+        int status = std::system(cmd.c_str());
+        err = read_text(dir_ / "err.txt");
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    std::string read(const std::string& name) const { return read_text(dir_ / name); }
+    const fs::path& path() const { return dir_; }
+
+private:
+    fs::path dir_;
+};
+
+// The records of two card sets that differ, but for the fourth (the title
+// line naming the file converted).
+std::vector<std::string> differing_records(const std::string& a, const std::string& b) {
+    const auto la = lines_of(a), lb = lines_of(b);
+    std::vector<std::string> differ;
+    if (la.size() != lb.size()) differ.push_back(std::to_string(la.size()) + " records, then " + std::to_string(lb.size()));
+    for (size_t k = 0; k < std::min(la.size(), lb.size()); ++k) {
+        if (k == 3 || la[k] == lb[k]) continue;
+        differ.push_back("record " + std::to_string(k + 1) + ": '" + la[k] + "' then '" + lb[k] + "'");
+    }
+    return differ;
+}
+
+void expect_round_trip(const Work& w, const std::string& cards, const std::string& options, bool exact) {
+    std::string err;
+    ASSERT_TRUE(w.convert("first.dat back.inp", err)) << err;
+    ASSERT_TRUE(w.convert(options + " back.inp again.dat", err)) << err;
+    if (!exact) return;
+    for (const std::string& d : differing_records(cards, w.read("again.dat"))) ADD_FAILURE() << d;
+}
+
+TEST(RoundTripText, ExamplesWrittenByTheConverterComeBackRecordForRecord) {
+    // town_eps.dat was written by an earlier converter (see examples/README.md).
+    for (const char* name : {"town", "net2", "net3"}) {
+        SCOPED_TRACE(name);
+        Work w;
+        const std::string cards = read_text(fs::path(HYDRAN_SOURCE_DIR) / "examples" / (std::string(name) + ".dat"));
+        ASSERT_FALSE(cards.empty());
+        std::ofstream(w.path() / "first.dat", std::ios::binary) << cards;
+        expect_round_trip(w, cards, "", true);
+    }
+}
+
+// The public example networks as EPS, with tanks whose level a control
+// watches (each on a junction of its own, joined by a pipe of no length),
+// demand factors (Net1), specific demand changes (Net2, Net3) and pump
+// curves of three points (Net1, Net3).
+TEST(RoundTripText, EpsOfTheExampleNetworksComesBackRecordForRecord) {
+    const fs::path networks = fs::path(HYDRAN_SOURCE_DIR) / ".." / "shared" / "networks";
+    if (!fs::exists(networks / "Net1.inp")) GTEST_SKIP() << "no " << networks.string() << " here";
+    for (const char* name : {"Net1", "Net2", "Net3", "c-town"}) {
+        if (!fs::exists(networks / (std::string(name) + ".inp"))) continue;
+        SCOPED_TRACE(name);
+        Work w;
+        std::string err;
+        ASSERT_TRUE(w.convert("--eps --approximate '" + (networks / (std::string(name) + ".inp")).string() +
+                                  "' first.dat",
+                              err))
+            << err;
+        expect_round_trip(w, w.read("first.dat"), "--eps --approximate",
+                          std::string(name) == "Net1" || std::string(name) == "Net2");
+        if (std::string(name) == "Net3") {
+            // Pump 335's curve as the INP gave it, not points of its fit.
+            const std::string inp = w.read("back.inp");
+            EXPECT_NE(inp.find(" 335\t0\t200\n 335\t8000\t138\n 335\t14000\t86\n"), std::string::npos) << inp;
+        }
+    }
+}
+
+// The map file of the import gives the export the INP's own ids and
+// places: junctions, reservoirs, tanks, pipes and pumps by their names, the
+// coordinates section as it was, a tank whose level a control watches at
+// its own elevation and levels, and the control on its level.
+TEST(RoundTripText, MapFileGivesTheInpItsIdsAndPlacesBack) {
+    Work w;
+    std::ofstream(w.path() / "named.inp", std::ios::binary)
+        << "[TITLE]\nnamed\n[JUNCTIONS]\n J-North 100 10\n J-South 90 20\n[RESERVOIRS]\n Lake 200\n"
+           "[TANKS]\n Hill 150 10 2 30 40 0\n"
+           "[PIPES]\n Main Lake J-North 1000 12 100 0 Open\n Branch J-North J-South 800 8 100 0 Open\n"
+           " Rise J-South Hill 500 8 100 0 Open\n Spur J-South J-North 900 6 100 0 Open\n"
+           "[CONTROLS]\n LINK Spur CLOSED IF NODE Hill ABOVE 25\n LINK Spur OPEN IF NODE Hill BELOW 5\n"
+           "[COORDINATES]\n J-North 10 20\n J-South 30 40.5\n Lake -5 20\n Hill 50 60\n"
+           "[TIMES]\n Duration 4\n Hydraulic Timestep 1\n[OPTIONS]\n Units GPM\n[END]\n";
+    std::string err;
+    ASSERT_TRUE(w.convert("--eps named.inp named.dat", err)) << err;
+    ASSERT_TRUE(w.convert("named.dat back.inp --map named.map.csv", err)) << err;
+    const std::string back = w.read("back.inp");
+    for (const char* part : {" J-North\t100\t10\n", " J-South\t90\t20\n", " Lake\t200\n",
+                             " Hill\t150\t10\t2\t30\t40\t0\n", " Main\tLake\tJ-North\t1000\t12\t100\t0\tOpen\n",
+                             " Rise\tJ-South\tHill\t", " LINK Spur CLOSED IF NODE Hill ABOVE 25\n",
+                             " LINK Spur OPEN IF NODE Hill BELOW 5\n", "[COORDINATES]\n", " J-North\t10\t20\n",
+                             " J-South\t30\t40.5\n", " Lake\t-5\t20\n", " Hill\t50\t60\n"})
+        EXPECT_NE(back.find(part), std::string::npos) << part << " not in\n" << back;
+    EXPECT_EQ(back.find("\t0\t8\t"), std::string::npos) << "a pipe of no length:\n" << back;
+    // And it reads back (numbered in its own order, which need not be the
+    // first INP's).
+    EXPECT_TRUE(w.convert("--eps back.inp again.dat", err)) << err;
+}
+
+}  // namespace

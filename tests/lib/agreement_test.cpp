@@ -1,0 +1,113 @@
+// Every number the library gives equals the report's number to its printed
+// digits, at every solution: the examples steady and through their whole
+// analysis, and the public example networks imported from INP.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "hydran/hydran.h"
+#include "tests/lib/report_tables.h"
+
+namespace {
+
+using hydran::Network;
+using hydran::Results;
+using hydran::RunOptions;
+using hydran::testing::printed_solutions;
+using hydran::testing::PrintedSolution;
+using hydran::testing::shows_as;
+
+const std::filesystem::path EXAMPLES = std::filesystem::path(HYDRAN_SOURCE_DIR) / "examples";
+const std::filesystem::path NETWORKS = std::filesystem::path(HYDRAN_SOURCE_DIR) / ".." / "shared" / "networks";
+
+// Checks every printed row of every solution; returns the rows checked.
+int expect_results_as_printed(const Network& net, const Results& r) {
+    const std::vector<PrintedSolution> printed = printed_solutions(r.report);
+    EXPECT_EQ(printed.size(), r.times.size());
+    int checked = 0;
+    for (std::size_t t = 0; t < printed.size() && t < r.times.size(); ++t) {
+        for (int i = 0; i < net.pipe_count(); ++i) {
+            auto row = printed[t].pipes.find(net.pipe_number(i));
+            if (row == printed[t].pipes.end()) continue;
+            const double sign = net.pipe_reversed(i) ? -1.0 : 1.0;
+            const auto& v = row->second;
+            EXPECT_TRUE(shows_as(sign * r.pipe_flow.at(t, i), v[0]))
+                << "solution " << t << " pipe " << net.pipe_id(i) << " flow " << r.pipe_flow.at(t, i);
+            EXPECT_TRUE(shows_as(sign * r.pipe_headloss.at(t, i), v[1]))
+                << "solution " << t << " pipe " << net.pipe_id(i) << " head loss " << r.pipe_headloss.at(t, i);
+            EXPECT_TRUE(shows_as(sign * r.pipe_velocity.at(t, i), v[4]))
+                << "solution " << t << " pipe " << net.pipe_id(i) << " velocity " << r.pipe_velocity.at(t, i);
+            ++checked;
+        }
+        for (int i = 0; i < net.junction_count(); ++i) {
+            auto row = printed[t].junctions.find(net.junction_number(i));
+            if (row == printed[t].junctions.end()) continue;
+            const auto& v = row->second;
+            EXPECT_TRUE(shows_as(r.junction_demand.at(t, i), v[0]))
+                << "solution " << t << " junction " << net.junction_id(i) << " demand " << r.junction_demand.at(t, i);
+            EXPECT_TRUE(shows_as(r.junction_head.at(t, i), v[1]))
+                << "solution " << t << " junction " << net.junction_id(i) << " grade " << r.junction_head.at(t, i);
+            if (v.size() == 4) {
+                EXPECT_TRUE(shows_as(r.junction_pressure.at(t, i), v[3]))
+                    << "solution " << t << " junction " << net.junction_id(i) << " pressure "
+                    << r.junction_pressure.at(t, i);
+            }
+            ++checked;
+        }
+    }
+    return checked;
+}
+
+struct Case {
+    std::string name;
+    std::string file;  // an example data file, or an INP file of the public networks
+    bool eps;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ResultsAsPrinted : public ::testing::TestWithParam<Case> {};
+
+TEST_P(ResultsAsPrinted, AtEverySolution) {
+    const Case& c = GetParam();
+    const bool inp = c.file.ends_with(".inp");
+    const std::filesystem::path path = inp ? NETWORKS / c.file : EXAMPLES / c.file;
+    if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not here";
+    hydran::InpOptions import;
+    import.eps = c.eps;
+    const Network net = inp ? Network::from_inp_file(path.string(), import) : Network::from_card_file(path.string());
+    const Results r = net.run(RunOptions{.eps = c.eps, .report = true});
+    ASSERT_FALSE(r.times.empty());
+    EXPECT_GE(expect_results_as_printed(net, r), int(r.times.size()));
+    if (!c.eps) {
+        EXPECT_EQ(r.times.size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Networks, ResultsAsPrinted,
+    ::testing::Values(Case{"town", "town.dat", false}, Case{"town_eps_first", "town_eps.dat", false},
+                      Case{"town_eps", "town_eps.dat", true}, Case{"two_zone", "two_zone.dat", true},
+                      Case{"net2", "net2.dat", false}, Case{"net3", "net3.dat", false},
+                      Case{"si_dw", "si_dw.dat", false}, Case{"Net1", "Net1.inp", false},
+                      Case{"Net1_eps", "Net1.inp", true}, Case{"Net2", "Net2.inp", false},
+                      Case{"Net2_eps", "Net2.inp", true}, Case{"Net3", "Net3.inp", false},
+                      Case{"Net3_eps", "Net3.inp", true}),
+    [](const auto& info) { return info.param.name; });
+
+// The report of a whole run in memory is the program's report of the same
+// file, byte for byte.
+TEST(ReportInMemory, IsTheProgramsReport) {
+    for (const char* name : {"town_eps", "two_zone", "net3"}) {
+        const Network net = Network::from_card_file((EXAMPLES / (std::string(name) + ".dat")).string());
+        std::ifstream expected(EXAMPLES / "expected" / (std::string(name) + ".rpt"), std::ios::binary);
+        std::ostringstream text;
+        text << expected.rdbuf();
+        EXPECT_EQ(net.run(RunOptions{.eps = true, .report = true}).report, text.str()) << name;
+    }
+}
+
+}  // namespace

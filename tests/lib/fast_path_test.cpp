@@ -1,0 +1,76 @@
+// The fast path of repeated steady solutions: after every kind of change
+// its solution is the first solution of a whole run of the changed
+// network, to within the accuracy the trials work to.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "hydran/hydran.h"
+#include "tests/lib/fixtures.h"
+
+namespace {
+
+using hydran::Network;
+using hydran::PipeStatus;
+using hydran::RunOptions;
+using hydran::testing::example_text;
+
+// The trials stop when the flows change by less than a thousandth of
+// their sum; the grades then agree to a few hundredths of a foot.
+void expect_close_to_run(Network& net, const std::string& what) {
+    const hydran::SteadySolution& fast = net.solve_steady();
+    const hydran::Results run = net.run();
+    ASSERT_EQ(fast.junction_head.size(), run.junction_head.columns) << what;
+    EXPECT_TRUE(fast.converged) << what;
+    double total_flow = 0;
+    for (double q : run.pipe_flow.values) total_flow += std::abs(q);
+    for (std::size_t j = 0; j < fast.junction_head.size(); ++j) {
+        EXPECT_NEAR(fast.junction_head[j], run.junction_head.at(0, j), 0.05) << what << ", junction " << net.junction_id(int(j));
+        EXPECT_NEAR(fast.junction_pressure[j], run.junction_pressure.at(0, j), 0.05) << what;
+        EXPECT_EQ(fast.junction_demand[j], run.junction_demand.at(0, j)) << what;
+    }
+    for (std::size_t i = 0; i < fast.pipe_flow.size(); ++i)
+        EXPECT_NEAR(fast.pipe_flow[i], run.pipe_flow.at(0, i), 1e-3 * total_flow) << what << ", pipe " << net.pipe_id(int(i));
+}
+
+struct Step {
+    std::string what;
+    std::function<void(Network&)> change;
+};
+
+TEST(FastPath, FollowsEveryKindOfChange) {
+    Network net = Network::from_card_text(example_text("net3.dat"), "net3.dat");
+    const std::vector<Step> steps = {
+        {"as loaded", [](Network&) {}},
+        {"demand", [](Network& n) { n.set_junction_demand("15", 900.0); }},
+        {"same demand again", [](Network& n) { n.set_junction_demand("15", 900.0); }},
+        {"elevation", [](Network& n) { n.set_junction_elevation("35", 40.0); }},
+        {"diameter", [](Network& n) { n.set_pipe_diameter("114", 12.0); }},
+        {"roughness", [](Network& n) { n.set_pipe_roughness("114", 80.0); }},
+        {"line closed", [](Network& n) { n.set_pipe_status("114", PipeStatus::Closed); }},
+        {"another demand, line still closed", [](Network& n) { n.set_junction_demand("15", 300.0); }},
+        {"line opened", [](Network& n) { n.set_pipe_status("114", PipeStatus::Open); }},
+        {"closed pump opened", [](Network& n) { n.set_pipe_status("10", PipeStatus::Open); }},
+    };
+    for (const Step& s : steps) {
+        s.change(net);
+        expect_close_to_run(net, s.what);
+    }
+}
+
+// A copy solves on its own: the original's later solutions are unchanged.
+TEST(FastPath, CopiesSolveApart) {
+    Network a = Network::from_card_text(example_text("town.dat"), "town.dat");
+    const std::vector<double> first = a.solve_steady().junction_head;
+    Network b = a;
+    b.set_junction_demand("12", 1500.0);
+    const std::vector<double> changed = b.solve_steady().junction_head;
+    EXPECT_NE(changed, first);
+    const std::vector<double> again = a.solve_steady().junction_head;
+    for (std::size_t j = 0; j < first.size(); ++j) EXPECT_NEAR(again[j], first[j], 0.01);
+}
+
+}  // namespace

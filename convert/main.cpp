@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inp/card_set.h"
@@ -91,7 +92,7 @@ int inp_to_card(const std::string& in, const std::string& out, const std::string
         return 1;
     }
     ImportResult r;
-    import_inp(inp, base_name(in), options, r);
+    import_inp(std::move(inp), base_name(in), options, r);
     std::string text;
     write_imported_card_images(r, text);
     for (const std::string& n : r.notes) std::fprintf(stderr, "hydran-convert: note: %s\n", n.c_str());

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/run.h"
@@ -84,7 +85,7 @@ bool import_records(const std::string& path, const ImportOptions& options, std::
         std::fprintf(stderr, "hydran: cannot read %s: %s\n", path.c_str(), why.c_str());
         return false;
     }
-    import_inp(inp, base_name(path), options, r);
+    import_inp(std::move(inp), base_name(path), options, r);
     fields = write_imported_records(r, text);
     for (const std::string& n : r.notes) std::fprintf(stderr, "hydran: note: %s\n", n.c_str());
     for (const std::string& why : r.refusals)

@@ -1,18 +1,16 @@
 #include "inp/card_check.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <vector>
 
-#include "inp/read_back.h"
 #include "network/exits.h"
 #include "network/input.h"
 #include "network/input_checks.h"
 #include "network/model.h"
 #include "records/record.h"
+#include "session/card_run.h"
 
 namespace hydran::inp {
 namespace {
@@ -136,60 +134,24 @@ void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
     }
 }
 
-// A scratch file that goes with its owner.
-struct ScratchFile {
-    std::string path;
-    ScratchFile() {
-        char name[] = "/tmp/hydran-convert-check-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd >= 0) {
-            close(fd);
-            path = name;
-        }
-    }
-    ~ScratchFile() {
-        if (!path.empty()) std::remove(path.c_str());
-    }
-};
-
-// Reads the first data set of `data` as a run would; false with the reason
+// Reads the first data set of `text` as a run would; false with the reason
 // when the input stops on it or finds a data error.
-bool read_back(const std::string& data, const std::string& report, Model& m, std::string& error,
-               RecordFields fields) {
-    m.unbounded_records = fields == RecordFields::Unbounded;
-    Units io;
-    std::FILE* null_in = std::fopen("/dev/null", "r");
-    std::FILE* null_out = std::fopen("/dev/null", "w");
-    io.set_console(null_in, null_out);
-    bool ok = io.open_input(UNIT_INPUT, data) && io.open_output(UNIT_REPORT, report);
-    if (!ok) error = "cannot read them back";
-    try {
-        if (ok) read_data_set_records(m, io);
-    } catch (const RunEnd&) {
-        ok = false;
-    }
-    io.close_all();
-    if (null_in) std::fclose(null_in);
-    if (null_out) std::fclose(null_out);
-    if (ok && m.stop_flag) ok = false;
-    if (!ok && error.empty()) error = "HYDRAN's input stops on them: " + last_report_line(report);
-    return ok;
+std::unique_ptr<Model> read_back(const std::string& text, std::string& error, RecordFields fields) {
+    CardRunOptions read;
+    read.before_input = [fields](Model& m) { m.unbounded_records = fields == RecordFields::Unbounded; };
+    read.input_only = true;
+    read.keep_report = true;
+    CardRunEnd end = run_card_images(text, "cards", read);
+    if (!end.good()) error = "HYDRAN's input stops on them: " + end.last_report_line();
+    return std::move(end.model);
 }
 
 }  // namespace
 
 bool check_card_images(const std::string& text, const CardSet& set, std::string& error, RecordFields fields) {
-    ScratchFile data, report;
-    std::FILE* f = data.path.empty() ? nullptr : std::fopen(data.path.c_str(), "wb");
-    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (f) written = std::fclose(f) == 0 && written;
-    if (!written || report.path.empty()) {
-        error = "the card images cannot be read back: no scratch file";
-        return false;
-    }
-    auto m = std::make_unique<Model>();
     std::string why;
-    if (!read_back(data.path, report.path, *m, why, fields)) {
+    std::unique_ptr<Model> m = read_back(text, why, fields);
+    if (!m) {
         error = "the card images do not read back: " + why;
         return false;
     }

@@ -65,17 +65,18 @@ void Importer::build_emitters() {
     units.specific_gravity = float(specific_gravity_);
     set_unit_constants(units);
     int count = 0;
-    for (const Node& n : nodes_) {
+    for (std::size_t k = 0; k < nodes_.size(); ++k) {
+        const Node& n = nodes_[k];
         if (n.emitter == 0) continue;
-        auto j = junction_of_node_.find(n.id);
-        if (j == junction_of_node_.end() || junctions_[size_t(j->second)].dropped) continue;  // left out, noted
+        const int junction = junction_of_node_.empty() ? -1 : junction_of_node_[k];
+        if (junction < 0 || junctions_[size_t(junction)].dropped) continue;  // left out, noted
         if (std::fabs(emitter_exponent_ - 0.5) > 1e-9 &&
             !approximate("EMITTERS", n.emitter_line, n.id,
                          "emitter exponent " + fmt(emitter_exponent_) +
                              " written as 0.5 (HYDRAN's minor loss goes with the square of the flow)"))
             continue;
         Pipe e;
-        e.end1 = j->second;
+        e.end1 = junction;
         e.end2 = -1;
         e.made = "emitter of junction " + n.id;
         e.card.type_code = emitter_backflow_ ? 0 : 1;

@@ -66,8 +66,8 @@ void Importer::add_switch(const std::string& link, const std::string& node, int 
         approximate("CONTROLS", line, link, "a control on node " + node + " that is not an open/close pair; left out");
         return;
     }
-    auto p = pipe_of_link_.find(link);
-    if (p == pipe_of_link_.end() || pipes_[size_t(p->second)].dropped) return;
+    const int pipe = pipe_of_link(link);
+    if (pipe < 0 || pipes_[size_t(pipe)].dropped) return;
     int junction = -1;
     const Node& n = nodes_[size_t(node_index_.at(node))];
     if (n.kind == NodeKind::Tank && tank_junction_.count(node)) {
@@ -76,17 +76,17 @@ void Importer::add_switch(const std::string& link, const std::string& node, int 
             note("switch of link " + link + " reads tank " + node + "'s level at junction " +
                  junctions_[size_t(junction)].id + ", at the other end of its pipe");
     } else if (n.kind == NodeKind::Junction) {
-        junction = junction_of(node);
+        junction = junction_of(node_index_.at(node));
     } else {
         approximate("CONTROLS", line, link, "a control on reservoir " + node + "; left out");
         return;
     }
     CardSwitch s;
-    s.pipe = p->second;
+    s.pipe = pipe;
     s.junction = junction;
     s.type = type;
     // The first switching grade must suit the pipe's state at the start.
-    bool starts_closed = pipes_[size_t(p->second)].card.type_code == 2;
+    bool starts_closed = pipes_[size_t(pipe)].card.type_code == 2;
     s.value1 = starts_closed ? reopen : close;
     s.value2 = starts_closed ? close : reopen;
     switches_.push_back(s);
@@ -142,15 +142,15 @@ void Importer::add_timed_toggles(Change& c, const std::vector<const Control*>& t
             approximate("CONTROLS", ctl.line, ctl.link, "a setting control has no HYDRAN equivalent; left out");
             continue;
         }
-        auto p = pipe_of_link_.find(ctl.link);
-        if (p == pipe_of_link_.end() || pipes_[size_t(p->second)].dropped) continue;
+        const int pipe = pipe_of_link(ctl.link);
+        if (pipe < 0 || pipes_[size_t(pipe)].dropped) continue;
         if (status[ctl.link] == want) continue;
         status[ctl.link] = want;
         auto& lines = c.lines;
-        auto there = std::find(lines.begin(), lines.end(), p->second);
+        auto there = std::find(lines.begin(), lines.end(), pipe);
         if (there != lines.end()) lines.erase(there);  // toggled twice within the set
-        else lines.push_back(p->second);
-        if (want == "OPEN" && pipes_[size_t(p->second)].card.type_code != 0)
+        else lines.push_back(pipe);
+        if (want == "OPEN" && pipes_[size_t(pipe)].card.type_code != 0)
             note("link " + ctl.link + " reopened at hour " + fmt(t) +
                  " as an open line: a reopened line loses its check valve");
     }
@@ -201,10 +201,9 @@ void Importer::build_change_sets() {
 
     std::set<std::string> varying = choose_demand_factor();
     std::map<std::string, std::string> status;  // link id -> state as the data set leaves it
-    for (const Link& l : links_) {
-        auto it = pipe_of_link_.find(l.id);
-        if (it != pipe_of_link_.end()) status[l.id] = pipes_[size_t(it->second)].card.type_code == 2 ? "CLOSED" : "OPEN";
-    }
+    for (std::size_t k = 0; k < links_.size(); ++k)
+        if (pipe_of_link_[k] >= 0)
+            status[links_[k].id] = pipes_[size_t(pipe_of_link_[k])].card.type_code == 2 ? "CLOSED" : "OPEN";
     std::map<int, double> grade_now;  // pipe index -> fixed grade as the change sets leave it
     const std::vector<int> patterned = pipes_of_patterned_reservoirs();
     size_t next_control = 0;

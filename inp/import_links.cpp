@@ -11,9 +11,9 @@
 
 namespace hydran::inp {
 
-double Importer::widest_at(const std::string& node_id) const {
-    auto it = widest_.find(node_id);
-    return it != widest_.end() && it->second > 0 ? it->second : (si_ ? 300.0 : 12.0);
+double Importer::widest_at(int node) const {
+    const double widest = widest_[size_t(node)];
+    return widest > 0 ? widest : (si_ ? 300.0 : 12.0);
 }
 
 // What the links are asked about node by node, gathered in one pass so that
@@ -21,11 +21,14 @@ double Importer::widest_at(const std::string& node_id) const {
 // at each node, the widest pipe or valve there, and the nodes whose level
 // or pressure a control watches.
 void Importer::index_links() {
+    links_at_.assign(nodes_.size(), {});
+    widest_.assign(nodes_.size(), 0.0);
+    pipe_of_link_.assign(links_.size(), -1);
     for (size_t k = 0; k < links_.size(); ++k) {
         const Link& l = links_[k];
-        for (const std::string* end : {&l.from, &l.to}) {
-            links_at_[*end].push_back(int(k));
-            if (l.kind != LinkKind::Pump) widest_[*end] = std::max(widest_[*end], l.diameter);
+        for (int end : {l.from_node, l.to_node}) {
+            links_at_[size_t(end)].push_back(int(k));
+            if (l.kind != LinkKind::Pump) widest_[size_t(end)] = std::max(widest_[size_t(end)], l.diameter);
         }
     }
     for (const Control& c : controls_)
@@ -79,7 +82,7 @@ bool Importer::pump_points(Link& l, double scale, double head[3], double flow[3]
 
 void Importer::build_pump(Link& l, Pipe& p) {
     p.card.length = short_length();
-    p.card.diameter = std::max(widest_at(l.from), widest_at(l.to));
+    p.card.diameter = std::max(widest_at(l.from_node), widest_at(l.to_node));
     p.card.roughness = short_roughness();
     bool closed = l.status == "CLOSED" || l.speed == 0;
     p.card.type_code = closed ? 2 : 0;
@@ -141,7 +144,7 @@ void Importer::build_valve(const Link& l, const Node& downstream, Pipe& p) {
     // The peer's open valve loses only its minor loss: the short pipe is
     // as wide as the widest pipe at its ends, its loss coefficient
     // scaled to give the valve's loss at the same flow.
-    double wide = std::max({l.diameter, widest_at(l.from), widest_at(l.to)});
+    double wide = std::max({l.diameter, widest_at(l.from_node), widest_at(l.to_node)});
     if (l.diameter > 0 && wide > l.diameter) {
         double r = wide / l.diameter;
         p.card.minor_k *= r * r * r * r;
@@ -167,16 +170,25 @@ int Importer::feed_prv(const Link& l, const Node& a, const Node& b) {
 // The ends of the link's pipe. A link between two fixed grade nodes ends
 // at a new junction (`extra_end`), which a short pipe joins to the second.
 bool Importer::link_ends(const Link& l, const Fold* f, Pipe& p, int& extra_end, double& extra_grade) {
-    const Node& a = nodes_[size_t(node_index_.at(f && f->at_from ? f->other : l.from))];
-    const Node& b = nodes_[size_t(node_index_.at(f && !f->at_from ? f->other : l.to))];
-    bool fixed_a = a.kind != NodeKind::Junction && !tank_junction_.count(a.id);
-    bool fixed_b = b.kind != NodeKind::Junction && !tank_junction_.count(b.id);
-    auto end_of = [&](const Node& n, bool fixed) {
-        return fixed ? -1 : tank_junction_.count(n.id) ? tank_junction_.at(n.id) : junction_of(n.id);
+    const int ia = f && f->at_from ? node_index_.at(f->other) : l.from_node;
+    const int ib = f && !f->at_from ? node_index_.at(f->other) : l.to_node;
+    const Node& a = nodes_[size_t(ia)];
+    const Node& b = nodes_[size_t(ib)];
+    // Only a tank has a junction of its own (tank_junction_).
+    auto tank_junction = [&](const Node& n) {
+        if (n.kind != NodeKind::Tank) return -1;
+        auto it = tank_junction_.find(n.id);
+        return it == tank_junction_.end() ? -1 : it->second;
+    };
+    const int ta = tank_junction(a), tb = tank_junction(b);
+    bool fixed_a = a.kind != NodeKind::Junction && ta < 0;
+    bool fixed_b = b.kind != NodeKind::Junction && tb < 0;
+    auto end_of = [&](int node, int tank_end, bool fixed) {
+        return fixed ? -1 : tank_end >= 0 ? tank_end : junction_of(node);
     };
 
     bool prv = l.kind == LinkKind::Valve && l.valve_type == "PRV" && l.status == "ACTIVE";
-    int e1 = end_of(a, fixed_a), e2 = end_of(b, fixed_b);
+    int e1 = end_of(ia, ta, fixed_a), e2 = end_of(ib, tb, fixed_b);
     if (prv && e1 < 0) e1 = feed_prv(l, a, b);
     if (prv && e2 < 0) {
         refuse(l.section, l.line, l.id, "a PRV that feeds a reservoir or tank directly");
@@ -204,7 +216,7 @@ void Importer::build_link(Link& l) {
     p.id = l.id;
     auto fold = folds_.find(l.id);
     const Fold* f = fold == folds_.end() ? nullptr : &fold->second;
-    const Node& b = nodes_[size_t(node_index_.at(f && !f->at_from ? f->other : l.to))];
+    const Node& b = nodes_[size_t(f && !f->at_from ? node_index_.at(f->other) : l.to_node)];
     // A folded PRV holds the grade of the junction between valve and pipe.
     const Node& downstream = f ? nodes_[size_t(node_index_.at(f->junction))] : b;
     int extra_end = -1;
@@ -232,8 +244,9 @@ void Importer::build_link(Link& l) {
         // pipe when that points towards their shared junction.
         if (f->at_from ? q.from == f->junction : q.to == f->junction) reversed_links_.insert(q.id);
     }
-    pipe_of_link_[l.id] = add_pipe(p);
-    if (f) pipe_of_link_[links_[size_t(f->pipe_link)].id] = pipe_of_link_[l.id];
+    const int pipe = add_pipe(p);
+    pipe_of_link_[size_t(&l - links_.data())] = pipe;
+    if (f) pipe_of_link_[size_t(f->pipe_link)] = pipe;
     if (extra_end >= 0) {
         // The short pipe from the link's own junction to its second node.
         Pipe tail;
@@ -282,7 +295,7 @@ Pipe Importer::tank_connection(const Node& t, int node, int& junction) {
     tank_junction_[t.id] = junction;
     Pipe c;
     c.made = "connects tank " + t.id;
-    c.card.diameter = widest_at(t.id);
+    c.card.diameter = widest_at(node);
     c.card.roughness = short_roughness();
     c.card.fixed_grade = fixed_grade_of(t);
     return c;
@@ -320,7 +333,7 @@ void Importer::find_folds() {
             const Node& n = nodes_[size_t(node_index_.at(v))];
             if (n.kind != NodeKind::Junction || n.emitter != 0 || watched_.count(v) || used.count(v)) continue;
             if (std::any_of(n.demands.begin(), n.demands.end(), [](const Demand& d) { return d.base != 0; })) continue;
-            const std::vector<int>& links = links_at_[v];
+            const std::vector<int>& links = links_at_[size_t(at_from ? l.from_node : l.to_node)];
             if (links.size() != 2) continue;
             int other = links[0] == int(k) ? links[1] : links[0];
             const Link& p = links_[size_t(other)];
@@ -356,9 +369,9 @@ bool Importer::level_watched(const std::string& tank) const { return watched_.co
 void Importer::take_tank_pipes() {
     for (auto& [tank, pipe] : tank_pipe_) {
         if (level_watched(tank)) continue;
-        const std::vector<int>& at = links_at_[tank];
+        const std::vector<int>& at = links_at_[size_t(node_index_.at(tank))];
         if (at.size() != 1 || links_[size_t(at[0])].kind != LinkKind::Pipe) continue;
-        Pipe& p = pipes_[size_t(pipe_of_link_.at(links_[size_t(at[0])].id))];
+        Pipe& p = pipes_[size_t(pipe_of_link_[size_t(at[0])])];
         int j = tank_junction_.at(tank);
         int other = p.end1 == j ? p.end2 : p.end1;
         if (other < 0) continue;
@@ -368,7 +381,7 @@ void Importer::take_tank_pipes() {
         pipes_[size_t(pipe)].dropped = true;
         junctions_[size_t(j)].dropped = true;
         tank_junction_[tank] = other;
-        pipe = pipe_of_link_.at(links_[size_t(at[0])].id);
+        pipe = pipe_of_link_[size_t(at[0])];
     }
 }
 

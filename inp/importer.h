@@ -41,7 +41,6 @@ struct Junction {
     std::string id;      // INP id; empty for a junction the converter adds
     std::string kind;    // junction, or tank for a tank's own junction
     double elevation = 0, demand = 0;
-    std::string x, y;
     bool dropped = false;
     int number = 0;
     int node = -1;       // index into the INP nodes
@@ -77,7 +76,9 @@ public:
     Importer(const InpFile& inp, const ImportOptions& opt, ImportResult& r)
         : inp_(inp), opt_(opt), r_(r) {}
 
-    void run(const std::string& source_name);
+    // With `release`, the INP file the importer reads (its rows) is
+    // emptied once they are read.
+    void run(const std::string& source_name, InpFile* release);
 
 private:
     // ---- reasons and notes
@@ -121,7 +122,10 @@ private:
     double fixed_grade_of(const Node& n) const;
     double reservoir_head_at(const Node& n, double hours) const;
     bool tank_is_variable(const std::string& node_id) const { return variable_tanks_.count(node_id) > 0; }
-    int junction_of(const std::string& node_id);
+    // The junction of INP node `node` (made when it has none yet).
+    int junction_of(int node);
+    // The pipe that carries the data of the link of that id; -1 for none.
+    int pipe_of_link(const std::string& link_id) const;
     int add_junction(const std::string& id, const std::string& kind, double elevation, int node);
     int add_pipe(const Pipe& p) {
         pipes_.push_back(p);
@@ -148,7 +152,7 @@ private:
     // The EPS period in hours: the one asked for, else the hydraulic step.
     double eps_period() const { return opt_.period > 0 ? opt_.period : hydraulic_step_; }
     double short_roughness() const { return viscosity_ > 0 ? 0.1 : 140.0; }
-    double widest_at(const std::string& node_id) const;
+    double widest_at(int node) const;
     void index_links();
 
     // ---- repairs (import_repairs.cpp)
@@ -180,12 +184,13 @@ private:
     void fill_pipes();
     void fill_eps();
     void fill_map();
-    int map_number_of(const Node& n, const std::map<std::string, int>& first_pipe_at) const;
+    int map_number_of(std::size_t node, const std::vector<int>& first_pipe_at) const;
 
     const InpFile& inp_;
     const ImportOptions& opt_;
     ImportResult& r_;
 
+    std::vector<std::string> title_;  // the [TITLE] lines
     // options
     bool si_ = false;
     double flow_scale_ = 1, viscosity_ = 0, specific_gravity_ = 1, demand_multiplier_ = 1;
@@ -207,15 +212,15 @@ private:
     std::map<std::string, std::vector<std::pair<double, double>>> curves_;
     std::map<std::string, std::vector<double>> patterns_;
     std::vector<Control> controls_;
-    std::unordered_map<std::string, std::vector<int>> links_at_;  // node id -> its links, in INP order
-    std::unordered_map<std::string, double> widest_;              // node id -> widest pipe or valve there
+    std::vector<std::vector<int>> links_at_;  // node index -> its links, in INP order
+    std::vector<double> widest_;              // node index -> widest pipe or valve there
     std::unordered_set<std::string> watched_;                     // nodes a level or pressure control watches
 
     // the data set being built
     std::vector<Junction> junctions_;
-    std::unordered_map<std::string, int> junction_of_node_;
+    std::vector<int> junction_of_node_;  // node index -> its junction, -1 for none
     std::vector<Pipe> pipes_;
-    std::unordered_map<std::string, int> pipe_of_link_;      // the pipe that carries the link's own data
+    std::vector<int> pipe_of_link_;      // link index -> the pipe that carries its own data, -1 for none
     std::unordered_set<std::string> variable_tanks_;          // EPS: tanks with tank records
     std::map<std::string, int> tank_pipe_;          // tank id -> pipe of its tank record
     std::map<std::string, int> tank_junction_;      // tank id -> junction whose grade is its level

@@ -96,23 +96,23 @@ int Importer::add_junction(const std::string& id, const std::string& kind, doubl
     j.kind = kind;
     j.elevation = elevation;
     j.node = node;
-    if (node >= 0) {
-        j.x = nodes_[size_t(node)].x;
-        j.y = nodes_[size_t(node)].y;
-    }
     junctions_.push_back(j);
     return int(junctions_.size()) - 1;
 }
 
-int Importer::junction_of(const std::string& node_id) {
-    auto it = junction_of_node_.find(node_id);
-    if (it != junction_of_node_.end()) return it->second;
-    int n = node_index_.at(node_id);
+int Importer::junction_of(int n) {
+    if (junction_of_node_.empty()) junction_of_node_.assign(nodes_.size(), -1);
+    if (junction_of_node_[size_t(n)] >= 0) return junction_of_node_[size_t(n)];
     const Node& node = nodes_[size_t(n)];
     int j = add_junction(node.id, node.kind == NodeKind::Tank ? "tank" : "junction", node.elevation, n);
     if (node.kind == NodeKind::Junction) junctions_[size_t(j)].demand = demand_at(node, opt_.eps ? 0.0 : opt_.time);
-    junction_of_node_[node_id] = j;
+    junction_of_node_[size_t(n)] = j;
     return j;
+}
+
+int Importer::pipe_of_link(const std::string& link_id) const {
+    auto it = link_index_.find(link_id);
+    return it == link_index_.end() || pipe_of_link_.empty() ? -1 : pipe_of_link_[size_t(it->second)];
 }
 
 namespace {
@@ -249,7 +249,7 @@ void Importer::fill_options(const std::string& source_name) {
     s.accuracy = accuracy_;
     s.specific_gravity = specific_gravity_;
     s.viscosity = viscosity_;
-    for (size_t k = 0; k < 2 && k < inp_.title.size(); ++k) s.title[k] = card_text(inp_.title[k]);
+    for (size_t k = 0; k < 2 && k < title_.size(); ++k) s.title[k] = card_text(title_[k]);
     std::string mode = opt_.eps ? fmt(duration_) + "-HOUR EPS" : "TIME " + fmt(opt_.time) + " H";
     s.title[2] = card_text("Converted from " + source_name + " by hydran-convert: " + mode + ", " +
                            (viscosity_ > 0 ? "DARCY-WEISBACH" : "HAZEN-WILLIAMS"));
@@ -345,19 +345,16 @@ void Importer::fill_eps() {
 // The number an INP node has in the data set: its junction's, or for a
 // fixed grade node the number of the first pipe that ends at it (from
 // `first_pipe_at`); 0 when it was left out.
-int Importer::map_number_of(const Node& n, const std::map<std::string, int>& first_pipe_at) const {
+int Importer::map_number_of(std::size_t node, const std::vector<int>& first_pipe_at) const {
+    const Node& n = nodes_[node];
     int number = 0;
-    auto j = junction_of_node_.find(n.id);
-    if (j != junction_of_node_.end() && !junctions_[size_t(j->second)].dropped)
-        number = junctions_[size_t(j->second)].number;
+    const int j = junction_of_node_.empty() ? -1 : junction_of_node_[node];
+    if (j >= 0 && !junctions_[size_t(j)].dropped) number = junctions_[size_t(j)].number;
     if (tank_junction_.count(n.id)) {
         int tj = tank_junction_.at(n.id);
         if (junctions_[size_t(tj)].id == n.id) number = junctions_[size_t(tj)].number;
     }
-    if (n.kind != NodeKind::Junction && number == 0) {
-        auto p = first_pipe_at.find(n.id);
-        if (p != first_pipe_at.end()) number = p->second;
-    }
+    if (n.kind != NodeKind::Junction && number == 0) number = first_pipe_at[node];
     return number;
 }
 
@@ -366,24 +363,31 @@ void Importer::fill_map() {
     // The number of the first link, in INP order, that ends at each node
     // and was kept: one pass over the links, however many reservoirs and
     // tanks there are.
-    std::map<std::string, int> first_pipe_at;
-    for (const Link& l : links_) {
-        auto p = pipe_of_link_.find(l.id);
-        if (p == pipe_of_link_.end() || pipes_[size_t(p->second)].dropped) continue;
-        first_pipe_at.emplace(l.from, pipes_[size_t(p->second)].number);
-        first_pipe_at.emplace(l.to, pipes_[size_t(p->second)].number);
+    std::vector<int> first_pipe_at(nodes_.size(), 0);
+    auto kept_pipe = [&](std::size_t link) {
+        const int p = pipe_of_link_[link];
+        return p >= 0 && !pipes_[size_t(p)].dropped ? p : -1;
+    };
+    for (std::size_t k = 0; k < links_.size(); ++k) {
+        const int p = kept_pipe(k);
+        if (p < 0) continue;
+        for (int end : {links_[k].from_node, links_[k].to_node})
+            if (first_pipe_at[size_t(end)] == 0) first_pipe_at[size_t(end)] = pipes_[size_t(p)].number;
     }
-    for (const Node& n : nodes_) {
+    r_.map.reserve(nodes_.size() + links_.size());
+    for (std::size_t k = 0; k < nodes_.size(); ++k) {
+        const Node& n = nodes_[k];
         MapRow row{n.kind == NodeKind::Junction ? "junction" : n.kind == NodeKind::Tank ? "tank" : "reservoir",
-                   map_number_of(n, first_pipe_at), n.id, n.x, n.y};
+                   map_number_of(k, first_pipe_at), n.id, n.x, n.y};
         if (n.kind == NodeKind::Junction && row.number == 0) continue;  // left out
-        r_.map.push_back(row);
+        r_.map.push_back(std::move(row));
     }
-    for (const Link& l : links_) {
-        auto p = pipe_of_link_.find(l.id);
-        if (p == pipe_of_link_.end() || pipes_[size_t(p->second)].dropped) continue;
+    for (std::size_t k = 0; k < links_.size(); ++k) {
+        const Link& l = links_[k];
+        const int p = kept_pipe(k);
+        if (p < 0) continue;
         r_.map.push_back({l.kind == LinkKind::Pipe ? "pipe" : l.kind == LinkKind::Pump ? "pump" : "valve",
-                          pipes_[size_t(p->second)].number, l.id, "", "", reversed_links_.count(l.id) > 0});
+                          pipes_[size_t(p)].number, l.id, "", "", reversed_links_.count(l.id) > 0});
     }
 }
 
@@ -396,7 +400,7 @@ void Importer::fill_card_set(const std::string& source_name) {
     fill_map();
 }
 
-void Importer::run(const std::string& source_name) {
+void Importer::run(const std::string& source_name, InpFile* release) {
     check_section_names();
     read_options();
     read_nodes();
@@ -406,6 +410,9 @@ void Importer::run(const std::string& source_name) {
     read_controls();
     read_emitters();
     note_ignored_sections();
+    title_ = inp_.title;
+    // The rows are read: a file handed over goes before the network is built.
+    if (release) *release = InpFile{};
     if (opt_.time > MAX_HOURS) refuse("", 0, "", "--time " + fmt(opt_.time) + " is beyond " + fmt(MAX_HOURS) + " hours");
     if (opt_.eps && duration_ / pattern_step_ > MAX_STEPS)
         refuse("TIMES", 0, "", "a duration of " + fmt(duration_) + " h in pattern steps of " + fmt(pattern_step_) +
@@ -439,7 +446,12 @@ void Importer::run(const std::string& source_name) {
 
 void import_inp(const InpFile& inp, const std::string& source_name, const ImportOptions& options,
                 ImportResult& result) {
-    Importer(inp, options, result).run(source_name);
+    Importer(inp, options, result).run(source_name, nullptr);
+    if (result.refusals.empty()) refit_pumps_where_they_work(result);
+}
+
+void import_inp(InpFile&& inp, const std::string& source_name, const ImportOptions& options, ImportResult& result) {
+    Importer(inp, options, result).run(source_name, &inp);
     if (result.refusals.empty()) refit_pumps_where_they_work(result);
 }
 

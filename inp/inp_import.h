@@ -49,6 +49,9 @@ struct ImportResult {
 // Fills `result`; the conversion stands only when result.refusals is empty.
 void import_inp(const InpFile& inp, const std::string& source_name, const ImportOptions& options,
                 ImportResult& result);
+// The same, the file handed over: its rows go once they are read, before
+// the network is built from them.
+void import_inp(InpFile&& inp, const std::string& source_name, const ImportOptions& options, ImportResult& result);
 
 // The card images of an imported network for a data file (when it was not
 // refused), written and read back through the program's input: a count or

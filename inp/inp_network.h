@@ -32,9 +32,10 @@ struct Node {
 struct Link {
     std::string id;
     LinkKind kind = LinkKind::Pipe;
-    std::string section;
+    const char* section = "";  // PIPES, PUMPS or VALVES
     int line = 0;
     std::string from, to;
+    int from_node = -1, to_node = -1;  // indices of its ends among the nodes
     double length = 0, diameter = 0, roughness = 0, minor = 0;
     std::string status = "OPEN";  // OPEN, CLOSED, CV (pipes); pumps and valves below
     // pump

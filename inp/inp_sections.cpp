@@ -118,6 +118,9 @@ void Importer::read_times() {
 }
 
 void Importer::read_nodes() {
+    const std::size_t nodes = inp_.rows("JUNCTIONS").size() + inp_.rows("RESERVOIRS").size() + inp_.rows("TANKS").size();
+    nodes_.reserve(nodes);
+    node_index_.reserve(nodes);
     for (const InpRow& row : inp_.rows("JUNCTIONS")) {
         Node n = start_node(row, NodeKind::Junction, "JUNCTIONS");
         double base = number(row, 2, "JUNCTIONS");
@@ -178,6 +181,9 @@ Node Importer::start_node(const InpRow& row, NodeKind kind, const char* section)
 }
 
 void Importer::read_links() {
+    const std::size_t links = inp_.rows("PIPES").size() + inp_.rows("PUMPS").size() + inp_.rows("VALVES").size();
+    links_.reserve(links);
+    link_index_.reserve(links);
     read_pipes();
     read_pumps();
     read_valves();
@@ -189,8 +195,11 @@ void Importer::add_link(Link l) {
         refuse(l.section, l.line, l.id, "link id used twice");
         return;
     }
-    for (const std::string* end : {&l.from, &l.to})
-        if (!node_index_.count(*end)) refuse(l.section, l.line, l.id, "end " + *end + " is no node");
+    for (auto [end, index] : {std::pair{&l.from, &l.from_node}, std::pair{&l.to, &l.to_node}}) {
+        auto it = node_index_.find(*end);
+        if (it == node_index_.end()) refuse(l.section, l.line, l.id, "end " + *end + " is no node");
+        else *index = it->second;
+    }
     if (l.from == l.to) refuse(l.section, l.line, l.id, "both ends at node " + l.from);
     link_index_[l.id] = int(links_.size());
     links_.push_back(std::move(l));

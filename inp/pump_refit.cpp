@@ -1,22 +1,16 @@
 #include "inp/pump_refit.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 
-#include "driver/run.h"
 #include "inp/importer.h"
 #include "inp/pump_curve_fit.h"
+#include "session/card_run.h"
 
 namespace hydran::inp {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int MOST_RUNS = 3;
 
@@ -55,56 +49,21 @@ bool same_window(const Window& a, const Window& b, const FittedPump& p) {
     return std::fabs(a.low - b.low) <= near && std::fabs(a.high - b.high) <= near;
 }
 
-// A private directory for the run's files, removed with all of them.
-struct RunDirectory {
-    fs::path path;
-    RunDirectory() {
-        char name[] = "/tmp/hydran-fit-XXXXXX";
-        if (mkdtemp(name)) path = name;
-    }
-    ~RunDirectory() {
-        std::error_code ignored;
-        if (!path.empty()) fs::remove_all(path, ignored);
-    }
-};
-
-// A console that takes the run's progress lines and says nothing.
-struct SilentConsole {
-    std::FILE* in = std::fopen("/dev/null", "r");
-    std::FILE* out = std::fopen("/dev/null", "w");
-    bool ok() const { return in && out; }
-    ~SilentConsole() {
-        if (in) std::fclose(in);
-        if (out) std::fclose(out);
-    }
-};
-
 enum class RunOutcome { Reached, Ended, NotMade };
 
-// Runs the card set through the program's own run and collects the flows
-// of every fitted pump: whether the run reached its end, ended before it
-// (a data error, a run that stops), or could not be made (no scratch
-// directory or card images).
+// Runs the card set through the program's own run, in memory, and collects
+// the flows of every fitted pump: whether the run reached its end, ended
+// before it (a data error, a run that stops), or could not be made (card
+// images that cannot be written).
 RunOutcome run_card_set(const CardSet& set, const std::vector<FittedPump>& pumps, std::vector<FlowRange>& flows) {
     std::string text, error;
     if (!write_card_images(set, text, error)) return RunOutcome::NotMade;
-    RunDirectory dir;
-    SilentConsole console;
-    if (dir.path.empty() || !console.ok()) return RunOutcome::NotMade;
-    const fs::path input = dir.path / "cards.dat";
-    {
-        std::ofstream out(input, std::ios::binary);
-        out << text;
-        if (!out.flush()) return RunOutcome::NotMade;
-    }
     flows.assign(pumps.size(), FlowRange{});
     float last_time = 0;
-    RunFiles files;
-    files.input = input.string();
     // Only the flows are wanted: the report, megabytes for a day of a
-    // large network, goes nowhere.
-    files.report = "/dev/null";
-    files.solution_watch = [&](const Model& m) {
+    // large network, is not kept.
+    CardRunOptions run;
+    run.solution_watch = [&](const Model& m) {
         last_time = m.eps_time;
         for (size_t k = 0; k < pumps.size(); ++k) {
             const int i = pumps[k].card_pipe + 1;
@@ -112,13 +71,10 @@ RunOutcome run_card_set(const CardSet& set, const std::vector<FittedPump>& pumps
             flows[k].add(double(m.PipeTable.flow[i]) * m.flow_factor / (pumps[k].speed * pumps[k].flow_scale));
         }
     };
-    Units io;
-    io.set_console(console.in, console.out);
-    io.set_printer_spooler(false);
-    const int status = run_analysis(io, files);
+    const CardRunEnd end = run_card_images(text, "cards.dat", run);
     // An EPS must have solved its last period.
     const bool reached = !set.eps || last_time + set.period >= set.duration - 1e-3;
-    return status == 0 && reached ? RunOutcome::Reached : RunOutcome::Ended;
+    return end.good() && reached ? RunOutcome::Reached : RunOutcome::Ended;
 }
 
 std::string rounded(double v, double unit) { return fmt(std::round(v / unit) * unit); }

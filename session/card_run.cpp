@@ -66,6 +66,15 @@ std::string CardRunEnd::failure_text() const {
     return text.empty() ? "the run ended without a message" : text;
 }
 
+std::string CardRunEnd::last_report_line() const {
+    std::size_t end = report.find_last_not_of(" \r\n");
+    if (end == std::string::npos) return {};
+    std::size_t begin = report.rfind('\n', end);
+    begin = begin == std::string::npos ? 0 : begin + 1;
+    begin = report.find_first_not_of(' ', begin);
+    return report.substr(begin, end - begin + 1);
+}
+
 CardRunEnd run_card_images(std::string_view text, const std::string& name, const CardRunOptions& options) {
     CardRunEnd end;
     MemoryStream input(text), report, console;
@@ -89,6 +98,8 @@ CardRunEnd run_card_images(std::string_view text, const std::string& name, const
         DataSetSteps steps;
         steps.after_input = options.after_input;
         steps.stop_before_analysis = options.prepare_only;
+        steps.stop_after_input = options.input_only;
+        if (options.before_input) options.before_input(*model);
         try {
             try {
                 run_data_set(*model, io, *work, steps);
@@ -117,7 +128,7 @@ CardRunEnd run_card_images(std::string_view text, const std::string& name, const
     model->solution_watch = nullptr;
     if (options.keep_report) end.report = report.text();
     end.console = console.text();
-    if (options.prepare_only && end.good()) {
+    if ((options.prepare_only || options.input_only) && end.good()) {
         end.model = std::move(model);
         end.work = std::move(work);
     }

@@ -18,6 +18,8 @@
 namespace hydran {
 
 struct CardRunOptions {
+    // Called before the first record is read (the model's reading rules).
+    std::function<void(Model&)> before_input;
     // Called after the last input record, before the topology (changes to
     // the data set made in memory).
     std::function<void(Model&)> after_input;
@@ -32,6 +34,9 @@ struct CardRunOptions {
     // Stop before the first solution and hand the model over, ready for
     // the trials (CardRunEnd::model and ::work).
     bool prepare_only = false;
+    // Stop after the input records and hand the model over as they left
+    // it (CardRunEnd::model): a check of what the records say.
+    bool input_only = false;
     // Work limit in pipe-trials (Model::trial_work_left); negative: none.
     int64_t trial_work_limit = -1;
 };
@@ -51,12 +56,14 @@ struct CardRunEnd {
     std::string console;
     std::string report;  // when kept
     SolverTally tally;
-    std::unique_ptr<Model> model;  // prepare_only
+    std::unique_ptr<Model> model;  // prepare_only, input_only
     std::unique_ptr<SolverWork, void (*)(SolverWork*)> work{nullptr, nullptr};
     // Whether the analysis reached its end as the data asked.
     bool good() const { return kind == RunEnd::Completion && !analysis_stopped && !data_error && !no_data_set; }
     // The messages joined by new lines (the console's when there are none).
     std::string failure_text() const;
+    // The report's last line that is not blank, trimmed (the report kept).
+    std::string last_report_line() const;
 };
 
 // Runs the first data set of `text`; `name` names the input in messages.

@@ -18,6 +18,7 @@ void run_data_set(Model& m, Units& io, SolverWork& work, const DataSetSteps& ste
     if (steps.after_control) steps.after_control(m);
     read_data_set_input(m, io);
     if (steps.after_input) steps.after_input(m);
+    if (steps.stop_after_input) return;
     run_topology_phase(m, io);  // connectivity, loops, summary line
     if (steps.stop_before_analysis) return;
     run_simulations(m, io, work);

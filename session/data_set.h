@@ -21,6 +21,8 @@ struct DataSetSteps {
     // Stop after the connectivity checks and the loops, before the first
     // solution (the model is then ready for the trials).
     bool stop_before_analysis = false;
+    // Stop after the last input record, before the topology.
+    bool stop_after_input = false;
 };
 
 // The records of the data set (control record through the first

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "inp/card_check.h"
 #include "inp/card_set.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
     const double read = seconds_since(t);
     const double read_mb = heap_mb();
     ImportResult r;
-    import_inp(inp, argv[1], ImportOptions{}, r);
+    import_inp(std::move(inp), argv[1], ImportOptions{}, r);
     const double build = seconds_since(t);
     const double build_mb = heap_mb();
     const RecordFields fields =

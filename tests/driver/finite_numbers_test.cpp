@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/run.h"
+#include "tests/support/quiet_run.h"
 
 namespace hydran {
 namespace {
@@ -66,27 +66,9 @@ TEST(FiniteNumbers, ExamplesAndKeptFuzzInputsWriteNoNanOrInfinity) {
         SCOPED_TRACE(input.string());
         for (const char* name : {"EQUS", "GEOMETRY", "run.dat", "run.rpt", "run.res"}) std::remove(name);
         fs::copy_file(input, "run.dat");
-        std::FILE* console_in = std::fopen("/dev/null", "r");
-        std::FILE* console_out = std::fopen("/dev/null", "w");
-        ASSERT_TRUE(console_in != nullptr && console_out != nullptr);
-        int status = -1;
-        long nonfinite = -1;
-        {
-            Units io;
-            io.set_console(console_in, console_out);
-            RunFiles files;
-            files.input = "run.dat";
-            files.report = "run.rpt";
-            files.lineplot = true;
-            files.results = "run.res";
-            files.trial_work_limit = 200000;
-            status = run_analysis(io, files);
-            nonfinite = io.nonfinite_numbers_written();
-        }
-        std::fclose(console_in);
-        std::fclose(console_out);
-        EXPECT_TRUE(status == 0 || status == 1) << "status " << status;
-        EXPECT_EQ(nonfinite, 0);
+        const testing::QuietRun run = testing::run_quietly("run", 200000);
+        EXPECT_TRUE(run.status == 0 || run.status == 1) << "status " << run.status;
+        EXPECT_EQ(run.nonfinite_numbers, 0);
     }
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <system_error>
 
-#include "driver/run.h"
+#include "tests/support/quiet_run.h"
 
 namespace hydran::fuzz {
 namespace {
@@ -43,29 +43,15 @@ void run_whole_program(std::string_view data_file) {
     if (!data_file.empty()) std::fwrite(data_file.data(), 1, data_file.size(), f);
     std::fclose(f);
 
-    std::FILE* console_in = std::fopen("/dev/null", "r");
-    std::FILE* console_out = std::fopen("/dev/null", "w");
-    {
-        Units io;
-        io.set_console(console_in, console_out);
-        RunFiles files;
-        files.input = "fuzz.dat";
-        files.report = "fuzz.rpt";
-        files.lineplot = true;
-        files.results = "fuzz.res";
-        // Every input must end within the fuzzer's time limit; a data set
-        // may ask for 99999 trials per solution, which the program grants.
-        // About a second of trials of a small network under the sanitizers.
-        files.trial_work_limit = 200000;
-        // A run ends with status 0 (completed) or 1 (a data error or a run
-        // that had to stop); anything else, or a NaN or infinity written to
-        // the report or the files, is a finding.
-        const int status = run_analysis(io, files);
-        if (status != 0 && status != 1) std::abort();
-        if (io.nonfinite_numbers_written() != 0) std::abort();
-    }
-    std::fclose(console_in);
-    std::fclose(console_out);
+    // Every input must end within the fuzzer's time limit; a data set may
+    // ask for 99999 trials per solution, which the program grants. About a
+    // second of trials of a small network under the sanitizers.
+    const testing::QuietRun run = testing::run_quietly("fuzz", 200000);
+    // A run ends with status 0 (completed) or 1 (a data error or a run that
+    // had to stop); anything else, or a NaN or infinity written to the
+    // report or the files, is a finding.
+    if (run.status != 0 && run.status != 1) std::abort();
+    if (run.nonfinite_numbers != 0) std::abort();
 }
 
 }  // namespace hydran::fuzz

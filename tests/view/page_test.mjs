@@ -225,6 +225,11 @@ const [lowDownload] = await Promise.all([eps.waitForEvent('download'), eps.click
 const lowRows = fs.readFileSync(await lowDownload.path(), 'utf8').trim().split('\n').map((l) => l.split(','));
 check(lowRows[0].join('|') === 'time (h)|lowest pressure (psig)' && lowRows.length === solutionCount + 1 && lowRows.slice(1).every((r) => /^-?\d+\.\d{2}$/.test(r[1])),
   `town_eps: the lowest pressure's CSV has clean headers and values to two decimals (${lowRows.slice(0, 3).join(' | ')})`);
+// The page names the files it was drawn from.
+const sources = await eps.textContent('#sources');
+check(sources === 'Drawn from town_eps.res and town_eps.geo.', `town_eps: the page names the files it was drawn from (${sources})`);
+await eps.$eval('#sources', (e) => e.scrollIntoView());
+await eps.screenshot({ path: path.join(args.screenshots, 'town_eps_legend.png') });
 // A filter: junctions below a pressure.
 const pressureColumn = (page) => page.$$eval('#table tbody tr', (rs) => rs.map((r) => Number(r.cells[4].textContent.replace(/,/g, ''))));
 const allPressures = await pressureColumn(eps);

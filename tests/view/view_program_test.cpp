@@ -306,6 +306,14 @@ TEST(ViewProgram, SaysWhatItWroteAndThePageNamesItsFiles) {
     std::string help = read_text(s.path() / "out.txt");
     for (const char* option : {"--geometry", "--coords", "-o, --output", "-h, --help", "-V, --version", "exit status"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
+    // A file name that spells a marker of the page's template is only text.
+    fs::copy_file(s.path() / "out/t.res", s.path() / "at@DATA@@SCRIPT@.res");
+    fs::copy_file(s.path() / "out/t.geo", s.path() / "at@DATA@@SCRIPT@.geo");
+    ASSERT_EQ(s.view("at@DATA@@SCRIPT@.res -o marked.html"), 0) << s.err();
+    std::string marked = read_text(s.path() / "marked.html");
+    EXPECT_NE(marked.find("<title>at@DATA@@SCRIPT@.res · HYDRAN</title>"), std::string::npos);
+    EXPECT_EQ(count_of(marked, "<script"), 2);
+    EXPECT_EQ(count_of(marked, "\"sets\":["), 1);
     ASSERT_EQ(s.view("-V"), 0);
     EXPECT_EQ(read_text(s.path() / "out.txt").rfind("hydran-view (HYDRAN VERSION - 3.20, build 3.20", 0), 0u)
         << read_text(s.path() / "out.txt");

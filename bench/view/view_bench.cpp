@@ -112,8 +112,11 @@ void whole_view(benchmark::State& state, bool with_coords) {
     options.geometry = g.geometry.string();
     options.output = (g.dir / "grid.html").string();
     if (with_coords) options.coords = g.coords.string();
+    // The line that says what was written would come with every iteration.
+    std::FILE* quiet = std::fopen("/dev/null", "w");
     for (auto _ : state)
-        if (hydran::view::run_view(options, stderr) != 0) state.SkipWithError("hydran-view failed");
+        if (hydran::view::run_view(options, quiet ? quiet : stderr) != 0) state.SkipWithError("hydran-view failed");
+    if (quiet) std::fclose(quiet);
     state.counters["page_MB"] = double(fs::file_size(options.output)) / 1e6;
 }
 void BM_WholeView(benchmark::State& state) { whole_view(state, false); }

@@ -76,6 +76,17 @@ def fire_flow(net, flow, nodes=None, *, pressure_limit=None, workers=None, clien
     default the common service pressure, 20 psi or 1.4 kg/cm^2), ``cut_off``
     and ``demand_not_served`` (flow unit; junctions without an open path to
     a fixed grade node), ``error``.
+
+    workers
+        threads on this machine (default: every core), each with its own
+        copy of the network.
+    client
+        a ``dask.distributed.Client``: the sweep runs on its workers
+        instead, the scenarios in chunks of ``chunk_size`` (default: four
+        chunks for each worker thread).
+    progress
+        a progress bar on standard error: True, False, or None (default)
+        for one when standard error is a terminal.
     """
     _check(net)
     nodes = _ids(net.junctions, nodes)
@@ -94,6 +105,17 @@ def criticality(net, pipes=None, *, pressure_limit=None, workers=None, client=No
     service pressure, 20 psi or 1.4 kg/cm^2), ``cut_off`` (junctions without
     an open path to any fixed grade node), ``demand_not_served`` (their
     demand, in the flow unit), ``error``.
+
+    workers
+        threads on this machine (default: every core), each with its own
+        copy of the network.
+    client
+        a ``dask.distributed.Client``: the sweep runs on its workers
+        instead, the scenarios in chunks of ``chunk_size`` (default: four
+        chunks for each worker thread).
+    progress
+        a progress bar on standard error: True, False, or None (default)
+        for one when standard error is a terminal.
     """
     _check(net)
     pipes = _ids(net.pipes, pipes)
@@ -119,7 +141,21 @@ def run_many(net, scenarios, measure="summary", *, pressure_limit=None, workers=
         or a function of a scenario's ``hydran.Results`` returning a dict
         (or a pandas Series) of the row's values.
 
-    The rows are indexed by the scenario's position (0, 1, ...).
+    The rows are indexed by the scenario's position (0, 1, ...); the
+    summary's pressures are in psi or kg/cm^2, counted ``below``
+    ``pressure_limit`` (default the common service pressure, 20 psi or
+    1.4 kg/cm^2).
+
+    workers
+        threads on this machine (default: every core), each with its own
+        copy of the network.
+    client
+        a ``dask.distributed.Client``: the sweep runs on its workers
+        instead, the scenarios in chunks of ``chunk_size`` (default: four
+        chunks for each worker thread).
+    progress
+        a progress bar on standard error: True, False, or None (default)
+        for one when standard error is a terminal.
     """
     _check(net)
     scenarios = [[_change(c) for c in scenario] for scenario in scenarios]

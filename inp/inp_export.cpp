@@ -232,9 +232,12 @@ void Exporter::write_title() {
         while (!s.empty() && s.back() == ' ') s.pop_back();
         if (!s.empty()) t << s << '\n';
     }
-    t << "Converted from HYDRAN card images by hydran-convert. HYDRAN's Hazen-Williams\n"
-         "constants (4.73, 1.85, 4.87) differ from this solver's, so head losses differ\n"
-         "by up to a few percent.\n\n";
+    if (m_.inp_head_loss != 0)
+        t << "Converted from HYDRAN card images by hydran-convert.\n\n";
+    else
+        t << "Converted from HYDRAN card images by hydran-convert. HYDRAN's Hazen-Williams\n"
+             "constants (4.73, 1.85, 4.87) differ from this solver's, so head losses differ\n"
+             "by up to a few percent.\n\n";
     out_.inp = t.str();
 }
 
@@ -550,23 +553,10 @@ void read_change_sets(Model& m, Units& io, Timeline& t, ExportedSet& out) {
 
 bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& sets, std::string& error,
                         const std::vector<MapRow>* names) {
-    char report[] = "/tmp/hydran-convert-XXXXXX";
-    int fd = mkstemp(report);
-    if (fd < 0) {
-        error = "cannot make a scratch file";
-        return false;
-    }
-    close(fd);
-    Units io;
-    std::FILE* null_in = std::fopen("/dev/null", "r");
-    std::FILE* null_out = std::fopen("/dev/null", "w");
-    io.set_console(null_in, null_out);
-    bool ok = io.open_input(UNIT_INPUT, dat_path);
-    if (!ok) error = "cannot read " + dat_path + ": " + io.open_failure();
-    if (ok && !io.open_output(UNIT_REPORT, report)) {
-        ok = false;
-        error = "cannot make a scratch file " + std::string(report) + ": " + io.open_failure();
-    }
+    CardReader reader(dat_path);
+    Units& io = reader.io();
+    bool ok = reader.opened();
+    if (!ok) error = "cannot read " + dat_path + ": " + reader.why_not_opened();
     auto m = std::make_unique<Model>();
     auto scratch = std::make_unique<Model>();
     while (ok) {
@@ -574,7 +564,7 @@ bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& s
             read_data_set_records(*m, io);
         } catch (const RunEnd& end) {
             if (end.kind != RunEnd::Completion) {
-                error = "the data file cannot be read: " + last_report_line(report);
+                error = "the data file cannot be read: " + reader.last_report_line();
                 ok = false;
             }
             break;
@@ -588,7 +578,7 @@ bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& s
             read_change_sets(*scratch, io, timeline, out);
         } catch (const RunEnd& end) {
             if (end.kind != RunEnd::Completion) {
-                error = "a change set cannot be read: " + last_report_line(report);
+                error = "a change set cannot be read: " + reader.last_report_line();
                 ok = false;
                 break;
             }
@@ -599,10 +589,6 @@ bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& s
         sets.push_back(std::move(out));
         if (end_of_file || scratch->next_change_code == -2.0f) break;
     }
-    io.close_all();
-    std::fclose(null_in);
-    std::fclose(null_out);
-    std::remove(report);
     return ok;
 }
 

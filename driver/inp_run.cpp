@@ -10,7 +10,7 @@
 
 #include "driver/run.h"
 #include "inp/file_names.h"
-#include "inp/inp_import.h"
+#include "inp/import.h"
 #include "inp/map_file.h"
 #include "records/file_identity.h"
 #include "records/replaced_file.h"

@@ -550,23 +550,10 @@ void read_change_sets(Model& m, Units& io, Timeline& t, ExportedSet& out) {
 
 bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& sets, std::string& error,
                         const std::vector<MapRow>* names) {
-    char report[] = "/tmp/hydran-convert-XXXXXX";
-    int fd = mkstemp(report);
-    if (fd < 0) {
-        error = "cannot make a scratch file";
-        return false;
-    }
-    close(fd);
-    Units io;
-    std::FILE* null_in = std::fopen("/dev/null", "r");
-    std::FILE* null_out = std::fopen("/dev/null", "w");
-    io.set_console(null_in, null_out);
-    bool ok = io.open_input(UNIT_INPUT, dat_path);
-    if (!ok) error = "cannot read " + dat_path + ": " + io.open_failure();
-    if (ok && !io.open_output(UNIT_REPORT, report)) {
-        ok = false;
-        error = "cannot make a scratch file " + std::string(report) + ": " + io.open_failure();
-    }
+    CardReader reader(dat_path);
+    Units& io = reader.io();
+    bool ok = reader.opened();
+    if (!ok) error = "cannot read " + dat_path + ": " + reader.why_not_opened();
     auto m = std::make_unique<Model>();
     auto scratch = std::make_unique<Model>();
     while (ok) {
@@ -574,7 +561,7 @@ bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& s
             read_data_set_records(*m, io);
         } catch (const RunEnd& end) {
             if (end.kind != RunEnd::Completion) {
-                error = "the data file cannot be read: " + last_report_line(report);
+                error = "the data file cannot be read: " + reader.last_report_line();
                 ok = false;
             }
             break;
@@ -588,7 +575,7 @@ bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& s
             read_change_sets(*scratch, io, timeline, out);
         } catch (const RunEnd& end) {
             if (end.kind != RunEnd::Completion) {
-                error = "a change set cannot be read: " + last_report_line(report);
+                error = "a change set cannot be read: " + reader.last_report_line();
                 ok = false;
                 break;
             }
@@ -599,10 +586,6 @@ bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& s
         sets.push_back(std::move(out));
         if (end_of_file || scratch->next_change_code == -2.0f) break;
     }
-    io.close_all();
-    std::fclose(null_in);
-    std::fclose(null_out);
-    std::remove(report);
     return ok;
 }
 

@@ -56,13 +56,16 @@ enum class RunOutcome { Reached, Ended, NotMade };
 // before it (a data error, a run that stops), or could not be made (card
 // images that cannot be written).
 RunOutcome run_card_set(const CardSet& set, const std::vector<FittedPump>& pumps, std::vector<FlowRange>& flows) {
+    // A network past a card set's fields runs as its import's records.
+    const RecordFields fields = card_format_misfits(set).empty() ? RecordFields::CardFormat : RecordFields::Unbounded;
     std::string text, error;
-    if (!write_card_images(set, text, error)) return RunOutcome::NotMade;
+    if (!write_card_images(set, text, error, fields)) return RunOutcome::NotMade;
     flows.assign(pumps.size(), FlowRange{});
     float last_time = 0;
     // Only the flows are wanted: the report, megabytes for a day of a
     // large network, is not kept.
     CardRunOptions run;
+    run.before_input = [fields](Model& m) { m.unbounded_records = fields == RecordFields::Unbounded; };
     run.solution_watch = [&](const Model& m) {
         last_time = m.eps_time;
         for (size_t k = 0; k < pumps.size(); ++k) {

@@ -20,6 +20,7 @@
 #include "network/tanks.h"
 #include "session/card_run.h"
 #include "session/report_messages.h"
+#include "topology/topology.h"
 
 namespace hydran {
 
@@ -47,6 +48,11 @@ struct FastPath {
     // hydraulic run starts from its last flows.
     bool ordering_kept = false;
     Table<float> flows;
+    // The solver's ordering was made on the first trial of a solution
+    // started as loaded, and the matrix of such a first trial has not
+    // changed since (only demands did): a solution started as loaded may
+    // keep it and still be exactly that of a fresh copy.
+    bool ordering_as_loaded = false;
     SteadySolution solution;
 };
 
@@ -68,14 +74,23 @@ struct Network::State {
     std::vector<Change> changes;
     // The data set after its topology, every change applied.
     std::unique_ptr<Model> base;
+    // The data set as read, before any change and before its topology:
+    // a line opened or closed needs a new topology, found on a copy of it
+    // with the changes applied again, without reading the cards again.
+    // Shared by the copies of a network (it is never changed).
+    std::shared_ptr<const Model> parsed;
     // A line opened or closed since the base's topology was found.
     bool topology_stale = false;
+    // A change since the last steady solution that alters the matrix of a
+    // trial (anything but a demand).
+    bool matrix_changed = false;
     std::unique_ptr<FastPath> fast;  // not copied: each copy makes its own
 
     State() = default;
     State(const State& o)
         : cards(o.cards), name(o.name), notes(o.notes), catalog(o.catalog), changes(o.changes),
-          base(o.base ? std::make_unique<Model>(*o.base) : nullptr), topology_stale(o.topology_stale) {}
+          base(o.base ? std::make_unique<Model>(*o.base) : nullptr), parsed(o.parsed),
+          topology_stale(o.topology_stale) {}
 
     void replay_changes(Model& m) const {
         Units io{Units::InMemory{}};
@@ -92,9 +107,36 @@ struct Network::State {
         return std::move(end.model);
     }
 
+    // The same from the data set as read: the changes applied to a copy
+    // and its topology found in memory. Null when that does not make a
+    // model ready for the trials (a data error, a separation): the whole
+    // run then says why.
+    std::unique_ptr<Model> model_from_parsed() {
+        if (!parsed) {
+            CardRunOptions options;
+            options.prepare_only = true;
+            options.input_only = true;
+            CardRunEnd end = run_card_images(cards, name, options);
+            if (!end.good() || !end.model) return nullptr;
+            parsed = std::move(end.model);
+        }
+        auto m = std::make_unique<Model>(*parsed);
+        try {
+            Units io{Units::InMemory{}};
+            for (const Change& c : changes) c.apply(*m, io);
+            if (m->stop_flag != 0) return nullptr;
+            run_topology_phase(*m, io);
+        } catch (const RunEnd&) {
+            return nullptr;
+        }
+        if (m->stop_flag != 0) return nullptr;
+        return m;
+    }
+
     void refresh_topology() {
         if (!topology_stale) return;
-        base = prepared_model();
+        std::unique_ptr<Model> fresh = model_from_parsed();
+        base = fresh ? std::move(fresh) : prepared_model();
         topology_stale = false;
         if (fast) fast->ordering_kept = false;
     }
@@ -107,6 +149,7 @@ struct Network::State {
             topology_stale = true;
             if (fast) fast->ordering_kept = false;
         }
+        if (key.rfind("demand ", 0) != 0) matrix_changed = true;
         std::erase_if(changes, [&](const Change& c) { return c.key == key; });
         changes.push_back({std::move(key), std::move(apply)});
     }
@@ -427,14 +470,19 @@ Results Network::run(const RunOptions& options) const {
     return results;
 }
 
-const SteadySolution& Network::solve_steady() {
+const SteadySolution& Network::solve_steady(SteadyStart start_from) {
     State& s = *state_;
     s.refresh_topology();
     if (!s.fast) s.fast = std::make_unique<FastPath>();
     FastPath& f = *s.fast;
+    const bool as_loaded = start_from == SteadyStart::AsLoaded;
+    if (s.matrix_changed) f.ordering_as_loaded = false;
+    s.matrix_changed = false;
+    const bool keep = f.ordering_kept && (!as_loaded || f.ordering_as_loaded);
     f.scratch = *s.base;
-    f.scratch.topology_changed = f.ordering_kept ? 0 : 1;
-    if (f.ordering_kept) f.scratch.PipeTable.flow = f.flows;
+    f.scratch.topology_changed = keep ? 0 : 1;
+    if (keep && !as_loaded) f.scratch.PipeTable.flow = f.flows;
+    const long analyses_before = solver_tally(*f.work).analyses;
     try {
         solve_first_solution(f.scratch, f.io, *f.work);
     } catch (const RunEnd&) {
@@ -454,6 +502,10 @@ const SteadySolution& Network::solve_steady() {
                       std::equal(now.closed.begin(), now.closed.end(), start.closed.begin(), start.closed.end()) &&
                       std::equal(now.type_code.begin(), now.type_code.end(), start.type_code.begin(),
                                  start.type_code.end());
+    // One analysis (on the first trial) or none (the kept one) leaves an
+    // ordering a later solution started as loaded may keep.
+    const long analyses = solver_tally(*f.work).analyses - analyses_before;
+    f.ordering_as_loaded = f.ordering_kept && as_loaded && (analyses == 1 || (analyses == 0 && keep));
     if (f.ordering_kept) {
         f.flows = start.flow;
         for (int p = 1; p <= s.base->pipe_count; ++p)

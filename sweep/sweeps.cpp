@@ -35,7 +35,7 @@ Row solve_scenario(Network& net, const Scenario& scenario, double limit, int res
     AppliedChanges applied(net, scenario);
     const std::vector<char> fed = fed_junctions(net);
     try {
-        const SteadySolution& solution = net.solve_steady();
+        const SteadySolution& solution = net.solve_steady(SteadyStart::AsLoaded);
         measure_pressures(net, solution, fed, limit, row);
         if (residual_at >= 0 && fed[residual_at]) row.residual_pressure = solution.junction_pressure[residual_at];
     } catch (const Error& e) {

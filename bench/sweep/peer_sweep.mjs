@@ -13,7 +13,8 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const require = createRequire(path.join(here, "../../tests/node/package.json"));
+// epanet-js comes from the package of bench/peer (npm ci there).
+const require = createRequire(path.join(here, "../peer/package.json"));
 const { Project, Workspace, NodeProperty, LinkProperty, CountType, NodeType, LinkType, InitHydOption } =
   await import(require.resolve("epanet-js").replace(/index\.cjs$/, "index.mjs"));
 

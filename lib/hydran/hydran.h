@@ -155,6 +155,19 @@ struct PumpData {
 
 enum class PipeStatus : int { Open = 0, Closed = 1 };
 
+// Where Network::solve_steady starts its trials.
+enum class SteadyStart : int {
+    // From the last solution's flows (as a toolkit's next hydraulic run
+    // starts from its last flows): the fewest trials for a small change.
+    FromLast = 0,
+    // From the flows a freshly loaded network starts from, so that the
+    // solution is exactly that of a fresh copy of the network with the same
+    // changes, whatever was solved before (a sweep's rows do not depend on
+    // the order or the threads they were solved in). The solver's ordering
+    // is still kept while only demands changed and no line opened or closed.
+    AsLoaded = 1,
+};
+
 class Network {
 public:
     // ---- loading (each throws Error with the report's or reader's message)
@@ -277,7 +290,7 @@ public:
     // loops (while no pipe opened or closed) and the solver's ordering from
     // the last call. The reference stays valid until the next call on this
     // Network. Error as for run().
-    const SteadySolution& solve_steady();
+    const SteadySolution& solve_steady(SteadyStart start = SteadyStart::FromLast);
 
 private:
     struct State;

@@ -111,7 +111,7 @@ class Network:
         net = object.__new__(cls)
         net._source = source
         net._core = source.load()
-        net._eps_core = None
+        net._eps_core = net._eps_indexes = None
         net._lock = threading.Lock()
         net._changes = []
         net._make_views()
@@ -119,8 +119,8 @@ class Network:
             net._apply(*change)
         return net
 
-    def _make_views(self):
-        self._indexes = _indexes(self._core)
+    def _make_views(self, indexes=None):
+        self._indexes = indexes or _indexes(self._core)
         views = {kind: Elements(self, element_class, self._indexes[kind])
                  for kind, element_class in (("junction", Junction), ("pipe", Pipe), ("tank", Tank),
                                              ("pump", Pump), ("prv", Prv))}
@@ -196,14 +196,12 @@ class Network:
         Other Python threads go on meanwhile (the GIL is released). Raises
         ``hydran.Error`` with the report's message when the run fails.
         """
-        core = self._core
+        core, indexes = self._core, self._indexes
         if eps and self._source.kind == "inp":
             core = self._eps()
-        return Results(core.run(eps=bool(eps), report=bool(report)), self._ids(), self.units, bool(report))
-
-    def _ids(self):
-        return {"junction": self.junctions.ids, "pipe": self.pipes.ids, "tank": self.tanks.ids,
-                "pump": self.pumps.ids, "prv": self.prvs.ids}
+            indexes = self._eps_indexes
+        ids = {kind: list(index) for kind, index in indexes.items()}
+        return Results(core.run(eps=bool(eps), report=bool(report)), ids, self.units, bool(report))
 
     def _eps(self):
         # The INP file imported as an EPS once, when first asked for, with
@@ -227,7 +225,16 @@ class Network:
 
     def copy(self):
         """An independent copy of the network with its changes."""
-        return Network._from_source(self._source, list(self._changes))
+        net = object.__new__(Network)
+        net._source = self._source
+        with self._lock:
+            net._core = self._core.copy()
+            net._eps_core = None if self._eps_core is None else self._eps_core.copy()
+            net._eps_indexes = self._eps_indexes
+            net._changes = list(self._changes)
+        net._lock = threading.Lock()
+        net._make_views(self._indexes)
+        return net
 
     def __copy__(self):
         return self.copy()
@@ -311,6 +318,12 @@ class _Element:
         return "<hydran.%s %s>" % (type(self).__name__, self.id)
 
 
+def _number(kind):
+    return property(lambda self: self._get(kind + "_number"),
+                    doc="The number the printed report gives the %s (a card set's own number; for an INP "
+                        "network, the one its import gave it)." % kind)
+
+
 def _value(name, doc):
     def get(self):
         return self._get(name)
@@ -325,6 +338,7 @@ class Junction(_Element):
     """A junction: ``demand`` and ``elevation``, read and set."""
 
     kind = "junction"
+    number = _number("junction")
     demand = _value("junction_demand", "The junction's demand, in the network's flow unit (negative: a supply).")
     elevation = _value("junction_elevation", "The junction's elevation, ft or m.")
 
@@ -335,12 +349,28 @@ class Pipe(_Element):
     ``fixed_grade``, read and set."""
 
     kind = "pipe"
+    number = _number("pipe")
     diameter = _value("pipe_diameter", "The pipe's diameter, inches or mm.")
     length = _value("pipe_length", "The pipe's length, ft or m.")
     roughness = _value("pipe_roughness", "Hazen-Williams C, or the Darcy-Weisbach roughness height.")
     minor_loss = _value("pipe_minor_loss", "The minor loss coefficient K (head loss K v^2/2g).")
     fixed_grade = _value("fixed_grade", "The grade, ft or m, of the point of known grade at one end of the pipe "
                                         "(hydran.Error for a pipe without one).")
+
+    @property
+    def reversed(self):
+        """True when the report's pipe runs from the INP link's second node to
+        its first: the report prints its flow, velocity and head loss with
+        the other sign (the results here keep the INP link's direction)."""
+        return self._get("pipe_reversed")
+
+    @property
+    def nodes(self):
+        """The ids of the junctions at the pipe's two ends, its first node
+        then its second (the direction of a positive flow); None for an end
+        at a fixed grade node (a reservoir or a tank)."""
+        ids = self._net.junctions.ids
+        return tuple(None if j < 0 else ids[j] for j in self._get("pipe_junctions"))
 
     @property
     def status(self):

@@ -31,13 +31,14 @@ class Results:
     link
         dict of frames by pipe: ``"flow"`` (flow unit, signed, from the
         pipe's first node to its second), ``"velocity"`` (ft/s or m/s),
-        ``"headloss"`` (ft or m: friction and minor losses, positive in the
-        direction of flow; a pump line's loss less the pump head),
+        ``"headloss"`` (ft or m: friction and minor losses, with the sign
+        of the flow, as the report prints them; a pump line's loss without
+        its pump's head, which ``pump["head"]`` gives),
         ``"status"`` (one of "open", "closed", "check valve shut",
         "PRV active", "PRV open", "PRV shut").
     tank
-        dict of frames by tank: ``"level"`` (water surface elevation,
-        ft or m).
+        dict of frames by tank: ``"level"`` (ft or m: the water surface
+        elevation).
     pump
         dict of frames by pump: ``"head"`` (the head the pump adds, ft or m).
     solutions

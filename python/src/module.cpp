@@ -12,4 +12,5 @@ PYBIND11_MODULE(_hydran, m) {
     // class, so that a caller catches one exception for every refusal.
     py::register_exception<hydran::Error>(m, "Error", PyExc_RuntimeError);
     hydran::python::bind_network(m);
+    hydran::python::bind_sweep(m);
 }

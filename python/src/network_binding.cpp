@@ -1,10 +1,7 @@
-// _hydran.Network: a hydran::Network with a lock, so that Python threads
-// sharing one network take turns while a run (which lets go of the GIL)
-// is under way, instead of changing it under the solver's feet.
+// _hydran.Network: a hydran::Network, its elements by index, and its runs.
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -14,42 +11,6 @@ namespace py = pybind11;
 
 namespace hydran::python {
 namespace {
-
-struct LockedNetwork {
-    explicit LockedNetwork(Network n) : network(std::move(n)) {}
-    LockedNetwork(const LockedNetwork& other) : network(other.locked_copy()) {}
-    LockedNetwork(LockedNetwork&& other) noexcept : network(std::move(other.network)) {}
-
-    Network locked_copy() const {
-        std::lock_guard lock(mutex);
-        return network;
-    }
-
-    Network network;
-    mutable std::mutex mutex;
-};
-
-// Runs f on the network under its lock. The GIL is let go only while
-// another thread holds the lock (a run in progress), so that the common,
-// uncontended call costs no GIL round trip.
-template <class F>
-auto with_lock(const LockedNetwork& n, F&& f) {
-    std::unique_lock lock(n.mutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
-        py::gil_scoped_release release;
-        lock.lock();
-    }
-    return f(const_cast<Network&>(n.network));
-}
-
-// Runs f on the network under its lock with the GIL let go throughout: for
-// the solutions, which take long and touch no Python object.
-template <class F>
-auto without_gil(const LockedNetwork& n, F&& f) {
-    py::gil_scoped_release release;
-    std::lock_guard lock(n.mutex);
-    return f(const_cast<Network&>(n.network));
-}
 
 InpOptions inp_options(bool eps, double time, double period, bool approximate) {
     InpOptions o;
@@ -178,6 +139,18 @@ void bind_network(py::module_& m) {
             return 0;
         });
     });
+    c.def("get_junction_number", [](const LockedNetwork& n, int i) {
+        return with_lock(n, [&](Network& net) { return net.junction_number(i); });
+    }, "The number the report gives junction i.");
+    c.def("get_pipe_number", [](const LockedNetwork& n, int i) {
+        return with_lock(n, [&](Network& net) { return net.pipe_number(i); });
+    }, "The number the report gives pipe i.");
+    c.def("get_pipe_reversed", [](const LockedNetwork& n, int i) {
+        return with_lock(n, [&](Network& net) { return net.pipe_reversed(i); });
+    }, "Whether the report's pipe i runs against its INP link.");
+    c.def("get_pipe_junctions", [](const LockedNetwork& n, int i) {
+        return with_lock(n, [&](Network& net) { return net.pipe_junctions(i); });
+    }, "The junction indexes at pipe i's two ends (-1: a fixed grade node).");
     c.def("get_pump", [](const LockedNetwork& n, int i) {
         return pump_to_tuple(with_lock(n, [&](Network& net) { return net.pump(i); }));
     }, "(power, (head0, head1, head2), (0, flow1, flow2)) of pump i.");

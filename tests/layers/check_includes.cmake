@@ -11,7 +11,8 @@
 #   inp/  the INP format (its pump re-fit runs networks through session/)
 #   lib/  the library (lib/hydran/hydran.h, its public header, stands alone)
 #   driver/ convert/ view/ sweep/ python/src/  the programs and the Python
-#       extension (sweep/ and python/src/ see only the public header)
+#       extension (sweep/ sees only the public header, python/src/ that and
+#       sweep/'s, whose sweeps it runs)
 #
 # Run it from anywhere:  cmake -P tests/layers/check_includes.cmake
 # (SOURCE_DIR defaults to the checkout that holds this script).
@@ -43,7 +44,7 @@ set(rules
   "convert=convert,inp,session,${core}"
   "view=view,inp,${core}"
   "sweep=sweep,hydran"
-  "python/src=python/src,hydran")
+  "python/src=python/src,sweep,hydran")
 
 # Folders outside the layers: tests, benchmarks, examples, documents and
 # builds.

@@ -12,6 +12,12 @@ NETWORKS = pathlib.Path(os.environ.get("HYDRAN_NETWORKS", SOURCE.parent / "share
 EXAMPLE_FILES = sorted(p.name for p in EXAMPLES.glob("*.dat"))
 
 
+def pytest_configure(config):
+    # The import's notes on the test networks are known; a test that looks
+    # for them catches them itself.
+    config.addinivalue_line("filterwarnings", "ignore::hydran.ImportNote")
+
+
 def shared_network(name):
     """The path of a network of the shared folder, or a skip."""
     path = NETWORKS / name

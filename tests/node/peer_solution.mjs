@@ -1,0 +1,48 @@
+// The peer's solution of an INP network, as JSON on standard output, for
+// the Python package's agreement tests.
+//
+//   node peer_solution.mjs NETWORK.inp
+//
+// {"links": {id: flow}, "heads": {id: head}} at time 0, flows in the flow
+// unit the import converts to (IMGD and AFD to GPM, SI units to CMD), and
+// {"tanks": {id: [[seconds, head], ...]}} at every solution over the INP
+// duration. Exit 77 (skipped) when the network or the peer is missing.
+import fs from "node:fs";
+
+import { peerOrSkip } from "./peer_setup.mjs";
+
+const [inp] = process.argv.slice(2);
+const epanet = await peerOrSkip(inp);
+const ws = new epanet.Workspace();
+await ws.loadModule();
+const model = new epanet.Project(ws);
+ws.writeFile("net.inp", fs.readFileSync(inp));
+model.open("net.inp", "net.rpt", "");
+// The import tightens an accuracy coarser than 0.001: the same here.
+if (model.getOption(epanet.Option.Accuracy) > 0.001) model.setOption(epanet.Option.Accuracy, 0.001);
+const scale = { 0: 1, 1: 1, 2: 1, 3: 1e6 * 1.20095 / 1440, 4: 325851.4 / 1440,
+  5: 86.4, 6: 1.44, 7: 1000, 8: 24, 9: 1 }[model.getFlowUnits()] ?? 1;
+
+const links = {}, heads = {}, tanks = {};
+const nodes = model.getCount(epanet.CountType.NodeCount);
+const tankIndexes = [];
+for (let i = 1; i <= nodes; ++i)
+  if (model.getNodeType(i) === epanet.NodeType.Tank) {
+    tankIndexes.push(i);
+    tanks[model.getNodeId(i)] = [];
+  }
+model.openH();
+model.initH(epanet.InitHydOption.NoSave);
+for (let first = true; ; first = false) {
+  const t = model.runH();
+  if (first) {
+    for (let i = 1; i <= model.getCount(epanet.CountType.LinkCount); ++i)
+      links[model.getLinkId(i)] = model.getLinkValue(i, epanet.LinkProperty.Flow) * scale;
+    for (let i = 1; i <= nodes; ++i) heads[model.getNodeId(i)] = model.getNodeValue(i, epanet.NodeProperty.Head);
+  }
+  for (const i of tankIndexes) tanks[model.getNodeId(i)].push([t, model.getNodeValue(i, epanet.NodeProperty.Head)]);
+  if (model.nextH() <= 0) break;
+}
+model.closeH();
+model.close();
+process.stdout.write(JSON.stringify({ links, heads, tanks }));

@@ -119,6 +119,7 @@ void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
     c.check("specific gravity", m.specific_gravity, s.specific_gravity);
     c.check("accuracy", m.accuracy_limit, s.accuracy);
     c.check("viscosity", m.viscosity, s.viscosity);
+    c.check("head-loss law code", m.inp_head_loss, s.inp_head_loss ? 1.0 : 0.0);
     compare_pipes(m, s, c);
     compare_junctions(m, s, c);
     compare_eps(m, s, c);

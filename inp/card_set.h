@@ -66,6 +66,8 @@ struct CardSet {
     // Junctions that closed lines cut off in a solution are left out of it
     // and listed, and the run goes on, as the peer goes on past them.
     bool cut_off_goes_on = false;
+    // The head-loss laws of the INP format (the option record's code).
+    bool inp_head_loss = false;
     std::vector<CardTank> tanks;
     std::vector<int> fixed_demands;
     std::vector<CardSwitch> switches;

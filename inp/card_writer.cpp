@@ -324,7 +324,12 @@ bool write_card_images(const CardSet& s, std::string& text, std::string& error, 
     write_prvs(w, s, layouts);
     write_pipes(w, s, layouts);
     write_junctions(w, s, layouts);
-    w.blank();  // option record: every result, no tables
+    // Option record: every result, no tables, and the code of the INP
+    // format's head-loss laws when asked for.
+    if (s.inp_head_loss)
+        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, 1});
+    else
+        w.blank();
     if (s.eps) write_eps_records(w, s, layouts);
     write_change_sets(w, s, layouts);
     error = w.error();

@@ -232,9 +232,12 @@ void Exporter::write_title() {
         while (!s.empty() && s.back() == ' ') s.pop_back();
         if (!s.empty()) t << s << '\n';
     }
-    t << "Converted from HYDRAN card images by hydran-convert. HYDRAN's Hazen-Williams\n"
-         "constants (4.73, 1.85, 4.87) differ from this solver's, so head losses differ\n"
-         "by up to a few percent.\n\n";
+    if (m_.inp_head_loss != 0)
+        t << "Converted from HYDRAN card images by hydran-convert.\n\n";
+    else
+        t << "Converted from HYDRAN card images by hydran-convert. HYDRAN's Hazen-Williams\n"
+             "constants (4.73, 1.85, 4.87) differ from this solver's, so head losses differ\n"
+             "by up to a few percent.\n\n";
     out_.inp = t.str();
 }
 

@@ -243,6 +243,7 @@ void Importer::fill_options(const std::string& source_name) {
     CardSet& s = r_.set;
     s.eps = opt_.eps;
     s.cut_off_goes_on = opt_.eps;
+    s.inp_head_loss = true;
     s.unit_code = unit_code_;
     s.max_trials = trials_;
     s.accuracy = accuracy_;

@@ -29,6 +29,11 @@ void write_pipe_value_warnings(Units& io, float length, float diameter, float ro
 // PipeTable.resistance of pipe i from its stored length, diameter and
 // roughness (a Darcy-Weisbach pipe starts from its first friction factor).
 void set_pipe_resistance(Model& m, int i);
+// The INP format's head-loss laws for the data set (the option record's
+// code): the Hazen-Williams exponents 1.852 and 4.871 with their constant,
+// and the peer's Darcy-Weisbach friction factor in the trials; every
+// resistance is computed again.
+void use_inp_head_loss_laws(Model& m);
 // Pump of pipe i (pump field `field`, pipe number `number`).
 void read_pump(Model& m, Units& io, int i, float field, int number);
 

@@ -178,6 +178,9 @@ struct Model {
     int32_t output_selection = 0, extreme_count = 0, selected_pipe_count = 0,
             selected_junction_count = 0, equation_file_mode = 0,
             skip_count = 0;
+    // Nonzero: the head-loss laws of the INP format, as the peer solver
+    // applies them (columns 31-35; blank in older files: the program's own).
+    int32_t inp_head_loss = 0;
 
     // ---- EPS record
     float eps_duration = 1000.0f, eps_period = 1.0f, eps_period_input = 1.0f;

@@ -134,7 +134,8 @@ void read_eps_records(Model& m, Units& io) {
 void read_option_records(Model& m, Units& io) {
     io.read(UNIT_INPUT, m.layouts().number_list,
             {m.output_selection, m.extreme_count, m.selected_pipe_count,
-             m.selected_junction_count, m.equation_file_mode, m.skip_count});
+             m.selected_junction_count, m.equation_file_mode, m.skip_count, m.inp_head_loss});
+    if (m.inp_head_loss != 0) use_inp_head_loss_laws(m);
     if (m.equation_file_mode == 2) {
         io.write(UNIT_REPORT, "(/'YOU HAVE SELECTED OPTION *13* TO READ FILE (EQUS) '/)");
         read_equation_file(m, io);

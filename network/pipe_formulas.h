@@ -12,6 +12,12 @@ inline float hw_resistance(float hw_constant, float length, float diameter, floa
     return hw_constant * length / (std::pow(diameter, 4.87f) * std::pow(c, 1.85f));
 }
 
+// The INP format's Hazen-Williams resistance K of h = K Q^1.852 (its
+// exponents, and the constant of the unit system: 4.727 in ft and cfs).
+inline float inp_hw_resistance(float hw_constant, float length, float diameter, float c) {
+    return hw_constant * length / (std::pow(diameter, 4.871f) * std::pow(c, 1.852f));
+}
+
 // Starting Darcy-Weisbach friction factor from the roughness height
 // (thousandths of the length unit) and the diameter.
 inline float starting_friction_factor(float roughness, float diameter) {

@@ -184,8 +184,21 @@ void set_pipe_resistance(Model& m, int i) {
         float f = starting_friction_factor(p.roughness[i], p.diameter[i]);
         p.resistance[i] = dw_resistance(m.dw_constant, p.length[i], f, p.diameter[i]);
     } else {
-        p.resistance[i] = hw_resistance(m.hw_constant, p.length[i], p.diameter[i], p.roughness[i]);
+        p.resistance[i] = m.inp_head_loss != 0
+                              ? inp_hw_resistance(m.hw_constant, p.length[i], p.diameter[i], p.roughness[i])
+                              : hw_resistance(m.hw_constant, p.length[i], p.diameter[i], p.roughness[i]);
     }
+}
+
+void use_inp_head_loss_laws(Model& m) {
+    if (m.viscosity == 0.0f) {
+        m.headloss_exponent = 1.852f;
+        // 4.727 in ft and cfs; in m and m3/s the same law is 4.727 times
+        // 0.3048^(4.871 - 3 x 1.852).
+        m.hw_constant = m.unit_code == 3 ? 10.6668f : 4.727f;
+    }
+    const int pipes = std::min(m.pipe_count, m.PipeTable.resistance.capacity());
+    for (int i = 1; i <= pipes; ++i) set_pipe_resistance(m, i);
 }
 
 void read_pipe_records(Model& m, Units& io) {

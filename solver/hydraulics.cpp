@@ -88,12 +88,46 @@ float friction_factor(float re, float e, float d) {
     return 64.0f / re;
 }
 
+namespace {
+
+// Swamee-Jain at relative roughness `k` (e / 3.7 D, e in thousandths) and
+// its derivative in Re.
+float swamee_jain(float k, float re) {
+    float lg = std::log10(k + 5.74f / std::pow(re, 0.9f));
+    return 0.25f / (lg * lg);
+}
+float swamee_jain_slope(float k, float re) {
+    float y = k + 5.74f / std::pow(re, 0.9f);
+    float lg = std::log10(y);
+    float dy = -0.9f * 5.74f / std::pow(re, 1.9f);
+    return -0.5f / (lg * lg * lg) * dy / (y * 2.302585f);
+}
+
+}  // namespace
+
+float inp_friction_factor(float re, float e, float d) {
+    constexpr float laminar_end = 2000.0f, turbulent_start = 4000.0f;
+    const float k = e / (3700.0f * d);
+    if (re > turbulent_start) return swamee_jain(k, re);
+    if (re < laminar_end) return re <= 8.0f ? 8.0f : 64.0f / re;
+    // Hermite cubic over [2000, 4000] in t = (Re - 2000) / 2000: the
+    // laminar value and slope at its start, Swamee-Jain's at its end.
+    const float t = (re - laminar_end) / laminar_end;
+    const float f0 = 64.0f / laminar_end, s0 = -f0;  // slopes per 2000 of Re
+    const float f1 = swamee_jain(k, turbulent_start);
+    const float s1 = swamee_jain_slope(k, turbulent_start) * laminar_end;
+    const float t2 = t * t, t3 = t2 * t;
+    return (2.0f * t3 - 3.0f * t2 + 1.0f) * f0 + (t3 - 2.0f * t2 + t) * s0 + (3.0f * t2 - 2.0f * t3) * f1 +
+           (t3 - t2) * s1;
+}
+
 bool update_friction(Model& m, int p, float qn) {
     if (m.viscosity < 1.0e-8f) return true;
     auto& pipe = m.PipeTable;
     float d = pipe.diameter[p];
     float re = 1.274f * std::fabs(qn) / (m.viscosity * d);
-    float f = friction_factor(re, pipe.roughness[p], d);
+    float f = m.inp_head_loss != 0 ? inp_friction_factor(re, pipe.roughness[p], d)
+                                   : friction_factor(re, pipe.roughness[p], d);
     float k = dw_resistance(m.dw_constant, pipe.length[p], f, d);
     if (!finite(f) || f <= 0.0f || !finite(k) || k < 0.0f) return false;
     pipe.resistance[p] = k;

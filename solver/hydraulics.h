@@ -49,6 +49,12 @@ float equivalent_flow(const Model& m, int p, float x);
 // Re 2000 (capped at 8), Swamee-Jain above; no transition zone.
 float friction_factor(float re, float e, float d);
 
+// The friction factor of the INP format's Darcy-Weisbach law, as the peer
+// solver takes it: 64/Re in laminar flow (below Re 2000, capped at 8 as
+// above), Swamee-Jain in turbulent flow (above Re 4000), and between them
+// the cubic in Re that meets both laws in value and slope.
+float inp_friction_factor(float re, float e, float d);
+
 // New resistance of open pipe p after a solve gave it flow qn != 0; acts
 // only with a Darcy-Weisbach viscosity (>= 1.0E-8). Returns false, leaving
 // the resistance as it was, when the friction factor is not a finite

@@ -471,6 +471,62 @@ TEST(Options, SiUnitsAndACommentOnlySectionConvertWithANote) {
     EXPECT_NE(dat.find("\n   864.000   100.000"), std::string::npos) << dat;
 }
 
+// The printed grade of junction `number` in the first junction table.
+double printed_junction_grade(const std::string& rpt, int number) {
+    std::smatch m;
+    const std::string table = rpt.substr(std::min(rpt.size(), rpt.find("  JUNCTION NUMBER")));
+    if (!std::regex_search(table, m, std::regex("\n +" + std::to_string(number) + " +[-0-9.]+ +([-0-9.]+) ")))
+        return -1.0;
+    return std::stod(m[1]);
+}
+
+// A network from INP runs with the INP format's Hazen-Williams law,
+// 4.727 L Q^1.852 / (C^1.852 D^4.871) in ft and cfs (in SI the same law
+// taken through the units), which the option record of the card set asks
+// for; without that code the same card set keeps the program's own law,
+// 4.73 L Q^1.85 / (C^1.85 D^4.87) (10.666 in SI). One pipe from a reservoir
+// at 200 to junction 1, by hand, to the printed hundredths.
+TEST(Options, NetworksFromInpTakeTheInpHazenWilliamsLaw) {
+    struct Case {
+        const char* units;
+        double demand, length, diameter_inp, c;  // INP units: flow, ft or m, in or mm
+        double inp_loss, own_loss;
+    };
+    auto ft_loss = [](double k, double n, double dn, double length_ft, double q_cfs, double d_ft, double c) {
+        return k * length_ft * std::pow(q_cfs, n) / (std::pow(c, n) * std::pow(d_ft, dn));
+    };
+    const double ft = 0.3048;
+    const double us_q = 2.0, us_l = 5000, us_d = 1.0, us_c = 100;
+    const double si_q = 0.1, si_l = 3000, si_d = 0.3, si_c = 80;
+    const Case cases[] = {
+        {"CFS", us_q, us_l, 12.0, us_c, ft_loss(4.727, 1.852, 4.871, us_l, us_q, us_d, us_c),
+         ft_loss(4.73, 1.85, 4.87, us_l, us_q, us_d, us_c)},
+        {"LPS", si_q * 1000, si_l, 300.0, si_c,
+         ft * ft_loss(4.727, 1.852, 4.871, si_l / ft, si_q / (ft * ft * ft), si_d / ft, si_c),
+         10.666 * si_l * std::pow(si_q, 1.85) / (std::pow(si_c, 1.85) * std::pow(si_d, 4.87))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        ASSERT_GT(std::fabs(c.inp_loss - c.own_loss), 0.1) << "the laws must differ in the printed digits";
+        Scratch s;
+        s.write("net.inp", "[JUNCTIONS]\n 1 0 " + std::to_string(c.demand) + "\n[RESERVOIRS]\n 2 200\n[PIPES]\n 1 2 1 " +
+                               std::to_string(c.length) + " " + std::to_string(c.diameter_inp) + " " +
+                               std::to_string(c.c) + "\n[OPTIONS]\n Units " + c.units + "\n[END]\n");
+        std::string err;
+        ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+        ASSERT_EQ(s.hydran("net.dat net.rpt", &err), 0) << err;
+        EXPECT_NEAR(printed_junction_grade(read_text(s.dir / "net.rpt"), 1), 200.0 - c.inp_loss, 0.011);
+        // The same card set with a blank option record.
+        std::string dat = read_text(s.dir / "net.dat");
+        const std::string code = "    0    0    0    0    0    0    1\n";
+        const std::size_t at = dat.find(code);
+        ASSERT_NE(at, std::string::npos) << dat;
+        s.write("own.dat", dat.replace(at, code.size(), "\n"));
+        ASSERT_EQ(s.hydran("own.dat own.rpt", &err), 0) << err;
+        EXPECT_NEAR(printed_junction_grade(read_text(s.dir / "own.rpt"), 1), 200.0 - c.own_loss, 0.011);
+    }
+}
+
 // A PRV whose downstream side stands higher than its setting (a second
 // reservoir feeds it) closes in the peer; the converted PRV line is a check
 // valve and closes too, so every flow comes from the reservoirs into the
@@ -834,13 +890,14 @@ std::string flat_start_pump_network(const std::string& pumps, const std::string&
 }
 
 // The pump's flow with R2 at `lift` ft, found independently: the curve as
-// the INP gives it (linear between its points) against the Hazen-Williams
-// loss of P1 (in feet and cubic feet per second, 448.83 GPM a cfs), which
+// the INP gives it (linear between its points) against the INP format's
+// Hazen-Williams loss of P1 (4.727 L Q^1.852 / (C^1.852 D^4.871), in feet and
+// cubic feet per second, 448.83 GPM a cfs), which
 // carries the pump's flow less J's demand, by bisection. (The pump's own
 // short line in the card set loses about 0.01 ft more.)
 double flat_start_pump_flow(double lift) {
     auto pipe_loss = [](double gpm) {
-        return 4.73 * 5000 * std::pow(gpm / 448.83, 1.85) / (std::pow(120.0, 1.85) * std::pow(10.0 / 12, 4.87));
+        return 4.727 * 5000 * std::pow(gpm / 448.83, 1.852) / (std::pow(120.0, 1.852) * std::pow(10.0 / 12, 4.871));
     };
     double low = 50, high = 1800;
     for (int k = 0; k < 60; ++k) {
@@ -850,7 +907,7 @@ double flat_start_pump_flow(double lift) {
     return low;
 }
 
-// The pump works at 500.7 GPM. A law fitted over the curve's middle misses
+// The pump works at 503.0 GPM. A law fitted over the curve's middle misses
 // the flat part by a foot there and puts the pump at 528 GPM; fitted where
 // the pump works in the converted run, the pump must run within 0.5 % of
 // the independent flow, in the report of the converted card images and in
@@ -861,7 +918,7 @@ TEST(Pumps, MultiPointCurveIsFittedWhereThePumpWorks) {
     Scratch s;
     s.write("net.inp", flat_start_pump_network(" U2 R1 J HEAD C1\n", "90", "[STATUS]\n U2 Closed\n"));
     const double expected = flat_start_pump_flow(90);
-    ASSERT_NEAR(expected, 500.7, 0.1);
+    ASSERT_NEAR(expected, 503.0, 0.1);
 
     std::string err;
     // Without --approximate the fit is refused as before: still an approximation.

@@ -68,23 +68,45 @@ std::vector<std::string> differing_records(const std::string& a, const std::stri
     return differ;
 }
 
-void expect_round_trip(const Work& w, const std::string& cards, const std::string& options, bool exact) {
+// The option record of a card set with the program's own head-loss laws
+// and the one it comes back with from INP, which holds only the INP
+// format's laws.
+const std::string OWN_LAWS_BACK_AS_INP_LAWS = "' then '    0    0    0    0    0    0    1'";
+
+void expect_round_trip(const Work& w, const std::string& cards, const std::string& options, bool exact,
+                       bool own_laws = false) {
     std::string err;
     ASSERT_TRUE(w.convert("first.dat back.inp", err)) << err;
     ASSERT_TRUE(w.convert(options + " back.inp again.dat", err)) << err;
     if (!exact) return;
-    for (const std::string& d : differing_records(cards, w.read("again.dat"))) ADD_FAILURE() << d;
+    int law_records = 0;
+    for (const std::string& d : differing_records(cards, w.read("again.dat"))) {
+        const bool law = own_laws && d.size() > OWN_LAWS_BACK_AS_INP_LAWS.size() &&
+                         d.compare(d.size() - OWN_LAWS_BACK_AS_INP_LAWS.size(), std::string::npos,
+                                   OWN_LAWS_BACK_AS_INP_LAWS) == 0 &&
+                         d.find(": '' then") != std::string::npos;
+        if (law) {
+            ++law_records;
+        } else {
+            ADD_FAILURE() << d;
+        }
+    }
+    if (own_laws) {
+        EXPECT_EQ(law_records, 1) << "the option record comes back asking for the INP laws";
+    }
 }
 
 TEST(RoundTripText, ExamplesWrittenByTheConverterComeBackRecordForRecord) {
-    // town_eps.dat was written by an earlier converter (see examples/README.md).
+    // town_eps.dat was written by an earlier converter (see examples/README.md);
+    // these three were written before the option record's head-loss code,
+    // with the program's own laws.
     for (const char* name : {"town", "net2", "net3"}) {
         SCOPED_TRACE(name);
         Work w;
         const std::string cards = read_text(fs::path(HYDRAN_SOURCE_DIR) / "examples" / (std::string(name) + ".dat"));
         ASSERT_FALSE(cards.empty());
         std::ofstream(w.path() / "first.dat", std::ios::binary) << cards;
-        expect_round_trip(w, cards, "", true);
+        expect_round_trip(w, cards, "", true, true);
     }
 }
 

@@ -31,6 +31,46 @@ TEST(FrictionFactor, RegimesAroundTheLaminarLimitAndTheCap) {
     EXPECT_EQ(friction_factor(0.0f, e, d), 8.0f);
 }
 
+// The INP format's law: laminar and turbulent as above (but turbulent only
+// from Re 4000), and between them Dunlop's cubic in R = Re/2000, written
+// here in double from its published coefficients on Swamee-Jain's value FA
+// at Re 4000 (Y2 the argument of its logarithm, Y3 = -2 log10 Y2) and FB,
+// which carries Swamee-Jain's slope there: X1 = 7FA - FB,
+// X2 = 0.128 - 17FA + 2.5FB, X3 = -0.128 + 13FA - 2FB, X4 = 0.032 - 3FA + 0.5FB.
+double dunlop(double re, double e, double d) {
+    const double y2 = e / (3700.0 * d) + 5.74 / std::pow(4000.0, 0.9);
+    const double y3 = -2.0 / std::log(10.0) * std::log(y2);
+    const double fa = 1.0 / (y3 * y3);
+    const double ac = -2.0 * 0.9 * 2.0 / std::log(10.0) * 5.74 / std::pow(4000.0, 0.9);
+    const double fb = (2.0 + ac / (y2 * y3)) * fa;
+    const double r = re / 2000.0;
+    const double x1 = 7.0 * fa - fb, x2 = 0.128 - 17.0 * fa + 2.5 * fb, x3 = -0.128 + 13.0 * fa - 2.0 * fb,
+                 x4 = 0.032 - 3.0 * fa + 0.5 * fb;
+    return x1 + r * (x2 + r * (x3 + r * x4));
+}
+
+TEST(FrictionFactor, InpLawHasATransitionZoneBetweenLaminarAndTurbulent) {
+    struct Case {
+        float re, e, d;
+        double expected;
+    } cases[] = {
+        {1000.0f, 0.5f, 1.0f, 0.064},
+        {1999.0f, 0.5f, 1.0f, 64.0 / 1999.0},
+        {5.0f, 0.5f, 1.0f, 8.0},  // the cap, as in the program's own law
+        {2000.0f, 0.5f, 1.0f, 0.032},
+        {2500.0f, 0.5f, 1.0f, dunlop(2500.0, 0.5, 1.0)},
+        {3000.0f, 0.5f, 1.0f, dunlop(3000.0, 0.5, 1.0)},
+        {3900.0f, 5.0f, 0.5f, dunlop(3900.0, 5.0, 0.5)},
+        {4000.0f, 0.5f, 1.0f, swamee_jain(4000.0, 0.5, 1.0)},
+        {4001.0f, 0.5f, 1.0f, swamee_jain(4001.0, 0.5, 1.0)},
+        {1.0e6f, 0.5f, 1.0f, swamee_jain(1.0e6, 0.5, 1.0)},
+    };
+    // To the single precision of the program's arithmetic: a cubic that met
+    // the laws in value only, or the turbulent law from Re 2000, is off by
+    // thousands of times more.
+    for (const Case& c : cases) EXPECT_NEAR(inp_friction_factor(c.re, c.e, c.d), c.expected, 5e-7 * c.expected) << c.re;
+}
+
 // One pipe of 1000 ft, 1 ft diameter, in a model of the given law.
 struct OnePipe {
     std::unique_ptr<Model> m = fixture::new_model();

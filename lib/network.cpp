@@ -56,6 +56,18 @@ struct FastPath {
     SteadySolution solution;
 };
 
+// The links of an INP file at each of their two nodes.
+lib::LinksAtNodes links_at_nodes(const inp::InpFile& file) {
+    lib::LinksAtNodes links;
+    for (const char* section : {"PIPES", "PUMPS", "VALVES"})
+        for (const inp::InpRow& row : file.rows(section))
+            if (row.words.size() >= 3) {
+                links[row.words[1]].push_back(row.words[0]);
+                links[row.words[2]].push_back(row.words[0]);
+            }
+    return links;
+}
+
 std::string read_whole_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error("cannot read " + path + ": " + std::strerror(errno));
@@ -227,7 +239,7 @@ Network Network::from_inp_text(std::string_view text, std::string_view name, con
     s->name = source;
     s->notes = imported.notes;
     s->base = s->prepared_model();
-    s->catalog = lib::catalog_of_import(*s->base, imported.map);
+    s->catalog = lib::catalog_of_import(*s->base, imported.map, links_at_nodes(file));
     return Network(std::move(s));
 }
 

@@ -11,7 +11,7 @@
 #include "driver/map_ids.h"
 #include "driver/run.h"
 #include "inp/file_names.h"
-#include "inp/inp_import.h"
+#include "inp/import.h"
 #include "inp/map_file.h"
 #include "records/file_identity.h"
 #include "records/replaced_file.h"

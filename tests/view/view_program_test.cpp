@@ -18,6 +18,7 @@
 #include "view/lineplot_files.h"
 #include "view/network_map.h"
 #include "tests/support/read_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -33,30 +34,22 @@ int count_of(const std::string& text, const std::string& what) {
 
 class Scratch {
 public:
-    Scratch() {
-        char pattern[] = "/tmp/hydran_view_XXXXXX";
-        if (const char* made = mkdtemp(pattern)) path_ = made;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return folder_.path(); }
     int shell(const std::string& command) const {
-        int status = std::system(("cd '" + path_.string() + "' && " + command + " >out.txt 2>err.txt").c_str());
+        int status = std::system(("cd '" + path().string() + "' && " + command + " >out.txt 2>err.txt").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     // Runs an example with the LINEPLOT files: NAME.res and NAME.geo.
     int run_example(const std::string& name) const {
-        fs::copy_file(fs::path(HYDRAN_EXAMPLES_DIR) / (name + ".dat"), path_ / (name + ".dat"),
+        fs::copy_file(fs::path(HYDRAN_EXAMPLES_DIR) / (name + ".dat"), path() / (name + ".dat"),
                       fs::copy_options::overwrite_existing);
         return shell(std::string(HYDRAN_EXE) + " --lineplot " + name + ".res " + name + ".dat " + name + ".rpt");
     }
     int view(const std::string& arguments) const { return shell(std::string(HYDRAN_VIEW_EXE) + " " + arguments); }
-    std::string err() const { return read_text(path_ / "err.txt"); }
+    std::string err() const { return read_text(path() / "err.txt"); }
 
 private:
-    fs::path path_;
+    hydran::testing::TempFolder folder_{"hydran-view"};
 };
 
 class Example : public ::testing::TestWithParam<const char*> {};

@@ -146,3 +146,10 @@ def test_a_run_that_fails_raises_the_reports_message(example):
     net.pipes["9"].status = "open"
     net.pipes["110"].status = "open"
     assert net.run().solutions["converged"].all()
+
+
+@pytest.mark.parametrize("period, step", [(None, 3600.0), (1800.0, 1800.0)])
+def test_an_inp_files_eps_takes_its_step_or_the_period_asked(write, period, step):
+    net = hydran.read(write("tiny.inp", TINY_INP), period=period)
+    times = sorted(set(net.run(eps=True).times))
+    assert times == list(np.arange(0.0, 4 * 3600.0 + 1, step))

@@ -153,3 +153,16 @@ def test_an_inp_files_eps_takes_its_step_or_the_period_asked(write, period, step
     net = hydran.read(write("tiny.inp", TINY_INP), period=period)
     times = sorted(set(net.run(eps=True).times))
     assert times == list(np.arange(0.0, 4 * 3600.0 + 1, step))
+
+
+def test_changes_reach_an_inp_files_eps_made_before_and_after_its_first_run(write):
+    net = hydran.read(write("tiny.inp", TINY_INP))
+    net.pipes["P5"].status = "closed"
+    closed = net.run(eps=True)
+    assert (closed.link["flow"]["P5"] == 0).all() and (closed.link["status"]["P5"] == "closed").all()
+    net.pipes["P5"].status = "open"
+    net.junctions["J2"].demand = 500
+    opened = net.run(eps=True)
+    assert (opened.link["flow"]["P5"] != 0).all()
+    assert (opened.node["demand"]["J2"] == 500).all()
+    assert net.copy().run(eps=True).node["pressure"].equals(opened.node["pressure"])

@@ -166,3 +166,18 @@ def test_changes_reach_an_inp_files_eps_made_before_and_after_its_first_run(writ
     assert (opened.link["flow"]["P5"] != 0).all()
     assert (opened.node["demand"]["J2"] == 500).all()
     assert net.copy().run(eps=True).node["pressure"].equals(opened.node["pressure"])
+
+
+def test_an_inp_tanks_level_set_here_equals_the_file_with_that_level(write):
+    """The tank's start level, set in memory, gives the runs of the INP file
+    that says it: the steady state's grade and the EPS's start."""
+    text = TINY_INP.replace(" 150   10 ", " 150   60 ")
+    net = hydran.read(write("tank60.inp", text))
+    assert net.tanks.ids == ["T1"] and net.tanks["T1"].level == 150 + 60
+    net.tanks["T1"].level = 150 + 30
+    written = hydran.read(write("tank30.inp", text.replace(" 150   60 ", " 150   30 ")))
+    for eps in (False, True):
+        ours, theirs = net.run(eps=eps), written.run(eps=eps)
+        assert ours.node["head"].equals(theirs.node["head"]), eps
+        assert ours.link["flow"].equals(theirs.link["flow"]), eps
+    assert net.copy().tanks["T1"].level == 180

@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "inp/importer.h"
+#include "inp/import_steps.h"
 #include "inp/pump_curve_fit.h"
 
 namespace hydran::inp {

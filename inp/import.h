@@ -25,7 +25,7 @@ struct ImportCounts {
 
 // A pump whose INP curve of more than three points the card set holds as a
 // fitted three-point law; the fit is made again where the pump works in
-// the converted network's own run (pump_refit.h).
+// the converted network's own run (pump_refit_by_run.h).
 struct FittedPump {
     int card_pipe = -1;  // its line: an index into set.pipes (-1: left out)
     std::string id, curve;

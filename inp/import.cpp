@@ -4,7 +4,7 @@
 // numbers are given last, when it is known which elements remain. This file
 // holds the run and its last steps: numbering, the capacity checks and the
 // card set itself.
-#include "inp/inp_import.h"
+#include "inp/import.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "inp/card_check.h"
-#include "inp/importer.h"
-#include "inp/pump_refit.h"
+#include "inp/import_steps.h"
+#include "inp/pump_refit_by_run.h"
 #include "network/card_layouts.h"
 #include "network/model.h"
 

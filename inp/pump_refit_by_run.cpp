@@ -1,11 +1,11 @@
-#include "inp/pump_refit.h"
+#include "inp/pump_refit_by_run.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
 
-#include "inp/importer.h"
+#include "inp/import_steps.h"
 #include "inp/pump_curve_fit.h"
 #include "session/card_run.h"
 

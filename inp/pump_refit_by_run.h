@@ -3,7 +3,7 @@
 // each such pump's law is fitted for the flows it carries there.
 #pragma once
 
-#include "inp/inp_import.h"
+#include "inp/import.h"
 
 namespace hydran::inp {
 

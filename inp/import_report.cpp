@@ -13,9 +13,11 @@ namespace hydran::inp {
 void Importer::read_report_selection() {
     for (const InpRow& row : inp_.rows("REPORT")) {
         if (row.words.empty()) continue;
+        // NODE or NODES, LINK or LINKS, as the INP format's solver reads them.
         const std::string key = upper(row.words[0]);
-        if (key != "NODES" && key != "LINKS") continue;
-        ReportList& list = key == "NODES" ? report_nodes_ : report_links_;
+        const bool nodes = key.rfind("NODE", 0) == 0, links = key.rfind("LINK", 0) == 0;
+        if (!nodes && !links) continue;
+        ReportList& list = nodes ? report_nodes_ : report_links_;
         list.given = true;
         for (size_t k = 1; k < row.words.size(); ++k) {
             const std::string word = upper(row.words[k]);

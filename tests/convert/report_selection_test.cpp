@@ -88,6 +88,7 @@ TEST(ReportSelection, NodesAndLinksThinTheReport) {
     }
     // ALL for both is the whole report, byte for byte.
     EXPECT_EQ(run_with("[REPORT]\n Nodes ALL\n Links ALL\n Status Yes\n").report, all.report);
+    EXPECT_EQ(run_with("[REPORT]\n links all\n node all\n").report, all.report);
     const SelectionRun unknown = run_with("[REPORT]\n Nodes B R X9\n");
     EXPECT_NE(unknown.err.find("[REPORT] line 17: node R is no junction of the data set, not reported"), std::string::npos)
         << unknown.err;

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "inp/card_set.h"
+#include "inp/export.h"
 #include "inp/file_names.h"
-#include "inp/inp_export.h"
+#include "inp/import.h"
 #include "inp/inp_file.h"
-#include "inp/inp_import.h"
 #include "inp/map_file.h"
 #include "records/file_identity.h"
 #include "records/replaced_file.h"

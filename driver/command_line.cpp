@@ -28,6 +28,9 @@ const char* usage_text() {
            "  --period MINUTES    INP input, with --eps: periods of MINUTES (default:\n"
            "                      the INP file's hydraulic time step)\n"
            "  --approximate       INP input: take what HYDRAN can only approximate\n"
+           "  --results DIR       the results of every solution as CSV files in the\n"
+           "                      folder DIR (junctions.csv, pipes.csv, tanks.csv),\n"
+           "                      with the INP ids of a map file INPUT.map.csv\n"
            "  -h, --help          show this text\n"
            "  -V, --version       show the version\n"
            "  --                  end of the options (for a file name with a '-')\n"
@@ -79,6 +82,12 @@ ArgsResult parse_arguments(int argc, const char* const* argv, RunFiles& files,
             files.lineplot = true;
             files.results = argv[++i];
             files.geometry = geometry_file_beside(files.results);
+        } else if (option && arg == "--results") {
+            if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                complaint = "option '--results' needs the name of a folder";
+                return ArgsResult::Wrong;
+            }
+            files.results_folder = argv[++i];
         } else if (option) {
             complaint = "unknown option '" + arg + "'";
             return ArgsResult::Wrong;
@@ -103,7 +112,8 @@ ArgsResult parse_arguments(int argc, const char* const* argv, RunFiles& files,
 
 }  // namespace
 
-int run_program(Units& io, int argc, const char* const* argv, bool unbounded_records) {
+int run_program(Units& io, int argc, const char* const* argv, bool unbounded_records,
+                const IdsOfInput& ids_of_input) {
     if (argc <= 1) {
         DialogueAnswers answers;
         try {
@@ -131,6 +141,7 @@ int run_program(Units& io, int argc, const char* const* argv, bool unbounded_rec
         case ArgsResult::Run:
             break;
     }
+    if (!files.results_folder.empty() && ids_of_input) files.element_id = ids_of_input(files.input);
     // The console lines go to standard error so that the report can be piped.
     io.set_console(stdin, stderr);
     return run_analysis(io, files);

@@ -8,9 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "driver/map_ids.h"
 #include "driver/run.h"
 #include "inp/file_names.h"
-#include "inp/inp_import.h"
+#include "inp/import.h"
 #include "inp/map_file.h"
 #include "records/file_identity.h"
 #include "records/replaced_file.h"
@@ -27,6 +28,7 @@ struct InpArguments {
     std::vector<std::string> rest;
     int input = -1, report = -1;
     std::string results;  // of --lineplot
+    std::string results_folder;  // of --results
     ImportOptions options;
     bool import_option = false, time_given = false, period_given = false;
     std::string complaint;
@@ -63,6 +65,10 @@ InpArguments split_arguments(int argc, const char* const* argv) {
         }
         a.rest.push_back(arg);
         if (option && arg == "--") options_ended = true;
+        if (option && arg == "--results" && i + 1 < argc) {
+            a.results_folder = argv[++i];
+            a.rest.push_back(a.results_folder);
+        }
         if (option && arg == "--lineplot" && i + 1 < argc) {
             a.results = argv[++i];
             a.rest.push_back(a.results);
@@ -132,6 +138,8 @@ int run_inp_command_line(Units& io, int argc, const char* const* argv) {
         files.push_back({"GEOMETRY FILE", geometry_file_beside(a.results)});
     }
     if (!report.empty()) files.push_back({"REPORT FILE", report});
+    if (!a.results_folder.empty())
+        for (const char* csv : RESULTS_CSV_FILES) files.push_back({"RESULTS CSV FILE", a.results_folder + "/" + csv});
     files.push_back({"MAP FILE", map});
     if (auto [earlier, later] = first_same_file(files); later >= 0) {
         const RunFileName& x = files[size_t(later)];
@@ -158,7 +166,9 @@ int run_inp_command_line(Units& io, int argc, const char* const* argv) {
     a.rest[size_t(a.input)] = cards.path;
     std::vector<const char*> args;
     for (const std::string& s : a.rest) args.push_back(s.c_str());
-    return run_program(io, int(args.size()), args.data(), fields == RecordFields::Unbounded);
+    const ElementIdOf ids = ids_of_map_rows(r.map);
+    return run_program(io, int(args.size()), args.data(), fields == RecordFields::Unbounded,
+                       [&ids](const std::string&) { return ids; });
 }
 
 }  // namespace hydran

@@ -105,6 +105,13 @@ int check_before_opening(Units& io, const RunFiles& files) {
         io.console_message(clash);
         return files.command_line ? 2 : 1;
     }
+    if (!files.results_folder.empty()) {
+        if (std::string why = results_folder_problem(files.results_folder); !why.empty()) {
+            io.console_message(" *** HYDRAN CANNOT WRITE THE RESULTS INTO THE FOLDER '" + files.results_folder +
+                               "': " + why + ": NO FILE WAS OPENED");
+            return 1;
+        }
+    }
     if (!open_input_file(io, files)) return 1;
     if (!files.command_line) return 0;
     bool holds_data_set = false;
@@ -152,12 +159,20 @@ int run_analysis(Units& io, const RunFiles& files) {
     model->unbounded_records = files.unbounded_records;
     if (int status = check_before_opening(io, files)) return status;
     if (!open_output_files(io, files)) return 1;
+    std::unique_ptr<ResultsCsv> csv;
     // On the command line the last lines on standard error say which data
     // sets were not analysed and why.
     std::unique_ptr<RunSummary> summary;
     if (files.command_line) {
         summary = std::make_unique<RunSummary>(files.report);
         io.watch_report([s = summary.get()](std::string_view r) { s->note_report_record(r); });
+    }
+    if (!files.results_folder.empty()) {
+        csv = std::make_unique<ResultsCsv>(files.results_folder, files.element_id);
+        model->solution_watch = [&files, &csv, &summary](const Model& m) {
+            if (files.solution_watch) files.solution_watch(m);
+            csv->take_solution(m, summary ? summary->data_set_count() : 1);
+        };
     }
     auto work = make_solver_work(&tables);
     bool data_error = false;
@@ -188,10 +203,16 @@ int run_analysis(Units& io, const RunFiles& files) {
     io.watch_report({});
     if (summary)
         for (const std::string& line : summary->lines()) io.console_message(line);
+    bool csv_lost = false;
+    if (csv) {
+        std::string failed;
+        csv_lost = !csv->write(failed);
+        if (csv_lost) io.console_message(" *** HYDRAN CANNOT WRITE THE RESULTS CSV FILE " + failed);
+    }
     // A file that could not be completed (often seen only at its close,
     // when the last buffer goes out) makes the run a failed one, as does a
     // run that ended on a condition that stopped its analysis.
-    return (!run_failed && !data_error && !io.output_lost()) ? 0 : 1;
+    return (!run_failed && !data_error && !io.output_lost() && !csv_lost) ? 0 : 1;
 }
 
 void finish_run(Units& io, RunEnd::Kind end) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "driver/results_csv.h"
 #include "network/model.h"
 #include "records/units.h"
 #include "solver/solver.h"
@@ -44,6 +45,10 @@ struct RunFiles {
     // Given to the model (Model::solution_watch): called after the report
     // of every solution of the run.
     std::function<void(const Model&)> solution_watch;
+    // --results DIR: the results of every solution as CSV files in DIR,
+    // with the INP ids of `element_id` where it knows them.
+    std::string results_folder;
+    ElementIdOf element_id;
     // Named on the command line: an existing report is replaced only when
     // the input holds a data set, files that clash are wrong arguments, and
     // the run ends with a summary of what went wrong on standard error.
@@ -92,7 +97,11 @@ int run_analysis(Units& io, const RunFiles& files);
 // dialogue; otherwise the arguments answer it (see usage_text).
 // `unbounded_records`: the input named holds an import's records
 // (RunFiles::unbounded_records).
-int run_program(Units& io, int argc, const char* const* argv, bool unbounded_records = false);
+// `ids_of_input`, when given, tells the INP ids of the elements of a run
+// of INPUT (for --results).
+using IdsOfInput = std::function<ElementIdOf(const std::string& input)>;
+int run_program(Units& io, int argc, const char* const* argv, bool unbounded_records = false,
+                const IdsOfInput& ids_of_input = {});
 
 // The geometry file that goes with the results data file `results` on the
 // command line: beside it, its extension replaced by .geo (out/t.res ->

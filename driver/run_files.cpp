@@ -73,6 +73,10 @@ std::string clashing_run_files(const Units& io, const RunFiles& f) {
         files.push_back({"REPORT FILE", "standard output", out});
     }
     if (f.lineplot) add_output("GEOMETRY FILE", f.geometry);
+    for (const char* csv : RESULTS_CSV_FILES)
+        if (!f.results_folder.empty())
+            files.push_back({"RESULTS CSV FILE", f.results_folder + "/" + csv,
+                             identity_of_name(f.results_folder + "/" + csv)});
     for (std::size_t later = 1; later < files.size(); ++later) {
         for (std::size_t earlier = 0; earlier < later; ++earlier) {
             const NamedFile& a = files[earlier];

@@ -33,6 +33,8 @@ public:
     // stopped it (the error exit, a file fault, a stopping message).
     void set_run_ended();
 
+    // How many data sets have begun.
+    int data_set_count() const { return int(sets_.size()); }
     // The lines, in the order of the data sets; none for a good run.
     std::vector<std::string> lines() const;
 

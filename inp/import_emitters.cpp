@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "inp/importer.h"
+#include "inp/import_steps.h"
 #include "network/input.h"
 #include "network/model.h"
 

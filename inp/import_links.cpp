@@ -6,7 +6,7 @@
 #include <map>
 #include <set>
 
-#include "inp/importer.h"
+#include "inp/import_steps.h"
 
 namespace hydran::inp {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "inp/importer.h"
+#include "inp/import_steps.h"
 
 namespace hydran::inp {
 

@@ -1,5 +1,7 @@
 #include "lib/catalog.h"
 
+#include <algorithm>
+
 #include "network/input_checks.h"
 #include "network/tanks.h"
 
@@ -65,8 +67,9 @@ Catalog catalog_of_card_set(const Model& m) {
     return c;
 }
 
-Catalog catalog_of_import(const Model& m, const std::vector<inp::MapRow>& map) {
+Catalog catalog_of_import(const Model& m, const std::vector<inp::MapRow>& map, const LinksAtNodes& links) {
     Catalog c;
+    std::vector<const inp::MapRow*> grade_rows;
     for (const inp::MapRow& row : map) {
         if (row.kind == "junction") {
             if (int j = junction_index_of(m, row.number)) c.junctions.add(row.id, j);
@@ -91,6 +94,20 @@ Catalog catalog_of_import(const Model& m, const std::vector<inp::MapRow>& map) {
             if (p == 0 || !has_fixed_grade_end(m, p)) continue;
             if (int k = tank_at_pipe(m, p)) c.tanks.add(row.id, k);
             c.grade_nodes[row.id].push_back(p);
+            grade_rows.push_back(&row);
+        }
+    }
+    // The other links that join the same reservoir (the map names the
+    // first one only), once the pipes are all known.
+    for (const inp::MapRow* row : grade_rows) {
+        auto at = links.find(row->id);
+        if (at == links.end()) continue;
+        std::vector<int>& pipes = c.grade_nodes[row->id];
+        for (const std::string& link : at->second) {
+            const int index = c.pipes.find(link);
+            if (index < 0) continue;
+            const int p = c.pipes.rows[std::size_t(index)];
+            if (has_fixed_grade_end(m, p) && std::find(pipes.begin(), pipes.end(), p) == pipes.end()) pipes.push_back(p);
         }
     }
     index_junction_rows(m, c);

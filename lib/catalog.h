@@ -38,7 +38,12 @@ struct Catalog {
 
 // The elements of a card set, by their numbers.
 Catalog catalog_of_card_set(const Model& m);
-// The elements of an imported INP network, by its map rows.
-Catalog catalog_of_import(const Model& m, const std::vector<inp::MapRow>& map);
+// The INP links at each node id (the ids of its pipes, pumps and valves).
+using LinksAtNodes = std::unordered_map<std::string, std::vector<std::string>>;
+
+// The elements of an imported INP network, by its map rows; a reservoir
+// or a tank at a fixed level stands for the fixed grade pipes of all the
+// links that join it.
+Catalog catalog_of_import(const Model& m, const std::vector<inp::MapRow>& map, const LinksAtNodes& links);
 
 }  // namespace hydran::lib

@@ -12,8 +12,8 @@
 #include "eps/eps.h"
 #include "hydran/hydran.h"
 #include "inp/file_names.h"
+#include "inp/import.h"
 #include "inp/inp_file.h"
-#include "inp/inp_import.h"
 #include "lib/capture.h"
 #include "lib/catalog.h"
 #include "lib/changes.h"
@@ -53,8 +53,24 @@ struct FastPath {
     // changed since (only demands did): a solution started as loaded may
     // keep it and still be exactly that of a fresh copy.
     bool ordering_as_loaded = false;
+    // The same for solutions started from the reference: the ordering was
+    // made on the first trial of such a solution on the reference's lines
+    // while no change but demands had been made since the reference.
+    bool ordering_from_reference = false;
     SteadySolution solution;
 };
+
+// The links of an INP file at each of their two nodes.
+lib::LinksAtNodes links_at_nodes(const inp::InpFile& file) {
+    lib::LinksAtNodes links;
+    for (const char* section : {"PIPES", "PUMPS", "VALVES"})
+        for (const inp::InpRow& row : file.rows(section))
+            if (row.words.size() >= 3) {
+                links[row.words[1]].push_back(row.words[0]);
+                links[row.words[2]].push_back(row.words[0]);
+            }
+    return links;
+}
 
 std::string read_whole_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -84,6 +100,16 @@ struct Network::State {
     // A change since the last steady solution that alters the matrix of a
     // trial (anything but a demand).
     bool matrix_changed = false;
+    // The reference solution's flows, and the lines its data left closed
+    // and their types (the pattern its ordering is made for); shared by
+    // copies, never changed.
+    struct Reference {
+        Table<float> flows;
+        Table<int32_t> closed, type_code;
+    };
+    std::shared_ptr<const Reference> reference;
+    // A change but of a demand since the reference was kept.
+    bool matrix_changed_since_reference = false;
     std::unique_ptr<FastPath> fast;  // not copied: each copy makes its own
 
     State() = default;
@@ -149,7 +175,7 @@ struct Network::State {
             topology_stale = true;
             if (fast) fast->ordering_kept = false;
         }
-        if (key.rfind("demand ", 0) != 0) matrix_changed = true;
+        if (key.rfind("demand ", 0) != 0) matrix_changed = matrix_changed_since_reference = true;
         std::erase_if(changes, [&](const Change& c) { return c.key == key; });
         changes.push_back({std::move(key), std::move(apply)});
     }
@@ -227,7 +253,7 @@ Network Network::from_inp_text(std::string_view text, std::string_view name, con
     s->name = source;
     s->notes = imported.notes;
     s->base = s->prepared_model();
-    s->catalog = lib::catalog_of_import(*s->base, imported.map);
+    s->catalog = lib::catalog_of_import(*s->base, imported.map, links_at_nodes(file));
     return Network(std::move(s));
 }
 
@@ -470,18 +496,47 @@ Results Network::run(const RunOptions& options) const {
     return results;
 }
 
+namespace {
+
+bool same_lines(const Model& m, const Table<int32_t>& closed, const Table<int32_t>& type_code) {
+    const auto& p = m.PipeTable;
+    return std::equal(p.closed.begin(), p.closed.end(), closed.begin(), closed.end()) &&
+           std::equal(p.type_code.begin(), p.type_code.end(), type_code.begin(), type_code.end());
+}
+
+}  // namespace
+
 const SteadySolution& Network::solve_steady(SteadyStart start_from) {
     State& s = *state_;
+    if (start_from == SteadyStart::FromReference && !s.reference) keep_reference();
     s.refresh_topology();
     if (!s.fast) s.fast = std::make_unique<FastPath>();
     FastPath& f = *s.fast;
     const bool as_loaded = start_from == SteadyStart::AsLoaded;
+    const bool from_reference = start_from == SteadyStart::FromReference;
     if (s.matrix_changed) f.ordering_as_loaded = false;
     s.matrix_changed = false;
-    const bool keep = f.ordering_kept && (!as_loaded || f.ordering_as_loaded);
+    // The solution started from the reference keeps an ordering only when
+    // the one it would make on its first trial is the same: the lines of
+    // the reference, no change but demands since, and an ordering made
+    // that way.
+    const bool on_reference_lines = from_reference && !s.matrix_changed_since_reference &&
+                                    same_lines(*s.base, s.reference->closed, s.reference->type_code);
+    const bool keep = f.ordering_kept && (as_loaded         ? f.ordering_as_loaded
+                                          : from_reference ? on_reference_lines && f.ordering_from_reference
+                                                           : true);
     f.scratch = *s.base;
     f.scratch.topology_changed = keep ? 0 : 1;
-    if (keep && !as_loaded) f.scratch.PipeTable.flow = f.flows;
+    if (from_reference) {
+        // Lines open in the reference and now start from its flows; the
+        // others as loaded.
+        auto& flow = f.scratch.PipeTable.flow;
+        const auto& now_closed = s.base->PipeTable.closed;
+        for (int p = 1; p <= s.base->pipe_count; ++p)
+            if (now_closed[p] == 0 && s.reference->closed[p] == 0) flow[p] = s.reference->flows[p];
+    } else if (keep && !as_loaded) {
+        f.scratch.PipeTable.flow = f.flows;
+    }
     const long analyses_before = solver_tally(*f.work).analyses;
     try {
         solve_first_solution(f.scratch, f.io, *f.work);
@@ -502,10 +557,12 @@ const SteadySolution& Network::solve_steady(SteadyStart start_from) {
                       std::equal(now.closed.begin(), now.closed.end(), start.closed.begin(), start.closed.end()) &&
                       std::equal(now.type_code.begin(), now.type_code.end(), start.type_code.begin(),
                                  start.type_code.end());
-    // One analysis (on the first trial) or none (the kept one) leaves an
-    // ordering a later solution started as loaded may keep.
+    // A solution that analysed on its first trial alone (or kept the
+    // ordering it was given) leaves an ordering made from its start.
     const long analyses = solver_tally(*f.work).analyses - analyses_before;
-    f.ordering_as_loaded = f.ordering_kept && as_loaded && (analyses == 1 || (analyses == 0 && keep));
+    const bool made_from_start = keep ? analyses == 0 : analyses == 1;
+    f.ordering_as_loaded = f.ordering_kept && as_loaded && made_from_start;
+    f.ordering_from_reference = f.ordering_kept && on_reference_lines && made_from_start;
     if (f.ordering_kept) {
         f.flows = start.flow;
         for (int p = 1; p <= s.base->pipe_count; ++p)
@@ -513,6 +570,19 @@ const SteadySolution& Network::solve_steady(SteadyStart start_from) {
     }
     lib::take_steady_solution(f.scratch, s.catalog, f.solution);
     return f.solution;
+}
+
+const SteadySolution& Network::keep_reference() {
+    State& s = *state_;
+    const SteadySolution& solution = solve_steady(SteadyStart::AsLoaded);
+    auto reference = std::make_shared<State::Reference>();
+    reference->flows = s.fast->scratch.PipeTable.flow;
+    reference->closed = s.base->PipeTable.closed;
+    reference->type_code = s.base->PipeTable.type_code;
+    s.reference = std::move(reference);
+    s.matrix_changed_since_reference = false;
+    s.fast->ordering_from_reference = false;
+    return solution;
 }
 
 }  // namespace hydran

@@ -29,17 +29,26 @@ struct Pool {
     std::exception_ptr failure;
 };
 
-void work(const Network& net, std::size_t count, const ScenarioSolver& solve_one, std::vector<Row>& rows,
-          Pool& pool) {
+void work(const Network& net, SteadyStart start, std::size_t count, const ScenarioSolver& solve_one,
+          std::vector<Row>& rows, Pool& pool) {
     try {
-        Network copy = net;
+        // Each worker solves the network as it stands first, as a network
+        // loaded alone does when it keeps its reference, so that the
+        // solver's work starts every worker where it starts for one
+        // scenario solved alone.
+        auto fresh_copy = [&] {
+            Network copy = net;
+            if (start == SteadyStart::FromReference) copy.keep_reference();
+            return copy;
+        };
+        Network copy = fresh_copy();
         for (std::size_t i; (i = pool.next.fetch_add(1)) < count;) {
             try {
-                rows[i] = solve_one(copy, i);
+                rows[i] = solve_one(copy, i, start);
             } catch (const std::exception& e) {
                 rows[i].error = e.what();
                 // The solve may have stopped between a change and its undo.
-                copy = net;
+                copy = fresh_copy();
             }
             pool.done.fetch_add(1);
         }
@@ -58,13 +67,24 @@ std::vector<Row> run_scenarios(const Network& net, std::size_t count, const Opti
                                const ScenarioSolver& solve_one) {
     std::vector<Row> rows(count);
     if (count == 0) return rows;
+    // Every scenario starts from the network's own solution, which the
+    // workers' copies share: fast, and each row a function of its scenario
+    // alone. A network that does not solve as it stands has no such start;
+    // its scenarios then start as loaded, some may still solve.
+    Network prepared = net;
+    SteadyStart start = SteadyStart::FromReference;
+    try {
+        prepared.keep_reference();
+    } catch (const Error&) {
+        start = SteadyStart::AsLoaded;
+    }
     Pool pool;
     const int threads = static_cast<int>(std::min<std::size_t>(worker_count(options), count));
     pool.running = threads;
     std::vector<std::jthread> workers;
     workers.reserve(static_cast<std::size_t>(threads));
     for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&] { work(net, count, solve_one, rows, pool); });
+        workers.emplace_back([&] { work(prepared, start, count, solve_one, rows, pool); });
     std::exception_ptr stopped_by_progress;
     {
         std::unique_lock lock(pool.mutex);

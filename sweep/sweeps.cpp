@@ -30,12 +30,13 @@ std::vector<std::string> every_pipe(const Network& net) {
 // One scenario solved on a worker's network: the changes applied, the
 // connectivity found, the steady solution measured, the changes undone.
 // With `residual_at`, the pressure at that junction too.
-Row solve_scenario(Network& net, const Scenario& scenario, double limit, int residual_at = -1) {
+Row solve_scenario(Network& net, const Scenario& scenario, SteadyStart start, double limit,
+                   int residual_at = -1) {
     Row row;
     AppliedChanges applied(net, scenario);
     const std::vector<char> fed = fed_junctions(net);
     try {
-        const SteadySolution& solution = net.solve_steady(SteadyStart::AsLoaded);
+        const SteadySolution& solution = net.solve_steady(start);
         measure_pressures(net, solution, fed, limit, row);
         if (residual_at >= 0 && fed[residual_at]) row.residual_pressure = solution.junction_pressure[residual_at];
     } catch (const Error& e) {
@@ -51,8 +52,9 @@ std::vector<Row> fire_flow(const Network& net, double flow, const std::vector<st
                            const Options& options) {
     const std::vector<std::string> ids = junctions.empty() ? every_junction(net) : junctions;
     const double limit = pressure_limit(net, options);
-    std::vector<Row> rows = run_scenarios(net, ids.size(), options, [&](Network& copy, std::size_t i) {
-        return solve_scenario(copy, {{Change::Kind::AddJunctionDemand, ids[i], flow}}, limit,
+    std::vector<Row> rows = run_scenarios(net, ids.size(), options, 
+                                          [&](Network& copy, std::size_t i, SteadyStart start) {
+        return solve_scenario(copy, {{Change::Kind::AddJunctionDemand, ids[i], flow}}, start, limit,
                               copy.junction_index(ids[i]));
     });
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].id = ids[i];
@@ -62,8 +64,9 @@ std::vector<Row> fire_flow(const Network& net, double flow, const std::vector<st
 std::vector<Row> criticality(const Network& net, const std::vector<std::string>& pipes, const Options& options) {
     const std::vector<std::string> ids = pipes.empty() ? every_pipe(net) : pipes;
     const double limit = pressure_limit(net, options);
-    std::vector<Row> rows = run_scenarios(net, ids.size(), options, [&](Network& copy, std::size_t i) {
-        return solve_scenario(copy, {{Change::Kind::PipeStatus, ids[i], 1}}, limit);
+    std::vector<Row> rows = run_scenarios(net, ids.size(), options, 
+                                          [&](Network& copy, std::size_t i, SteadyStart start) {
+        return solve_scenario(copy, {{Change::Kind::PipeStatus, ids[i], 1}}, start, limit);
     });
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].id = ids[i];
     return rows;
@@ -71,8 +74,9 @@ std::vector<Row> criticality(const Network& net, const std::vector<std::string>&
 
 std::vector<Row> run_many(const Network& net, const std::vector<Scenario>& scenarios, const Options& options) {
     const double limit = pressure_limit(net, options);
-    std::vector<Row> rows = run_scenarios(net, scenarios.size(), options, [&](Network& copy, std::size_t i) {
-        return solve_scenario(copy, scenarios[i], limit);
+    std::vector<Row> rows = run_scenarios(net, scenarios.size(), options, 
+                                          [&](Network& copy, std::size_t i, SteadyStart start) {
+        return solve_scenario(copy, scenarios[i], start, limit);
     });
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].id = std::to_string(i);
     return rows;

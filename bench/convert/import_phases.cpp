@@ -13,8 +13,8 @@
 
 #include "inp/card_check.h"
 #include "inp/card_set.h"
+#include "inp/import.h"
 #include "inp/inp_file.h"
-#include "inp/inp_import.h"
 
 namespace {
 

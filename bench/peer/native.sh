@@ -13,11 +13,13 @@
 # pipes); LIMIT=seconds after which a run is given up (default 900);
 # GRIDS=a folder that already holds the grids.
 #
-# Columns: median whole-process wall time (s) and peak memory (MB, largest
-# resident set) of `hydran NET.inp NET.rpt`, the same for
-# `runepanet NET.inp NET.rpt` (`hydran --eps` for the EPS), the ratio of the times and of the peaks, and
-# the report sizes (MB). Each run's status is checked: a run that fails or
-# is given up shows its exit status or "limit" instead of a time. With
+# Columns: median whole-process wall time and CPU time (user + system, s)
+# and peak memory (MB, largest resident set) of `hydran NET.inp NET.rpt`
+# (`hydran --eps` for the EPS), the same for `runepanet NET.inp NET.rpt`,
+# the ratios of the wall times, of the CPU times (steadier on a loaded
+# machine) and of the peaks, and the report sizes (MB). Each run's status
+# is checked: a run that fails or is given up shows its exit status or
+# "limit" instead of a time. With
 # PHASES=1 a second table splits one run of each program into its phases
 # (import, topology, solution, report; see phases.sh). The output is
 # Markdown, as bench/FIGURES.md quotes it.
@@ -33,16 +35,18 @@ if [ -n "$peer" ] && [ ! -x "$peer" ]; then
     echo "native.sh: RUNEPANET=$peer is not a program; the peer's columns are left out" >&2
     peer=
 fi
-work=$(mktemp -d)
+# The reports go to memory where it can (/dev/shm), so that the disk's
+# write-back on a shared machine does not time the runs.
+work=$(mktemp -d -p "$([ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 trap 'rm -rf "$work"' EXIT
 grids=${GRIDS:-$work}
 # shellcheck disable=SC2086
 [ -n "${GRIDS:-}" ] || "$build/bench/run/grid_files" --sizes "$grids" $sizes
 
-# Median wall time (s) and peak memory (MB) of RUNS runs of a command; a
-# run given up shows "limit", and one that ends with another status than 0
-# (a refusal of the network, a failure) shows its time and memory after
-# the word "exitN".
+# Median wall time and CPU time (s) and peak memory (MB) of RUNS runs of a
+# command; a run given up shows "limit", and one that ends with another
+# status than 0 (a refusal of the network, a failure) shows its times
+# after the word "exitN".
 measure() {
     local runs=$1
     shift
@@ -52,15 +56,15 @@ measure() {
     status=$?
     set -e
     if [ $status -eq 124 ]; then
-        echo "limit -"
+        echo "limit - -"
         return
     fi
     [ $status -eq 0 ] || runs=1
-    out=$(python3 "$here/run_times.py" "$runs" timeout "$limit" "$@" 2>&1) || { echo "- -"; return; }
-    local cells
-    cells=$(echo "$out" | awk '{printf "%.3f %.0f\n", $1 / 1000, $3}')
-    if [ $status -ne 0 ]; then echo "exit$status:${cells% *} ${cells#* }"
-    else echo "$cells"
+    out=$(python3 "$here/run_times.py" "$runs" timeout "$limit" "$@" 2>&1) || { echo "- - -"; return; }
+    local wall cpu mb
+    read -r wall cpu mb < <(echo "$out" | awk '{printf "%.3f %.3f %.0f\n", $1 / 1000, $2 / 1000, $3}')
+    if [ $status -ne 0 ]; then echo "exit$status:$wall exit$status:$cpu $mb"
+    else echo "$wall $cpu $mb"
     fi
 }
 
@@ -81,8 +85,8 @@ ratio() {
 }
 megabytes() { [ -f "$1" ] && awk -v s="$(stat -c %s "$1")" 'BEGIN { printf "%.1f", s / 1048576 }' || echo -; }
 
-echo "| network | pipes | HYDRAN s | HYDRAN MB | peer s | peer MB | time ratio | memory ratio | report MB HYDRAN / peer |"
-echo "|---|---|---|---|---|---|---|---|---|"
+echo "| network | pipes | HYDRAN s | HYDRAN CPU s | HYDRAN MB | peer s | peer CPU s | peer MB | wall ratio | CPU ratio | memory ratio | report MB HYDRAN / peer |"
+echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
 for size in $sizes; do
     for kind in "" _eps; do
         for shape in sparse full; do
@@ -93,16 +97,16 @@ for size in $sizes; do
             pipes=$(awk '/^\[PIPES\]/{p=1;next} /^\[/{p=0} p && $1 !~ /^;/ && NF {n++} END {print n}' "$grids/$net.inp")
             eps=()
             [ -z "$kind" ] || eps=(--eps)
-            read -r h_s h_mb < <(measure "$runs" "$hydran" "${eps[@]}" "$grids/$net.inp" "$work/$net.rpt")
+            read -r h_s h_cpu h_mb < <(measure "$runs" "$hydran" "${eps[@]}" "$grids/$net.inp" "$work/$net.rpt")
             hydran_report=$(megabytes "$work/$net.rpt")
             rm -f "$work/$net.rpt" "$work/$net.map.csv"
-            p_s=- p_mb=- peer_report=-
+            p_s=- p_cpu=- p_mb=- peer_report=-
             if [ -n "$peer" ]; then
-                read -r p_s p_mb < <(measure "$runs" "$peer" "$grids/$net.inp" "$work/$net.peer.rpt")
+                read -r p_s p_cpu p_mb < <(measure "$runs" "$peer" "$grids/$net.inp" "$work/$net.peer.rpt")
                 peer_report=$(megabytes "$work/$net.peer.rpt")
                 rm -f "$work/$net.peer.rpt" "$work/$net.peer.out"
             fi
-            echo "| $net | $pipes | $h_s | $h_mb | $p_s | $p_mb | $(ratio "$h_s" "$p_s") | $(ratio "$h_s" "$p_s" "$h_mb" "$p_mb") | $hydran_report / $peer_report |"
+            echo "| $net | $pipes | $h_s | $h_cpu | $h_mb | $p_s | $p_cpu | $p_mb | $(ratio "$h_s" "$p_s") | $(ratio "$h_cpu" "$p_cpu") | $(ratio "$h_s" "$p_s" "$h_mb" "$p_mb") | $hydran_report / $peer_report |"
             if [ "${PHASES:-0}" = 1 ]; then
                 phases+="| $net | HYDRAN | $(phase_cells "$h_s" "$hydran" "${eps[@]}" "$grids/$net.inp" "$work/$net.rpt") |"$'\n'
                 [ -z "$peer" ] || phases+="| $net | peer | $(phase_cells "$p_s" "$peer" "$grids/$net.inp" "$work/$net.rpt") |"$'\n'

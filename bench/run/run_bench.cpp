@@ -15,19 +15,19 @@
 
 #include "driver/run.h"
 #include "tests/support/grid_data_set.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+// A scratch folder that must be there.
 struct Scratch {
-    fs::path dir;
+    hydran::testing::TempFolder folder{"hydran-bench"};
+    const fs::path& dir = folder.path();
     Scratch() {
-        std::string templ = (fs::temp_directory_path() / "hydran-bench-XXXXXX").string();
-        if (!mkdtemp(templ.data())) std::abort();
-        dir = templ;
+        if (!folder.made()) std::abort();
     }
-    ~Scratch() { fs::remove_all(dir); }
 };
 
 int count_solutions(const fs::path& report) {

@@ -13,6 +13,8 @@
 
 #include "driver/run.h"
 #include "tests/support/grid_data_set.h"
+#include "tests/support/quiet_run.h"
+#include "tests/support/temp_folder.h"
 #include "view/lineplot_files.h"
 #include "view/network_map.h"
 #include "view/view_program.h"
@@ -26,35 +28,20 @@ constexpr int ROWS = 22, COLS = 23;
 // The run's files, made once in a scratch folder (GEOMETRY is written to
 // the current folder, so the run is made there).
 struct GridRun {
-    fs::path dir, results, geometry, coords;
+    hydran::testing::TempFolder folder{"hydran-view-bench"};
+    fs::path dir = folder.path(), results, geometry, coords;
     GridRun() {
-        std::string templ = (fs::temp_directory_path() / "hydran-view-bench-XXXXXX").string();
-        if (!mkdtemp(templ.data())) std::abort();
-        dir = templ;
+        if (!folder.made()) std::abort();
         results = dir / "grid.res";
         geometry = dir / "GEOMETRY";
         coords = dir / "grid.map.csv";
         std::ofstream(dir / "grid.dat") << hydran::testing::grid_data_set(ROWS, COLS, true);
         fs::path here = fs::current_path();
         fs::current_path(dir);
-        hydran::RunFiles files;
-        files.input = "grid.dat";
-        files.report = "grid.rpt";
-        files.results = "grid.res";
-        files.lineplot = true;
-        std::FILE* console_in = std::fopen("/dev/null", "r");
-        std::FILE* console_out = std::fopen("/dev/null", "w");
-        {
-            hydran::Units io;
-            io.set_console(console_in, console_out);
-            hydran::run_analysis(io, files);
-        }
-        std::fclose(console_in);
-        std::fclose(console_out);
+        hydran::testing::run_quietly("grid", -1);
         fs::current_path(here);
         write_coords();
     }
-    ~GridRun() { fs::remove_all(dir); }
 
     // The places of the grid as hydran-convert would give them.
     void write_coords() const {

@@ -166,6 +166,12 @@ enum class SteadyStart : int {
     // the order or the threads they were solved in). The solver's ordering
     // is still kept while only demands changed and no line opened or closed.
     AsLoaded = 1,
+    // From the flows of the reference solution (Network::keep_reference;
+    // one is taken as loaded when none was kept): as fast as FromLast for
+    // a change near the reference, and as repeatable as AsLoaded — the
+    // solution depends only on the reference and the changes made since,
+    // not on what was solved in between.
+    FromReference = 2,
 };
 
 class Network {
@@ -291,6 +297,10 @@ public:
     // the last call. The reference stays valid until the next call on this
     // Network. Error as for run().
     const SteadySolution& solve_steady(SteadyStart start = SteadyStart::FromLast);
+    // Solves the network as it stands (started as loaded) and keeps that
+    // solution as the reference later solutions FromReference start from;
+    // copies of the network share it. Error as for run().
+    const SteadySolution& keep_reference();
 
 private:
     struct State;

@@ -31,9 +31,10 @@ class Results:
     link
         dict of frames by pipe: ``"flow"`` (flow unit, signed, from the
         pipe's first node to its second), ``"velocity"`` (ft/s or m/s),
-        ``"headloss"`` (ft or m: friction and minor losses, with the sign
-        of the flow, as the report prints them; a pump line's loss without
-        its pump's head, which ``pump["head"]`` gives),
+        ``"headloss"`` (ft or m: the friction head loss, with the sign of
+        the flow, as the report's HEAD LOSS column prints it; the minor
+        loss is not in it, nor a pump line's pump head, which
+        ``pump["head"]`` gives),
         ``"status"`` (one of "open", "closed", "check valve shut",
         "PRV active", "PRV open", "PRV shut").
     tank

@@ -76,6 +76,17 @@ def fire_flow(net, flow, nodes=None, *, pressure_limit=None, workers=None, clien
     default the common service pressure, 20 psi or 1.4 kg/cm^2), ``cut_off``
     and ``demand_not_served`` (flow unit; junctions without an open path to
     a fixed grade node), ``error``.
+
+    workers
+        threads on this machine (default: every core), each with its own
+        copy of the network.
+    client
+        a ``dask.distributed.Client``: the sweep runs on its workers
+        instead, the scenarios in chunks of ``chunk_size`` (default: four
+        chunks for each worker thread).
+    progress
+        a progress bar on standard error: True, False, or None (default)
+        for one when standard error is a terminal.
     """
     _check(net)
     nodes = _ids(net.junctions, nodes)
@@ -94,6 +105,17 @@ def criticality(net, pipes=None, *, pressure_limit=None, workers=None, client=No
     service pressure, 20 psi or 1.4 kg/cm^2), ``cut_off`` (junctions without
     an open path to any fixed grade node), ``demand_not_served`` (their
     demand, in the flow unit), ``error``.
+
+    workers
+        threads on this machine (default: every core), each with its own
+        copy of the network.
+    client
+        a ``dask.distributed.Client``: the sweep runs on its workers
+        instead, the scenarios in chunks of ``chunk_size`` (default: four
+        chunks for each worker thread).
+    progress
+        a progress bar on standard error: True, False, or None (default)
+        for one when standard error is a terminal.
     """
     _check(net)
     pipes = _ids(net.pipes, pipes)
@@ -119,7 +141,21 @@ def run_many(net, scenarios, measure="summary", *, pressure_limit=None, workers=
         or a function of a scenario's ``hydran.Results`` returning a dict
         (or a pandas Series) of the row's values.
 
-    The rows are indexed by the scenario's position (0, 1, ...).
+    The rows are indexed by the scenario's position (0, 1, ...); the
+    summary's pressures are in psi or kg/cm^2, counted ``below``
+    ``pressure_limit`` (default the common service pressure, 20 psi or
+    1.4 kg/cm^2).
+
+    workers
+        threads on this machine (default: every core), each with its own
+        copy of the network.
+    client
+        a ``dask.distributed.Client``: the sweep runs on its workers
+        instead, the scenarios in chunks of ``chunk_size`` (default: four
+        chunks for each worker thread).
+    progress
+        a progress bar on standard error: True, False, or None (default)
+        for one when standard error is a terminal.
     """
     _check(net)
     scenarios = [[_change(c) for c in scenario] for scenario in scenarios]
@@ -197,15 +233,19 @@ def _run_core(core, kind, items, args, pressure_limit, workers, progress):
 
 
 def _run_chunk(net, kind, items, args, pressure_limit):
-    """One chunk of a sweep on a Dask worker: one thread, since the worker
-    runs as many chunks at once as it has threads."""
-    return _run_core(net._core, kind, items, args, pressure_limit, 1, None)
+    """One chunk of a sweep on a Dask worker, as a frame: one thread, since
+    the worker runs as many chunks at once as it has threads."""
+    rows = _run_core(net._core, kind, items, args, pressure_limit, 1, None)
+    return pd.DataFrame.from_records(rows, columns=list(_hydran.SWEEP_ROW))
 
 
 def _sweep(net, kind, items, args, pressure_limit, workers, client, progress, chunk_size):
     limit = _limit(pressure_limit)
     if client is not None:
-        return _on_cluster(client, net, _run_chunk, (kind,), items, (args, limit), progress, chunk_size)
+        parts = _on_cluster(client, net, _run_chunk, (kind,), items, (args, limit), progress, chunk_size)
+        if not parts:
+            return []
+        return pd.concat(parts, ignore_index=True)
     bar = _progress_bar(progress, len(items))
     try:
         update = None if bar is None else _updater(bar)
@@ -240,8 +280,12 @@ def _progress_bar(progress, total):
 
 
 def _frame(rows, index_name, columns):
-    names = _hydran.SWEEP_ROW
-    frame = pd.DataFrame([dict(zip(names, row)) for row in rows], columns=list(names))
+    """The sweep's rows: a frame of the core's rows, or the frames of a
+    cluster's chunks (which travel as frames, much lighter than rows)."""
+    if isinstance(rows, pd.DataFrame):
+        frame = rows
+    else:
+        frame = pd.DataFrame.from_records(rows, columns=list(_hydran.SWEEP_ROW))
     frame = frame.set_index("id")
     frame.index.name = index_name
     return frame[list(columns)]
@@ -278,7 +322,7 @@ def _on_cluster(client, net, function, head, items, tail, progress, chunk_size):
         if bar is not None:
             bar.close()
         client.cancel(futures + [shared])
-    return [row for part in parts for row in part]
+    return parts
 
 
 # ---- scenarios measured by a Python function
@@ -317,7 +361,8 @@ def _measure_chunk(net, scenarios, measure):
 
 def _measured(net, scenarios, measure, workers, client, progress, chunk_size):
     if client is not None:
-        return _on_cluster(client, net, _measure_chunk, (), scenarios, (measure,), progress, chunk_size)
+        parts = _on_cluster(client, net, _measure_chunk, (), scenarios, (measure,), progress, chunk_size)
+        return [row for part in parts for row in part]
     threads = (os.cpu_count() or 1) if workers is None else _workers(workers)
     bar = _progress_bar(progress, len(scenarios))
     lock = threading.Lock()

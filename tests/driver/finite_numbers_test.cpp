@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/quiet_run.h"
+#include "tests/support/temp_folder.h"
 
 namespace hydran {
 namespace {
@@ -30,38 +31,16 @@ std::vector<fs::path> inputs_of(const fs::path& folder, const std::string& exten
     return found;
 }
 
-// Works in a folder of its own: the program writes GEOMETRY and EQUS into
-// the current folder.
-class InScratchFolder {
-public:
-    InScratchFolder() : back_(fs::current_path()) {
-        char pattern[] = "/tmp/hydran_finite_XXXXXX";
-        if (const char* made = mkdtemp(pattern)) {
-            path_ = made;
-            fs::current_path(path_);
-        }
-    }
-    ~InScratchFolder() {
-        std::error_code ec;
-        fs::current_path(back_, ec);
-        if (!path_.empty()) fs::remove_all(path_, ec);
-    }
-    InScratchFolder(const InScratchFolder&) = delete;
-    InScratchFolder& operator=(const InScratchFolder&) = delete;
-    bool ok() const { return !path_.empty(); }
-
-private:
-    fs::path back_, path_;
-};
-
 TEST(FiniteNumbers, ExamplesAndKeptFuzzInputsWriteNoNanOrInfinity) {
     const fs::path source(HYDRAN_SOURCE_DIR);
     std::vector<fs::path> inputs = inputs_of(source / "examples", ".dat");
     for (const char* folder : {"tests/fuzz/seeds", "tests/fuzz/regressions"})
         for (const fs::path& p : inputs_of(source / folder, "")) inputs.push_back(p);
     ASSERT_GE(inputs.size(), 6u);
-    InScratchFolder scratch;
-    ASSERT_TRUE(scratch.ok());
+    // In a folder of its own: the program writes GEOMETRY and EQUS into
+    // the current folder.
+    testing::InTempFolder scratch("hydran-finite");
+    ASSERT_TRUE(scratch.made());
     for (const fs::path& input : inputs) {
         SCOPED_TRACE(input.string());
         for (const char* name : {"EQUS", "GEOMETRY", "run.dat", "run.rpt", "run.res"}) std::remove(name);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "records/units.h"
+#include "tests/support/temp_folder.h"
 
 namespace hydran::test {
 
@@ -19,17 +20,11 @@ class RunFiles {
 public:
     RunFiles(const RunFiles&) = delete;
     RunFiles& operator=(const RunFiles&) = delete;
-    RunFiles() {
-        char pattern[] = "/tmp/hydran_eps_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        dir_ = made ? made : "/tmp";
-    }
+    RunFiles() = default;
     ~RunFiles() {
         if (console_ != nullptr) std::fclose(console_);
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
-    std::string path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string path(const std::string& name) const { return (folder_.path() / name).string(); }
 
     // Writes the input lines and opens the input and report units; false
     // when the units cannot be opened.
@@ -61,7 +56,7 @@ private:
         while (std::getline(in, line)) lines.push_back(line);
         return lines;
     }
-    std::string dir_;
+    testing::TempFolder folder_{"hydran-eps"};
     std::FILE* console_ = nullptr;
 };
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/read_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -37,37 +38,26 @@ std::vector<std::string> split_lines(const std::string& text) {
 
 class Scratch {
 public:
-    Scratch() {
-        char pattern[] = "/tmp/hydran_examples_XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made != nullptr) path_ = made;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        if (!path_.empty()) fs::remove_all(path_, ignored);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return folder_.path(); }
 
     // Copies the example in and runs the program with the console answers;
     // returns its exit status (-1 when it did not exit normally).
     int run(const std::string& example, const std::string& answers) const {
-        fs::copy_file(fs::path(HYDRAN_EXAMPLES_DIR) / (example + ".dat"), path_ / (example + ".dat"),
+        fs::copy_file(fs::path(HYDRAN_EXAMPLES_DIR) / (example + ".dat"), path() / (example + ".dat"),
                       fs::copy_options::overwrite_existing);
         return run_here(answers);
     }
     // Runs the program on files already in the folder.
     int run_here(const std::string& answers) const {
-        std::ofstream(path_ / "answers.txt") << answers;
-        const std::string command = "cd '" + path_.string() + "' && '" HYDRAN_EXE
+        std::ofstream(path() / "answers.txt") << answers;
+        const std::string command = "cd '" + path().string() + "' && '" HYDRAN_EXE
                                     "' < answers.txt > console.txt 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
 private:
-    fs::path path_;
+    hydran::testing::TempFolder folder_{"hydran-examples"};
 };
 
 // The figures of one data file that fix the size of the LINEPLOT files,

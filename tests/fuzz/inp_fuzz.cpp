@@ -10,8 +10,8 @@
 #include <string>
 
 #include "inp/card_set.h"
+#include "inp/import.h"
 #include "inp/inp_file.h"
-#include "inp/inp_import.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

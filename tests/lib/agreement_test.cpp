@@ -24,7 +24,7 @@ const std::filesystem::path EXAMPLES = std::filesystem::path(HYDRAN_SOURCE_DIR) 
 const std::filesystem::path NETWORKS = std::filesystem::path(HYDRAN_SOURCE_DIR) / ".." / "shared" / "networks";
 
 // Checks every printed row of every solution; returns the rows checked.
-int expect_results_as_printed(const Network& net, const Results& r) {
+int expect_results_as_printed(const Network& net, const Results& r, bool inp) {
     const std::vector<PrintedSolution> printed = printed_solutions(r.report);
     EXPECT_EQ(printed.size(), r.times.size());
     int checked = 0;
@@ -41,6 +41,19 @@ int expect_results_as_printed(const Network& net, const Results& r) {
             EXPECT_TRUE(shows_as(sign * r.pipe_velocity.at(t, i), v[4]))
                 << "solution " << t << " pipe " << net.pipe_id(i) << " velocity " << r.pipe_velocity.at(t, i);
             ++checked;
+        }
+        for (int k = 0; k < net.pump_count(); ++k) {
+            auto row = printed[t].pipes.find(net.pipe_number(net.pipe_index(net.pump_id(k))));
+            if (row == printed[t].pipes.end()) continue;
+            EXPECT_TRUE(shows_as(r.pump_head.at(t, k), row->second[2]))
+                << "solution " << t << " pump " << net.pump_id(k) << " head " << r.pump_head.at(t, k);
+        }
+        // The tanks of a card set are listed in the order of its tank records.
+        if (!inp && !printed[t].tank_levels.empty()) {
+            EXPECT_EQ(printed[t].tank_levels.size(), std::size_t(net.tank_count()));
+            for (int k = 0; k < net.tank_count() && k < int(printed[t].tank_levels.size()); ++k)
+                EXPECT_TRUE(shows_as(r.tank_level.at(t, k), printed[t].tank_levels[std::size_t(k)]))
+                    << "solution " << t << " tank " << net.tank_id(k) << " level " << r.tank_level.at(t, k);
         }
         for (int i = 0; i < net.junction_count(); ++i) {
             auto row = printed[t].junctions.find(net.junction_number(i));
@@ -81,7 +94,7 @@ TEST_P(ResultsAsPrinted, AtEverySolution) {
     const Network net = inp ? Network::from_inp_file(path.string(), import) : Network::from_card_file(path.string());
     const Results r = net.run(RunOptions{.eps = c.eps, .report = true});
     ASSERT_FALSE(r.times.empty());
-    EXPECT_GE(expect_results_as_printed(net, r), int(r.times.size()));
+    EXPECT_GE(expect_results_as_printed(net, r, inp), int(r.times.size()));
     if (!c.eps) {
         EXPECT_EQ(r.times.size(), 1u);
     }
@@ -108,6 +121,29 @@ TEST(ReportInMemory, IsTheProgramsReport) {
         text << expected.rdbuf();
         EXPECT_EQ(net.run(RunOptions{.eps = true, .report = true}).report, text.str()) << name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The switch lines of the report are notes of the solution they follow,
+// and the moment a switch acts is solved again.
+TEST(Notes, TellTheSwitchesAtTheirTimes) {
+    const Network net = Network::from_card_file((EXAMPLES / "town_eps.dat").string());
+    const Results r = net.run(RunOptions{.eps = true});
+    std::vector<std::pair<double, std::string>> notes;
+    for (const hydran::Note& n : r.notes) notes.emplace_back(n.time, n.text);
+    const std::vector<std::pair<double, std::string>> expected = {
+        {13 * 3600.0, "GRADE = 991.2 AT JUN. 12 SWITCH FOR PIPE 9- NEXT SWITCHING VALUE = 960.0"},
+        {24 * 3600.0, "GRADE = 958.5 AT JUN. 12 SWITCH FOR PIPE 9- NEXT SWITCHING VALUE = 990.0"}};
+    EXPECT_EQ(notes, expected);
+    const std::size_t s = r.notes.front().solution;
+    ASSERT_LT(s + 1, r.times.size());
+    EXPECT_EQ(r.times[s + 1], r.times[s]);
+    const int pump = net.pipe_index("9");
+    EXPECT_EQ(r.pipe_state[s][std::size_t(pump)], hydran::PipeState::Open);
+    EXPECT_EQ(r.pipe_state[s + 1][std::size_t(pump)], hydran::PipeState::Closed);
 }
 
 }  // namespace

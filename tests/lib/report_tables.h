@@ -22,6 +22,9 @@ struct PrintedSolution {
     // Junction number -> demand, grade (and elevation, pressure when the
     // junction has an elevation).
     std::map<int, std::vector<PrintedValue>> junctions;
+    // The water surface elevation of each tank of the status report, in
+    // the order of the tanks.
+    std::vector<PrintedValue> tank_levels;
 };
 
 inline PrintedValue printed_value(const std::string& token) {
@@ -48,7 +51,7 @@ inline bool all_numbers(const std::vector<std::string>& tokens) {
 inline std::vector<PrintedSolution> printed_solutions(const std::string& report) {
     std::vector<PrintedSolution> out;
     std::istringstream in(report);
-    enum { None, Pipes, Junctions } table = None;
+    enum { None, Pipes, Junctions, Tanks } table = None;
     for (std::string line; std::getline(in, line);) {
         if (line.find("PIPE NO. NODE NOS.   FLOWRATE") != std::string::npos) {
             out.emplace_back();
@@ -59,8 +62,14 @@ inline std::vector<PrintedSolution> printed_solutions(const std::string& report)
             table = Junctions;
             continue;
         }
+        if (line.find("TANK NO.  CONN. PIPE") != std::string::npos && !out.empty()) {
+            table = Tanks;
+            continue;
+        }
         const std::vector<std::string> t = tokens_of(line);
         if (table == None || t.empty()) continue;
+        // A tank's FULL or EMPTY mark overprints its line.
+        if (table == Tanks && line.starts_with("+")) continue;
         if (!all_numbers(t)) {
             // Notes among the pipe rows (closed lines, pumps out of range)
             // do not end the table; a heading of the next part does.
@@ -71,6 +80,8 @@ inline std::vector<PrintedSolution> printed_solutions(const std::string& report)
         if (table == Pipes && t.size() == 9) {
             for (std::size_t k = 3; k < 9; ++k) values.push_back(printed_value(t[k]));
             out.back().pipes[std::stoi(t[0])] = values;
+        } else if (table == Tanks && t.size() == 6) {
+            out.back().tank_levels.push_back(printed_value(t[4]));
         } else if (table == Junctions && (t.size() == 3 || t.size() == 5)) {
             for (std::size_t k = 1; k < t.size(); ++k) values.push_back(printed_value(t[k]));
             out.back().junctions[std::stoi(t[0])] = values;

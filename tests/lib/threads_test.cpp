@@ -3,9 +3,11 @@
 // working folder where nothing may be written, and leaves it empty.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <exception>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -89,6 +91,56 @@ TEST(ReadOnlyFolder, RunsWriteNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(folder));
     ::chmod(name, 0755);
     std::filesystem::remove_all(folder);
+}
+
+// The library leaves the process's signal handling and its termination
+// handler as it found them: they belong to the program that uses it. (The
+// sanitizers install handlers of their own before any test runs, so the
+// handlers are compared with those the process started with.)
+constexpr int SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGPIPE};
+
+std::vector<void (*)(int)> signal_handlers() {
+    std::vector<void (*)(int)> handlers;
+    for (int signal_number : SIGNALS) {
+        struct sigaction now {};
+        ::sigaction(signal_number, nullptr, &now);
+        handlers.push_back(now.sa_handler);
+    }
+    return handlers;
+}
+
+const std::vector<void (*)(int)> HANDLERS_AT_START = signal_handlers();
+const std::terminate_handler TERMINATE_AT_START = std::get_terminate();
+
+TEST(ProcessState, NoHandlerIsInstalled) {
+    Network net = Network::from_card_text(example_text("town_eps.dat"), "town_eps.dat");
+    net.run(RunOptions{.eps = true, .report = true});
+    net.solve_steady();
+    // An INP network whose pump curve of many points the import fits again
+    // where the pump works, by runs of its own.
+    const Network pumped = Network::from_inp_text(R"([JUNCTIONS]
+ J1  10  100
+ J2  12  150
+[RESERVOIRS]
+ R   0
+[PUMPS]
+ PU  R   J1  HEAD C1
+[PIPES]
+ P1  J1  J2  1000  8  100  0  Open
+ P2  J2  J1  1500  6  100  0  Open
+[CURVES]
+ C1  0    300
+ C1  200  290
+ C1  400  260
+ C1  600  210
+ C1  800  140
+[OPTIONS]
+ Units  GPM
+[END]
+)", "pumped.inp", hydran::InpOptions{.approximate = true});
+    EXPECT_EQ(pumped.pump_count(), 1);
+    EXPECT_EQ(signal_handlers(), HANDLERS_AT_START);
+    EXPECT_EQ(std::get_terminate(), TERMINATE_AT_START);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "driver/run.h"
 #include "records/units.h"
 #include "tests/support/read_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -58,9 +59,9 @@ const char* const DATA =
     "    10.000    50.000    1\n\n\n   -2.0000\n";
 
 TEST(AllocationFailure, AShortageOutsideTheTablesClaimsNoSize) {
-    char dir_pattern[] = "/tmp/hydran_alloc_XXXXXX";
-    ASSERT_NE(mkdtemp(dir_pattern), nullptr);
-    const std::string dir = dir_pattern, data = dir + "/one.dat", report = dir + "/one.rpt";
+    const testing::TempFolder folder("hydran-alloc");
+    ASSERT_TRUE(folder.made());
+    const std::string dir = folder.path().string(), data = dir + "/one.dat", report = dir + "/one.rpt";
     std::ofstream(data) << DATA;
     const std::string unknown = " *** NOT ENOUGH MEMORY FOR THIS DATA SET - THE SIZE ASKED FOR IS NOT KNOWN ***";
     int unknown_size = 0, completed = 0;
@@ -96,9 +97,6 @@ TEST(AllocationFailure, AShortageOutsideTheTablesClaimsNoSize) {
     }
     EXPECT_EQ(completed, 1) << "the run never completed";
     EXPECT_GT(unknown_size, 0) << "no allocation failed where the size is not known";
-    std::remove(data.c_str());
-    std::remove(report.c_str());
-    std::remove(dir.c_str());
 }
 
 }  // namespace

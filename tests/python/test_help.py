@@ -6,10 +6,13 @@ import re
 import pytest
 
 import hydran
+import hydran.sweep
 
 UNITS = re.compile(r"\b(ft|m|psi|kg/cm\^2|in|mm|seconds|flow unit|GPM|CMD|horsepower|kW|coefficient|"
                    r"Hazen-Williams)\b")
-PUBLIC = [getattr(hydran, name) for name in hydran.__all__]
+PUBLIC = [getattr(hydran, name) for name in hydran.__all__] + [hydran.sweep]
+PUBLIC_NAMES = hydran.__all__ + ["sweep"]
+SWEEPS = [getattr(hydran.sweep, name) for name in hydran.sweep.__all__ if callable(getattr(hydran.sweep, name))]
 
 
 def members(obj):
@@ -19,7 +22,7 @@ def members(obj):
             and (callable(value) or isinstance(value, property))]
 
 
-@pytest.mark.parametrize("obj", PUBLIC, ids=hydran.__all__)
+@pytest.mark.parametrize("obj", PUBLIC + SWEEPS, ids=PUBLIC_NAMES + [f.__name__ for f in SWEEPS])
 def test_every_public_name_and_member_is_documented(obj):
     assert (obj.__doc__ or "").strip(), obj
     for name, member in members(obj):
@@ -38,3 +41,8 @@ def test_the_results_say_the_units_of_every_frame():
     for frame in ("head", "pressure", "demand", "flow", "velocity", "headloss", "level"):
         line = next(l for l in doc.splitlines() if '"%s"' % frame in l)
         assert UNITS.search(line), frame
+
+
+@pytest.mark.parametrize("sweep", SWEEPS, ids=[f.__name__ for f in SWEEPS])
+def test_every_sweep_names_the_unit_of_its_pressures(sweep):
+    assert "psi or kg/cm^2" in " ".join(sweep.__doc__.split())

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "records/unit_buffer.h"
 #include "memory/zeroed_memory.h"
 #include "tests/support/read_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace hydran {
 namespace {
@@ -28,11 +30,9 @@ using testing::read_text;
 class UnitsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        old_dir_ = fs::current_path();
-        char tmpl[] = "/tmp/hydran_units_XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        fs::current_path(dir_);
+        folder_.emplace("hydran-units");
+        ASSERT_TRUE(folder_->made());
+        dir_ = folder_->path();
         console_in_ = std::tmpfile();
         console_out_ = std::tmpfile();
         io_.set_console(console_in_, console_out_);
@@ -42,8 +42,7 @@ protected:
         io_.close_all();
         std::fclose(console_in_);
         std::fclose(console_out_);
-        fs::current_path(old_dir_);
-        fs::remove_all(dir_);
+        folder_.reset();
     }
     void write_file(const std::string& name, const std::string& text) {
         std::ofstream(name, std::ios::binary) << text;
@@ -54,7 +53,8 @@ protected:
     }
     std::string console_text() { return read_text(console_out_); }
 
-    fs::path old_dir_, dir_;
+    std::optional<testing::InTempFolder> folder_;
+    fs::path dir_;
     std::FILE* console_in_ = nullptr;
     std::FILE* console_out_ = nullptr;
     Units io_;

@@ -29,15 +29,8 @@ std::string quoted(const std::string& s) {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder() {
-    std::string templ = (fs::temp_directory_path() / "hydran-test-XXXXXX").string();
-    if (!mkdtemp(templ.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = templ;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
+ScratchFolder::ScratchFolder() : path_(folder_.path().string()) {
+    if (!folder_.made()) throw std::runtime_error("no scratch folder could be made");
 }
 
 void ScratchFolder::write(const std::string& name, const std::string& text) const {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/temp_folder.h"
+
 namespace hydran::testing {
 
 struct ProgramRun {
@@ -16,7 +18,6 @@ struct ProgramRun {
 class ScratchFolder {
 public:
     ScratchFolder();
-    ~ScratchFolder();
     const std::string& path() const { return path_; }
     void write(const std::string& name, const std::string& text) const;
     std::string read(const std::string& name) const;
@@ -32,6 +33,7 @@ public:
 private:
     ProgramRun run_command(const std::string& command) const;
 
+    TempFolder folder_;
     std::string path_;
 };
 

@@ -29,8 +29,17 @@ void expect_same(double a, double b) {
 
 class EveryExample : public ::testing::TestWithParam<const char*> {};
 
-// Every row of a sweep on three threads is the scenario solved alone, on a
-// network loaded afresh.
+// A network loaded afresh, its own solution kept as the start of the
+// solutions that follow: the scenario solved alone, as a sweep solves it.
+Network alone_from_reference(const char* name) {
+    Network net = example(name);
+    net.keep_reference();
+    return net;
+}
+
+// Every row of a sweep on three threads is the scenario solved alone; and
+// within a hundredth of the pressure unit of the scenario solved from the
+// flows as loaded (a different start of the same iteration).
 TEST_P(EveryExample, FireFlowRowsEqualTheScenarioSolvedAlone) {
     const Network net = example(GetParam());
     Options options;
@@ -41,16 +50,20 @@ TEST_P(EveryExample, FireFlowRowsEqualTheScenarioSolvedAlone) {
     for (int j = 0; j < net.junction_count(); ++j) {
         SCOPED_TRACE(net.junction_id(j));
         EXPECT_EQ(rows[j].id, net.junction_id(j));
-        Network alone = example(GetParam());
+        Network alone = alone_from_reference(GetParam());
         alone.set_junction_demand(j, alone.junction_demand(j) + flow);
         try {
-            const SteadySolution& s = alone.solve_steady();
+            const SteadySolution& s = alone.solve_steady(SteadyStart::FromReference);
             if (!rows[j].error.empty() && s.converged) ADD_FAILURE() << rows[j].error;
             if (rows[j].cut_off != 0) continue;
             expect_same(rows[j].residual_pressure, s.junction_pressure[j]);
             auto [pressure, where] = lowest(alone, s);
             EXPECT_EQ(rows[j].lowest_pressure, pressure);
             EXPECT_EQ(rows[j].lowest_node, where);
+            Network fresh = example(GetParam());
+            fresh.set_junction_demand(j, fresh.junction_demand(j) + flow);
+            EXPECT_NEAR(rows[j].residual_pressure, fresh.solve_steady(SteadyStart::AsLoaded).junction_pressure[j],
+                        0.01);
         } catch (const Error& e) {
             EXPECT_EQ(rows[j].error, e.what());
         }
@@ -65,10 +78,10 @@ TEST_P(EveryExample, CriticalityRowsEqualTheScenarioSolvedAlone) {
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(net.pipe_count()));
     for (int p = 0; p < net.pipe_count(); ++p) {
         SCOPED_TRACE(net.pipe_id(p));
-        Network alone = example(GetParam());
+        Network alone = alone_from_reference(GetParam());
         alone.set_pipe_status(p, PipeStatus::Closed);
         try {
-            const SteadySolution& s = alone.solve_steady();
+            const SteadySolution& s = alone.solve_steady(SteadyStart::FromReference);
             if (rows[p].cut_off != 0 || !rows[p].error.empty()) continue;
             auto [pressure, where] = lowest(alone, s);
             EXPECT_EQ(rows[p].lowest_pressure, pressure);

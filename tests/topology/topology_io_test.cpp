@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "records/units.h"
+#include "tests/support/temp_folder.h"
 #include "tests/topology/generators.h"
 #include "tests/topology/network_builder.h"
 #include "topology/topology.h"
@@ -48,20 +50,16 @@ Lines without_empty(const Lines& lines) {
 class TopologyIo : public ::testing::Test {
 protected:
     void SetUp() override {
-        static int serial = 0;
-        dir_ = fs::temp_directory_path() /
-               ("hydran_topology_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-        fs::create_directories(dir_);
-        old_ = fs::current_path();
-        fs::current_path(dir_);
+        folder_.emplace("hydran-topology");
+        ASSERT_TRUE(folder_->made());
+        dir_ = folder_->path();
         console_ = std::tmpfile();
         io.set_console(stdin, console_);
         ASSERT_TRUE(io.open_output(UNIT_REPORT, "REPORT"));
     }
     void TearDown() override {
         io.close_all();
-        fs::current_path(old_);
-        fs::remove_all(dir_);
+        folder_.reset();
         std::fclose(console_);
     }
     Lines report() {
@@ -91,7 +89,8 @@ protected:
     }
 
     Units io;
-    fs::path dir_, old_;
+    std::optional<hydran::testing::InTempFolder> folder_;
+    fs::path dir_;
     std::FILE* console_ = nullptr;
 };
 

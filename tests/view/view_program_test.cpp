@@ -18,6 +18,7 @@
 #include "view/lineplot_files.h"
 #include "view/network_map.h"
 #include "tests/support/read_text.h"
+#include "tests/support/temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -33,30 +34,27 @@ int count_of(const std::string& text, const std::string& what) {
 
 class Scratch {
 public:
-    Scratch() {
-        char pattern[] = "/tmp/hydran_view_XXXXXX";
-        if (const char* made = mkdtemp(pattern)) path_ = made;
-    }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
+    const fs::path& path() const { return folder_.path(); }
     int shell(const std::string& command) const {
-        int status = std::system(("cd '" + path_.string() + "' && " + command + " >out.txt 2>err.txt").c_str());
+        int status = std::system(("cd '" + path().string() + "' && " + command + " >out.txt 2>err.txt").c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     // Runs an example with the LINEPLOT files: NAME.res and NAME.geo.
     int run_example(const std::string& name) const {
-        fs::copy_file(fs::path(HYDRAN_EXAMPLES_DIR) / (name + ".dat"), path_ / (name + ".dat"),
+        fs::copy_file(fs::path(HYDRAN_EXAMPLES_DIR) / (name + ".dat"), path() / (name + ".dat"),
                       fs::copy_options::overwrite_existing);
         return shell(std::string(HYDRAN_EXE) + " --lineplot " + name + ".res " + name + ".dat " + name + ".rpt");
     }
+    // Reads back the LINEPLOT files of a run of run_example.
+    bool read_files(const std::string& name, hydran::view::LineplotRun& run, std::string& error) const {
+        return hydran::view::read_lineplot_files((path() / (name + ".res")).string(),
+                                                 (path() / (name + ".geo")).string(), run, &error);
+    }
     int view(const std::string& arguments) const { return shell(std::string(HYDRAN_VIEW_EXE) + " " + arguments); }
-    std::string err() const { return read_text(path_ / "err.txt"); }
+    std::string err() const { return read_text(path() / "err.txt"); }
 
 private:
-    fs::path path_;
+    hydran::testing::TempFolder folder_{"hydran-view"};
 };
 
 class Example : public ::testing::TestWithParam<const char*> {};
@@ -69,9 +67,7 @@ TEST_P(Example, FilesReadWithTheReportsSolutions) {
     ASSERT_EQ(s.run_example(name), 0);
     hydran::view::LineplotRun run;
     std::string error;
-    ASSERT_TRUE(hydran::view::read_lineplot_files((s.path() / (name + ".res")).string(),
-                                                  (s.path() / (name + ".geo")).string(), run, &error))
-        << error;
+    ASSERT_TRUE(s.read_files(name, run, error)) << error;
     std::string report = read_text(s.path() / (name + ".rpt"));
     size_t solutions = 0;
     for (const auto& d : run.data_sets) solutions += d.results.solutions.size();
@@ -133,8 +129,7 @@ TEST_P(Example, LayoutKeepsPipesOffOtherJunctions) {
     ASSERT_EQ(s.run_example(name), 0);
     hydran::view::LineplotRun run;
     std::string error;
-    ASSERT_TRUE(hydran::view::read_lineplot_files((s.path() / (name + ".res")).string(),
-                                                  (s.path() / (name + ".geo")).string(), run, &error));
+    ASSERT_TRUE(s.read_files(name, run, error)) << error;
     for (const auto& d : run.data_sets) {
         hydran::view::NetworkMap map;
         ASSERT_TRUE(hydran::view::make_network_map(d.geometry, nullptr, nullptr, map, &error)) << error;
@@ -326,8 +321,7 @@ TEST(ViewProgram, RunThatEndedEarlyIsShownAndSaid) {
     std::string res = read_text(s.path() / "town_eps.res");
     hydran::view::LineplotRun run;
     std::string error;
-    ASSERT_TRUE(hydran::view::read_lineplot_files((s.path() / "town_eps.res").string(),
-                                                  (s.path() / "town_eps.geo").string(), run, &error));
+    ASSERT_TRUE(s.read_files("town_eps", run, error)) << error;
     long keep = run.data_sets[0].results.solutions[2].first_record;  // its time record
     size_t at = 0;
     for (long r = 1; r <= keep; ++r) at = res.find('\n', at) + 1;

@@ -1,4 +1,4 @@
-#include "inp/read_back.h"
+#include "inp/export_reader.h"
 
 #include <sys/stat.h>
 #include <sys/types.h>

@@ -1,8 +1,8 @@
 // The converter's working state from an INP network to a card set, shared
-// by the files of its steps: the section readers (inp_sections.cpp), the
+// by the files of its steps: the section readers (import_sections.cpp), the
 // links (import_links.cpp), the repairs (import_repairs.cpp), the EPS parts
 // (import_eps.cpp) and the run itself with numbering, capacity checks and
-// the card set (inp_import.cpp).
+// the card set (import.cpp).
 #pragma once
 
 #include <map>
@@ -12,7 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "inp/inp_import.h"
+#include "inp/import.h"
 #include "inp/inp_network.h"
 
 namespace hydran {
@@ -92,7 +92,7 @@ private:
     void note(const std::string& text) { r_.notes.push_back(text); }
     double number(const InpRow& row, size_t k, const std::string& section, double fallback = 0);
 
-    // ---- reading (inp_sections.cpp)
+    // ---- reading (import_sections.cpp)
     void read_options();
     void read_times();
     void read_nodes();
@@ -117,7 +117,7 @@ private:
     std::string default_pattern() const;
     double demand_at(const Node& n, double hours) const;
 
-    // ---- elements (inp_import.cpp)
+    // ---- elements (import.cpp)
     double fixed_grade_of(const Node& n) const;
     double reservoir_head_at(const Node& n, double hours) const;
     bool tank_is_variable(const std::string& node_id) const { return variable_tanks_.count(node_id) > 0; }
@@ -177,7 +177,7 @@ private:
     void add_timed_toggles(Change& c, const std::vector<const Control*>& timed,
                            size_t& next_control, std::map<std::string, std::string>& status);
 
-    // ---- numbers, capacities and the card set (inp_import.cpp)
+    // ---- numbers, capacities and the card set (import.cpp)
     void number_elements();
     void count_elements();
     void fill_card_set(const std::string& source_name);

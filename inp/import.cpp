@@ -4,7 +4,7 @@
 // numbers are given last, when it is known which elements remain. This file
 // holds the run and its last steps: numbering, the capacity checks and the
 // card set itself.
-#include "inp/inp_import.h"
+#include "inp/import.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include <sstream>
 
 #include "inp/card_check.h"
-#include "inp/importer.h"
+#include "inp/import_steps.h"
 #include "network/card_layouts.h"
 #include "network/model.h"
 

@@ -2,7 +2,7 @@
 // (the model then holds exactly what a run would analyse); change sets are
 // applied by the program's own change-record code and compared with the
 // state before them, which gives the demand patterns and the timed controls.
-#include "inp/inp_export.h"
+#include "inp/export.h"
 
 #include <unistd.h>
 
@@ -15,7 +15,7 @@
 #include <sstream>
 
 #include "eps/eps.h"
-#include "inp/read_back.h"
+#include "inp/export_reader.h"
 #include "network/input.h"
 #include "network/model.h"
 #include "records/units.h"

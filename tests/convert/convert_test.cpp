@@ -18,19 +18,17 @@
 #include <tuple>
 #include <vector>
 
-#include "inp/card_check.h"
-#include "inp/card_set.h"
 #include "inp/pump_curve_fit.h"
 #include "network/input.h"
 #include "network/input_checks.h"
 #include "network/model.h"
 #include "network/tanks.h"
 #include "records/units.h"
+#include "tests/support/interpolated_curve.h"
 #include "tests/support/read_text.h"
 
 namespace fs = std::filesystem;
 using namespace hydran;
-using hydran::inp::CardSet;
 
 namespace {
 
@@ -429,8 +427,8 @@ TEST(CardImages, ValuesReadBackAsThemselves) {
 
 // A title is text: an asterisk in it is the user's, not the writer's mark
 // of a value too wide for its field, and the network converts and runs with
-// its title as written. A number too wide for its field is still refused.
-TEST(CardImages, TitleMayHoldAnAsteriskButANumberMayNotOverflow) {
+// its title as written.
+TEST(CardImages, TitleMayHoldAnAsterisk) {
     const std::string title = "Global Water Full network - Peak Day (Avg * 1.9)";
     Scratch s;
     s.write("net.inp", "[TITLE]\n" + title + "\n[JUNCTIONS]\n A 100 10\n[RESERVOIRS]\n R 200\n"
@@ -440,17 +438,6 @@ TEST(CardImages, TitleMayHoldAnAsteriskButANumberMayNotOverflow) {
     EXPECT_NE(read_text(s.dir / "net.dat").find("\n" + title + " "), std::string::npos);
     ASSERT_EQ(s.hydran("net.inp net.rpt", &err), 0) << err;
     EXPECT_NE(read_text(s.dir / "net.rpt").find(title), std::string::npos);
-
-    CardSet set;
-    set.title[0] = title;
-    set.pipes.push_back({.node1 = 0, .node2 = 1, .length = 1000, .diameter = 12, .roughness = 100, .fixed_grade = 200,
-                         .number = 1});
-    set.junctions.push_back({.number = 1, .demand = 10, .elevation = 100});
-    std::string text, error;
-    EXPECT_TRUE(inp::write_card_images(set, text, error)) << error;
-    set.pipes[0].length = 1.0e12;
-    EXPECT_FALSE(inp::write_card_images(set, text, error));
-    EXPECT_EQ(error.rfind("a value does not fit its field: 0   0    1**********", 0), 0u) << error;
 }
 
 // `Units SI` is read as LPS, as the INP format's own solver reads it; a
@@ -834,47 +821,6 @@ TEST(Eps, ReservoirHeadPatternSetsTheFixedGradeAtEachStep) {
     EXPECT_FLOAT_EQ(at3.m->PipeTable.fixed_grade[pipe_index_of(*at3.m, 1)], 190.0f);
 }
 
-// A pump curve as the INP's solver reads it: linear between its points.
-double interpolated_head(const std::vector<std::pair<double, double>>& curve, double q) {
-    size_t k = 1;
-    while (k + 1 < curve.size() && curve[k].first < q) ++k;
-    const auto [qa, ha] = curve[k - 1];
-    const auto [qb, hb] = curve[k];
-    return ha + (hb - ha) * (q - qa) / (qb - qa);
-}
-
-// A curve flat in its middle, as pump curves often are: the three points
-// give a law that stays within half a metre of the interpolated curve
-// between its second and last but one points (through the curve's own
-// shut-off head and two of its points, the best law misses it there by
-// 1.9 m), and within 2 m everywhere. The law is evaluated here from the
-// three points alone: H1 - C q^n up to Q3, n and C from the points, and
-// its tangent beyond.
-TEST(Pumps, MultiPointCurveIsFittedWhereItIsFlat) {
-    const std::vector<std::pair<double, double>> curve = {{0, 50},  {10, 48},  {20, 47.6}, {30, 47.2},
-                                                          {40, 46.5}, {50, 44}, {60, 40},   {80, 28}};
-    inp::PumpCurveFit fit;
-    ASSERT_TRUE(inp::fit_pump_curve(curve, fit));
-    const double h1 = fit.head[0], h2 = fit.head[1], h3 = fit.head[2];
-    const double q2 = fit.flow[1], q3 = fit.flow[2];
-    EXPECT_EQ(fit.flow[0], 0.0);
-    ASSERT_TRUE(h1 > h2 && h2 > h3 && q3 > q2 && q2 > 0);
-    const double n = std::log((h1 - h3) / (h1 - h2)) / std::log(q3 / q2);
-    const double c = (h1 - h2) / std::pow(q2, n);
-    auto law = [&](double q) {
-        return q <= q3 ? h1 - c * std::pow(q, n) : h3 - c * n * std::pow(q3, n - 1) * (q - q3);
-    };
-    auto interpolated = [&](double q) { return interpolated_head(curve, q); };
-    double middle = 0, all = 0;
-    for (double q = 0; q <= 80; q += 0.5) {
-        const double e = std::fabs(law(q) - interpolated(q));
-        all = std::max(all, e);
-        if (q >= 10 && q <= 60) middle = std::max(middle, e);
-    }
-    EXPECT_LT(middle, 0.5);
-    EXPECT_LT(all, 2.0);
-    EXPECT_NEAR(fit.worst_middle, middle, 0.05);
-}
 
 // A pump whose curve is flat where it works (200 to 800 GPM), far from the
 // curve's middle: reservoir R1 at 0 ft -> pump U1 -> junction J (50 GPM)
@@ -902,7 +848,7 @@ double flat_start_pump_flow(double lift) {
     double low = 50, high = 1800;
     for (int k = 0; k < 60; ++k) {
         const double q = (low + high) / 2;
-        (interpolated_head(FLAT_START_CURVE, q) - pipe_loss(q - 50) > lift ? low : high) = q;
+        (hydran::testing::interpolated_head(FLAT_START_CURVE, q) - pipe_loss(q - 50) > lift ? low : high) = q;
     }
     return low;
 }
@@ -1044,51 +990,6 @@ TEST(DirectRun, AnInpFileRunsAsItsConvertedCardImages) {
 }
 
 // ---- wide node fields
-
-// The node fields of the pipe records as the writer chooses them: today's
-// records while every first node fits columns 2-5, else a W in column 2
-// of the control record and both nodes in five columns; a number past
-// five columns is refused. Every set reads back as itself, nodes included.
-TEST(WideNodes, WriterWidensTheNodeFieldsOnlyWhenAFirstNodeNeedsIt) {
-    auto set_of = [](int a, int b) {
-        CardSet s;
-        s.title[0] = "NODE FIELDS";
-        s.accuracy = 0.005;
-        s.pipes.push_back({0, 0, a, 100, 12, 120, 0, 0, 200, 1, {}, {}});
-        s.pipes.push_back({0, a, b, 1000, 8, 100, 0, 0, 0, 2, {}, {}});
-        s.junctions.push_back({std::min(a, b), 1, 50});
-        s.junctions.push_back({std::max(a, b), 2, 40});
-        return s;
-    };
-    const struct {
-        const char* name;
-        int a, b;
-        const char* control;  // the control record's first 15 columns
-        const char* pipe;     // pipe 2's first 21 columns
-    } cases[] = {
-        {"first node 9999, second 99999", 9999, 99999, "0   1    2    2", "0999999999   1000.00"},
-        {"first node 10000", 10000, 1, "0W  1    2    2", "010000    1   1000.00"},
-        {"first node 99999", 99999, 10000, "0W  1    2    2", "09999910000   1000.00"},
-        {"first node 100000", 100000, 1, nullptr, nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CardSet s = set_of(c.a, c.b);
-        std::string text, error;
-        const bool written = inp::write_card_images(s, text, error);
-        if (!c.control) {
-            EXPECT_FALSE(written);
-            EXPECT_NE(error.find("a value does not fit its field"), std::string::npos) << error;
-            continue;
-        }
-        ASSERT_TRUE(written) << error;
-        EXPECT_EQ(inp::needs_wide_nodes(s), c.control[1] == 'W');
-        EXPECT_EQ(text.substr(0, 15), c.control);
-        const std::size_t pipe2 = text.find('\n', text.find("200.000")) + 1;
-        EXPECT_EQ(text.substr(pipe2, std::strlen(c.pipe)), c.pipe) << text;
-        EXPECT_TRUE(inp::check_card_images(text, s, error)) << error;
-    }
-}
 
 // Every junction of the report balances: the flows printed into it less
 // those out of it give its printed demand; the report lists `junction_count`

@@ -68,6 +68,10 @@ struct CardSet {
     bool cut_off_goes_on = false;
     // The head-loss laws of the INP format (the option record's code).
     bool inp_head_loss = false;
+    // An output selection: the report shows only the pipes with pumps and
+    // the pipes and junctions selected.
+    bool output_selection = false;
+    std::vector<int> selected_pipes, selected_junctions;
     std::vector<CardTank> tanks;
     std::vector<int> fixed_demands;
     std::vector<CardSwitch> switches;

@@ -396,6 +396,7 @@ void Importer::fill_card_set(const std::string& source_name) {
     fill_options(source_name);
     fill_junctions();
     fill_pipes();
+    fill_output_selection();
     fill_eps();
     fill_map();
 }
@@ -409,6 +410,7 @@ void Importer::run(const std::string& source_name, InpFile* release) {
     read_status();
     read_controls();
     read_emitters();
+    read_report_selection();
     note_ignored_sections();
     title_ = inp_.title;
     // The rows are read: a file handed over goes before the network is built.

@@ -112,6 +112,8 @@ private:
     void check_section_names();
     void note_ignored_sections();
     void read_emitters();
+    // [REPORT]'s Nodes and Links: the report's output selection.
+    void read_report_selection();
 
     // ---- patterns and demands (import_eps.cpp)
     double pattern_value(const std::string& id, double hours) const;
@@ -184,6 +186,7 @@ private:
     void fill_pipes();
     void fill_eps();
     void fill_map();
+    void fill_output_selection();
     int map_number_of(std::size_t node, const std::vector<int>& first_pipe_at) const;
 
     const InpFile& inp_;
@@ -230,6 +233,12 @@ private:
     std::unordered_map<std::string, Fold> folds_;
     std::unordered_set<std::string> folded_pipes_;
     std::unordered_set<std::string> reversed_links_;         // merged pipes that run against their INP link
+    // [REPORT] Nodes and Links: given at all, ALL, and the ids listed.
+    struct ReportList {
+        bool given = false, all = false;
+        std::vector<std::pair<std::string, int>> ids;  // id, line
+    };
+    ReportList report_nodes_, report_links_;
     bool use_factor_ = false;
     int faults_ = 0;  // refusals other than approximations not allowed
 };

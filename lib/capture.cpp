@@ -71,7 +71,7 @@ void ResultsCapture::take_solution(const Model& m) {
     r.converged.push_back(m.solution_converged);
 
     const std::size_t np = std::size_t(catalog_.pipes.count());
-    for (Series* s : {&r.pipe_flow, &r.pipe_velocity, &r.pipe_headloss}) begin_row(*s, np);
+    for (Series* s : {&r.pipe_flow, &r.pipe_velocity, &r.pipe_headloss, &r.pipe_minor_loss}) begin_row(*s, np);
     r.pipe_state.emplace_back();
     r.pipe_state.back().reserve(np);
     for (std::size_t i = 0; i < np; ++i) {
@@ -81,6 +81,7 @@ void ResultsCapture::take_solution(const Model& m) {
         r.pipe_flow.values.push_back(sign * f.flow);
         r.pipe_velocity.values.push_back(sign * f.velocity);
         r.pipe_headloss.values.push_back(sign * f.head_loss);
+        r.pipe_minor_loss.values.push_back(sign * f.minor_loss);
         r.pipe_state.back().push_back(state_of(m, p, prv_of_pipe(m, p)));
     }
     const std::size_t nj = std::size_t(catalog_.junctions.count());

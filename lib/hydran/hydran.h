@@ -122,6 +122,9 @@ struct Results {
     // LOSS column, without the minor loss and the pump head), state.
     Series pipe_flow, pipe_velocity, pipe_headloss;
     std::vector<std::vector<PipeState>> pipe_state;
+    // By pipe: the minor loss (K v^2/2g, signed as the flow; the report's
+    // MINOR LOSS column).
+    Series pipe_minor_loss;
     // By junction (Network::junction_count columns): hydraulic grade,
     // pressure, demand (as supplied: 0 at a junction cut off by closed
     // lines, whose grade and pressure are NaN, since it has none).
@@ -305,6 +308,7 @@ public:
 private:
     struct State;
     explicit Network(std::unique_ptr<State> state);
+    State& state() const;
     std::unique_ptr<State> state_;
 };
 

@@ -38,6 +38,8 @@ int expect_results_as_printed(const Network& net, const Results& r, bool inp) {
                 << "solution " << t << " pipe " << net.pipe_id(i) << " flow " << r.pipe_flow.at(t, i);
             EXPECT_TRUE(shows_as(sign * r.pipe_headloss.at(t, i), v[1]))
                 << "solution " << t << " pipe " << net.pipe_id(i) << " head loss " << r.pipe_headloss.at(t, i);
+            EXPECT_TRUE(shows_as(sign * r.pipe_minor_loss.at(t, i), v[3]))
+                << "solution " << t << " pipe " << net.pipe_id(i) << " minor loss " << r.pipe_minor_loss.at(t, i);
             EXPECT_TRUE(shows_as(sign * r.pipe_velocity.at(t, i), v[4]))
                 << "solution " << t << " pipe " << net.pipe_id(i) << " velocity " << r.pipe_velocity.at(t, i);
             ++checked;

@@ -3,6 +3,8 @@
 // diameters in inches or millimetres).
 #pragma once
 
+#include <array>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,9 @@ struct CardPipe {
     double fixed_grade = 0;
     int number = 0;
     double head[3] = {}, flow[3] = {};
+    // A curve followed from point to point: its points after the third
+    // (head, flow), written after the pump data record.
+    std::vector<std::array<double, 2>> further = {};
 };
 
 struct CardJunction {

@@ -328,6 +328,13 @@ void Exporter::write_links() {
                                          num(m_.specific_gravity) + ") for the same head at the same flow");
                 }
                 pumps_ << "POWER " << num(power) << '\n';
+            } else if (m_.PumpTable.curve_points[pump] > 0) {
+                // A curve followed from point to point: every point.
+                const PumpTableT& p = m_.PumpTable;
+                pumps_ << "HEAD " << pipe_id << '\n';
+                for (int j = p.curve_first[pump]; j < p.curve_first[pump] + p.curve_points[pump]; ++j)
+                    curves_ << ' ' << pipe_id << '\t' << num(m_.PumpCurve.flow[j] * m_.flow_factor) << '\t'
+                            << num(m_.PumpCurve.head[j]) << '\n';
             } else if (m_.PumpTable.flow3[pump] > 0) {
                 // The three points of the pump data record as they were
                 // read, so that the curve reads back as the same record.

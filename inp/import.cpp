@@ -14,7 +14,6 @@
 
 #include "inp/card_check.h"
 #include "inp/import_steps.h"
-#include "inp/pump_refit_by_run.h"
 #include "network/card_layouts.h"
 #include "network/model.h"
 
@@ -300,7 +299,6 @@ void Importer::fill_pipes() {
         c.node2 = number_of(p->end2);
         c.number = p->number;
         s.pipes.push_back(c);
-        if (p->fitted >= 0) r_.fitted_pumps[size_t(p->fitted)].card_pipe = int(s.pipes.size()) - 1;
         if (p->prv) s.prvs.push_back({c.node1, c.number, p->prv_grade});
         if (!p->made.empty())
             note("pipe " + std::to_string(p->number) + " " + p->made + " (not in the INP file)");
@@ -449,12 +447,10 @@ void Importer::run(const std::string& source_name, InpFile* release) {
 void import_inp(const InpFile& inp, const std::string& source_name, const ImportOptions& options,
                 ImportResult& result) {
     Importer(inp, options, result).run(source_name, nullptr);
-    if (result.refusals.empty()) refit_pumps_where_they_work(result);
 }
 
 void import_inp(InpFile&& inp, const std::string& source_name, const ImportOptions& options, ImportResult& result) {
     Importer(inp, options, result).run(source_name, &inp);
-    if (result.refusals.empty()) refit_pumps_where_they_work(result);
 }
 
 namespace {

@@ -7,9 +7,29 @@
 #include <set>
 
 #include "inp/import_steps.h"
-#include "inp/pump_curve_fit.h"
 
 namespace hydran::inp {
+
+namespace {
+
+// Heads of a three-point curve that still fall from point to point when
+// written to two decimals; otherwise set 0.01 apart (below the first one
+// as written) by spread_flat_heads.
+bool heads_fall_as_written(const double head[3]) {
+    double written[3];
+    for (int k = 0; k < 3; ++k) written[k] = std::round(head[k] * 100) / 100;
+    return written[0] > written[1] && written[1] > written[2];
+}
+
+void spread_flat_heads(double head[3]) {
+    double written[3];
+    for (int k = 0; k < 3; ++k) written[k] = std::round(head[k] * 100) / 100;
+    head[0] = written[0];
+    head[1] = std::min(written[1], head[0] - 0.01);
+    head[2] = std::min(written[2], head[1] - 0.01);
+}
+
+}  // namespace
 
 double Importer::widest_at(int node) const {
     const double widest = widest_[size_t(node)];
@@ -35,7 +55,38 @@ void Importer::index_links() {
         if (!c.timed) watched_.insert(c.node);
 }
 
-bool Importer::pump_points(Link& l, double scale, double head[3], double flow[3], int& fitted) {
+// A curve of two or more points that the peer follows from point to point,
+// scaled by the pump's speed (heads by its square). The card set's own
+// point curve has four points at least: a segment takes points on its
+// line until there are, which changes nothing between the points.
+bool Importer::point_curve(const Link& l, std::vector<std::pair<double, double>> pts, double scale, double head[3],
+                           double flow[3], std::vector<std::array<double, 2>>& further) {
+    for (size_t k = 1; k < pts.size(); ++k) {
+        if (!(pts[k].first > pts[k - 1].first) || pts[k].second > pts[k - 1].second) {
+            refuse("CURVES", 0, l.curve, "pump " + l.id + ": heads must fall and flows rise");
+            return false;
+        }
+    }
+    while (pts.size() < 4) {
+        const auto a = pts[pts.size() - 2], b = pts.back();
+        pts.insert(pts.end() - 1, {(a.first + b.first) / 2, (a.second + b.second) / 2});
+    }
+    const double s = l.speed;
+    further.clear();
+    for (size_t k = 0; k < pts.size(); ++k) {
+        const double h = pts[k].second * s * s, q = pts[k].first * s * scale;
+        if (k < 3) {
+            head[k] = h;
+            flow[k] = q;
+        } else {
+            further.push_back({h, q});
+        }
+    }
+    return true;
+}
+
+bool Importer::pump_points(Link& l, double scale, double head[3], double flow[3],
+                           std::vector<std::array<double, 2>>& further) {
     auto it = curves_.find(l.curve);
     if (it == curves_.end() || it->second.empty()) {
         refuse("PUMPS", l.line, l.id, "curve " + l.curve + " not found");
@@ -51,22 +102,9 @@ bool Importer::pump_points(Link& l, double scale, double head[3], double flow[3]
     } else if (pts.size() == 3 && pts[0].first == 0) {
         for (int k = 0; k < 3; ++k) q[k] = pts[size_t(k)].first, h[k] = pts[size_t(k)].second;
     } else {
-        // A multi-point curve, which the peer interpolates linearly.
-        PumpCurveFit fit;
-        if (!fit_pump_curve(pts, fit)) {
-            refuse("CURVES", 0, l.curve, "pump curve of pump " + l.id + " cannot be fitted by three points");
-            return false;
-        }
-        for (int k = 0; k < 3; ++k) q[k] = fit.flow[k], h[k] = fit.head[k];
-        if (!approximate("CURVES", 0, l.curve,
-                         "pump " + l.id + ": curve of " + std::to_string(pts.size()) +
-                             " points fitted by three, largest head error " + fmt(fit.worst) + " (" +
-                             fmt(fit.worst_middle) + " between its second and last but one points)"))
-            return false;
-        if (pts.size() > 3) {
-            fitted = int(r_.fitted_pumps.size());
-            r_.fitted_pumps.push_back({-1, l.id, l.curve, pts, l.speed, scale, r_.notes.size() - 1});
-        }
+        // Any other curve the peer follows from point to point: written
+        // as such.
+        return point_curve(l, pts, scale, head, flow, further);
     }
     if (!(h[0] > h[1] && h[1] > h[2] && q[1] > 0 && q[2] > q[1])) {
         refuse("CURVES", 0, l.curve, "pump " + l.id + ": heads must fall and flows rise");
@@ -100,11 +138,12 @@ void Importer::build_pump(Link& l, Pipe& p) {
     }
     double speed = l.speed;
     if (closed) l.speed = 1;
-    if (pump_points(l, flow_scale_, p.card.head, p.card.flow, p.fitted)) {
+    if (pump_points(l, flow_scale_, p.card.head, p.card.flow, p.card.further)) {
         p.card.pump_field = -1;
         // The pump record holds heads to two decimals: a nearly flat curve
         // must still fall from point to point as written.
-        if (!heads_fall_as_written(p.card.head) &&
+        // (A curve followed from point to point may be flat between points.)
+        if (p.card.further.empty() && !heads_fall_as_written(p.card.head) &&
             approximate("CURVES", 0, l.curve, "pump " + l.id + ": heads of a nearly flat curve spread 0.01 apart"))
             spread_flat_heads(p.card.head);
     }

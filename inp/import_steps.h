@@ -34,7 +34,6 @@ struct Pipe {
     bool dropped = false;
     int number = 0;
     std::string grade_node;  // INP id of the reservoir or tank that gives its fixed grade
-    int fitted = -1;         // its pump's entry in ImportResult::fitted_pumps
 };
 
 struct Junction {
@@ -142,7 +141,10 @@ private:
     bool link_ends(const Link& l, const Fold* f, Pipe& p, int& extra_end, double& extra_grade);
     int feed_prv(const Link& l, const Node& a, const Node& b);
     void build_pump(Link& l, Pipe& p);
-    bool pump_points(Link& l, double scale, double head[3], double flow[3], int& fitted);
+    bool pump_points(Link& l, double scale, double head[3], double flow[3],
+                     std::vector<std::array<double, 2>>& further);
+    bool point_curve(const Link& l, std::vector<std::pair<double, double>> pts, double scale, double head[3],
+                     double flow[3], std::vector<std::array<double, 2>>& further);
     void build_valve(const Link& l, const Node& downstream, Pipe& p);
     void build_tanks();
     void build_tank_at_its_limit(const Node& t, int node);

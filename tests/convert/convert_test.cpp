@@ -18,7 +18,6 @@
 #include <tuple>
 #include <vector>
 
-#include "inp/pump_curve_fit.h"
 #include "network/input.h"
 #include "network/input_checks.h"
 #include "network/model.h"
@@ -163,10 +162,6 @@ std::vector<FixtureCase> fixture_cases() {
          fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0 VC\n[CURVES]\n VC 0 0\n VC 20 1000\n",
                  "") + "[TIMES]\n Duration 4\n",
          "--eps", "volume curve VC replaced by the cylinder", true},
-        {"MultiPointPumpCurve",
-         fixture("", "", "[PUMPS]\n U1 B C HEAD K2\n[CURVES]\n K2 0 120\n K2 500 115\n K2 1000 100\n K2 1500 70\n"
-                         "[JUNCTIONS]\n C 95 5\n"),
-         "", "curve of 4 points fitted by three", true},
         {"NearlyFlatPumpCurve",
          fixture("", "", "[PUMPS]\n U1 B C HEAD K3\n[CURVES]\n K3 0 37.000\n K3 100 36.999\n K3 200 36.998\n"
                          "[JUNCTIONS]\n C 30 5\n"),
@@ -853,13 +848,14 @@ double flat_start_pump_flow(double lift) {
     return low;
 }
 
-// The pump works at 503.0 GPM. A law fitted over the curve's middle misses
-// the flat part by a foot there and puts the pump at 528 GPM; fitted where
-// the pump works in the converted run, the pump must run within 0.5 % of
-// the independent flow, in the report of the converted card images and in
-// the note. U2, closed, never runs and keeps the fit over the middle. The
-// runs behind the fit say nothing on the console.
-TEST(Pumps, MultiPointCurveIsFittedWhereThePumpWorks) {
+// The pump works at 503.0 GPM, on the flat part of its curve between the
+// points at 400 and 600 GPM. The curve of ten points is written as it is,
+// followed from point to point (the pump data record and the further
+// points after it), so the conversion needs no --approximate and the pump
+// runs within 0.2 % of the independent flow, in the report of the converted
+// card images and in that of `hydran NET.inp`. U2, closed, keeps its ten
+// points too.
+TEST(Pumps, MultiPointCurveIsFollowedFromPointToPoint) {
     const auto& curve = FLAT_START_CURVE;
     Scratch s;
     s.write("net.inp", flat_start_pump_network(" U2 R1 J HEAD C1\n", "90", "[STATUS]\n U2 Closed\n"));
@@ -867,67 +863,47 @@ TEST(Pumps, MultiPointCurveIsFittedWhereThePumpWorks) {
     ASSERT_NEAR(expected, 503.0, 0.1);
 
     std::string err;
-    // Without --approximate the fit is refused as before: still an approximation.
-    ASSERT_EQ(s.convert("net.inp net.dat", &err), 1) << err;
-    EXPECT_TRUE(std::regex_search(err, std::regex("pump U1: curve of 10 points fitted by three, largest head error "
-                                                  "[0-9.]+ \\([0-9.]+ between its second and last but one points\\) "
-                                                  "\\(only with --approximate\\)")))
-        << err;
-    ASSERT_EQ(s.convert("--approximate net.inp net.dat", &err), 0) << err;
-    std::istringstream lines(err);
-    for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("hydran-convert: ", 0), 0u) << line;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    EXPECT_EQ(err.find("fitted"), std::string::npos) << err;
     std::smatch m;
     const std::string map = read_text(s.dir / "net.map.csv");
     ASSERT_TRUE(std::regex_search(map, m, std::regex("\npump,(\\d+),U1,"))) << map;
     const std::string u1 = m[1];
-    ASSERT_TRUE(std::regex_search(
-        err, m, std::regex("pump U1: curve of 10 points fitted by three where it works in the converted run "
-                           "\\(flows ([0-9.]+) to ([0-9.]+)\\): largest head error there [0-9.]+ \\(")))
-        << err;
-    EXPECT_NEAR(std::stod(m[1]), expected, 0.005 * expected);
-    EXPECT_NEAR(std::stod(m[2]), expected, 0.005 * expected);
-    EXPECT_NE(err.find("pump U2: curve of 10 points fitted by three, largest head error"), std::string::npos) << err;
-
     ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
     const std::string rpt = read_text(s.dir / "net.rpt");
     const std::string results = rpt.substr(std::min(rpt.size(), rpt.find("FLOWRATE  HEAD LOSS PUMP HEAD")));
     ASSERT_TRUE(std::regex_search(results, m, std::regex("\n +" + u1 + " +0 +1 +([0-9.]+) "))) << rpt;
-    EXPECT_NEAR(std::stod(m[1]), expected, 0.005 * expected);
-    // `hydran NET.inp` imports as hydran-convert does: the same fit.
-    ASSERT_EQ(s.hydran("--approximate net.inp direct.rpt", &err), 0) << err;
-    EXPECT_NE(err.find("hydran: note: [CURVES] id C1: pump U1: curve of 10 points fitted by three where it works"),
-              std::string::npos)
-        << err;
+    EXPECT_NEAR(std::stod(m[1]), expected, 0.002 * expected);
+    EXPECT_EQ(rpt.find("IS OPERATING OUT OF RANGE"), std::string::npos);
+    ASSERT_EQ(s.hydran("net.inp direct.rpt", &err), 0) << err;
     EXPECT_EQ(read_text(s.dir / "direct.rpt"), rpt);
 
-    // U2 holds the law over the curve's middle.
-    inp::PumpCurveFit middle;
-    ASSERT_TRUE(inp::fit_pump_curve(curve, middle));
+    // Both pumps read back with every point of the curve.
     ReadSet d = read_data_set(s.dir / "net.dat", s.dir / "read.rpt");
     ASSERT_TRUE(d.ok);
-    ASSERT_TRUE(std::regex_search(map, m, std::regex("\npump,(\\d+),U2,"))) << map;
-    const int k = d.m->PipeTable.pump_index[pipe_index_of(*d.m, std::stoi(m[1]))];
-    ASSERT_GT(k, 0);
-    EXPECT_NEAR(d.m->PumpTable.shutoff_head[k], middle.head[0], 0.006);
-    EXPECT_NEAR(d.m->PumpTable.max_flow[k] * d.m->flow_factor, middle.flow[2], 0.006);
+    for (const char* id : {"U1", "U2"}) {
+        ASSERT_TRUE(std::regex_search(map, m, std::regex(std::string("\npump,(\\d+),") + id + ","))) << map;
+        const int k = d.m->PipeTable.pump_index[pipe_index_of(*d.m, std::stoi(m[1]))];
+        ASSERT_GT(k, 0);
+        ASSERT_EQ(d.m->PumpTable.curve_points[k], int(curve.size())) << id;
+        const int first = d.m->PumpTable.curve_first[k];
+        for (size_t j = 0; j < curve.size(); ++j) {
+            EXPECT_NEAR(d.m->PumpCurve.flow[first + int(j)] * d.m->flow_factor, curve[j].first, 0.006) << id << j;
+            EXPECT_NEAR(d.m->PumpCurve.head[first + int(j)], curve[j].second, 0.006) << id << j;
+        }
+        EXPECT_EQ(d.m->PumpTable.shutoff_head[k], 100.0f) << id;
+    }
 }
 
-// Under --eps the law is fitted over the flows of every solution: R2's
-// head follows a pattern (90, 89.1, 90.45 ft at hours 0, 1, 2), so the pump
-// works from 488 to 525 GPM; the note gives that range and every hour's
-// flow in the report is within 0.5 % of the independent one.
-TEST(Pumps, MultiPointCurveIsFittedOverTheFlowsOfTheWholeEps) {
+// Over a 3-hour EPS whose lift changes by the head pattern of R2, the pump
+// follows its curve at every hour, to 0.2 % of the independent flow.
+TEST(Pumps, MultiPointCurveIsFollowedOverTheWholeEps) {
     Scratch s;
     s.write("net.inp", flat_start_pump_network("", "90 HP", "[PATTERNS]\n HP 1 0.99 1.005\n[TIMES]\n Duration 3\n"));
     const double expected[] = {flat_start_pump_flow(90), flat_start_pump_flow(89.1), flat_start_pump_flow(90.45)};
     std::string err;
-    ASSERT_EQ(s.convert("--eps --approximate net.inp net.dat", &err), 0) << err;
+    ASSERT_EQ(s.convert("--eps net.inp net.dat", &err), 0) << err;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(err, m, std::regex("pump U1: .* where it works in the converted run \\(flows ([0-9.]+) "
-                                                     "to ([0-9.]+)\\)")))
-        << err;
-    EXPECT_NEAR(std::stod(m[1]), expected[2], 0.005 * expected[2]);
-    EXPECT_NEAR(std::stod(m[2]), expected[1], 0.005 * expected[1]);
     ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
     const std::string rpt = read_text(s.dir / "net.rpt");
     const std::regex pump_line("\n +2 +0 +1 +([0-9.]+) ");  // U1 is pipe 2, after P1
@@ -936,7 +912,7 @@ TEST(Pumps, MultiPointCurveIsFittedOverTheFlowsOfTheWholeEps) {
          at = rpt.find("FLOWRATE  HEAD LOSS PUMP HEAD", at + 1), ++hour) {
         const std::string table = rpt.substr(at, 400);
         ASSERT_TRUE(std::regex_search(table, m, pump_line)) << table;
-        EXPECT_NEAR(std::stod(m[1]), expected[hour], 0.005 * expected[hour]) << "hour " << hour;
+        EXPECT_NEAR(std::stod(m[1]), expected[hour], 0.002 * expected[hour]) << "hour " << hour;
     }
     EXPECT_EQ(hour, 3u);
 }

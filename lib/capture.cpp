@@ -52,11 +52,6 @@ double junction_pressure_of(const Model& m, int j) {
     return left_out(m, j) ? std::numeric_limits<double>::quiet_NaN() : double(pressure_of(m, j));
 }
 
-int prv_of_pipe(const Model& m, int p) {
-    for (int k = 1; k <= m.prv_count; ++k)
-        if (pipe_index_of(m, m.PrvTable.line[k]) == p) return k;
-    return 0;
-}
 
 }  // namespace
 
@@ -82,7 +77,7 @@ void ResultsCapture::take_solution(const Model& m) {
         r.pipe_velocity.values.push_back(sign * f.velocity);
         r.pipe_headloss.values.push_back(sign * f.head_loss);
         r.pipe_minor_loss.values.push_back(sign * f.minor_loss);
-        r.pipe_state.back().push_back(state_of(m, p, prv_of_pipe(m, p)));
+        r.pipe_state.back().push_back(state_of(m, p, catalog_.prv_of_pipe[i]));
     }
     const std::size_t nj = std::size_t(catalog_.junctions.count());
     for (Series* s : {&r.junction_head, &r.junction_pressure, &r.junction_demand}) begin_row(*s, nj);

@@ -149,3 +149,24 @@ TEST(Notes, TellTheSwitchesAtTheirTimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The states the report tells of: the PRV holds the low zone, the check
+// valve in line 111 closes, line 113 is closed by its data.
+TEST(States, AsTheReportTellsThem) {
+    const Network net = Network::from_card_file((EXAMPLES / "two_zone.dat").string());
+    const Results r = net.run(RunOptions{.eps = true});
+    ASSERT_EQ(r.times.size(), 2u);
+    for (std::size_t t = 0; t < 2; ++t) {
+        auto state = [&](const char* pipe) { return r.pipe_state[t][std::size_t(net.pipe_index(pipe))]; };
+        EXPECT_EQ(state("107"), hydran::PipeState::PrvActive) << "case " << t + 1;
+        EXPECT_EQ(state("111"), hydran::PipeState::CheckValveShut) << "case " << t + 1;
+        EXPECT_EQ(state("113"), hydran::PipeState::Closed) << "case " << t + 1;
+        EXPECT_EQ(state("101"), hydran::PipeState::Open) << "case " << t + 1;
+    }
+    EXPECT_EQ(net.prv_count(), 1);
+    EXPECT_EQ(net.prv_setting("107"), 700.0);
+}
+
+}  // namespace

@@ -228,14 +228,21 @@ void Exporter::add_coordinates(const char* kind, int number, const std::string& 
 
 void Exporter::write_title() {
     std::ostringstream t;
+    // Before the first section, where it is no part of the title, so that
+    // the title reads back as the card set's.
+    if (m_.inp_head_loss != 0) t << ";Converted from HYDRAN card images by hydran-convert.\n";
     t << "[TITLE]\n";
     for (int line = 0; line < 3; ++line) {
         std::string s(m_.title_text + 80 * line, 80);
         while (!s.empty() && s.back() == ' ') s.pop_back();
+        // The line an import adds, naming its INP file, is about that
+        // conversion, not the network: an import of this INP adds its own.
+        if (line == 2 && s.rfind("Converted from ", 0) == 0 && s.find(" by hydran-convert: ") != std::string::npos)
+            continue;
         if (!s.empty()) t << s << '\n';
     }
     if (m_.inp_head_loss != 0)
-        t << "Converted from HYDRAN card images by hydran-convert.\n\n";
+        t << "\n";
     else
         t << "Converted from HYDRAN card images by hydran-convert. HYDRAN's Hazen-Williams\n"
              "constants (4.73, 1.85, 4.87) differ from this solver's, so head losses differ\n"

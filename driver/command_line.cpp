@@ -112,6 +112,13 @@ ArgsResult parse_arguments(int argc, const char* const* argv, RunFiles& files,
 
 }  // namespace
 
+std::string wrong_arguments(int argc, const char* const* argv) {
+    RunFiles files;
+    std::string complaint;
+    parse_arguments(argc, argv, files, complaint);
+    return complaint;
+}
+
 int run_program(Units& io, int argc, const char* const* argv, bool unbounded_records,
                 const IdsOfInput& ids_of_input) {
     if (argc <= 1) {

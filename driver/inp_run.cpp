@@ -118,6 +118,13 @@ struct CardFile {
 }  // namespace
 
 int run_inp_command_line(Units& io, int argc, const char* const* argv) {
+    // The help and the version are shown as they stand, with nothing
+    // imported or written.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "-h" || arg == "--help" || arg == "-V" || arg == "--version") return -1;
+    }
     InpArguments a = split_arguments(argc, argv);
     bool inp = a.input >= 0 && extension_of(a.rest[size_t(a.input)]) == "INP";
     if (!inp && !a.import_option) return -1;
@@ -126,6 +133,14 @@ int run_inp_command_line(Units& io, int argc, const char* const* argv) {
                      !a.complaint.empty() ? a.complaint.c_str()
                                           : "--eps, --period, --time and --approximate need an INP input file");
         return 2;
+    }
+    {
+        std::vector<const char*> rest;
+        for (const std::string& r : a.rest) rest.push_back(r.c_str());
+        if (std::string wrong = wrong_arguments(int(rest.size()), rest.data()); !wrong.empty()) {
+            std::fprintf(stderr, "hydran: %s\ntry 'hydran --help'\n", wrong.c_str());
+            return 2;
+        }
     }
     const std::string input = a.rest[size_t(a.input)];
     const std::string report = a.report >= 0 ? a.rest[size_t(a.report)] : "";
@@ -166,9 +181,13 @@ int run_inp_command_line(Units& io, int argc, const char* const* argv) {
     a.rest[size_t(a.input)] = cards.path;
     std::vector<const char*> args;
     for (const std::string& s : a.rest) args.push_back(s.c_str());
-    const ElementIdOf ids = ids_of_map_rows(r.map);
+    // The run reads the records from their file: what the import built
+    // goes before it, but the map, whose ids the results' files may take
+    // (made into a table only then).
+    std::string().swap(text);
+    r.set = CardSet{};
     return run_program(io, int(args.size()), args.data(), fields == RecordFields::Unbounded,
-                       [&ids](const std::string&) { return ids; });
+                       [&r](const std::string&) { return ids_of_map_rows(r.map); });
 }
 
 }  // namespace hydran

@@ -97,6 +97,11 @@ int run_analysis(Units& io, const RunFiles& files);
 // dialogue; otherwise the arguments answer it (see usage_text).
 // `unbounded_records`: the input named holds an import's records
 // (RunFiles::unbounded_records).
+// What is wrong with the arguments of a command line (as run_program would
+// say it), empty when nothing: asked before an INP input is imported, so
+// that a wrong argument writes nothing.
+std::string wrong_arguments(int argc, const char* const* argv);
+
 // `ids_of_input`, when given, tells the INP ids of the elements of a run
 // of INPUT (for --results).
 using IdsOfInput = std::function<ElementIdOf(const std::string& input)>;

@@ -209,14 +209,36 @@ void write_prvs(Writer& w, const CardSet& s, const card_layout::RecordLayouts& l
     }
 }
 
+// A pump curve followed from point to point: the pump data record with the
+// number of further points in columns 61-70, then those points, four to a
+// record.
+void write_point_curve(Writer& w, const CardPipe& p) {
+    w.add(card_layout::PUMP_POINTS, {p.head[0], p.flow[0], p.head[1], p.flow[1], p.head[2], p.flow[2],
+                                     double(p.further.size())});
+    const auto& f = p.further;
+    for (size_t k = 0; k < f.size(); k += 4) {
+        const size_t n = std::min<size_t>(4, f.size() - k);
+        auto v = [&](size_t j, int c) { return j < n ? f[k + j][size_t(c)] : 0.0; };
+        if (n == 4)
+            w.add(card_layout::PUMP_POINTS, {v(0, 0), v(0, 1), v(1, 0), v(1, 1), v(2, 0), v(2, 1), v(3, 0), v(3, 1)});
+        else if (n == 3)
+            w.add(card_layout::PUMP_POINTS, {v(0, 0), v(0, 1), v(1, 0), v(1, 1), v(2, 0), v(2, 1)});
+        else if (n == 2)
+            w.add(card_layout::PUMP_POINTS, {v(0, 0), v(0, 1), v(1, 0), v(1, 1)});
+        else
+            w.add(card_layout::PUMP_POINTS, {v(0, 0), v(0, 1)});
+    }
+}
+
 void write_pipes(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
     for (const CardPipe& p : s.pipes) {
         w.add(layouts.pipe,
               {p.type_code, p.node1, p.node2, p.length, p.diameter, p.roughness, p.minor_k,
                p.pump_field, p.fixed_grade, p.number});
-        if (p.pump_field < 0)
+        if (p.pump_field < 0 && p.further.empty())
             w.add(card_layout::PUMP_POINTS,
                   {p.head[0], p.flow[0], p.head[1], p.flow[1], p.head[2], p.flow[2]});
+        if (p.pump_field < 0 && !p.further.empty()) write_point_curve(w, p);
     }
 }
 
@@ -324,12 +346,18 @@ bool write_card_images(const CardSet& s, std::string& text, std::string& error, 
     write_prvs(w, s, layouts);
     write_pipes(w, s, layouts);
     write_junctions(w, s, layouts);
-    // Option record: every result, no tables, and the code of the INP
-    // format's head-loss laws when asked for.
-    if (s.inp_head_loss)
+    // Option record: every result or the selection, no tables, and the
+    // code of the INP format's head-loss laws when asked for.
+    if (s.output_selection) {
+        w.add(layouts.number_list, {1, 0, int(s.selected_pipes.size()), int(s.selected_junctions.size()), 0, 0,
+                                    s.inp_head_loss ? 1 : 0});
+        write_list(w, s.selected_pipes, layouts);
+        write_list(w, s.selected_junctions, layouts);
+    } else if (s.inp_head_loss) {
         w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, 1});
-    else
+    } else {
         w.blank();
+    }
     if (s.eps) write_eps_records(w, s, layouts);
     write_change_sets(w, s, layouts);
     error = w.error();

@@ -3,6 +3,8 @@
 // diameters in inches or millimetres).
 #pragma once
 
+#include <array>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +19,9 @@ struct CardPipe {
     double fixed_grade = 0;
     int number = 0;
     double head[3] = {}, flow[3] = {};
+    // A curve followed from point to point: its points after the third
+    // (head, flow), written after the pump data record.
+    std::vector<std::array<double, 2>> further = {};
 };
 
 struct CardJunction {
@@ -68,6 +73,10 @@ struct CardSet {
     bool cut_off_goes_on = false;
     // The head-loss laws of the INP format (the option record's code).
     bool inp_head_loss = false;
+    // An output selection: the report shows only the pipes with pumps and
+    // the pipes and junctions selected.
+    bool output_selection = false;
+    std::vector<int> selected_pipes, selected_junctions;
     std::vector<CardTank> tanks;
     std::vector<int> fixed_demands;
     std::vector<CardSwitch> switches;

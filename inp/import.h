@@ -23,26 +23,12 @@ struct ImportCounts {
     int pipes = 0, junctions = 0, fixed_grade_nodes = 0, pumps = 0, valves = 0, tanks = 0;
 };
 
-// A pump whose INP curve of more than three points the card set holds as a
-// fitted three-point law; the fit is made again where the pump works in
-// the converted network's own run (pump_refit_by_run.h).
-struct FittedPump {
-    int card_pipe = -1;  // its line: an index into set.pipes (-1: left out)
-    std::string id, curve;
-    std::vector<std::pair<double, double>> points;  // the INP curve (flow, head)
-    // The card's heads are the curve's times speed², its flows the curve's
-    // times speed and flow_scale (INP flow unit to the card set's).
-    double speed = 1, flow_scale = 1;
-    size_t note = 0;  // the note that tells how it was fitted
-};
-
 struct ImportResult {
     CardSet set;
     std::vector<MapRow> map;
     std::vector<std::string> notes;     // approximations and what was left out
     std::vector<std::string> refusals;  // why the network cannot be converted
     ImportCounts counts;
-    std::vector<FittedPump> fitted_pumps;
     bool set_built = false;  // the card set was made (refusals of approximations may stand)
 };
 

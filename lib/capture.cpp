@@ -52,11 +52,6 @@ double junction_pressure_of(const Model& m, int j) {
     return left_out(m, j) ? std::numeric_limits<double>::quiet_NaN() : double(pressure_of(m, j));
 }
 
-int prv_of_pipe(const Model& m, int p) {
-    for (int k = 1; k <= m.prv_count; ++k)
-        if (pipe_index_of(m, m.PrvTable.line[k]) == p) return k;
-    return 0;
-}
 
 }  // namespace
 
@@ -71,7 +66,7 @@ void ResultsCapture::take_solution(const Model& m) {
     r.converged.push_back(m.solution_converged);
 
     const std::size_t np = std::size_t(catalog_.pipes.count());
-    for (Series* s : {&r.pipe_flow, &r.pipe_velocity, &r.pipe_headloss}) begin_row(*s, np);
+    for (Series* s : {&r.pipe_flow, &r.pipe_velocity, &r.pipe_headloss, &r.pipe_minor_loss}) begin_row(*s, np);
     r.pipe_state.emplace_back();
     r.pipe_state.back().reserve(np);
     for (std::size_t i = 0; i < np; ++i) {
@@ -81,7 +76,8 @@ void ResultsCapture::take_solution(const Model& m) {
         r.pipe_flow.values.push_back(sign * f.flow);
         r.pipe_velocity.values.push_back(sign * f.velocity);
         r.pipe_headloss.values.push_back(sign * f.head_loss);
-        r.pipe_state.back().push_back(state_of(m, p, prv_of_pipe(m, p)));
+        r.pipe_minor_loss.values.push_back(sign * f.minor_loss);
+        r.pipe_state.back().push_back(state_of(m, p, catalog_.prv_of_pipe[i]));
     }
     const std::size_t nj = std::size_t(catalog_.junctions.count());
     for (Series* s : {&r.junction_head, &r.junction_pressure, &r.junction_demand}) begin_row(*s, nj);

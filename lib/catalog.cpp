@@ -44,10 +44,13 @@ int prv_at_pipe(const Model& m, int p) {
     return 0;
 }
 
-// Every junction row of the model to its index in the list.
-void index_junction_rows(const Model& m, Catalog& c) {
+// Every junction row of the model to its index in the list, and every
+// pipe of the list to its PRV.
+void index_rows(const Model& m, Catalog& c) {
     c.junction_of_row.assign(std::size_t(m.junction_count) + 1, -1);
     for (int k = 0; k < c.junctions.count(); ++k) c.junction_of_row[std::size_t(c.junctions.rows[std::size_t(k)])] = k;
+    c.prv_of_pipe.clear();
+    for (int p : c.pipes.rows) c.prv_of_pipe.push_back(prv_at_pipe(m, p));
 }
 
 }  // namespace
@@ -63,7 +66,7 @@ Catalog catalog_of_card_set(const Model& m) {
     c.pipe_reversed.assign(std::size_t(c.pipes.count()), false);
     for (int k = 1; k <= m.prv_count; ++k) c.prvs.add(std::to_string(m.PrvTable.line[k]), k);
     for (int k = 1; k <= m.tank_count; ++k) c.tanks.add(std::to_string(m.TankTable.pipe[k]), k);
-    index_junction_rows(m, c);
+    index_rows(m, c);
     return c;
 }
 
@@ -110,7 +113,7 @@ Catalog catalog_of_import(const Model& m, const std::vector<inp::MapRow>& map, c
             if (has_fixed_grade_end(m, p) && std::find(pipes.begin(), pipes.end(), p) == pipes.end()) pipes.push_back(p);
         }
     }
-    index_junction_rows(m, c);
+    index_rows(m, c);
     return c;
 }
 

@@ -32,6 +32,8 @@ struct Catalog {
     std::vector<bool> pipe_reversed;
     // The index in `junctions` of each junction row of the model (-1: none).
     std::vector<int> junction_of_row;
+    // The PRV of the model on each pipe of the list (0: none).
+    std::vector<int> prv_of_pipe;
     // Reservoirs and tanks standing as fixed grades: id -> pipe rows.
     std::unordered_map<std::string, std::vector<int>> grade_nodes;
 };

@@ -105,7 +105,7 @@ void change_pump(Model& m, Units& io, int p, const PumpData& data) {
         field = -1.0f;  // a pump data record follows
         points = {record_value(data.head[0], "pump head"), record_value(data.flow[0], "pump flow"),
                   record_value(data.head[1], "pump head"), record_value(data.flow[1], "pump flow"),
-                  record_value(data.head[2], "pump head"), record_value(data.flow[2], "pump flow")};
+                  record_value(data.head[2], "pump head"), record_value(data.flow[2], "pump flow"), {}};
     }
     // Data that do not suit leave the pump as it was.
     const PumpTableT saved = m.PumpTable;

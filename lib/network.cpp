@@ -85,6 +85,9 @@ std::string read_whole_file(const std::string& path) {
 
 struct Network::State {
     std::string cards, name;
+    // The cards are an import's records past a card set's fields, read
+    // with ten-column number and count fields (network/card_layouts.h).
+    bool unbounded_records = false;
     std::vector<std::string> notes;
     Catalog catalog;
     std::vector<Change> changes;
@@ -114,9 +117,17 @@ struct Network::State {
 
     State() = default;
     State(const State& o)
-        : cards(o.cards), name(o.name), notes(o.notes), catalog(o.catalog), changes(o.changes),
+        : cards(o.cards), name(o.name), unbounded_records(o.unbounded_records), notes(o.notes), catalog(o.catalog),
+          changes(o.changes),
           base(o.base ? std::make_unique<Model>(*o.base) : nullptr), parsed(o.parsed),
           topology_stale(o.topology_stale) {}
+
+    // The options of every run of the cards: how their records are read.
+    CardRunOptions card_run_options() const {
+        CardRunOptions options;
+        if (unbounded_records) options.before_input = [](Model& m) { m.unbounded_records = true; };
+        return options;
+    }
 
     void replay_changes(Model& m) const {
         Units io{Units::InMemory{}};
@@ -125,7 +136,7 @@ struct Network::State {
 
     // The data set read, changed and its topology found.
     std::unique_ptr<Model> prepared_model() const {
-        CardRunOptions options;
+        CardRunOptions options = card_run_options();
         options.prepare_only = true;
         options.after_input = [this](Model& m) { replay_changes(m); };
         CardRunEnd end = run_card_images(cards, name, options);
@@ -139,7 +150,7 @@ struct Network::State {
     // run then says why.
     std::unique_ptr<Model> model_from_parsed() {
         if (!parsed) {
-            CardRunOptions options;
+            CardRunOptions options = card_run_options();
             options.prepare_only = true;
             options.input_only = true;
             CardRunEnd end = run_card_images(cards, name, options);
@@ -206,9 +217,15 @@ std::string trimmed_title(const Model& m) {
 }  // namespace
 
 Network::Network(std::unique_ptr<State> state) : state_(std::move(state)) {}
-Network::Network(const Network& other) : state_(std::make_unique<State>(*other.state_)) {}
+
+// A network moved from holds nothing: using it is refused, not undefined.
+Network::State& Network::state() const {
+    if (!state_) throw Error("this network was moved from: it holds no network");
+    return *state_;
+}
+Network::Network(const Network& other) : state_(std::make_unique<State>(other.state())) {}
 Network& Network::operator=(const Network& other) {
-    if (this != &other) state_ = std::make_unique<State>(*other.state_);
+    if (this != &other) state_ = std::make_unique<State>(other.state());
     return *this;
 }
 Network::Network(Network&&) noexcept = default;
@@ -242,7 +259,8 @@ Network Network::from_inp_text(std::string_view text, std::string_view name, con
     const std::string source(name);
     inp::import_inp(file, inp::base_name(source), import_options, imported);
     std::string cards;
-    if (imported.refusals.empty()) inp::write_imported_card_images(imported, cards);
+    // A network past a card set's fields is held as its unbounded records.
+    const inp::RecordFields fields = inp::write_imported_records(imported, cards);
     if (!imported.refusals.empty()) {
         std::string why = "cannot run " + source + ":";
         for (const std::string& r : imported.refusals) why += "\n" + r;
@@ -251,6 +269,7 @@ Network Network::from_inp_text(std::string_view text, std::string_view name, con
     auto s = std::make_unique<State>();
     s->cards = std::move(cards);
     s->name = source;
+    s->unbounded_records = fields == inp::RecordFields::Unbounded;
     s->notes = imported.notes;
     s->base = s->prepared_model();
     s->catalog = lib::catalog_of_import(*s->base, imported.map, links_at_nodes(file));
@@ -263,10 +282,10 @@ Network Network::from_inp_file(const std::string& path, const InpOptions& option
 
 // ---- the network
 
-std::string Network::title() const { return trimmed_title(*state_->base); }
+std::string Network::title() const { return trimmed_title(*state().base); }
 
 std::string Network::flow_unit() const {
-    switch (state_->base->unit_code) {
+    switch (state().base->unit_code) {
     case 0: return "CFS";
     case 1: return "GPM";
     case 2: return "MGD";
@@ -275,16 +294,16 @@ std::string Network::flow_unit() const {
 }
 
 std::string Network::pressure_unit() const { return is_si() ? "KG/CM2" : "PSI"; }
-bool Network::is_si() const { return state_->base->unit_code == 3; }
-bool Network::is_eps() const { return state_->base->eps_flag > 0; }
-std::vector<std::string> Network::load_notes() const { return state_->notes; }
-std::string Network::card_text() const { return state_->cards; }
+bool Network::is_si() const { return state().base->unit_code == 3; }
+bool Network::is_eps() const { return state().base->eps_flag > 0; }
+std::vector<std::string> Network::load_notes() const { return state().notes; }
+std::string Network::card_text() const { return state().cards; }
 
-int Network::junction_count() const { return state_->catalog.junctions.count(); }
-int Network::pipe_count() const { return state_->catalog.pipes.count(); }
-int Network::tank_count() const { return state_->catalog.tanks.count(); }
-int Network::pump_count() const { return state_->catalog.pumps.count(); }
-int Network::prv_count() const { return state_->catalog.prvs.count(); }
+int Network::junction_count() const { return state().catalog.junctions.count(); }
+int Network::pipe_count() const { return state().catalog.pipes.count(); }
+int Network::tank_count() const { return state().catalog.tanks.count(); }
+int Network::pump_count() const { return state().catalog.pumps.count(); }
+int Network::prv_count() const { return state().catalog.prvs.count(); }
 
 namespace {
 
@@ -295,39 +314,39 @@ std::string id_at(const ElementList& list, int index, const char* kind) {
 
 }  // namespace
 
-std::string Network::junction_id(int i) const { return id_at(state_->catalog.junctions, i, "junction"); }
-std::string Network::pipe_id(int i) const { return id_at(state_->catalog.pipes, i, "pipe"); }
-std::string Network::tank_id(int i) const { return id_at(state_->catalog.tanks, i, "tank"); }
-std::string Network::pump_id(int i) const { return id_at(state_->catalog.pumps, i, "pump"); }
-std::string Network::prv_id(int i) const { return id_at(state_->catalog.prvs, i, "PRV"); }
+std::string Network::junction_id(int i) const { return id_at(state().catalog.junctions, i, "junction"); }
+std::string Network::pipe_id(int i) const { return id_at(state().catalog.pipes, i, "pipe"); }
+std::string Network::tank_id(int i) const { return id_at(state().catalog.tanks, i, "tank"); }
+std::string Network::pump_id(int i) const { return id_at(state().catalog.pumps, i, "pump"); }
+std::string Network::prv_id(int i) const { return id_at(state().catalog.prvs, i, "PRV"); }
 int Network::junction_number(int i) const {
-    return state_->base->JunctionTable.number[row_by_index(state_->catalog.junctions, i, "junction")];
+    return state().base->JunctionTable.number[row_by_index(state().catalog.junctions, i, "junction")];
 }
 int Network::pipe_number(int i) const {
-    return state_->base->PipeTable.number[row_by_index(state_->catalog.pipes, i, "pipe")];
+    return state().base->PipeTable.number[row_by_index(state().catalog.pipes, i, "pipe")];
 }
 bool Network::pipe_reversed(int i) const {
-    row_by_index(state_->catalog.pipes, i, "pipe");
-    return state_->catalog.pipe_reversed[std::size_t(i)];
+    row_by_index(state().catalog.pipes, i, "pipe");
+    return state().catalog.pipe_reversed[std::size_t(i)];
 }
 std::pair<int, int> Network::pipe_junctions(int i) const {
-    const Model& m = *state_->base;
-    const int p = row_by_index(state_->catalog.pipes, i, "pipe");
+    const Model& m = *state().base;
+    const int p = row_by_index(state().catalog.pipes, i, "pipe");
     // A junction the import added (a tank's own) is not the user's: the
     // pipe ends there at a fixed grade node as far as the user can see.
     auto index_of_node = [&](int node) {
-        if (node <= 0 || node >= int(state_->catalog.junction_of_row.size())) return -1;
-        return state_->catalog.junction_of_row[std::size_t(node)];
+        if (node <= 0 || node >= int(state().catalog.junction_of_row.size())) return -1;
+        return state().catalog.junction_of_row[std::size_t(node)];
     };
     std::pair<int, int> ends{index_of_node(m.PipeTable.node1[p]), index_of_node(m.PipeTable.node2[p])};
-    if (state_->catalog.pipe_reversed[std::size_t(i)]) std::swap(ends.first, ends.second);
+    if (state().catalog.pipe_reversed[std::size_t(i)]) std::swap(ends.first, ends.second);
     return ends;
 }
-int Network::junction_index(std::string_view id) const { return index_by_id(state_->catalog.junctions, id, "junction"); }
-int Network::pipe_index(std::string_view id) const { return index_by_id(state_->catalog.pipes, id, "pipe"); }
-int Network::tank_index(std::string_view id) const { return index_by_id(state_->catalog.tanks, id, "tank"); }
-int Network::pump_index(std::string_view id) const { return index_by_id(state_->catalog.pumps, id, "pump"); }
-int Network::prv_index(std::string_view id) const { return index_by_id(state_->catalog.prvs, id, "PRV"); }
+int Network::junction_index(std::string_view id) const { return index_by_id(state().catalog.junctions, id, "junction"); }
+int Network::pipe_index(std::string_view id) const { return index_by_id(state().catalog.pipes, id, "pipe"); }
+int Network::tank_index(std::string_view id) const { return index_by_id(state().catalog.tanks, id, "tank"); }
+int Network::pump_index(std::string_view id) const { return index_by_id(state().catalog.pumps, id, "pump"); }
+int Network::prv_index(std::string_view id) const { return index_by_id(state().catalog.prvs, id, "PRV"); }
 
 // ---- elements: each value by index, the id forms through the index
 
@@ -347,49 +366,49 @@ HYDRAN_BY_ID(double, tank_level, tank)
 #undef HYDRAN_BY_ID
 
 double Network::junction_demand(int i) const {
-    const Model& m = *state_->base;
-    const int j = row_by_index(state_->catalog.junctions, i, "junction");
+    const Model& m = *state().base;
+    const int j = row_by_index(state().catalog.junctions, i, "junction");
     const float stored = m.JunctionTable.demand[j];
     return stored == 0.0f ? 0.0 : double(-m.flow_factor * stored);
 }
 void Network::set_junction_demand(int i, double demand) {
-    const int j = row_by_index(state_->catalog.junctions, i, "junction");
-    state_->change("demand " + std::to_string(j), [j, demand](Model& m, Units&) {
+    const int j = row_by_index(state().catalog.junctions, i, "junction");
+    state().change("demand " + std::to_string(j), [j, demand](Model& m, Units&) {
         lib::change_junction_demand(m, j, demand);
         return false;
     });
 }
 
 double Network::junction_elevation(int i) const {
-    return state_->base->JunctionTable.elevation[row_by_index(state_->catalog.junctions, i, "junction")];
+    return state().base->JunctionTable.elevation[row_by_index(state().catalog.junctions, i, "junction")];
 }
 void Network::set_junction_elevation(int i, double elevation) {
-    const int j = row_by_index(state_->catalog.junctions, i, "junction");
-    state_->change("elevation " + std::to_string(j), [j, elevation](Model& m, Units&) {
+    const int j = row_by_index(state().catalog.junctions, i, "junction");
+    state().change("elevation " + std::to_string(j), [j, elevation](Model& m, Units&) {
         lib::change_junction_elevation(m, j, elevation);
         return false;
     });
 }
 
 PipeStatus Network::pipe_status(int i) const {
-    const int p = row_by_index(state_->catalog.pipes, i, "pipe");
-    return state_->base->PipeTable.closed[p] != 0 ? PipeStatus::Closed : PipeStatus::Open;
+    const int p = row_by_index(state().catalog.pipes, i, "pipe");
+    return state().base->PipeTable.closed[p] != 0 ? PipeStatus::Closed : PipeStatus::Open;
 }
 void Network::set_pipe_status(int i, PipeStatus status) {
-    const int p = row_by_index(state_->catalog.pipes, i, "pipe");
-    state_->change("status " + std::to_string(p),
+    const int p = row_by_index(state().catalog.pipes, i, "pipe");
+    state().change("status " + std::to_string(p),
                    [p, status](Model& m, Units&) { return lib::change_pipe_status(m, p, status); });
 }
 
 #define HYDRAN_PIPE_VALUE(name, read, change_function)                                      \
     double Network::name(int i) const {                                                     \
-        const Model& m = *state_->base;                                                     \
-        const int p = row_by_index(state_->catalog.pipes, i, "pipe");                      \
+        const Model& m = *state().base;                                                     \
+        const int p = row_by_index(state().catalog.pipes, i, "pipe");                      \
         return double(read);                                                                \
     }                                                                                       \
     void Network::set_##name(int i, double value) {                                         \
-        const int p = row_by_index(state_->catalog.pipes, i, "pipe");                      \
-        state_->change(#name " " + std::to_string(p), [p, value](Model& m, Units&) {       \
+        const int p = row_by_index(state().catalog.pipes, i, "pipe");                      \
+        state().change(#name " " + std::to_string(p), [p, value](Model& m, Units&) {       \
             lib::change_function(m, p, value);                                              \
             return false;                                                                   \
         });                                                                                 \
@@ -415,26 +434,26 @@ std::vector<int> fixed_grade_pipes(const Catalog& c, std::string_view id) {
 }  // namespace
 
 double Network::fixed_grade(std::string_view id) const {
-    const int p = fixed_grade_pipes(state_->catalog, id).front();
-    return state_->base->PipeTable.fixed_grade[p];
+    const int p = fixed_grade_pipes(state().catalog, id).front();
+    return state().base->PipeTable.fixed_grade[p];
 }
 double Network::fixed_grade(int i) const {
-    const Model& m = *state_->base;
-    const int p = row_by_index(state_->catalog.pipes, i, "pipe");
+    const Model& m = *state().base;
+    const int p = row_by_index(state().catalog.pipes, i, "pipe");
     if (m.PipeTable.node1[p] != 0 && m.PipeTable.node2[p] != 0)
         throw Error("pipe " + pipe_id(i) + " has no fixed grade end");
     return m.PipeTable.fixed_grade[p];
 }
 void Network::set_fixed_grade(std::string_view id, double grade) {
-    for (int p : fixed_grade_pipes(state_->catalog, id))
-        state_->change("grade " + std::to_string(p), [p, grade](Model& m, Units&) {
+    for (int p : fixed_grade_pipes(state().catalog, id))
+        state().change("grade " + std::to_string(p), [p, grade](Model& m, Units&) {
             lib::change_fixed_grade(m, p, grade);
             return false;
         });
 }
 void Network::set_fixed_grade(int i, double grade) {
-    const int p = row_by_index(state_->catalog.pipes, i, "pipe");
-    state_->change("grade " + std::to_string(p), [p, grade](Model& m, Units&) {
+    const int p = row_by_index(state().catalog.pipes, i, "pipe");
+    state().change("grade " + std::to_string(p), [p, grade](Model& m, Units&) {
         lib::change_fixed_grade(m, p, grade);
         return false;
     });
@@ -442,35 +461,35 @@ void Network::set_fixed_grade(int i, double grade) {
 
 PumpData Network::pump(std::string_view id) const { return pump(pump_index(id)); }
 PumpData Network::pump(int i) const {
-    return lib::pump_data(*state_->base, row_by_index(state_->catalog.pumps, i, "pump"));
+    return lib::pump_data(*state().base, row_by_index(state().catalog.pumps, i, "pump"));
 }
 void Network::set_pump(std::string_view id, const PumpData& data) { set_pump(pump_index(id), data); }
 void Network::set_pump(int i, const PumpData& data) {
-    const int p = row_by_index(state_->catalog.pumps, i, "pump");
-    state_->change("pump " + std::to_string(p), [p, data](Model& m, Units& io) {
+    const int p = row_by_index(state().catalog.pumps, i, "pump");
+    state().change("pump " + std::to_string(p), [p, data](Model& m, Units& io) {
         lib::change_pump(m, io, p, data);
         return false;
     });
 }
 
 double Network::prv_setting(int i) const {
-    return state_->base->PrvTable.grade[row_by_index(state_->catalog.prvs, i, "PRV")];
+    return state().base->PrvTable.grade[row_by_index(state().catalog.prvs, i, "PRV")];
 }
 void Network::set_prv_setting(int i, double grade) {
-    const int k = row_by_index(state_->catalog.prvs, i, "PRV");
-    state_->change("prv " + std::to_string(k), [k, grade](Model& m, Units&) {
+    const int k = row_by_index(state().catalog.prvs, i, "PRV");
+    state().change("prv " + std::to_string(k), [k, grade](Model& m, Units&) {
         lib::change_prv_setting(m, k, grade);
         return false;
     });
 }
 
 double Network::tank_level(int i) const {
-    const Model& m = *state_->base;
-    return m.PipeTable.fixed_grade[tank_pipe(m, row_by_index(state_->catalog.tanks, i, "tank"))];
+    const Model& m = *state().base;
+    return m.PipeTable.fixed_grade[tank_pipe(m, row_by_index(state().catalog.tanks, i, "tank"))];
 }
 void Network::set_tank_level(int i, double level) {
-    const int k = row_by_index(state_->catalog.tanks, i, "tank");
-    state_->change("tank " + std::to_string(k),
+    const int k = row_by_index(state().catalog.tanks, i, "tank");
+    state().change("tank " + std::to_string(k),
                    [k, level](Model& m, Units&) { return lib::change_tank_level(m, k, level); });
 }
 
@@ -478,14 +497,14 @@ void Network::set_tank_level(int i, double level) {
 
 Results Network::run(const RunOptions& options) const {
     Results results;
-    lib::ResultsCapture capture(state_->catalog, results);
-    CardRunOptions run;
-    run.after_input = [this](Model& m) { state_->replay_changes(m); };
+    lib::ResultsCapture capture(state().catalog, results);
+    CardRunOptions run = state().card_run_options();
+    run.after_input = [this](Model& m) { state().replay_changes(m); };
     run.solution_watch = [&](const Model& m) { capture.take_solution(m); };
     run.report_watch = [&](std::string_view record) { capture.take_report_record(record); };
     run.keep_report = options.report;
     run.first_solution_only = !options.eps;
-    CardRunEnd end = run_card_images(state_->cards, state_->name, run);
+    CardRunEnd end = run_card_images(state().cards, state().name, run);
     if (!end.good()) throw Error(end.failure_text());
     results.report = std::move(end.report);
     for (Note& note : results.notes) {
@@ -507,7 +526,7 @@ bool same_lines(const Model& m, const Table<int32_t>& closed, const Table<int32_
 }  // namespace
 
 const SteadySolution& Network::solve_steady(SteadyStart start_from) {
-    State& s = *state_;
+    State& s = state();
     if (start_from == SteadyStart::FromReference && !s.reference) keep_reference();
     s.refresh_topology();
     if (!s.fast) s.fast = std::make_unique<FastPath>();
@@ -572,8 +591,15 @@ const SteadySolution& Network::solve_steady(SteadyStart start_from) {
     return f.solution;
 }
 
+void Network::set_cut_off_left_out(bool left_out) {
+    state_->change("cut-off", [left_out](Model& m, Units&) {
+        m.cut_off_goes_on = left_out ? 1 : 0;
+        return false;
+    });
+}
+
 const SteadySolution& Network::keep_reference() {
-    State& s = *state_;
+    State& s = state();
     const SteadySolution& solution = solve_steady(SteadyStart::AsLoaded);
     auto reference = std::make_shared<State::Reference>();
     reference->flows = s.fast->scratch.PipeTable.flow;

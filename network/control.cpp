@@ -164,6 +164,7 @@ void read_control_record(Model& m, Units& io) {
     m.fgn_count = 0;
     m.incidence_count = 0;
     m.pump_count = 0;
+    m.curve_point_count = 0;
     if (m.accuracy_limit == 0.0f) m.accuracy_limit = 0.005f;
 }
 

@@ -4,6 +4,9 @@
 // conditions that leave the tables unusable take the error exit.
 #pragma once
 
+#include <array>
+#include <vector>
+
 #include "network/model.h"
 #include "records/units.h"
 
@@ -49,9 +52,12 @@ void read_junction_records(Model& m, Units& io);
 int32_t read_pump_into_slot(Model& m, Units& io, int slot, float field, int number,
                             int32_t type_code, bool echo);
 
-// The three points of a pump data record, flows in the data set's unit.
+// The three points of a pump data record, flows in the data set's unit,
+// and the further points of a curve of more than three (head, flow), read
+// from the records that follow when columns 61-70 give their number.
 struct PumpPoints {
     float h1 = 0, q1 = 0, h2 = 0, q2 = 0, h3 = 0, q3 = 0;
+    std::vector<std::array<float, 2>> further = {};
 };
 // As read_pump_into_slot, with the points of a pump data record given
 // (used when `field` is not positive) instead of read.

@@ -114,6 +114,8 @@ int Model::add_pump() {
                                 &t.slope, &t.intercept, &t.head1, &t.flow1, &t.head2, &t.flow2, &t.head3,
                                 &t.flow3})
         grow(*table, slot, "PUMP TABLE");
+    for (Table<int32_t>* table : {&t.curve_first, &t.curve_points}) grow(*table, slot, "PUMP TABLE");
+    t.curve_points[slot] = 0;
     pump_count = slot;
     return slot;
 }

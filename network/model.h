@@ -52,6 +52,16 @@ struct PumpTableT {
     // The pump data record as read (heads and flows of its three points,
     // flows in the data set's unit), zero for a pump given by its power.
     Table<float> head1, flow1, head2, flow2, head3, flow3;
+    // A curve of more than three points: its points, in order of flow, are
+    // PumpCurve entries curve_first .. curve_first + curve_points - 1,
+    // followed from point to point; 0 points: the three-point law.
+    Table<int32_t> curve_first, curve_points;
+};
+
+// The points of the pump curves of more than three points (flows in
+// internal units), one after the other.
+struct PumpCurveT {
+    Table<float> flow, head;
 };
 
 struct TankTableT {
@@ -218,6 +228,8 @@ struct Model {
     Table<float> FixedGradeResultList;
     int32_t fixed_grade_result_count = 0;
     Table<float> PumpHeadResultList;
+    PumpCurveT PumpCurve;
+    int curve_point_count = 0;  // entries of PumpCurve in use
     int32_t pump_head_result_count = 0;
 
     // Where the tables take their memory while it has room (the run's

@@ -1,11 +1,13 @@
 // Pumps: a useful power, or three head-flow points turned into a power or
 // into the curve H = H1 - C q^n with its tangent beyond the third point.
 #include <cmath>
+#include <span>
 #include <utility>
 
 #include "network/card_layouts.h"
 #include "network/input.h"
 #include "network/input_checks.h"
+#include "network/pump_curve.h"
 
 namespace hydran {
 
@@ -63,13 +65,84 @@ bool fit_pump_curve(Model& m, int k, const PumpPoints& pt) {
     return false;
 }
 
+// A curve of more than three points suits when its flows rise from point
+// to point and its heads do not.
+bool point_curve_suits(const PumpPoints& pt) {
+    float head = pt.h3, flow = pt.q3;
+    for (const auto& [h, q] : pt.further) {
+        if (!all_finite({h, q}) || q <= flow || h > head) return false;
+        head = h;
+        flow = q;
+    }
+    return pt.q1 < pt.q2 && pt.q2 < pt.q3;
+}
+
+// The points of a curve of more than three points into the curve table of
+// slot k; its shut-off head and its last flow follow from them.
+void store_point_curve(Model& m, int k, const PumpPoints& pt) {
+    auto& t = m.PumpTable;
+    const int n = 3 + int(pt.further.size());
+    const int first = m.curve_point_count + 1;
+    m.grow(m.PumpCurve.flow, m.curve_point_count + n, "PUMP CURVES");
+    m.grow(m.PumpCurve.head, m.curve_point_count + n, "PUMP CURVES");
+    auto add = [&](float h, float q) {
+        ++m.curve_point_count;
+        m.PumpCurve.head[m.curve_point_count] = h;
+        m.PumpCurve.flow[m.curve_point_count] = q / m.flow_factor;
+    };
+    add(pt.h1, pt.q1);
+    add(pt.h2, pt.q2);
+    add(pt.h3, pt.q3);
+    for (const auto& [h, q] : pt.further) add(h, q);
+    t.curve_first[k] = first;
+    t.curve_points[k] = n;
+    t.shutoff_head[k] = point_curve_head(m, k, 0.0f);
+    t.max_flow[k] = m.PumpCurve.flow[first + n - 1];
+}
+
+void write_further_points(Units& io, int number, const PumpPoints& pt) {
+    const auto& f = pt.further;
+    for (std::size_t k = 0; k < f.size(); k += 3) {
+        float values[6] = {};
+        std::size_t count = 0;
+        for (std::size_t j = k; j < f.size() && j < k + 3; ++j) {
+            values[count++] = f[j][0];
+            values[count++] = f[j][1];
+        }
+        io.write(UNIT_REPORT, "(' LINE',I4,' FURTHER POINTS:       ',3(F6.1,F10.1))",
+                 {number, std::span<const float>(values, count)});
+    }
+}
+
+// The further points of a curve, four to a record after the pump data
+// record. A count that is no whole number of points reads none and does
+// not suit.
+bool read_further_points(Units& io, float count, PumpPoints& pt) {
+    if (count == 0.0f) return true;
+    if (!(count > 0.0f && count <= float(COUNT_MAX)) || count != std::floor(count)) return false;
+    const int n = int(count);
+    for (int k = 0; k < n; k += 4) {
+        float v[8] = {};
+        io.read(UNIT_INPUT, card_layout::PUMP_POINTS, {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
+        for (int j = 0; j < 4 && k + j < n; ++j) pt.further.push_back({v[2 * j], v[2 * j + 1]});
+    }
+    return true;
+}
+
 }  // namespace
 
 int32_t read_pump_into_slot(Model& m, Units& io, int slot, float field, int number,
                             int32_t type_code, bool echo) {
     PumpPoints pt;
-    if (field <= 0.0f) io.read(UNIT_INPUT, card_layout::PUMP_POINTS, {pt.h1, pt.q1, pt.h2, pt.q2, pt.h3, pt.q3});
-    return enter_pump_into_slot(m, io, slot, field, pt, number, type_code, echo);
+    float further = 0.0f;
+    bool counted = true;
+    if (field <= 0.0f) {
+        io.read(UNIT_INPUT, card_layout::PUMP_POINTS, {pt.h1, pt.q1, pt.h2, pt.q2, pt.h3, pt.q3, further});
+        counted = read_further_points(io, further, pt);
+    }
+    const int32_t type = enter_pump_into_slot(m, io, slot, field, pt, number, type_code, echo);
+    if (!counted) write_not_suitable(m, io, number);
+    return type;
 }
 
 int32_t enter_pump_into_slot(Model& m, Units& io, int slot, float field, const PumpPoints& pt, int number,
@@ -98,11 +171,25 @@ int32_t enter_pump_into_slot(Model& m, Units& io, int slot, float field, const P
         if (echo) write_power_line(io, number, t.power[slot]);
         return type_code;
     }
-    if (!fit_pump_curve(m, slot, pt) && !unsuitable) write_not_suitable(m, io, number);
+    t.curve_points[slot] = 0;
+    const bool fitted = fit_pump_curve(m, slot, pt);
+    if (!pt.further.empty()) {
+        // Followed from point to point; the three-point law only marks a
+        // curve pump.
+        if (point_curve_suits(pt)) {
+            store_point_curve(m, slot, pt);
+        } else if (!unsuitable) {
+            write_not_suitable(m, io, number);
+        }
+    } else if (!fitted && !unsuitable) {
+        write_not_suitable(m, io, number);
+    }
     if (type_code != 2) type_code = 1;
-    if (echo)
+    if (echo) {
         io.write(UNIT_REPORT, "(' LINE',I4,' PUMP DATA (HEAD-FLOW):',3(F6.1,F10.1))",
                  {number, pt.h1, pt.q1, pt.h2, pt.q2, pt.h3, pt.q3});
+        write_further_points(io, number, pt);
+    }
     return type_code;
 }
 

@@ -77,15 +77,16 @@ bool Units::start_opening(int unit, const std::string& name, std::string& path) 
     return true;
 }
 
+bool Units::opened(int error_number) {
+    if (error_number == 0) return true;
+    open_failure_ = std::strerror(error_number);
+    return false;
+}
+
 bool Units::open_input(int unit, const std::string& name) {
     FileUnit& u = unit_state(unit);
     std::string path;
-    if (!start_opening(unit, name, path)) return false;
-    if (int error = u.open_input(path); error != 0) {
-        open_failure_ = std::strerror(error);
-        return false;
-    }
-    return true;
+    return start_opening(unit, name, path) && opened(u.open_input(path));
 }
 
 std::string Units::output_file_of(const std::string& name) const {
@@ -108,11 +109,7 @@ bool Units::is_file_of_other_unit(int unit, std::FILE* f) {
 bool Units::prepare_output(int unit, const std::string& name) {
     FileUnit& u = unit_state(unit);
     std::string path;
-    if (!start_opening(unit, name, path)) return false;
-    if (int error = u.prepare_output(path, use_spooler_); error != 0) {
-        open_failure_ = std::strerror(error);
-        return false;
-    }
+    if (!start_opening(unit, name, path) || !opened(u.prepare_output(path, use_spooler_))) return false;
     if (u.file && is_file_of_other_unit(unit, u.file)) {
         u.abandon();
         return false;
@@ -131,11 +128,7 @@ void Units::abandon_outputs() {
 bool Units::open_output(int unit, const std::string& name) {
     if (!prepare_output(unit, name)) return false;
     units_[unit].commit(buffer_memory_);
-    if (!units_[unit].file) {
-        open_failure_ = std::strerror(errno);
-        return false;
-    }
-    return true;
+    return units_[unit].file || opened(errno ? errno : EIO);
 }
 
 void Units::attach_input(int unit, std::FILE* stream, const std::string& name) {

@@ -129,6 +129,9 @@ private:
     // in open_failure_, for the console or an empty name.
     bool start_opening(int unit, const std::string& name, std::string& path);
     bool is_file_of_other_unit(int unit, std::FILE* f);
+    // True for an open that went well (`error_number` 0); else false, with
+    // the system's reason in open_failure_.
+    bool opened(int error_number);
     // Closes the file of a unit, telling a failure of the print spooler;
     // returns the errno of a failed final write, or 0.
     int close_file(FileUnit& u);

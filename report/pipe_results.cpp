@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "network/exits.h"
+#include "network/pump_curve.h"
 #include "report/report.h"
 #include "report/report_detail.h"
 
@@ -48,6 +49,11 @@ float pump_head_at(const Model& m, int pump, float q, bool& out_of_range) {
         return printable(pt.power[pump] * m.power_factor / q);
     }
     float head;
+    if (has_point_curve(m, pump)) {
+        const float first_flow = m.PumpCurve.flow[pt.curve_first[pump]];
+        out_of_range = q < first_flow || q > pt.max_flow[pump];
+        return printable(point_curve_head(m, pump, std::fabs(q)));
+    }
     if (q < pt.max_flow[pump]) {
         // The curve is only defined for forward flow; a reversed flow is
         // taken at its magnitude rather than producing no number at all.

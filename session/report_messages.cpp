@@ -1,5 +1,7 @@
 #include "session/report_messages.h"
 
+#include "records/trim.h"
+
 namespace hydran {
 
 namespace {
@@ -38,10 +40,7 @@ bool is_report_message(std::string_view record) {
 }
 
 std::string report_message_text(std::string_view record) {
-    std::size_t b = record.find_first_not_of(" *");
-    if (b == std::string_view::npos) return {};
-    std::size_t e = record.find_last_not_of(" *");
-    return single_blanks(record.substr(b, e - b + 1));
+    return single_blanks(trimmed(record, " *"));
 }
 
 }  // namespace hydran

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "network/pipe_formulas.h"
+#include "network/pump_curve.h"
 
 namespace hydran {
 
@@ -17,6 +18,7 @@ bool finite(float v) { return std::isfinite(v); }
 float pump_head(const Model& m, int k, float q) {
     const auto& pump = m.PumpTable;
     if (!is_curve_pump(m, k)) return pump.power[k] * m.power_factor / q;
+    if (has_point_curve(m, k)) return point_curve_head(m, k, q);
     // Beyond the third data point the curve gives way to its tangent there.
     if (q >= pump.max_flow[k]) return pump.slope[k] * q + pump.intercept[k];
     return pump.shutoff_head[k] - pump.coef[k] * std::pow(q, pump.exponent[k]);
@@ -25,6 +27,7 @@ float pump_head(const Model& m, int k, float q) {
 float pump_slope(const Model& m, int k, float q) {
     const auto& pump = m.PumpTable;
     if (!is_curve_pump(m, k)) return pump.power[k] * m.power_factor / (q * q);
+    if (has_point_curve(m, k)) return point_curve_slope(m, k, q);
     if (q >= pump.max_flow[k]) return -pump.slope[k];
     float c = pump.exponent[k];
     return pump.coef[k] * c * std::pow(q, c - 1.0f);

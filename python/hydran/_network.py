@@ -112,7 +112,8 @@ class Network:
         net._source = source
         net._core = source.load()
         net._eps_core = net._eps_indexes = None
-        net._lock = threading.Lock()
+        net._lock = threading.RLock()
+        net._tank_view = None
         net._changes = []
         net._make_views()
         for change in changes:
@@ -124,8 +125,28 @@ class Network:
         views = {kind: Elements(self, element_class, self._indexes[kind])
                  for kind, element_class in (("junction", Junction), ("pipe", Pipe), ("tank", Tank),
                                              ("pump", Pump), ("prv", Prv))}
-        self.junctions, self.pipes, self.tanks = views["junction"], views["pipe"], views["tank"]
+        self.junctions, self.pipes = views["junction"], views["pipe"]
         self.pumps, self.prvs = views["pump"], views["prv"]
+        if self._source.kind == "cards":
+            self._tank_view = views["tank"]
+
+    @property
+    def tanks(self):
+        """The tanks, by id (a mapping like ``junctions``). An INP file's tanks
+        are those of its extended period simulation (its steady state holds
+        each at its level as a fixed grade): the first look at them imports
+        it, and a tank's level set here is the EPS's start and the steady
+        state's grade."""
+        if self._tank_view is None:
+            self._eps()
+            self._tank_view = Elements(self, Tank, self._eps_indexes["tank"])
+        return self._tank_view
+
+    def _core_of(self, kind):
+        """The library network that holds elements of this kind."""
+        if kind == "tank" and self._source.kind == "inp":
+            return self._eps()
+        return self._core
 
     # ---- what the network is
     @property
@@ -218,7 +239,12 @@ class Network:
     # ---- changes
     def _apply(self, kind, element_id, name, value):
         with self._lock:
-            _set(self._core, _index_of(self._indexes, kind, element_id), name, value)
+            if kind == "tank" and self._source.kind == "inp":
+                # The steady state holds an INP tank as a fixed grade.
+                self._eps()
+                self._core.set_grade_of(element_id, value)
+            else:
+                _set(self._core, _index_of(self._indexes, kind, element_id), name, value)
             if self._eps_core is not None:
                 _set(self._eps_core, _index_of(self._eps_indexes, kind, element_id), name, value)
             self._changes.append((kind, element_id, name, value))
@@ -232,7 +258,8 @@ class Network:
             net._eps_core = None if self._eps_core is None else self._eps_core.copy()
             net._eps_indexes = self._eps_indexes
             net._changes = list(self._changes)
-        net._lock = threading.Lock()
+        net._lock = threading.RLock()
+        net._tank_view = None
         net._make_views(self._indexes)
         return net
 
@@ -309,7 +336,7 @@ class _Element:
         self._net, self.id, self.index = net, element_id, index
 
     def _get(self, name):
-        return getattr(self._net._core, "get_" + name)(self.index)
+        return getattr(self._net._core_of(self.kind), "get_" + name)(self.index)
 
     def _set(self, name, value):
         self._net._apply(self.kind, self.id, name, value)

@@ -130,6 +130,15 @@ void bind_network(py::module_& m) {
     bind_value<double>(c, "prv_setting", &Network::prv_setting, &Network::set_prv_setting, "");
     bind_value<double>(c, "tank_level", &Network::tank_level, &Network::set_tank_level, "");
 
+    c.def("get_grade_of", [](const LockedNetwork& n, const std::string& id) {
+        return with_lock(n, [&](Network& net) { return net.fixed_grade(id); });
+    }, "The fixed grade of a reservoir, tank or fixed grade pipe, by its id.");
+    c.def("set_grade_of", [](LockedNetwork& n, const std::string& id, double grade) {
+        with_lock(n, [&](Network& net) {
+            net.set_fixed_grade(id, grade);
+            return 0;
+        });
+    }, "Sets the fixed grade of a reservoir, tank or fixed grade pipe, by its id.");
     c.def("get_pipe_closed", [](const LockedNetwork& n, int i) {
         return with_lock(n, [&](Network& net) { return net.pipe_status(i) == PipeStatus::Closed; });
     });

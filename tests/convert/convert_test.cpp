@@ -18,19 +18,16 @@
 #include <tuple>
 #include <vector>
 
-#include "inp/card_check.h"
-#include "inp/card_set.h"
-#include "inp/pump_curve_fit.h"
 #include "network/input.h"
 #include "network/input_checks.h"
 #include "network/model.h"
 #include "network/tanks.h"
 #include "records/units.h"
+#include "tests/support/interpolated_curve.h"
 #include "tests/support/read_text.h"
 
 namespace fs = std::filesystem;
 using namespace hydran;
-using hydran::inp::CardSet;
 
 namespace {
 
@@ -165,10 +162,6 @@ std::vector<FixtureCase> fixture_cases() {
          fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0 VC\n[CURVES]\n VC 0 0\n VC 20 1000\n",
                  "") + "[TIMES]\n Duration 4\n",
          "--eps", "volume curve VC replaced by the cylinder", true},
-        {"MultiPointPumpCurve",
-         fixture("", "", "[PUMPS]\n U1 B C HEAD K2\n[CURVES]\n K2 0 120\n K2 500 115\n K2 1000 100\n K2 1500 70\n"
-                         "[JUNCTIONS]\n C 95 5\n"),
-         "", "curve of 4 points fitted by three", true},
         {"NearlyFlatPumpCurve",
          fixture("", "", "[PUMPS]\n U1 B C HEAD K3\n[CURVES]\n K3 0 37.000\n K3 100 36.999\n K3 200 36.998\n"
                          "[JUNCTIONS]\n C 30 5\n"),
@@ -429,8 +422,8 @@ TEST(CardImages, ValuesReadBackAsThemselves) {
 
 // A title is text: an asterisk in it is the user's, not the writer's mark
 // of a value too wide for its field, and the network converts and runs with
-// its title as written. A number too wide for its field is still refused.
-TEST(CardImages, TitleMayHoldAnAsteriskButANumberMayNotOverflow) {
+// its title as written.
+TEST(CardImages, TitleMayHoldAnAsterisk) {
     const std::string title = "Global Water Full network - Peak Day (Avg * 1.9)";
     Scratch s;
     s.write("net.inp", "[TITLE]\n" + title + "\n[JUNCTIONS]\n A 100 10\n[RESERVOIRS]\n R 200\n"
@@ -440,17 +433,6 @@ TEST(CardImages, TitleMayHoldAnAsteriskButANumberMayNotOverflow) {
     EXPECT_NE(read_text(s.dir / "net.dat").find("\n" + title + " "), std::string::npos);
     ASSERT_EQ(s.hydran("net.inp net.rpt", &err), 0) << err;
     EXPECT_NE(read_text(s.dir / "net.rpt").find(title), std::string::npos);
-
-    CardSet set;
-    set.title[0] = title;
-    set.pipes.push_back({.node1 = 0, .node2 = 1, .length = 1000, .diameter = 12, .roughness = 100, .fixed_grade = 200,
-                         .number = 1});
-    set.junctions.push_back({.number = 1, .demand = 10, .elevation = 100});
-    std::string text, error;
-    EXPECT_TRUE(inp::write_card_images(set, text, error)) << error;
-    set.pipes[0].length = 1.0e12;
-    EXPECT_FALSE(inp::write_card_images(set, text, error));
-    EXPECT_EQ(error.rfind("a value does not fit its field: 0   0    1**********", 0), 0u) << error;
 }
 
 // `Units SI` is read as LPS, as the INP format's own solver reads it; a
@@ -834,47 +816,6 @@ TEST(Eps, ReservoirHeadPatternSetsTheFixedGradeAtEachStep) {
     EXPECT_FLOAT_EQ(at3.m->PipeTable.fixed_grade[pipe_index_of(*at3.m, 1)], 190.0f);
 }
 
-// A pump curve as the INP's solver reads it: linear between its points.
-double interpolated_head(const std::vector<std::pair<double, double>>& curve, double q) {
-    size_t k = 1;
-    while (k + 1 < curve.size() && curve[k].first < q) ++k;
-    const auto [qa, ha] = curve[k - 1];
-    const auto [qb, hb] = curve[k];
-    return ha + (hb - ha) * (q - qa) / (qb - qa);
-}
-
-// A curve flat in its middle, as pump curves often are: the three points
-// give a law that stays within half a metre of the interpolated curve
-// between its second and last but one points (through the curve's own
-// shut-off head and two of its points, the best law misses it there by
-// 1.9 m), and within 2 m everywhere. The law is evaluated here from the
-// three points alone: H1 - C q^n up to Q3, n and C from the points, and
-// its tangent beyond.
-TEST(Pumps, MultiPointCurveIsFittedWhereItIsFlat) {
-    const std::vector<std::pair<double, double>> curve = {{0, 50},  {10, 48},  {20, 47.6}, {30, 47.2},
-                                                          {40, 46.5}, {50, 44}, {60, 40},   {80, 28}};
-    inp::PumpCurveFit fit;
-    ASSERT_TRUE(inp::fit_pump_curve(curve, fit));
-    const double h1 = fit.head[0], h2 = fit.head[1], h3 = fit.head[2];
-    const double q2 = fit.flow[1], q3 = fit.flow[2];
-    EXPECT_EQ(fit.flow[0], 0.0);
-    ASSERT_TRUE(h1 > h2 && h2 > h3 && q3 > q2 && q2 > 0);
-    const double n = std::log((h1 - h3) / (h1 - h2)) / std::log(q3 / q2);
-    const double c = (h1 - h2) / std::pow(q2, n);
-    auto law = [&](double q) {
-        return q <= q3 ? h1 - c * std::pow(q, n) : h3 - c * n * std::pow(q3, n - 1) * (q - q3);
-    };
-    auto interpolated = [&](double q) { return interpolated_head(curve, q); };
-    double middle = 0, all = 0;
-    for (double q = 0; q <= 80; q += 0.5) {
-        const double e = std::fabs(law(q) - interpolated(q));
-        all = std::max(all, e);
-        if (q >= 10 && q <= 60) middle = std::max(middle, e);
-    }
-    EXPECT_LT(middle, 0.5);
-    EXPECT_LT(all, 2.0);
-    EXPECT_NEAR(fit.worst_middle, middle, 0.05);
-}
 
 // A pump whose curve is flat where it works (200 to 800 GPM), far from the
 // curve's middle: reservoir R1 at 0 ft -> pump U1 -> junction J (50 GPM)
@@ -902,18 +843,19 @@ double flat_start_pump_flow(double lift) {
     double low = 50, high = 1800;
     for (int k = 0; k < 60; ++k) {
         const double q = (low + high) / 2;
-        (interpolated_head(FLAT_START_CURVE, q) - pipe_loss(q - 50) > lift ? low : high) = q;
+        (hydran::testing::interpolated_head(FLAT_START_CURVE, q) - pipe_loss(q - 50) > lift ? low : high) = q;
     }
     return low;
 }
 
-// The pump works at 503.0 GPM. A law fitted over the curve's middle misses
-// the flat part by a foot there and puts the pump at 528 GPM; fitted where
-// the pump works in the converted run, the pump must run within 0.5 % of
-// the independent flow, in the report of the converted card images and in
-// the note. U2, closed, never runs and keeps the fit over the middle. The
-// runs behind the fit say nothing on the console.
-TEST(Pumps, MultiPointCurveIsFittedWhereThePumpWorks) {
+// The pump works at 503.0 GPM, on the flat part of its curve between the
+// points at 400 and 600 GPM. The curve of ten points is written as it is,
+// followed from point to point (the pump data record and the further
+// points after it), so the conversion needs no --approximate and the pump
+// runs within 0.2 % of the independent flow, in the report of the converted
+// card images and in that of `hydran NET.inp`. U2, closed, keeps its ten
+// points too.
+TEST(Pumps, MultiPointCurveIsFollowedFromPointToPoint) {
     const auto& curve = FLAT_START_CURVE;
     Scratch s;
     s.write("net.inp", flat_start_pump_network(" U2 R1 J HEAD C1\n", "90", "[STATUS]\n U2 Closed\n"));
@@ -921,67 +863,47 @@ TEST(Pumps, MultiPointCurveIsFittedWhereThePumpWorks) {
     ASSERT_NEAR(expected, 503.0, 0.1);
 
     std::string err;
-    // Without --approximate the fit is refused as before: still an approximation.
-    ASSERT_EQ(s.convert("net.inp net.dat", &err), 1) << err;
-    EXPECT_TRUE(std::regex_search(err, std::regex("pump U1: curve of 10 points fitted by three, largest head error "
-                                                  "[0-9.]+ \\([0-9.]+ between its second and last but one points\\) "
-                                                  "\\(only with --approximate\\)")))
-        << err;
-    ASSERT_EQ(s.convert("--approximate net.inp net.dat", &err), 0) << err;
-    std::istringstream lines(err);
-    for (std::string line; std::getline(lines, line);) EXPECT_EQ(line.rfind("hydran-convert: ", 0), 0u) << line;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    EXPECT_EQ(err.find("fitted"), std::string::npos) << err;
     std::smatch m;
     const std::string map = read_text(s.dir / "net.map.csv");
     ASSERT_TRUE(std::regex_search(map, m, std::regex("\npump,(\\d+),U1,"))) << map;
     const std::string u1 = m[1];
-    ASSERT_TRUE(std::regex_search(
-        err, m, std::regex("pump U1: curve of 10 points fitted by three where it works in the converted run "
-                           "\\(flows ([0-9.]+) to ([0-9.]+)\\): largest head error there [0-9.]+ \\(")))
-        << err;
-    EXPECT_NEAR(std::stod(m[1]), expected, 0.005 * expected);
-    EXPECT_NEAR(std::stod(m[2]), expected, 0.005 * expected);
-    EXPECT_NE(err.find("pump U2: curve of 10 points fitted by three, largest head error"), std::string::npos) << err;
-
     ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
     const std::string rpt = read_text(s.dir / "net.rpt");
     const std::string results = rpt.substr(std::min(rpt.size(), rpt.find("FLOWRATE  HEAD LOSS PUMP HEAD")));
     ASSERT_TRUE(std::regex_search(results, m, std::regex("\n +" + u1 + " +0 +1 +([0-9.]+) "))) << rpt;
-    EXPECT_NEAR(std::stod(m[1]), expected, 0.005 * expected);
-    // `hydran NET.inp` imports as hydran-convert does: the same fit.
-    ASSERT_EQ(s.hydran("--approximate net.inp direct.rpt", &err), 0) << err;
-    EXPECT_NE(err.find("hydran: note: [CURVES] id C1: pump U1: curve of 10 points fitted by three where it works"),
-              std::string::npos)
-        << err;
+    EXPECT_NEAR(std::stod(m[1]), expected, 0.002 * expected);
+    EXPECT_EQ(rpt.find("IS OPERATING OUT OF RANGE"), std::string::npos);
+    ASSERT_EQ(s.hydran("net.inp direct.rpt", &err), 0) << err;
     EXPECT_EQ(read_text(s.dir / "direct.rpt"), rpt);
 
-    // U2 holds the law over the curve's middle.
-    inp::PumpCurveFit middle;
-    ASSERT_TRUE(inp::fit_pump_curve(curve, middle));
+    // Both pumps read back with every point of the curve.
     ReadSet d = read_data_set(s.dir / "net.dat", s.dir / "read.rpt");
     ASSERT_TRUE(d.ok);
-    ASSERT_TRUE(std::regex_search(map, m, std::regex("\npump,(\\d+),U2,"))) << map;
-    const int k = d.m->PipeTable.pump_index[pipe_index_of(*d.m, std::stoi(m[1]))];
-    ASSERT_GT(k, 0);
-    EXPECT_NEAR(d.m->PumpTable.shutoff_head[k], middle.head[0], 0.006);
-    EXPECT_NEAR(d.m->PumpTable.max_flow[k] * d.m->flow_factor, middle.flow[2], 0.006);
+    for (const char* id : {"U1", "U2"}) {
+        ASSERT_TRUE(std::regex_search(map, m, std::regex(std::string("\npump,(\\d+),") + id + ","))) << map;
+        const int k = d.m->PipeTable.pump_index[pipe_index_of(*d.m, std::stoi(m[1]))];
+        ASSERT_GT(k, 0);
+        ASSERT_EQ(d.m->PumpTable.curve_points[k], int(curve.size())) << id;
+        const int first = d.m->PumpTable.curve_first[k];
+        for (size_t j = 0; j < curve.size(); ++j) {
+            EXPECT_NEAR(d.m->PumpCurve.flow[first + int(j)] * d.m->flow_factor, curve[j].first, 0.006) << id << j;
+            EXPECT_NEAR(d.m->PumpCurve.head[first + int(j)], curve[j].second, 0.006) << id << j;
+        }
+        EXPECT_EQ(d.m->PumpTable.shutoff_head[k], 100.0f) << id;
+    }
 }
 
-// Under --eps the law is fitted over the flows of every solution: R2's
-// head follows a pattern (90, 89.1, 90.45 ft at hours 0, 1, 2), so the pump
-// works from 488 to 525 GPM; the note gives that range and every hour's
-// flow in the report is within 0.5 % of the independent one.
-TEST(Pumps, MultiPointCurveIsFittedOverTheFlowsOfTheWholeEps) {
+// Over a 3-hour EPS whose lift changes by the head pattern of R2, the pump
+// follows its curve at every hour, to 0.2 % of the independent flow.
+TEST(Pumps, MultiPointCurveIsFollowedOverTheWholeEps) {
     Scratch s;
     s.write("net.inp", flat_start_pump_network("", "90 HP", "[PATTERNS]\n HP 1 0.99 1.005\n[TIMES]\n Duration 3\n"));
     const double expected[] = {flat_start_pump_flow(90), flat_start_pump_flow(89.1), flat_start_pump_flow(90.45)};
     std::string err;
-    ASSERT_EQ(s.convert("--eps --approximate net.inp net.dat", &err), 0) << err;
+    ASSERT_EQ(s.convert("--eps net.inp net.dat", &err), 0) << err;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(err, m, std::regex("pump U1: .* where it works in the converted run \\(flows ([0-9.]+) "
-                                                     "to ([0-9.]+)\\)")))
-        << err;
-    EXPECT_NEAR(std::stod(m[1]), expected[2], 0.005 * expected[2]);
-    EXPECT_NEAR(std::stod(m[2]), expected[1], 0.005 * expected[1]);
     ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
     const std::string rpt = read_text(s.dir / "net.rpt");
     const std::regex pump_line("\n +2 +0 +1 +([0-9.]+) ");  // U1 is pipe 2, after P1
@@ -990,7 +912,7 @@ TEST(Pumps, MultiPointCurveIsFittedOverTheFlowsOfTheWholeEps) {
          at = rpt.find("FLOWRATE  HEAD LOSS PUMP HEAD", at + 1), ++hour) {
         const std::string table = rpt.substr(at, 400);
         ASSERT_TRUE(std::regex_search(table, m, pump_line)) << table;
-        EXPECT_NEAR(std::stod(m[1]), expected[hour], 0.005 * expected[hour]) << "hour " << hour;
+        EXPECT_NEAR(std::stod(m[1]), expected[hour], 0.002 * expected[hour]) << "hour " << hour;
     }
     EXPECT_EQ(hour, 3u);
 }
@@ -1044,51 +966,6 @@ TEST(DirectRun, AnInpFileRunsAsItsConvertedCardImages) {
 }
 
 // ---- wide node fields
-
-// The node fields of the pipe records as the writer chooses them: today's
-// records while every first node fits columns 2-5, else a W in column 2
-// of the control record and both nodes in five columns; a number past
-// five columns is refused. Every set reads back as itself, nodes included.
-TEST(WideNodes, WriterWidensTheNodeFieldsOnlyWhenAFirstNodeNeedsIt) {
-    auto set_of = [](int a, int b) {
-        CardSet s;
-        s.title[0] = "NODE FIELDS";
-        s.accuracy = 0.005;
-        s.pipes.push_back({0, 0, a, 100, 12, 120, 0, 0, 200, 1, {}, {}});
-        s.pipes.push_back({0, a, b, 1000, 8, 100, 0, 0, 0, 2, {}, {}});
-        s.junctions.push_back({std::min(a, b), 1, 50});
-        s.junctions.push_back({std::max(a, b), 2, 40});
-        return s;
-    };
-    const struct {
-        const char* name;
-        int a, b;
-        const char* control;  // the control record's first 15 columns
-        const char* pipe;     // pipe 2's first 21 columns
-    } cases[] = {
-        {"first node 9999, second 99999", 9999, 99999, "0   1    2    2", "0999999999   1000.00"},
-        {"first node 10000", 10000, 1, "0W  1    2    2", "010000    1   1000.00"},
-        {"first node 99999", 99999, 10000, "0W  1    2    2", "09999910000   1000.00"},
-        {"first node 100000", 100000, 1, nullptr, nullptr},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const CardSet s = set_of(c.a, c.b);
-        std::string text, error;
-        const bool written = inp::write_card_images(s, text, error);
-        if (!c.control) {
-            EXPECT_FALSE(written);
-            EXPECT_NE(error.find("a value does not fit its field"), std::string::npos) << error;
-            continue;
-        }
-        ASSERT_TRUE(written) << error;
-        EXPECT_EQ(inp::needs_wide_nodes(s), c.control[1] == 'W');
-        EXPECT_EQ(text.substr(0, 15), c.control);
-        const std::size_t pipe2 = text.find('\n', text.find("200.000")) + 1;
-        EXPECT_EQ(text.substr(pipe2, std::strlen(c.pipe)), c.pipe) << text;
-        EXPECT_TRUE(inp::check_card_images(text, s, error)) << error;
-    }
-}
 
 // Every junction of the report balances: the flows printed into it less
 // those out of it give its printed demand; the report lists `junction_count`

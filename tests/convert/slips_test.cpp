@@ -90,6 +90,8 @@ TEST(Slips, EveryOneLeavesEveryFileAsItWas) {
         {false, "town.dat t.inp --map nomap.csv", 1, "cannot read the map file nomap.csv: No such file or directory"},
         {false, "town.dat t.inp --map old.dat", 1, "old.dat: line 1: "},
         {true, "net.inp net.inp", 2, "THE REPORT FILE 'net.inp' IS THE INPUT DATA FILE 'net.inp'"},
+        {true, "net.inp r.rpt --frobnicate", 2, "hydran: unknown option '--frobnicate'"},
+        {true, "net.inp r.rpt extra.txt", 2, "too many file names: 'extra.txt' after INPUT and REPORT"},
         {true, "--lineplot r.map.csv net.inp r.rpt", 2,
          "THE MAP FILE 'r.map.csv' IS THE RESULTS DATA FILE 'r.map.csv'"},
         // Files that cannot be read or written: status 1.
@@ -161,6 +163,14 @@ TEST(Conventions, HelpAndVersionOnEveryProgram) {
             EXPECT_EQ(f.run(exe, option), 0);
             EXPECT_NE(f.out.find("HYDRAN VERSION - 3.20"), std::string::npos) << f.out;
         }
+    }
+    // With an INP input, the help is shown and nothing imported or written.
+    {
+        Folder g;
+        const auto before = g.files();
+        EXPECT_EQ(g.run(HYDRAN_EXE, "net.inp r.rpt --help"), 0);
+        EXPECT_EQ(g.out.rfind("usage: hydran", 0), 0u) << g.out;
+        EXPECT_EQ(g.files(), before);
     }
     // A wrong argument is named, with the way to the help.
     Folder f;

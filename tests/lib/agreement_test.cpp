@@ -38,6 +38,8 @@ int expect_results_as_printed(const Network& net, const Results& r, bool inp) {
                 << "solution " << t << " pipe " << net.pipe_id(i) << " flow " << r.pipe_flow.at(t, i);
             EXPECT_TRUE(shows_as(sign * r.pipe_headloss.at(t, i), v[1]))
                 << "solution " << t << " pipe " << net.pipe_id(i) << " head loss " << r.pipe_headloss.at(t, i);
+            EXPECT_TRUE(shows_as(sign * r.pipe_minor_loss.at(t, i), v[3]))
+                << "solution " << t << " pipe " << net.pipe_id(i) << " minor loss " << r.pipe_minor_loss.at(t, i);
             EXPECT_TRUE(shows_as(sign * r.pipe_velocity.at(t, i), v[4]))
                 << "solution " << t << " pipe " << net.pipe_id(i) << " velocity " << r.pipe_velocity.at(t, i);
             ++checked;
@@ -144,6 +146,27 @@ TEST(Notes, TellTheSwitchesAtTheirTimes) {
     const int pump = net.pipe_index("9");
     EXPECT_EQ(r.pipe_state[s][std::size_t(pump)], hydran::PipeState::Open);
     EXPECT_EQ(r.pipe_state[s + 1][std::size_t(pump)], hydran::PipeState::Closed);
+}
+
+}  // namespace
+
+namespace {
+
+// The states the report tells of: the PRV holds the low zone, the check
+// valve in line 111 closes, line 113 is closed by its data.
+TEST(States, AsTheReportTellsThem) {
+    const Network net = Network::from_card_file((EXAMPLES / "two_zone.dat").string());
+    const Results r = net.run(RunOptions{.eps = true});
+    ASSERT_EQ(r.times.size(), 2u);
+    for (std::size_t t = 0; t < 2; ++t) {
+        auto state = [&](const char* pipe) { return r.pipe_state[t][std::size_t(net.pipe_index(pipe))]; };
+        EXPECT_EQ(state("107"), hydran::PipeState::PrvActive) << "case " << t + 1;
+        EXPECT_EQ(state("111"), hydran::PipeState::CheckValveShut) << "case " << t + 1;
+        EXPECT_EQ(state("113"), hydran::PipeState::Closed) << "case " << t + 1;
+        EXPECT_EQ(state("101"), hydran::PipeState::Open) << "case " << t + 1;
+    }
+    EXPECT_EQ(net.prv_count(), 1);
+    EXPECT_EQ(net.prv_setting("107"), 700.0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "hydran/hydran.h"
 #include "tests/lib/fixtures.h"
@@ -60,6 +61,18 @@ TEST(Errors, OfElementsAndValues) {
               }),
               "PUMP DATA FOR LINE 9 IS NOT SUITABLE FOR NORMAL RUNS");
     hydran::testing::expect_same_results(net.run(), before, "after the refused changes");
+}
+
+TEST(Errors, OfANetworkMovedFrom) {
+    Network a = Network::from_card_text(example_text("town.dat"), "town.dat");
+    const Network b = std::move(a);
+    EXPECT_EQ(b.pipe_count(), 12);
+    const std::string message = "this network was moved from: it holds no network";
+    EXPECT_EQ(error_of([&] { a.pipe_count(); }), message);
+    EXPECT_EQ(error_of([&] { a.run(); }), message);
+    EXPECT_EQ(error_of([&] { Network c = a; }), message);
+    a = b;  // a value again
+    EXPECT_EQ(a.pipe_count(), 12);
 }
 
 TEST(Errors, OfRunning) {

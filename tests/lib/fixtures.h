@@ -35,6 +35,7 @@ inline void expect_same_results(const Results& a, const Results& b, const std::s
     EXPECT_EQ(a.trials, b.trials) << what;
     EXPECT_EQ(a.pipe_flow.values, b.pipe_flow.values) << what;
     EXPECT_EQ(a.pipe_headloss.values, b.pipe_headloss.values) << what;
+    EXPECT_EQ(a.pipe_minor_loss.values, b.pipe_minor_loss.values) << what;
     EXPECT_EQ(a.junction_head.values, b.junction_head.values) << what;
     EXPECT_EQ(a.junction_pressure.values, b.junction_pressure.values) << what;
     EXPECT_EQ(a.junction_demand.values, b.junction_demand.values) << what;

@@ -277,6 +277,40 @@ TEST(InputPump, UnsuitablePointsAreReportedOnce) {
     }
 }
 
+// A curve of five points (GPM): the three of the pump data record, a count
+// of 2 in columns 61-70 and a record of the further points. It is followed
+// from point to point, its shut-off head where its first segment (not
+// starting at zero flow) meets zero flow, and echoed with its further
+// points; points whose flows do not rise, whose heads rise, or a count that
+// is no whole number are not suitable.
+TEST(InputPump, CurveOfFurtherPointsIsFollowedFromPointToPoint) {
+    const std::string first = "      98.0     100.0      96.0     300.0      90.0     500.0";
+    auto run = run_input(single_pump_data("-1.", (first + "      2.00\n      80.0     700.0      60.0     900.0\n").c_str()),
+                         Phases::Pipes);
+    const Model& m = run->m();
+    EXPECT_EQ(m.stop_flag, 0) << run->report;
+    const auto& t = m.PumpTable;
+    ASSERT_EQ(t.curve_points[1], 5);
+    EXPECT_FLOAT_EQ(t.shutoff_head[1], 99.0f);  // 98 + 2 * 100/200
+    EXPECT_NEAR(t.max_flow[1] * 448.86, 900.0, 1e-3);
+    EXPECT_EQ(m.PipeTable.type_code[1], 1);
+    EXPECT_NE(run->report.find("\n LINE   1 PUMP DATA (HEAD-FLOW):  98.0     100.0  96.0     300.0  90.0     500.0\n"
+                               " LINE   1 FURTHER POINTS:         80.0     700.0  60.0     900.0\n"),
+              std::string::npos)
+        << run->report;
+    const char* unsuitable[] = {
+        "      2.00\n      80.0     400.0      60.0     900.0\n",  // flows fall from 500 to 400
+        "      2.00\n      95.0     700.0      60.0     900.0\n",  // head rises from 90 to 95
+        "      1.50\n      80.0     700.0\n",                      // no whole number of points
+    };
+    for (const char* further : unsuitable) {
+        auto bad = run_input(single_pump_data("-1.", (first + further).c_str()), Phases::Pipes);
+        EXPECT_EQ(bad->m().stop_flag, 1) << further;
+        EXPECT_NE(bad->report.find(" PUMP DATA FOR LINE   1 IS NOT SUITABLE FOR NORMAL RUNS"), std::string::npos)
+            << further;
+    }
+}
+
 // EPS data set, no summary (echo level positive): selection lists of
 // twenty-one pipes and two junctions, tanks starting full and empty, a
 // fixed demand and a switch with its second grade blank.

@@ -146,3 +146,38 @@ def test_a_run_that_fails_raises_the_reports_message(example):
     net.pipes["9"].status = "open"
     net.pipes["110"].status = "open"
     assert net.run().solutions["converged"].all()
+
+
+@pytest.mark.parametrize("period, step", [(None, 3600.0), (1800.0, 1800.0)])
+def test_an_inp_files_eps_takes_its_step_or_the_period_asked(write, period, step):
+    net = hydran.read(write("tiny.inp", TINY_INP), period=period)
+    times = sorted(set(net.run(eps=True).times))
+    assert times == list(np.arange(0.0, 4 * 3600.0 + 1, step))
+
+
+def test_changes_reach_an_inp_files_eps_made_before_and_after_its_first_run(write):
+    net = hydran.read(write("tiny.inp", TINY_INP))
+    net.pipes["P5"].status = "closed"
+    closed = net.run(eps=True)
+    assert (closed.link["flow"]["P5"] == 0).all() and (closed.link["status"]["P5"] == "closed").all()
+    net.pipes["P5"].status = "open"
+    net.junctions["J2"].demand = 500
+    opened = net.run(eps=True)
+    assert (opened.link["flow"]["P5"] != 0).all()
+    assert (opened.node["demand"]["J2"] == 500).all()
+    assert net.copy().run(eps=True).node["pressure"].equals(opened.node["pressure"])
+
+
+def test_an_inp_tanks_level_set_here_equals_the_file_with_that_level(write):
+    """The tank's start level, set in memory, gives the runs of the INP file
+    that says it: the steady state's grade and the EPS's start."""
+    text = TINY_INP.replace(" 150   10 ", " 150   60 ")
+    net = hydran.read(write("tank60.inp", text))
+    assert net.tanks.ids == ["T1"] and net.tanks["T1"].level == 150 + 60
+    net.tanks["T1"].level = 150 + 30
+    written = hydran.read(write("tank30.inp", text.replace(" 150   60 ", " 150   30 ")))
+    for eps in (False, True):
+        ours, theirs = net.run(eps=eps), written.run(eps=eps)
+        assert ours.node["head"].equals(theirs.node["head"]), eps
+        assert ours.link["flow"].equals(theirs.link["flow"]), eps
+    assert net.copy().tanks["T1"].level == 180

@@ -390,6 +390,9 @@ void Exporter::write_links() {
             ++out_.valves;
             from = mid;
             pipe_id = name_of("pipe", number, pipe_id + ".pipe");
+            // The valve passes no reverse flow: its pipe needs no check
+            // valve of its own, and an open pipe reads back as the PRV's.
+            if (status == "CV") status = "Open";
         } else {
             out_.map.push_back({"pipe", number, pipe_id, "", ""});
         }

@@ -265,7 +265,7 @@ void Importer::read_pumps() {
             } else if (key == "SPEED") {
                 l.speed = number(row, k + 1, "PUMPS", 1);
             } else if (key == "PATTERN") {
-                approximate("PUMPS", row.line, l.id, "speed pattern ignored");
+                l.speed_pattern = row.words[k + 1];
             }
         }
         if (!described) refuse("PUMPS", row.line, l.id, "neither HEAD nor POWER");

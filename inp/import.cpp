@@ -33,48 +33,12 @@ std::string fmt(double v) {
     return s.str();
 }
 
-void Importer::add_reason(const std::string& section, int line, const std::string& id,
-                          const std::string& why) {
-    std::string where = section.empty() ? "" : "[" + section + "]";
-    if (line > 0) where += (where.empty() ? "line " : " line ") + std::to_string(line);
-    if (!id.empty()) where += (where.empty() ? "id " : " id ") + id;
-    r_.refusals.push_back(where.empty() ? why : where + ": " + why);
-}
-
-void Importer::refuse(const std::string& section, int line, const std::string& id,
-                      const std::string& why) {
-    add_reason(section, line, id, why);
-    ++faults_;
-}
-
-bool Importer::approximate(const std::string& section, int line, const std::string& id,
-                           const std::string& what) {
-    if (opt_.approximate) {
-        r_.notes.push_back("[" + section + "] " + (id.empty() ? "" : "id " + id + ": ") + what);
-        return true;
-    }
-    // The network is built on without it, so that every further reason
-    // is listed too.
-    add_reason(section, line, id, what + " (only with --approximate)");
-    return false;
-}
-
-double Importer::number(const InpRow& row, size_t k, const std::string& section, double fallback) {
-    if (k >= row.words.size()) return fallback;
-    double v = 0;
-    if (!parse_number(row.words[k], v)) {
-        refuse(section, row.line, row.words[0], "'" + row.words[k] + "' is not a number");
-        return fallback;
-    }
-    return v;
-}
-
 double Importer::head_of_pressure(double p) const {
     static const std::map<std::string, double> metres = {
         {"METERS", 1.0}, {"KPA", 1.0 / 9.80665}, {"BAR", 100.0 / 9.80665},
         {"PSI", 0.3048 / 0.4333}, {"FEET", 0.3048}};
-    double m = pressure_units_.empty() ? (si_ ? 1.0 : 0.3048 / 0.4333) : metres.at(pressure_units_);
-    return p * m / (si_ ? 1.0 : 0.3048) / specific_gravity_;
+    double m = net_.options.pressure_units.empty() ? (net_.options.si ? 1.0 : 0.3048 / 0.4333) : metres.at(net_.options.pressure_units);
+    return p * m / (net_.options.si ? 1.0 : 0.3048) / net_.options.specific_gravity;
 }
 
 double Importer::fixed_grade_of(const Node& n) const {
@@ -100,9 +64,9 @@ int Importer::add_junction(const std::string& id, const std::string& kind, doubl
 }
 
 int Importer::junction_of(int n) {
-    if (junction_of_node_.empty()) junction_of_node_.assign(nodes_.size(), -1);
+    if (junction_of_node_.empty()) junction_of_node_.assign(net_.nodes.size(), -1);
     if (junction_of_node_[size_t(n)] >= 0) return junction_of_node_[size_t(n)];
-    const Node& node = nodes_[size_t(n)];
+    const Node& node = net_.nodes[size_t(n)];
     int j = add_junction(node.id, node.kind == NodeKind::Tank ? "tank" : "junction", node.elevation, n);
     if (node.kind == NodeKind::Junction) junctions_[size_t(j)].demand = demand_at(node, opt_.eps ? 0.0 : opt_.time);
     junction_of_node_[size_t(n)] = j;
@@ -110,8 +74,8 @@ int Importer::junction_of(int n) {
 }
 
 int Importer::pipe_of_link(const std::string& link_id) const {
-    auto it = link_index_.find(link_id);
-    return it == link_index_.end() || pipe_of_link_.empty() ? -1 : pipe_of_link_[size_t(it->second)];
+    auto it = net_.link_index.find(link_id);
+    return it == net_.link_index.end() || pipe_of_link_.empty() ? -1 : pipe_of_link_[size_t(it->second)];
 }
 
 namespace {
@@ -128,14 +92,14 @@ bool holds_at_initial_level(const Control& c, const Node& tank) {
 // then, in time order, and level controls on the tanks' initial levels.
 void Importer::apply_controls_at(double hours) {
     std::vector<const Control*> timed;
-    for (const Control& c : controls_)
+    for (const Control& c : net_.controls)
         if (c.timed && c.time <= hours + 1e-9) timed.push_back(&c);
     std::stable_sort(timed.begin(), timed.end(),
                      [](const Control* a, const Control* b) { return a->time < b->time; });
-    for (const Control* c : timed) apply_status(links_[size_t(link_index_.at(c->link))], c->action);
-    for (const Control& c : controls_) {
+    for (const Control* c : timed) apply_status(net_.links[size_t(net_.link_index.at(c->link))], c->action);
+    for (const Control& c : net_.controls) {
         if (c.timed) continue;
-        const Node& n = nodes_[size_t(node_index_.at(c.node))];
+        const Node& n = net_.nodes[size_t(net_.node_index.at(c.node))];
         if (n.kind != NodeKind::Tank) {
             note("control at line " + std::to_string(c.line) +
                  " on the pressure of junction " + n.id + " not evaluated for a single time");
@@ -144,7 +108,7 @@ void Importer::apply_controls_at(double hours) {
         if (hours > 0)
             note("control at line " + std::to_string(c.line) + " evaluated on tank " + n.id +
                  "'s initial level, not its level at hour " + fmt(hours));
-        if (holds_at_initial_level(c, n)) apply_status(links_[size_t(link_index_.at(c.link))], c.action);
+        if (holds_at_initial_level(c, n)) apply_status(net_.links[size_t(net_.link_index.at(c.link))], c.action);
     }
 }
 
@@ -155,15 +119,15 @@ void Importer::apply_controls_at(double hours) {
 // BELOW .5") has its link in the controlled state from the start. The
 // others come as change sets and switches.
 void Importer::apply_controls_at_start() {
-    for (const Control& c : controls_)
-        if (c.timed && c.time <= 1e-9) apply_status(links_[size_t(link_index_.at(c.link))], c.action);
-    for (const Control& c : controls_) {
+    for (const Control& c : net_.controls)
+        if (c.timed && c.time <= 1e-9) apply_status(net_.links[size_t(net_.link_index.at(c.link))], c.action);
+    for (const Control& c : net_.controls) {
         if (c.timed) continue;
-        const Node& n = nodes_[size_t(node_index_.at(c.node))];
+        const Node& n = net_.nodes[size_t(net_.node_index.at(c.node))];
         std::string action = upper(c.action);
         if (n.kind != NodeKind::Tank || (action != "OPEN" && action != "CLOSED") || !holds_at_initial_level(c, n))
             continue;
-        Link& l = links_[size_t(link_index_.at(c.link))];
+        Link& l = net_.links[size_t(net_.link_index.at(c.link))];
         std::string before = l.status;
         apply_status(l, c.action);
         if (l.status != before)
@@ -243,15 +207,15 @@ void Importer::fill_options(const std::string& source_name) {
     s.eps = opt_.eps;
     s.cut_off_goes_on = opt_.eps;
     s.inp_head_loss = true;
-    s.unit_code = unit_code_;
-    s.max_trials = trials_;
-    s.accuracy = accuracy_;
-    s.specific_gravity = specific_gravity_;
-    s.viscosity = viscosity_;
-    for (size_t k = 0; k < 2 && k < title_.size(); ++k) s.title[k] = card_text(title_[k]);
-    std::string mode = opt_.eps ? fmt(duration_) + "-HOUR EPS" : "TIME " + fmt(opt_.time) + " H";
+    s.unit_code = net_.options.unit_code;
+    s.max_trials = net_.options.trials;
+    s.accuracy = net_.options.accuracy;
+    s.specific_gravity = net_.options.specific_gravity;
+    s.viscosity = net_.options.viscosity;
+    for (size_t k = 0; k < 2 && k < net_.title.size(); ++k) s.title[k] = card_text(net_.title[k]);
+    std::string mode = opt_.eps ? fmt(net_.options.duration) + "-HOUR EPS" : "TIME " + fmt(opt_.time) + " H";
     s.title[2] = card_text("Converted from " + source_name + " by hydran-convert: " + mode + ", " +
-                           (viscosity_ > 0 ? "DARCY-WEISBACH" : "HAZEN-WILLIAMS"));
+                           (net_.options.viscosity > 0 ? "DARCY-WEISBACH" : "HAZEN-WILLIAMS"));
 }
 
 void Importer::fill_junctions() {
@@ -316,7 +280,7 @@ CardPipe Importer::pump_line_at_speed(const CardSet& s, int k, double speed) {
         if (p.number == number) line = p;
     if (speed > 0) {
         line.type_code = 0;
-        set_pump_data(links_[size_t(k)], speed, line, true);
+        set_pump_data(net_.links[size_t(k)], speed, line, true);
     } else {
         line.type_code = 2;
     }
@@ -326,10 +290,10 @@ CardPipe Importer::pump_line_at_speed(const CardSet& s, int k, double speed) {
 void Importer::fill_eps() {
     if (!opt_.eps) return;
     CardSet& s = r_.set;
-    s.duration = duration_;
+    s.duration = net_.options.duration;
     s.period = eps_period();
     for (const auto& [tank, pipe] : tank_pipe_) {
-        const Node& t = nodes_[size_t(node_index_.at(tank))];
+        const Node& t = net_.nodes[size_t(net_.node_index.at(tank))];
         s.tanks.push_back({pipes_[size_t(pipe)].number, t.elevation + t.max, t.elevation + t.min, t.diameter});
     }
     for (int j : fixed_demands_) s.fixed_demands.push_back(junctions_[size_t(j)].number);
@@ -361,7 +325,7 @@ void Importer::fill_eps() {
 // fixed grade node the number of the first pipe that ends at it (from
 // `first_pipe_at`); 0 when it was left out.
 int Importer::map_number_of(std::size_t node, const std::vector<int>& first_pipe_at) const {
-    const Node& n = nodes_[node];
+    const Node& n = net_.nodes[node];
     int number = 0;
     const int j = junction_of_node_.empty() ? -1 : junction_of_node_[node];
     if (j >= 0 && !junctions_[size_t(j)].dropped) number = junctions_[size_t(j)].number;
@@ -378,27 +342,27 @@ void Importer::fill_map() {
     // The number of the first link, in INP order, that ends at each node
     // and was kept: one pass over the links, however many reservoirs and
     // tanks there are.
-    std::vector<int> first_pipe_at(nodes_.size(), 0);
+    std::vector<int> first_pipe_at(net_.nodes.size(), 0);
     auto kept_pipe = [&](std::size_t link) {
         const int p = pipe_of_link_[link];
         return p >= 0 && !pipes_[size_t(p)].dropped ? p : -1;
     };
-    for (std::size_t k = 0; k < links_.size(); ++k) {
+    for (std::size_t k = 0; k < net_.links.size(); ++k) {
         const int p = kept_pipe(k);
         if (p < 0) continue;
-        for (int end : {links_[k].from_node, links_[k].to_node})
+        for (int end : {net_.links[k].from_node, net_.links[k].to_node})
             if (first_pipe_at[size_t(end)] == 0) first_pipe_at[size_t(end)] = pipes_[size_t(p)].number;
     }
-    r_.map.reserve(nodes_.size() + links_.size());
-    for (std::size_t k = 0; k < nodes_.size(); ++k) {
-        const Node& n = nodes_[k];
+    r_.map.reserve(net_.nodes.size() + net_.links.size());
+    for (std::size_t k = 0; k < net_.nodes.size(); ++k) {
+        const Node& n = net_.nodes[k];
         MapRow row{n.kind == NodeKind::Junction ? "junction" : n.kind == NodeKind::Tank ? "tank" : "reservoir",
                    map_number_of(k, first_pipe_at), n.id, n.x, n.y};
         if (n.kind == NodeKind::Junction && row.number == 0) continue;  // left out
         r_.map.push_back(std::move(row));
     }
-    for (std::size_t k = 0; k < links_.size(); ++k) {
-        const Link& l = links_[k];
+    for (std::size_t k = 0; k < net_.links.size(); ++k) {
+        const Link& l = net_.links[k];
         const int p = kept_pipe(k);
         if (p < 0) continue;
         r_.map.push_back({l.kind == LinkKind::Pipe ? "pipe" : l.kind == LinkKind::Pump ? "pump" : "valve",
@@ -417,36 +381,26 @@ void Importer::fill_card_set(const std::string& source_name) {
 }
 
 void Importer::run(const std::string& source_name, InpFile* release) {
-    check_section_names();
-    read_options();
-    read_nodes();
-    read_curves_and_patterns();
-    read_links();
-    read_status();
-    read_controls();
-    read_emitters();
-    read_report_selection();
-    note_ignored_sections();
-    title_ = inp_.title;
+    net_ = read_inp_network(inp_, log_);
     // The rows are read: a file handed over goes before the network is built.
     if (release) *release = InpFile{};
     if (opt_.time > MAX_HOURS) refuse("", 0, "", "--time " + fmt(opt_.time) + " is beyond " + fmt(MAX_HOURS) + " hours");
-    if (opt_.eps && duration_ / pattern_step_ > MAX_STEPS)
-        refuse("TIMES", 0, "", "a duration of " + fmt(duration_) + " h in pattern steps of " + fmt(pattern_step_) +
+    if (opt_.eps && net_.options.duration / net_.options.pattern_step > MAX_STEPS)
+        refuse("TIMES", 0, "", "a duration of " + fmt(net_.options.duration) + " h in pattern steps of " + fmt(net_.options.pattern_step) +
                                    " h makes more than " + std::to_string(MAX_STEPS) + " steps");
-    if (faults_) return;
+    if (log_.faults()) return;
     if (!opt_.eps) apply_controls_at(opt_.time);
     else {
         apply_controls_at_start();
-        if (duration_ <= 0) refuse("TIMES", 0, "", "the duration is 0: no extended period to simulate");
+        if (net_.options.duration <= 0) refuse("TIMES", 0, "", "the duration is 0: no extended period to simulate");
     }
-    for (const Node& n : nodes_)
+    for (const Node& n : net_.nodes)
         if (!opt_.eps && n.kind == NodeKind::Tank && opt_.time > 0) {
             note("tanks held at their initial levels at hour " + fmt(opt_.time));
             break;
         }
     build_links();
-    if (faults_) return;
+    if (log_.faults()) return;
     drop_unfed_junctions();
     tie_components();
     build_emitters();

@@ -16,27 +16,6 @@
 
 namespace hydran::inp {
 
-void Importer::read_emitters() {
-    for (const InpRow& row : inp_.rows("EMITTERS")) {
-        auto it = node_index_.find(row.words[0]);
-        if (it == node_index_.end()) {
-            refuse("EMITTERS", row.line, row.words[0], "no such node");
-            continue;
-        }
-        const double c = number(row, 1, "EMITTERS");
-        Node& n = nodes_[size_t(it->second)];
-        if (c == 0) continue;
-        if (c < 0 || !std::isfinite(c)) {
-            refuse("EMITTERS", row.line, n.id, "an emitter coefficient below 0");
-        } else if (n.kind != NodeKind::Junction) {
-            approximate("EMITTERS", row.line, n.id, "an emitter at a tank or reservoir; left out");
-        } else {
-            n.emitter = c;
-            n.emitter_line = row.line;
-        }
-    }
-}
-
 // The minor loss coefficient of an emitter pipe of coefficient `c` (flow
 // units of the INP file per pressure unit^0.5) in the card set's `units`,
 // and the pipe's diameter in those units, chosen so that K is near 10,000:
@@ -47,7 +26,7 @@ double Importer::emitter_minor_loss(double c, const Model& units, double& diamet
     // The pressure head of a pipe flow q (card units) in the emitter:
     // (q / flow_scale / c)² pressure units; the minor loss: dw·K/D⁴·(q/ff)².
     const double per_pressure = head_of_pressure(1.0);
-    const double scale = double(units.flow_factor) / (c * flow_scale_);
+    const double scale = double(units.flow_factor) / (c * net_.options.flow_scale);
     const double k_per_d4 = per_pressure * scale * scale / double(units.dw_constant);
     const double target = 10000.0;
     double d = std::pow(target / k_per_d4, 0.25) * double(units.diameter_factor);
@@ -61,25 +40,25 @@ double Importer::emitter_minor_loss(double c, const Model& units, double& diamet
 void Importer::build_emitters() {
     // The card set's unit constants, as the program's input sets them.
     Model units;
-    units.unit_code = unit_code_;
-    units.specific_gravity = float(specific_gravity_);
+    units.unit_code = net_.options.unit_code;
+    units.specific_gravity = float(net_.options.specific_gravity);
     set_unit_constants(units);
     int count = 0;
-    for (std::size_t k = 0; k < nodes_.size(); ++k) {
-        const Node& n = nodes_[k];
+    for (std::size_t k = 0; k < net_.nodes.size(); ++k) {
+        const Node& n = net_.nodes[k];
         if (n.emitter == 0) continue;
         const int junction = junction_of_node_.empty() ? -1 : junction_of_node_[k];
         if (junction < 0 || junctions_[size_t(junction)].dropped) continue;  // left out, noted
-        if (std::fabs(emitter_exponent_ - 0.5) > 1e-9 &&
+        if (std::fabs(net_.options.emitter_exponent - 0.5) > 1e-9 &&
             !approximate("EMITTERS", n.emitter_line, n.id,
-                         "emitter exponent " + fmt(emitter_exponent_) +
+                         "emitter exponent " + fmt(net_.options.emitter_exponent) +
                              " written as 0.5 (HYDRAN's minor loss goes with the square of the flow)"))
             continue;
         Pipe e;
         e.end1 = junction;
         e.end2 = -1;
         e.made = "emitter of junction " + n.id;
-        e.card.type_code = emitter_backflow_ ? 0 : 1;
+        e.card.type_code = net_.options.emitter_backflow ? 0 : 1;
         e.card.length = 0.01;
         e.card.roughness = short_roughness();
         e.card.minor_k = emitter_minor_loss(n.emitter, units, e.card.diameter);
@@ -96,7 +75,7 @@ void Importer::build_emitters() {
         note("emitters at " + std::to_string(count) + (count == 1 ? " junction" : " junctions") +
              " written as pipes to a fixed grade at the junction's elevation, whose minor loss "
              "passes the emitter's flow C·p^0.5" +
-             (emitter_backflow_ ? " (both ways, as EPANET's emitters with backflow)" : " (check valves: no backflow)"));
+             (net_.options.emitter_backflow ? " (both ways, as EPANET's emitters with backflow)" : " (check valves: no backflow)"));
 }
 
 }  // namespace hydran::inp

@@ -12,17 +12,17 @@
 namespace hydran::inp {
 
 std::string Importer::default_pattern() const {
-    if (!default_pattern_.empty()) return default_pattern_;
-    return patterns_.count("1") ? "1" : "";
+    if (!net_.options.default_pattern.empty()) return net_.options.default_pattern;
+    return net_.patterns.count("1") ? "1" : "";
 }
 
 double Importer::pattern_value(const std::string& id, double hours) const {
-    auto it = patterns_.find(id);
-    if (it == patterns_.end() || it->second.empty()) return 1.0;
+    auto it = net_.patterns.find(id);
+    if (it == net_.patterns.end() || it->second.empty()) return 1.0;
     // The times are checked when read (not negative, bounded); a step out
     // of range would still take the first multiplier, never a value
     // outside the pattern.
-    double step = std::floor((hours + pattern_start_) / pattern_step_ + 1e-9);
+    double step = std::floor((hours + net_.options.pattern_start) / net_.options.pattern_step + 1e-9);
     if (!(step >= 0 && step < 1e15)) step = 0;
     return it->second[size_t(std::fmod(step, double(it->second.size())))];
 }
@@ -31,7 +31,7 @@ double Importer::demand_at(const Node& n, double hours) const {
     double total = 0;
     for (const Demand& d : n.demands)
         total += d.base * pattern_value(d.pattern.empty() ? default_pattern() : d.pattern, hours);
-    return total * demand_multiplier_ * flow_scale_;
+    return total * net_.options.demand_multiplier * net_.options.flow_scale;
 }
 
 // Level and pressure controls on one link and one node, in open/close
@@ -39,14 +39,14 @@ double Importer::demand_at(const Node& n, double hours) const {
 void Importer::build_switches() {
     std::map<std::pair<std::string, std::string>, std::map<std::string, double>> pairs;
     std::map<std::pair<std::string, std::string>, int> line_of;
-    for (const Control& c : controls_) {
+    for (const Control& c : net_.controls) {
         if (c.timed) continue;
         std::string action = upper(c.action);
         if (action != "OPEN" && action != "CLOSED") {
             approximate("CONTROLS", c.line, c.link, "a setting control has no HYDRAN equivalent; left out");
             continue;
         }
-        const Node& n = nodes_[size_t(node_index_.at(c.node))];
+        const Node& n = net_.nodes[size_t(net_.node_index.at(c.node))];
         double grade = n.kind == NodeKind::Tank ? n.elevation + c.level : n.elevation + head_of_pressure(c.level);
         pairs[{c.link, c.node}][action + (c.above ? " ABOVE" : " BELOW")] = grade;
         line_of[{c.link, c.node}] = c.line;
@@ -69,14 +69,14 @@ void Importer::add_switch(const std::string& link, const std::string& node, int 
     const int pipe = pipe_of_link(link);
     if (pipe < 0 || pipes_[size_t(pipe)].dropped) return;
     int junction = -1;
-    const Node& n = nodes_[size_t(node_index_.at(node))];
+    const Node& n = net_.nodes[size_t(net_.node_index.at(node))];
     if (n.kind == NodeKind::Tank && tank_junction_.count(node)) {
         junction = tank_junction_.at(node);
         if (junctions_[size_t(junction)].id != n.id)
             note("switch of link " + link + " reads tank " + node + "'s level at junction " +
                  junctions_[size_t(junction)].id + ", at the other end of its pipe");
     } else if (n.kind == NodeKind::Junction) {
-        junction = junction_of(node_index_.at(node));
+        junction = junction_of(net_.node_index.at(node));
     } else {
         approximate("CONTROLS", line, link, "a control on reservoir " + node + "; left out");
         return;
@@ -97,10 +97,10 @@ void Importer::add_switch(const std::string& link, const std::string& node, int 
 // the duration, takes the patterns' values there, as the peer's does.
 std::set<double> Importer::change_times() const {
     std::set<double> times;
-    double end = duration_;
-    for (double t = pattern_step_ - std::fmod(pattern_start_, pattern_step_); t < end + 1e-9; t += pattern_step_)
+    double end = net_.options.duration;
+    for (double t = net_.options.pattern_step - std::fmod(net_.options.pattern_start, net_.options.pattern_step); t < end + 1e-9; t += net_.options.pattern_step)
         if (t > 1e-9) times.insert(std::round(t * 1e4) / 1e4);
-    for (const Control& c : controls_)
+    for (const Control& c : net_.controls)
         if (c.timed && c.time > 1e-9 && c.time < end + 1e-9) times.insert(std::round(c.time * 1e4) / 1e4);
     return times;
 }
@@ -113,13 +113,13 @@ std::set<std::string> Importer::choose_demand_factor() {
     std::vector<int> constant;
     for (size_t j = 0; j < junctions_.size(); ++j) {
         const Junction& jn = junctions_[j];
-        if (jn.dropped || jn.node < 0 || nodes_[size_t(jn.node)].kind != NodeKind::Junction) continue;
+        if (jn.dropped || jn.node < 0 || net_.nodes[size_t(jn.node)].kind != NodeKind::Junction) continue;
         bool varies = false;
-        for (const Demand& d : nodes_[size_t(jn.node)].demands) {
+        for (const Demand& d : net_.nodes[size_t(jn.node)].demands) {
             if (d.base == 0) continue;
             std::string pat = d.pattern.empty() ? default_pattern() : d.pattern;
-            auto it = patterns_.find(pat);
-            if (it == patterns_.end()) continue;
+            auto it = net_.patterns.find(pat);
+            if (it == net_.patterns.end()) continue;
             bool flat = std::all_of(it->second.begin(), it->second.end(), [&](double v) { return v == it->second[0]; });
             if (!flat) varying.insert(pat), varies = true;
         }
@@ -139,9 +139,9 @@ void Importer::add_timed_toggles(Change& c, const std::vector<const Control*>& t
         const Control& ctl = *timed[next_control];
         std::string want = upper(ctl.action);
         double speed = 0;
-        const auto link = link_index_.find(ctl.link);
-        if (want != "OPEN" && want != "CLOSED" && link != link_index_.end() &&
-            links_[size_t(link->second)].kind == LinkKind::Pump && parse_number(ctl.action, speed) && speed >= 0) {
+        const auto link = net_.link_index.find(ctl.link);
+        if (want != "OPEN" && want != "CLOSED" && link != net_.link_index.end() &&
+            net_.links[size_t(link->second)].kind == LinkKind::Pump && parse_number(ctl.action, speed) && speed >= 0) {
             // A pump's setting is its speed; 0 stops it.
             if (pipe_of_link(ctl.link) < 0 || pipes_[size_t(pipe_of_link(ctl.link))].dropped) continue;
             c.speeds.emplace_back(link->second, speed);
@@ -171,8 +171,8 @@ void Importer::add_timed_toggles(Change& c, const std::vector<const Control*>& t
 // (a speed above 0 also starts a stopped pump, as the peer starts it).
 void Importer::add_pattern_speeds(Change& c, std::map<std::string, std::string>& status,
                                   std::map<int, double>& speed_now) {
-    for (size_t k = 0; k < links_.size(); ++k) {
-        const Link& l = links_[k];
+    for (size_t k = 0; k < net_.links.size(); ++k) {
+        const Link& l = net_.links[k];
         if (l.kind != LinkKind::Pump || l.speed_pattern.empty()) continue;
         const int pipe = pipe_of_link_[k];
         if (pipe < 0 || pipes_[size_t(pipe)].dropped) continue;
@@ -197,7 +197,7 @@ std::vector<int> Importer::pipes_of_patterned_reservoirs() const {
     for (size_t k = 0; k < pipes_.size(); ++k) {
         const Pipe& p = pipes_[k];
         if (p.dropped || p.grade_node.empty()) continue;
-        const Node& n = nodes_[size_t(node_index_.at(p.grade_node))];
+        const Node& n = net_.nodes[size_t(net_.node_index.at(p.grade_node))];
         if (n.kind == NodeKind::Reservoir && !n.head_pattern.empty()) found.push_back(int(k));
     }
     return found;
@@ -210,7 +210,7 @@ std::vector<int> Importer::pipes_of_patterned_reservoirs() const {
 void Importer::add_reservoir_grades(Change& c, const std::vector<int>& patterned, std::map<int, double>& grade_now) {
     for (int k : patterned) {
         const Pipe& p = pipes_[size_t(k)];
-        const Node& n = nodes_[size_t(node_index_.at(p.grade_node))];
+        const Node& n = net_.nodes[size_t(net_.node_index.at(p.grade_node))];
         double was = grade_now.count(k) ? grade_now[k] : p.card.fixed_grade;
         double head = reservoir_head_at(n, c.time);
         if (std::fabs(head - was) < 0.0005) continue;  // the record's three decimals
@@ -229,15 +229,15 @@ void Importer::add_reservoir_grades(Change& c, const std::vector<int>& patterned
 void Importer::build_change_sets() {
     std::set<double> times = change_times();
     std::vector<const Control*> timed;
-    for (const Control& c : controls_)
+    for (const Control& c : net_.controls)
         if (c.timed) timed.push_back(&c);
     std::stable_sort(timed.begin(), timed.end(), [](auto a, auto b) { return a->time < b->time; });
 
     std::set<std::string> varying = choose_demand_factor();
     std::map<std::string, std::string> status;  // link id -> state as the data set leaves it
-    for (std::size_t k = 0; k < links_.size(); ++k)
+    for (std::size_t k = 0; k < net_.links.size(); ++k)
         if (pipe_of_link_[k] >= 0)
-            status[links_[k].id] = pipes_[size_t(pipe_of_link_[k])].card.type_code == 2 ? "CLOSED" : "OPEN";
+            status[net_.links[k].id] = pipes_[size_t(pipe_of_link_[k])].card.type_code == 2 ? "CLOSED" : "OPEN";
     std::map<int, double> grade_now;  // pipe index -> fixed grade as the change sets leave it
     const std::vector<int> patterned = pipes_of_patterned_reservoirs();
     std::map<int, double> speed_now;  // pump link index -> the speed its data have, as the change sets leave them
@@ -254,8 +254,8 @@ void Importer::build_change_sets() {
             }
             for (size_t j = 0; j < junctions_.size(); ++j) {
                 const Junction& jn = junctions_[j];
-                if (jn.dropped || jn.node < 0 || nodes_[size_t(jn.node)].kind != NodeKind::Junction) continue;
-                double d = demand_at(nodes_[size_t(jn.node)], t);
+                if (jn.dropped || jn.node < 0 || net_.nodes[size_t(jn.node)].kind != NodeKind::Junction) continue;
+                double d = demand_at(net_.nodes[size_t(jn.node)], t);
                 if (std::fabs(d - jn.demand) > 1e-9 * std::max(1.0, std::fabs(d))) c.demands[int(j)] = d;
             }
         }

@@ -33,7 +33,7 @@ void spread_flat_heads(double head[3]) {
 
 double Importer::widest_at(int node) const {
     const double widest = widest_[size_t(node)];
-    return widest > 0 ? widest : (si_ ? 300.0 : 12.0);
+    return widest > 0 ? widest : (net_.options.si ? 300.0 : 12.0);
 }
 
 // What the links are asked about node by node, gathered in one pass so that
@@ -41,17 +41,17 @@ double Importer::widest_at(int node) const {
 // at each node, the widest pipe or valve there, and the nodes whose level
 // or pressure a control watches.
 void Importer::index_links() {
-    links_at_.assign(nodes_.size(), {});
-    widest_.assign(nodes_.size(), 0.0);
-    pipe_of_link_.assign(links_.size(), -1);
-    for (size_t k = 0; k < links_.size(); ++k) {
-        const Link& l = links_[k];
+    links_at_.assign(net_.nodes.size(), {});
+    widest_.assign(net_.nodes.size(), 0.0);
+    pipe_of_link_.assign(net_.links.size(), -1);
+    for (size_t k = 0; k < net_.links.size(); ++k) {
+        const Link& l = net_.links[k];
         for (int end : {l.from_node, l.to_node}) {
             links_at_[size_t(end)].push_back(int(k));
             if (l.kind != LinkKind::Pump) widest_[size_t(end)] = std::max(widest_[size_t(end)], l.diameter);
         }
     }
-    for (const Control& c : controls_)
+    for (const Control& c : net_.controls)
         if (!c.timed) watched_.insert(c.node);
 }
 
@@ -87,8 +87,8 @@ bool Importer::point_curve(const Link& l, std::vector<std::pair<double, double>>
 
 bool Importer::pump_points(Link& l, double scale, double head[3], double flow[3],
                            std::vector<std::array<double, 2>>& further) {
-    auto it = curves_.find(l.curve);
-    if (it == curves_.end() || it->second.empty()) {
+    auto it = net_.curves.find(l.curve);
+    if (it == net_.curves.end() || it->second.empty()) {
         refuse("PUMPS", l.line, l.id, "curve " + l.curve + " not found");
         return false;
     }
@@ -137,17 +137,17 @@ void Importer::set_pump_data(const Link& l, double speed, CardPipe& card, bool q
         card.pump_field = l.power * speed * speed * speed;
         // The peer's constant-power pump gives the same head whatever the
         // liquid; HYDRAN's divides its useful power by the specific gravity.
-        if (specific_gravity_ != 1) {
-            card.pump_field *= specific_gravity_;
+        if (net_.options.specific_gravity != 1) {
+            card.pump_field *= net_.options.specific_gravity;
             if (!quiet)
                 note("pump " + l.id + ": power " + fmt(l.power) + " written as " + fmt(card.pump_field) +
-                     " (times the specific gravity " + fmt(specific_gravity_) + ") for the same head at the same flow");
+                     " (times the specific gravity " + fmt(net_.options.specific_gravity) + ") for the same head at the same flow");
         }
         return;
     }
     Link at_speed = l;
     at_speed.speed = speed;
-    if (pump_points(at_speed, flow_scale_, card.head, card.flow, card.further)) {
+    if (pump_points(at_speed, net_.options.flow_scale, card.head, card.flow, card.further)) {
         card.pump_field = -1;
         // The pump record holds heads to two decimals: a nearly flat curve
         // must still fall from point to point as written.
@@ -217,10 +217,10 @@ int Importer::feed_prv(const Link& l, const Node& a, const Node& b) {
 // The ends of the link's pipe. A link between two fixed grade nodes ends
 // at a new junction (`extra_end`), which a short pipe joins to the second.
 bool Importer::link_ends(const Link& l, const Fold* f, Pipe& p, int& extra_end, double& extra_grade) {
-    const int ia = f && f->at_from ? node_index_.at(f->other) : l.from_node;
-    const int ib = f && !f->at_from ? node_index_.at(f->other) : l.to_node;
-    const Node& a = nodes_[size_t(ia)];
-    const Node& b = nodes_[size_t(ib)];
+    const int ia = f && f->at_from ? net_.node_index.at(f->other) : l.from_node;
+    const int ib = f && !f->at_from ? net_.node_index.at(f->other) : l.to_node;
+    const Node& a = net_.nodes[size_t(ia)];
+    const Node& b = net_.nodes[size_t(ib)];
     // Only a tank has a junction of its own (tank_junction_).
     auto tank_junction = [&](const Node& n) {
         if (n.kind != NodeKind::Tank) return -1;
@@ -263,9 +263,9 @@ void Importer::build_link(Link& l) {
     p.id = l.id;
     auto fold = folds_.find(l.id);
     const Fold* f = fold == folds_.end() ? nullptr : &fold->second;
-    const Node& b = nodes_[size_t(f && !f->at_from ? node_index_.at(f->other) : l.to_node)];
+    const Node& b = net_.nodes[size_t(f && !f->at_from ? net_.node_index.at(f->other) : l.to_node)];
     // A folded PRV holds the grade of the junction between valve and pipe.
-    const Node& downstream = f ? nodes_[size_t(node_index_.at(f->junction))] : b;
+    const Node& downstream = f ? net_.nodes[size_t(net_.node_index.at(f->junction))] : b;
     int extra_end = -1;
     double extra_grade = 0;
     if (!link_ends(l, f, p, extra_end, extra_grade)) return;
@@ -282,7 +282,7 @@ void Importer::build_link(Link& l) {
     }
     if (f) {
         // The pipe's own data; the pump or valve stays on it.
-        const Link& q = links_[size_t(f->pipe_link)];
+        const Link& q = net_.links[size_t(f->pipe_link)];
         p.card.length = q.length;
         p.card.diameter = q.diameter;
         p.card.roughness = q.roughness;
@@ -292,7 +292,7 @@ void Importer::build_link(Link& l) {
         if (f->at_from ? q.from == f->junction : q.to == f->junction) reversed_links_.insert(q.id);
     }
     const int pipe = add_pipe(p);
-    pipe_of_link_[size_t(&l - links_.data())] = pipe;
+    pipe_of_link_[size_t(&l - net_.links.data())] = pipe;
     if (f) pipe_of_link_[size_t(f->pipe_link)] = pipe;
     if (extra_end >= 0) {
         // The short pipe from the link's own junction to its second node.
@@ -316,8 +316,8 @@ void Importer::build_link(Link& l) {
 // the tank's level (at the far end of a real pipe it would include the
 // pipe's head loss, and a pump would switch on the loss of its own flow).
 void Importer::build_tanks() {
-    for (size_t n = 0; n < nodes_.size(); ++n) {
-        const Node& t = nodes_[n];
+    for (size_t n = 0; n < net_.nodes.size(); ++n) {
+        const Node& t = net_.nodes[n];
         if (t.kind != NodeKind::Tank) continue;
         if (!opt_.eps) {
             build_tank_at_its_limit(t, int(n));
@@ -354,7 +354,7 @@ Pipe Importer::tank_connection(const Node& t, int node, int& junction) {
 // check valve that passes flow only the way the tank can take it.
 void Importer::build_tank_at_its_limit(const Node& t, int node) {
     // The peer's tolerance on a tank's limits, 0.0005 ft.
-    const double tolerance = si_ ? 0.0005 * 0.3048 : 0.0005;
+    const double tolerance = net_.options.si ? 0.0005 * 0.3048 : 0.0005;
     const bool empty = t.init <= t.min + tolerance, full = t.init >= t.max - tolerance;
     if (empty == full) return;  // between its limits, or a tank that cannot move at all
     int j = 0;
@@ -369,27 +369,27 @@ void Importer::build_tank_at_its_limit(const Node& t, int node) {
 
 void Importer::find_folds() {
     std::set<std::string> used;
-    for (size_t k = 0; k < links_.size(); ++k) {
-        const Link& l = links_[k];
+    for (size_t k = 0; k < net_.links.size(); ++k) {
+        const Link& l = net_.links[k];
         bool pump = l.kind == LinkKind::Pump;
         bool prv = l.kind == LinkKind::Valve && l.valve_type == "PRV" && l.status == "ACTIVE";
         if (!pump && !prv) continue;
         for (bool at_from : {false, true}) {
             if (prv && at_from) break;
             const std::string& v = at_from ? l.from : l.to;
-            const Node& n = nodes_[size_t(node_index_.at(v))];
+            const Node& n = net_.nodes[size_t(net_.node_index.at(v))];
             if (n.kind != NodeKind::Junction || n.emitter != 0 || watched_.count(v) || used.count(v)) continue;
             if (std::any_of(n.demands.begin(), n.demands.end(), [](const Demand& d) { return d.base != 0; })) continue;
             const std::vector<int>& links = links_at_[size_t(at_from ? l.from_node : l.to_node)];
             if (links.size() != 2) continue;
             int other = links[0] == int(k) ? links[1] : links[0];
-            const Link& p = links_[size_t(other)];
+            const Link& p = net_.links[size_t(other)];
             if (p.kind != LinkKind::Pipe || p.status != "OPEN" || folded_pipes_.count(p.id)) continue;
             std::string w = p.from == v ? p.to : p.from;
             if (w == (at_from ? l.to : l.from)) continue;
             // A PRV's pipe must end at a junction: its line runs from the
             // valve's grade to the pipe's far end.
-            if (prv && nodes_[size_t(node_index_.at(w))].kind != NodeKind::Junction) continue;
+            if (prv && net_.nodes[size_t(net_.node_index.at(w))].kind != NodeKind::Junction) continue;
             folds_[l.id] = {other, v, w, at_from};
             folded_pipes_.insert(p.id);
             used.insert(v);
@@ -404,7 +404,7 @@ void Importer::build_links() {
     index_links();
     build_tanks();
     find_folds();
-    for (Link& l : links_)
+    for (Link& l : net_.links)
         if (!folded_pipes_.count(l.id)) build_link(l);
     take_tank_pipes();
 }
@@ -416,8 +416,8 @@ bool Importer::level_watched(const std::string& tank) const { return watched_.co
 void Importer::take_tank_pipes() {
     for (auto& [tank, pipe] : tank_pipe_) {
         if (level_watched(tank)) continue;
-        const std::vector<int>& at = links_at_[size_t(node_index_.at(tank))];
-        if (at.size() != 1 || links_[size_t(at[0])].kind != LinkKind::Pipe) continue;
+        const std::vector<int>& at = links_at_[size_t(net_.node_index.at(tank))];
+        if (at.size() != 1 || net_.links[size_t(at[0])].kind != LinkKind::Pipe) continue;
         Pipe& p = pipes_[size_t(pipe_of_link_[size_t(at[0])])];
         int j = tank_junction_.at(tank);
         int other = p.end1 == j ? p.end2 : p.end1;

@@ -117,7 +117,7 @@ void Importer::tie_components() {
         tie.end2 = b;
         tie.card.type_code = 2;
         tie.card.length = short_length();
-        tie.card.diameter = si_ ? 100.0 : 4.0;
+        tie.card.diameter = net_.options.si ? 100.0 : 4.0;
         tie.card.roughness = short_roughness();
         add_pipe(tie);
     }

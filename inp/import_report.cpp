@@ -10,34 +10,17 @@
 
 namespace hydran::inp {
 
-void Importer::read_report_selection() {
-    for (const InpRow& row : inp_.rows("REPORT")) {
-        if (row.words.empty()) continue;
-        // NODE or NODES, LINK or LINKS, as the INP format's solver reads them.
-        const std::string key = upper(row.words[0]);
-        const bool nodes = key.rfind("NODE", 0) == 0, links = key.rfind("LINK", 0) == 0;
-        if (!nodes && !links) continue;
-        ReportList& list = nodes ? report_nodes_ : report_links_;
-        list.given = true;
-        for (size_t k = 1; k < row.words.size(); ++k) {
-            const std::string word = upper(row.words[k]);
-            if (word == "ALL") list.all = true;
-            else if (word != "NONE") list.ids.push_back({row.words[k], row.line});
-        }
-    }
-}
-
 void Importer::fill_output_selection() {
-    if (!report_nodes_.given && !report_links_.given) return;
-    if (report_nodes_.all && report_links_.all) return;  // every result
+    if (!net_.report_nodes.given && !net_.report_links.given) return;
+    if (net_.report_nodes.all && net_.report_links.all) return;  // every result
     CardSet& s = r_.set;
     s.output_selection = true;
-    if (report_nodes_.all) {
+    if (net_.report_nodes.all) {
         for (const CardJunction& j : s.junctions) s.selected_junctions.push_back(j.number);
     } else {
-        for (const auto& [id, line] : report_nodes_.ids) {
-            auto n = node_index_.find(id);
-            const int j = n == node_index_.end() ? -1 : junction_of_node_[size_t(n->second)];
+        for (const auto& [id, line] : net_.report_nodes.ids) {
+            auto n = net_.node_index.find(id);
+            const int j = n == net_.node_index.end() ? -1 : junction_of_node_[size_t(n->second)];
             if (j < 0 || junctions_[size_t(j)].dropped) {
                 note("[REPORT] line " + std::to_string(line) + ": node " + id + " is no junction of the data set, not reported");
                 continue;
@@ -45,12 +28,12 @@ void Importer::fill_output_selection() {
             s.selected_junctions.push_back(junctions_[size_t(j)].number);
         }
     }
-    if (report_links_.all) {
+    if (net_.report_links.all) {
         for (const CardPipe& p : s.pipes) s.selected_pipes.push_back(p.number);
     } else {
-        for (const auto& [id, line] : report_links_.ids) {
-            auto l = link_index_.find(id);
-            const int p = l == link_index_.end() ? -1 : pipe_of_link_[size_t(l->second)];
+        for (const auto& [id, line] : net_.report_links.ids) {
+            auto l = net_.link_index.find(id);
+            const int p = l == net_.link_index.end() ? -1 : pipe_of_link_[size_t(l->second)];
             if (p < 0 || pipes_[size_t(p)].dropped) {
                 note("[REPORT] line " + std::to_string(line) + ": link " + id + " is no pipe of the data set, not reported");
                 continue;

@@ -3,10 +3,11 @@
 // building steps need. A value that is not a number refuses the network
 // with its section and line.
 #include <cctype>
+#include <cmath>
 #include <map>
 #include <set>
 
-#include "inp/import_steps.h"
+#include "inp/import_sections.h"
 
 namespace hydran::inp {
 
@@ -24,30 +25,56 @@ std::string lower_words(const InpRow& row, size_t count) {
     return s;
 }
 
-}  // namespace
+// The times that index the patterns and the periods: each must be a time,
+// not negative, and (for the steps) above zero, so that no table is read
+// outside its ends and no count of steps runs away.
+void read_times(const InpFile& inp, InpNetwork& net, ImportLog& log) {
+    for (const InpRow& row : inp.rows("TIMES")) {
+        std::string key = upper(row.words[0]) + (row.words.size() > 1 ? " " + upper(row.words[1]) : "");
+        double* target = nullptr;
+        size_t at = 2;
+        bool step = false;
+        if (key == "DURATION" || upper(row.words[0]) == "DURATION") target = &net.options.duration, at = 1;
+        else if (key == "HYDRAULIC TIMESTEP") target = &net.options.hydraulic_step, step = true;
+        else if (key == "PATTERN TIMESTEP") target = &net.options.pattern_step, step = true;
+        else if (key == "PATTERN START") target = &net.options.pattern_start;
+        if (!target) continue;
+        double h = 0;
+        std::string what = at == 1 ? "duration" : lower_words(row, at);
+        std::string text = at < row.words.size() ? row.words[at] : "";
+        if (!parse_hours(row.words, at, h))
+            log.refuse("TIMES", row.line, "", what + " '" + text + "' is not a time");
+        else if (h < 0 || (step && h <= 0))
+            log.refuse("TIMES", row.line, "", what + " " + text + (step ? " is not above 0" : " is negative"));
+        else if (h > MAX_HOURS)
+            log.refuse("TIMES", row.line, "", what + " " + text + " is beyond " + fmt(MAX_HOURS) + " hours");
+        else
+            *target = h;
+    }
+}
 
-void Importer::read_options() {
+void read_options(const InpFile& inp, InpNetwork& net, ImportLog& log) {
     std::string units = "GPM", headloss = "H-W";
     double relative_viscosity = 1;
-    for (const InpRow& row : inp_.rows("OPTIONS")) {
+    for (const InpRow& row : inp.rows("OPTIONS")) {
         std::string key = upper(row.words[0]);
         std::string key2 = row.words.size() > 1 ? upper(row.words[1]) : "";
         if (key == "UNITS" && row.words.size() > 1) units = key2;
         else if (key == "HEADLOSS" && row.words.size() > 1) headloss = key2;
-        else if (key == "SPECIFIC") specific_gravity_ = number(row, 2, "OPTIONS", 1);
-        else if (key == "VISCOSITY") relative_viscosity = number(row, 1, "OPTIONS", 1);
-        else if (key == "TRIALS") trials_ = int(number(row, 1, "OPTIONS", 200));
-        else if (key == "ACCURACY") accuracy_ = number(row, 1, "OPTIONS", 0.001);
-        else if (key == "PATTERN" && row.words.size() > 1) default_pattern_ = row.words[1];
-        else if (key == "DEMAND" && key2 == "MULTIPLIER") demand_multiplier_ = number(row, 2, "OPTIONS", 1);
+        else if (key == "SPECIFIC") net.options.specific_gravity = log.number(row, 2, "OPTIONS", 1);
+        else if (key == "VISCOSITY") relative_viscosity = log.number(row, 1, "OPTIONS", 1);
+        else if (key == "TRIALS") net.options.trials = int(log.number(row, 1, "OPTIONS", 200));
+        else if (key == "ACCURACY") net.options.accuracy = log.number(row, 1, "OPTIONS", 0.001);
+        else if (key == "PATTERN" && row.words.size() > 1) net.options.default_pattern = row.words[1];
+        else if (key == "DEMAND" && key2 == "MULTIPLIER") net.options.demand_multiplier = log.number(row, 2, "OPTIONS", 1);
         else if (key == "DEMAND" && key2 == "MODEL" && row.words.size() > 2 && upper(row.words[2]) == "PDA")
-            approximate("OPTIONS", row.line, "", "pressure driven demands: every demand taken in full");
-        else if (key == "EMITTER" && key2 == "EXPONENT") emitter_exponent_ = number(row, 2, "OPTIONS", 0.5);
+            log.approximate("OPTIONS", row.line, "", "pressure driven demands: every demand taken in full");
+        else if (key == "EMITTER" && key2 == "EXPONENT") net.options.emitter_exponent = log.number(row, 2, "OPTIONS", 0.5);
         else if (key == "EMITTER" && key2 == "BACKFLOW" && row.words.size() > 2)
-            emitter_backflow_ = upper(row.words[2]) != "NO";
+            net.options.emitter_backflow = upper(row.words[2]) != "NO";
         else if (key == "PRESSURE" && (key2 == "PSI" || key2 == "METERS" || key2 == "KPA" ||
                                          key2 == "BAR" || key2 == "FEET"))
-            pressure_units_ = key2;
+            net.options.pressure_units = key2;
     }
     static const std::map<std::string, std::pair<int, double>> flows = {
         {"CFS", {0, 1.0}}, {"GPM", {1, 1.0}}, {"MGD", {2, 1.0}},
@@ -56,21 +83,21 @@ void Importer::read_options() {
         {"CMD", {3, 1.0}}};
     if (units == "SI") {
         // The peer reads the word SI as litres per second.
-        note("flow units SI read as LPS, as the INP format's own solver reads them");
+        log.note("flow units SI read as LPS, as the INP format's own solver reads them");
         units = "LPS";
     }
     auto it = flows.find(units);
     if (it == flows.end()) {
-        refuse("OPTIONS", 0, "", "flow units " + units + " unknown");
+        log.refuse("OPTIONS", 0, "", "flow units " + units + " unknown");
     } else {
-        unit_code_ = it->second.first;
-        flow_scale_ = it->second.second;
-        si_ = unit_code_ == 3;
-        if (units == "IMGD" || units == "AFD") note("flows converted from " + units + " to GPM");
-        else if (si_ && units != "CMD") note("flows converted from " + units + " to CMD");
+        net.options.unit_code = it->second.first;
+        net.options.flow_scale = it->second.second;
+        net.options.si = net.options.unit_code == 3;
+        if (units == "IMGD" || units == "AFD") log.note("flows converted from " + units + " to GPM");
+        else if (net.options.si && units != "CMD") log.note("flows converted from " + units + " to CMD");
     }
-    if (headloss == "D-W") viscosity_ = (si_ ? 1.0e-6 : 1.1e-5) * relative_viscosity;
-    else if (headloss != "H-W") refuse("OPTIONS", 0, "", "head loss law " + headloss + " has no HYDRAN equivalent");
+    if (headloss == "D-W") net.options.viscosity = (net.options.si ? 1.0e-6 : 1.1e-5) * relative_viscosity;
+    else if (headloss != "H-W") log.refuse("OPTIONS", 0, "", "head loss law " + headloss + " has no HYDRAN equivalent");
     // Both solvers stop on the same measure (the flow changes over the
     // flows), but the INP format's own solver goes on while link states
     // change and HYDRAN's stops at the first trial below it: at a coarse
@@ -78,139 +105,101 @@ void Importer::read_options() {
     // from the solution the other solver reaches (on the peer suite's
     // exnet networks 4 % in the largest flows even at 0.005). The INP
     // format's own default is the coarsest taken.
-    if (accuracy_ > COARSEST_ACCURACY) {
-        note("accuracy " + fmt(accuracy_) + " tightened to " + fmt(COARSEST_ACCURACY) +
+    if (net.options.accuracy > COARSEST_ACCURACY) {
+        log.note("accuracy " + fmt(net.options.accuracy) + " tightened to " + fmt(COARSEST_ACCURACY) +
              ", the INP format's default: HYDRAN stops at the first trial below it");
-        accuracy_ = COARSEST_ACCURACY;
+        net.options.accuracy = COARSEST_ACCURACY;
     }
-    if (trials_ > 99999) trials_ = 99999;
-    if (trials_ < 1) trials_ = 200;
+    if (net.options.trials > 99999) net.options.trials = 99999;
+    if (net.options.trials < 1) net.options.trials = 200;
 
-    read_times();
-}
-
-// The times that index the patterns and the periods: each must be a time,
-// not negative, and (for the steps) above zero, so that no table is read
-// outside its ends and no count of steps runs away.
-void Importer::read_times() {
-    for (const InpRow& row : inp_.rows("TIMES")) {
-        std::string key = upper(row.words[0]) + (row.words.size() > 1 ? " " + upper(row.words[1]) : "");
-        double* target = nullptr;
-        size_t at = 2;
-        bool step = false;
-        if (key == "DURATION" || upper(row.words[0]) == "DURATION") target = &duration_, at = 1;
-        else if (key == "HYDRAULIC TIMESTEP") target = &hydraulic_step_, step = true;
-        else if (key == "PATTERN TIMESTEP") target = &pattern_step_, step = true;
-        else if (key == "PATTERN START") target = &pattern_start_;
-        if (!target) continue;
-        double h = 0;
-        std::string what = at == 1 ? "duration" : lower_words(row, at);
-        std::string text = at < row.words.size() ? row.words[at] : "";
-        if (!parse_hours(row.words, at, h))
-            refuse("TIMES", row.line, "", what + " '" + text + "' is not a time");
-        else if (h < 0 || (step && h <= 0))
-            refuse("TIMES", row.line, "", what + " " + text + (step ? " is not above 0" : " is negative"));
-        else if (h > MAX_HOURS)
-            refuse("TIMES", row.line, "", what + " " + text + " is beyond " + fmt(MAX_HOURS) + " hours");
-        else
-            *target = h;
-    }
-}
-
-void Importer::read_nodes() {
-    const std::size_t nodes = inp_.rows("JUNCTIONS").size() + inp_.rows("RESERVOIRS").size() + inp_.rows("TANKS").size();
-    nodes_.reserve(nodes);
-    node_index_.reserve(nodes);
-    for (const InpRow& row : inp_.rows("JUNCTIONS")) {
-        Node n = start_node(row, NodeKind::Junction, "JUNCTIONS");
-        double base = number(row, 2, "JUNCTIONS");
-        n.demands.push_back({base, row.words.size() > 3 ? row.words[3] : ""});
-        add_node(std::move(n), "JUNCTIONS");
-    }
-    for (const InpRow& row : inp_.rows("RESERVOIRS")) {
-        Node n = start_node(row, NodeKind::Reservoir, "RESERVOIRS");
-        if (row.words.size() > 2) n.head_pattern = row.words[2];
-        add_node(std::move(n), "RESERVOIRS");
-    }
-    for (const InpRow& row : inp_.rows("TANKS")) {
-        Node n = start_node(row, NodeKind::Tank, "TANKS");
-        n.init = number(row, 2, "TANKS");
-        n.min = number(row, 3, "TANKS");
-        n.max = number(row, 4, "TANKS");
-        n.diameter = number(row, 5, "TANKS");
-        if (row.words.size() > 7 && row.words[7] != "*") n.volume_curve = row.words[7];
-        add_node(std::move(n), "TANKS");
-    }
-    // [DEMANDS] categories replace the [JUNCTIONS] demand of their junction.
-    std::set<std::string> replaced;
-    for (const InpRow& row : inp_.rows("DEMANDS")) {
-        auto it = node_index_.find(row.words[0]);
-        if (it == node_index_.end() || nodes_[it->second].kind != NodeKind::Junction) {
-            refuse("DEMANDS", row.line, row.words[0], "not a junction");
-            continue;
-        }
-        Node& n = nodes_[it->second];
-        if (replaced.insert(n.id).second) n.demands.clear();
-        n.demands.push_back({number(row, 1, "DEMANDS"), row.words.size() > 2 ? row.words[2] : ""});
-    }
-    for (const InpRow& row : inp_.rows("COORDINATES")) {
-        auto it = node_index_.find(row.words[0]);
-        if (it == node_index_.end() || row.words.size() < 3) continue;
-        nodes_[it->second].x = row.words[1];
-        nodes_[it->second].y = row.words[2];
-    }
-}
-
-void Importer::add_node(Node n, const std::string& section) {
-    if (node_index_.count(n.id)) {
-        refuse(section, n.line, n.id, "node id used twice");
-        return;
-    }
-    node_index_[n.id] = int(nodes_.size());
-    nodes_.push_back(std::move(n));
+    read_times(inp, net, log);
 }
 
 // The id, where the node stands and its elevation: common to every kind.
-Node Importer::start_node(const InpRow& row, NodeKind kind, const char* section) {
+Node start_node(ImportLog& log, const InpRow& row, NodeKind kind, const char* section) {
     Node n;
     n.id = row.words[0];
     n.line = row.line;
     n.kind = kind;
-    n.elevation = number(row, 1, section);
+    n.elevation = log.number(row, 1, section);
     return n;
 }
 
-void Importer::read_links() {
-    const std::size_t links = inp_.rows("PIPES").size() + inp_.rows("PUMPS").size() + inp_.rows("VALVES").size();
-    links_.reserve(links);
-    link_index_.reserve(links);
-    read_pipes();
-    read_pumps();
-    read_valves();
-    for (const InpRow& row : inp_.rows("VERTICES")) (void)row;  // drawn straight
+void add_node(InpNetwork& net, ImportLog& log, Node n, const std::string& section) {
+    if (net.node_index.count(n.id)) {
+        log.refuse(section, n.line, n.id, "node id used twice");
+        return;
+    }
+    net.node_index[n.id] = int(net.nodes.size());
+    net.nodes.push_back(std::move(n));
 }
 
-void Importer::add_link(Link l) {
-    if (link_index_.count(l.id)) {
-        refuse(l.section, l.line, l.id, "link id used twice");
+void read_nodes(const InpFile& inp, InpNetwork& net, ImportLog& log) {
+    const std::size_t nodes = inp.rows("JUNCTIONS").size() + inp.rows("RESERVOIRS").size() + inp.rows("TANKS").size();
+    net.nodes.reserve(nodes);
+    net.node_index.reserve(nodes);
+    for (const InpRow& row : inp.rows("JUNCTIONS")) {
+        Node n = start_node(log, row, NodeKind::Junction, "JUNCTIONS");
+        double base = log.number(row, 2, "JUNCTIONS");
+        n.demands.push_back({base, row.words.size() > 3 ? row.words[3] : ""});
+        add_node(net, log, std::move(n), "JUNCTIONS");
+    }
+    for (const InpRow& row : inp.rows("RESERVOIRS")) {
+        Node n = start_node(log, row, NodeKind::Reservoir, "RESERVOIRS");
+        if (row.words.size() > 2) n.head_pattern = row.words[2];
+        add_node(net, log, std::move(n), "RESERVOIRS");
+    }
+    for (const InpRow& row : inp.rows("TANKS")) {
+        Node n = start_node(log, row, NodeKind::Tank, "TANKS");
+        n.init = log.number(row, 2, "TANKS");
+        n.min = log.number(row, 3, "TANKS");
+        n.max = log.number(row, 4, "TANKS");
+        n.diameter = log.number(row, 5, "TANKS");
+        if (row.words.size() > 7 && row.words[7] != "*") n.volume_curve = row.words[7];
+        add_node(net, log, std::move(n), "TANKS");
+    }
+    // [DEMANDS] categories replace the [JUNCTIONS] demand of their junction.
+    std::set<std::string> replaced;
+    for (const InpRow& row : inp.rows("DEMANDS")) {
+        auto it = net.node_index.find(row.words[0]);
+        if (it == net.node_index.end() || net.nodes[it->second].kind != NodeKind::Junction) {
+            log.refuse("DEMANDS", row.line, row.words[0], "not a junction");
+            continue;
+        }
+        Node& n = net.nodes[it->second];
+        if (replaced.insert(n.id).second) n.demands.clear();
+        n.demands.push_back({log.number(row, 1, "DEMANDS"), row.words.size() > 2 ? row.words[2] : ""});
+    }
+    for (const InpRow& row : inp.rows("COORDINATES")) {
+        auto it = net.node_index.find(row.words[0]);
+        if (it == net.node_index.end() || row.words.size() < 3) continue;
+        net.nodes[it->second].x = row.words[1];
+        net.nodes[it->second].y = row.words[2];
+    }
+}
+
+void add_link(InpNetwork& net, ImportLog& log, Link l) {
+    if (net.link_index.count(l.id)) {
+        log.refuse(l.section, l.line, l.id, "link id used twice");
         return;
     }
     for (auto [end, index] : {std::pair{&l.from, &l.from_node}, std::pair{&l.to, &l.to_node}}) {
-        auto it = node_index_.find(*end);
-        if (it == node_index_.end()) refuse(l.section, l.line, l.id, "end " + *end + " is no node");
+        auto it = net.node_index.find(*end);
+        if (it == net.node_index.end()) log.refuse(l.section, l.line, l.id, "end " + *end + " is no node");
         else *index = it->second;
     }
-    if (l.from == l.to) refuse(l.section, l.line, l.id, "both ends at node " + l.from);
-    link_index_[l.id] = int(links_.size());
-    links_.push_back(std::move(l));
+    if (l.from == l.to) log.refuse(l.section, l.line, l.id, "both ends at node " + l.from);
+    net.link_index[l.id] = int(net.links.size());
+    net.links.push_back(std::move(l));
 }
 
 // The id, the ends and where the link stands: common to every kind. A row
 // with fewer than `fields` words is refused.
-bool Importer::start_link(const InpRow& row, const char* section, LinkKind kind,
+bool start_link(ImportLog& log, const InpRow& row, const char* section, LinkKind kind,
                           std::size_t fields, Link& l) {
     if (row.words.size() < fields) {
-        refuse(section, row.line, row.words[0], "too few fields");
+        log.refuse(section, row.line, row.words[0], "too few fields");
         return false;
     }
     l.id = row.words[0];
@@ -222,13 +211,13 @@ bool Importer::start_link(const InpRow& row, const char* section, LinkKind kind,
     return true;
 }
 
-void Importer::read_pipes() {
-    for (const InpRow& row : inp_.rows("PIPES")) {
+void read_pipes(const InpFile& inp, InpNetwork& net, ImportLog& log) {
+    for (const InpRow& row : inp.rows("PIPES")) {
         Link l;
-        if (!start_link(row, "PIPES", LinkKind::Pipe, 6, l)) continue;
-        l.length = number(row, 3, "PIPES");
-        l.diameter = number(row, 4, "PIPES");
-        l.roughness = number(row, 5, "PIPES");
+        if (!start_link(log, row, "PIPES", LinkKind::Pipe, 6, l)) continue;
+        l.length = log.number(row, 3, "PIPES");
+        l.diameter = log.number(row, 4, "PIPES");
+        l.roughness = log.number(row, 5, "PIPES");
         size_t k = 6;
         double minor = 0;
         if (k < row.words.size() && parse_number(row.words[k], minor)) {
@@ -237,21 +226,21 @@ void Importer::read_pipes() {
         }
         if (k < row.words.size()) l.status = upper(row.words[k]);
         if (l.status != "OPEN" && l.status != "CLOSED" && l.status != "CV")
-            refuse("PIPES", row.line, l.id, "status " + l.status + " unknown");
+            log.refuse("PIPES", row.line, l.id, "status " + l.status + " unknown");
         // As the INP format's own solver requires; a Darcy-Weisbach
         // roughness of 0 is a smooth pipe.
-        if (l.length <= 0) refuse("PIPES", row.line, l.id, "length " + row.words[3] + " is not above 0");
-        if (l.diameter <= 0) refuse("PIPES", row.line, l.id, "diameter " + row.words[4] + " is not above 0");
-        if (l.roughness < 0 || (l.roughness == 0 && viscosity_ == 0))
-            refuse("PIPES", row.line, l.id, "roughness " + row.words[5] + (l.roughness < 0 ? " is negative" : " is not above 0"));
-        add_link(std::move(l));
+        if (l.length <= 0) log.refuse("PIPES", row.line, l.id, "length " + row.words[3] + " is not above 0");
+        if (l.diameter <= 0) log.refuse("PIPES", row.line, l.id, "diameter " + row.words[4] + " is not above 0");
+        if (l.roughness < 0 || (l.roughness == 0 && net.options.viscosity == 0))
+            log.refuse("PIPES", row.line, l.id, "roughness " + row.words[5] + (l.roughness < 0 ? " is negative" : " is not above 0"));
+        add_link(net, log, std::move(l));
     }
 }
 
-void Importer::read_pumps() {
-    for (const InpRow& row : inp_.rows("PUMPS")) {
+void read_pumps(const InpFile& inp, InpNetwork& net, ImportLog& log) {
+    for (const InpRow& row : inp.rows("PUMPS")) {
         Link l;
-        if (!start_link(row, "PUMPS", LinkKind::Pump, 3, l)) continue;
+        if (!start_link(log, row, "PUMPS", LinkKind::Pump, 3, l)) continue;
         bool described = false;
         for (size_t k = 3; k + 1 < row.words.size(); k += 2) {
             std::string key = upper(row.words[k]);
@@ -260,41 +249,172 @@ void Importer::read_pumps() {
                 described = true;
             } else if (key == "POWER") {
                 l.power_pump = true;
-                l.power = number(row, k + 1, "PUMPS");
+                l.power = log.number(row, k + 1, "PUMPS");
                 described = true;
             } else if (key == "SPEED") {
-                l.speed = number(row, k + 1, "PUMPS", 1);
+                l.speed = log.number(row, k + 1, "PUMPS", 1);
             } else if (key == "PATTERN") {
                 l.speed_pattern = row.words[k + 1];
             }
         }
-        if (!described) refuse("PUMPS", row.line, l.id, "neither HEAD nor POWER");
-        add_link(std::move(l));
+        if (!described) log.refuse("PUMPS", row.line, l.id, "neither HEAD nor POWER");
+        add_link(net, log, std::move(l));
     }
 }
 
-void Importer::read_valves() {
-    for (const InpRow& row : inp_.rows("VALVES")) {
+void read_valves(const InpFile& inp, InpNetwork& net, ImportLog& log) {
+    for (const InpRow& row : inp.rows("VALVES")) {
         Link l;
-        if (!start_link(row, "VALVES", LinkKind::Valve, 6, l)) continue;
-        l.diameter = number(row, 3, "VALVES");
+        if (!start_link(log, row, "VALVES", LinkKind::Valve, 6, l)) continue;
+        l.diameter = log.number(row, 3, "VALVES");
         l.valve_type = upper(row.words[4]);
         l.status = "ACTIVE";
         if (l.valve_type == "GPV") l.curve = row.words[5];
-        else l.setting = number(row, 5, "VALVES");
-        l.minor = number(row, 6, "VALVES");
-        if (l.diameter <= 0) refuse("VALVES", row.line, l.id, "diameter " + row.words[3] + " is not above 0");
-        add_link(std::move(l));
+        else l.setting = log.number(row, 5, "VALVES");
+        l.minor = log.number(row, 6, "VALVES");
+        if (l.diameter <= 0) log.refuse("VALVES", row.line, l.id, "diameter " + row.words[3] + " is not above 0");
+        add_link(net, log, std::move(l));
     }
 }
 
-void Importer::read_curves_and_patterns() {
-    for (const InpRow& row : inp_.rows("CURVES"))
-        curves_[row.words[0]].emplace_back(number(row, 1, "CURVES"), number(row, 2, "CURVES"));
-    for (const InpRow& row : inp_.rows("PATTERNS"))
-        for (size_t k = 1; k < row.words.size(); ++k)
-            patterns_[row.words[0]].push_back(number(row, k, "PATTERNS", 1));
+void read_links(const InpFile& inp, InpNetwork& net, ImportLog& log) {
+    const std::size_t links = inp.rows("PIPES").size() + inp.rows("PUMPS").size() + inp.rows("VALVES").size();
+    net.links.reserve(links);
+    net.link_index.reserve(links);
+    read_pipes(inp, net, log);
+    read_pumps(inp, net, log);
+    read_valves(inp, net, log);
+    for (const InpRow& row : inp.rows("VERTICES")) (void)row;  // drawn straight
 }
+
+void read_curves_and_patterns(const InpFile& inp, InpNetwork& net, ImportLog& log) {
+    for (const InpRow& row : inp.rows("CURVES"))
+        net.curves[row.words[0]].emplace_back(log.number(row, 1, "CURVES"), log.number(row, 2, "CURVES"));
+    for (const InpRow& row : inp.rows("PATTERNS"))
+        for (size_t k = 1; k < row.words.size(); ++k)
+            net.patterns[row.words[0]].push_back(log.number(row, k, "PATTERNS", 1));
+}
+
+void read_status(const InpFile& inp, InpNetwork& net, ImportLog& log) {
+    for (const InpRow& row : inp.rows("STATUS")) {
+        auto it = net.link_index.find(row.words[0]);
+        if (it == net.link_index.end() || row.words.size() < 2) {
+            log.refuse("STATUS", row.line, row.words[0], "not a link");
+            continue;
+        }
+        apply_status(net.links[it->second], row.words[1]);
+    }
+}
+
+void read_controls(const InpFile& inp, InpNetwork& net, ImportLog& log) {
+    for (const InpRow& row : inp.rows("CONTROLS")) {
+        std::vector<std::string> w;
+        for (const std::string& s : row.words) w.push_back(upper(s));
+        Control c;
+        c.line = row.line;
+        bool ok = w.size() >= 6 && w[0] == "LINK" && net.link_index.count(row.words[1]);
+        if (ok) {
+            c.link = row.words[1];
+            c.action = row.words[2];
+        }
+        if (ok && w[3] == "AT" && w[4] == "TIME") {
+            c.timed = parse_hours(row.words, 5, c.time);
+            ok = c.timed;
+        } else if (ok && w.size() >= 8 && w[3] == "IF" && w[4] == "NODE" &&
+                   (w[6] == "ABOVE" || w[6] == "BELOW") && net.node_index.count(row.words[5])) {
+            c.node = row.words[5];
+            c.above = w[6] == "ABOVE";
+            ok = parse_number(row.words[7], c.level);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            log.approximate("CONTROLS", row.line, "", "control '" + [&] {
+                std::string s;
+                for (const std::string& x : row.words) s += (s.empty() ? "" : " ") + x;
+                return s;
+            }() + "' has no HYDRAN equivalent and is left out");
+            continue;
+        }
+        net.controls.push_back(c);
+    }
+    if (!inp.rows("RULES").empty())
+        log.approximate("RULES", inp.rows("RULES").front().line, "", "rule-based controls left out");
+}
+
+// A section the converter does not know may hold what the network needs (a
+// misspelled [CONTROL] holds its controls): refused when it has data, noted
+// when it holds only comments.
+void check_section_names(const InpFile& inp, ImportLog& log) {
+    static const std::set<std::string> known = {
+        "TITLE",    "JUNCTIONS", "RESERVOIRS", "TANKS",  "PIPES",    "PUMPS",       "VALVES",
+        "EMITTERS", "CURVES",    "PATTERNS",   "ENERGY", "STATUS",   "CONTROLS",    "RULES",
+        "DEMANDS",  "QUALITY",   "REACTIONS",  "SOURCES", "MIXING",  "OPTIONS",     "TIMES",
+        "REPORT",   "COORDINATES", "VERTICES", "LABELS", "BACKDROP", "TAGS",        "LEAKAGE",
+        "END"};
+    for (const auto& [name, line] : inp.section_lines) {
+        if (known.count(name)) continue;
+        const std::vector<InpRow>& rows = inp.rows(name);
+        if (rows.empty())
+            log.note("[" + name + "] at line " + std::to_string(line) + " is no INP section; it holds no data");
+        else
+            log.refuse(name, rows.front().line, "", "no INP section of that name (its data would be lost)");
+    }
+}
+
+void note_ignored_sections(const InpFile& inp, ImportLog& log) {
+    for (const char* s : {"QUALITY", "SOURCES", "REACTIONS", "MIXING"})
+        if (!inp.rows(s).empty()) {
+            log.note("water quality data ignored");
+            break;
+        }
+    for (const InpRow& row : inp.rows("ENERGY"))
+        if (upper(row.words[0]) == "PUMP") {
+            log.note("energy data ignored");
+            break;
+        }
+}
+
+void read_emitters(const InpFile& inp, InpNetwork& net, ImportLog& log) {
+    for (const InpRow& row : inp.rows("EMITTERS")) {
+        auto it = net.node_index.find(row.words[0]);
+        if (it == net.node_index.end()) {
+            log.refuse("EMITTERS", row.line, row.words[0], "no such node");
+            continue;
+        }
+        const double c = log.number(row, 1, "EMITTERS");
+        Node& n = net.nodes[size_t(it->second)];
+        if (c == 0) continue;
+        if (c < 0 || !std::isfinite(c)) {
+            log.refuse("EMITTERS", row.line, n.id, "an emitter coefficient below 0");
+        } else if (n.kind != NodeKind::Junction) {
+            log.approximate("EMITTERS", row.line, n.id, "an emitter at a tank or reservoir; left out");
+        } else {
+            n.emitter = c;
+            n.emitter_line = row.line;
+        }
+    }
+}
+
+// [REPORT]'s Nodes and Links, the report's output selection (import_report.cpp).
+void read_report_selection(const InpFile& inp, InpNetwork& net) {
+    for (const InpRow& row : inp.rows("REPORT")) {
+        if (row.words.empty()) continue;
+        // NODE or NODES, LINK or LINKS, as the INP format's solver reads them.
+        const std::string key = upper(row.words[0]);
+        const bool nodes = key.rfind("NODE", 0) == 0, links = key.rfind("LINK", 0) == 0;
+        if (!nodes && !links) continue;
+        ReportList& list = nodes ? net.report_nodes : net.report_links;
+        list.given = true;
+        for (size_t k = 1; k < row.words.size(); ++k) {
+            const std::string word = upper(row.words[k]);
+            if (word == "ALL") list.all = true;
+            else if (word != "NONE") list.ids.push_back({row.words[k], row.line});
+        }
+    }
+}
+
+}  // namespace
 
 // A [STATUS] entry, or a control's action: OPEN, CLOSED, or a setting.
 void apply_status(Link& l, const std::string& word) {
@@ -321,84 +441,20 @@ void apply_status(Link& l, const std::string& word) {
     }
 }
 
-void Importer::read_status() {
-    for (const InpRow& row : inp_.rows("STATUS")) {
-        auto it = link_index_.find(row.words[0]);
-        if (it == link_index_.end() || row.words.size() < 2) {
-            refuse("STATUS", row.line, row.words[0], "not a link");
-            continue;
-        }
-        apply_status(links_[it->second], row.words[1]);
-    }
-}
-
-void Importer::read_controls() {
-    for (const InpRow& row : inp_.rows("CONTROLS")) {
-        std::vector<std::string> w;
-        for (const std::string& s : row.words) w.push_back(upper(s));
-        Control c;
-        c.line = row.line;
-        bool ok = w.size() >= 6 && w[0] == "LINK" && link_index_.count(row.words[1]);
-        if (ok) {
-            c.link = row.words[1];
-            c.action = row.words[2];
-        }
-        if (ok && w[3] == "AT" && w[4] == "TIME") {
-            c.timed = parse_hours(row.words, 5, c.time);
-            ok = c.timed;
-        } else if (ok && w.size() >= 8 && w[3] == "IF" && w[4] == "NODE" &&
-                   (w[6] == "ABOVE" || w[6] == "BELOW") && node_index_.count(row.words[5])) {
-            c.node = row.words[5];
-            c.above = w[6] == "ABOVE";
-            ok = parse_number(row.words[7], c.level);
-        } else {
-            ok = false;
-        }
-        if (!ok) {
-            approximate("CONTROLS", row.line, "", "control '" + [&] {
-                std::string s;
-                for (const std::string& x : row.words) s += (s.empty() ? "" : " ") + x;
-                return s;
-            }() + "' has no HYDRAN equivalent and is left out");
-            continue;
-        }
-        controls_.push_back(c);
-    }
-    if (!inp_.rows("RULES").empty())
-        approximate("RULES", inp_.rows("RULES").front().line, "", "rule-based controls left out");
-}
-
-// A section the converter does not know may hold what the network needs (a
-// misspelled [CONTROL] holds its controls): refused when it has data, noted
-// when it holds only comments.
-void Importer::check_section_names() {
-    static const std::set<std::string> known = {
-        "TITLE",    "JUNCTIONS", "RESERVOIRS", "TANKS",  "PIPES",    "PUMPS",       "VALVES",
-        "EMITTERS", "CURVES",    "PATTERNS",   "ENERGY", "STATUS",   "CONTROLS",    "RULES",
-        "DEMANDS",  "QUALITY",   "REACTIONS",  "SOURCES", "MIXING",  "OPTIONS",     "TIMES",
-        "REPORT",   "COORDINATES", "VERTICES", "LABELS", "BACKDROP", "TAGS",        "LEAKAGE",
-        "END"};
-    for (const auto& [name, line] : inp_.section_lines) {
-        if (known.count(name)) continue;
-        const std::vector<InpRow>& rows = inp_.rows(name);
-        if (rows.empty())
-            note("[" + name + "] at line " + std::to_string(line) + " is no INP section; it holds no data");
-        else
-            refuse(name, rows.front().line, "", "no INP section of that name (its data would be lost)");
-    }
-}
-
-void Importer::note_ignored_sections() {
-    for (const char* s : {"QUALITY", "SOURCES", "REACTIONS", "MIXING"})
-        if (!inp_.rows(s).empty()) {
-            note("water quality data ignored");
-            break;
-        }
-    for (const InpRow& row : inp_.rows("ENERGY"))
-        if (upper(row.words[0]) == "PUMP") {
-            note("energy data ignored");
-            break;
-        }
+InpNetwork read_inp_network(const InpFile& inp, ImportLog& log) {
+    InpNetwork net;
+    check_section_names(inp, log);
+    read_options(inp, net, log);
+    read_nodes(inp, net, log);
+    read_curves_and_patterns(inp, net, log);
+    read_links(inp, net, log);
+    read_status(inp, net, log);
+    read_controls(inp, net, log);
+    read_emitters(inp, net, log);
+    read_report_selection(inp, net);
+    note_ignored_sections(inp, log);
+    net.title = inp.title;
+    return net;
 }
 
 }  // namespace hydran::inp

@@ -1,8 +1,9 @@
-// The converter's working state from an INP network to a card set, shared
-// by the files of its steps: the section readers (import_sections.cpp), the
-// links (import_links.cpp), the repairs (import_repairs.cpp), the EPS parts
-// (import_eps.cpp) and the run itself with numbering, capacity checks and
-// the card set (import.cpp).
+// The building of a card set from an INP network (the plain value the
+// section readers make, import_sections.h), shared by the files of its
+// steps: the links (import_links.cpp), the repairs (import_repairs.cpp),
+// the EPS parts (import_eps.cpp), the emitters (import_emitters.cpp), the
+// report's selection (import_report.cpp) and the run itself with the
+// numbering, the counts and the card set (import.cpp).
 #pragma once
 
 #include <map>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "inp/import.h"
+#include "inp/import_log.h"
+#include "inp/import_sections.h"
 #include "inp/inp_network.h"
 
 namespace hydran {
@@ -66,57 +69,25 @@ struct Fold {
     bool at_from = false;
 };
 
-std::string fmt(double v);
-
-// The longest time the converter takes, in hours (over a hundred years):
-// it bounds the counts of steps and the pattern indices.
-constexpr double MAX_HOURS = 1.0e6;
-// The most pattern steps an EPS may run through.
-constexpr int MAX_STEPS = 100000;
 
 class Importer {
 public:
     Importer(const InpFile& inp, const ImportOptions& opt, ImportResult& r)
-        : inp_(inp), opt_(opt), r_(r) {}
+        : inp_(inp), opt_(opt), r_(r), log_(r, opt.approximate) {}
 
     // With `release`, the INP file the importer reads (its rows) is
     // emptied once they are read.
     void run(const std::string& source_name, InpFile* release);
 
 private:
-    // ---- reasons and notes
-    // A fault of the data: the network cannot be built further.
-    void refuse(const std::string& section, int line, const std::string& id,
-                const std::string& why);
-    // With --approximate the approximation is made and listed; without it
-    // the network is refused.
-    bool approximate(const std::string& section, int line, const std::string& id,
-                     const std::string& what);
-    void add_reason(const std::string& section, int line, const std::string& id, const std::string& why);
-    void note(const std::string& text) { r_.notes.push_back(text); }
-    double number(const InpRow& row, size_t k, const std::string& section, double fallback = 0);
-
-    // ---- reading (import_sections.cpp)
-    void read_options();
-    void read_times();
-    void read_nodes();
-    void add_node(Node n, const std::string& section);
-    Node start_node(const InpRow& row, NodeKind kind, const char* section);
-    void read_links();
-    void add_link(Link l);
-    bool start_link(const InpRow& row, const char* section, LinkKind kind, std::size_t fields,
-                    Link& l);
-    void read_pipes();
-    void read_pumps();
-    void read_valves();
-    void read_curves_and_patterns();
-    void read_status();
-    void read_controls();
-    void check_section_names();
-    void note_ignored_sections();
-    void read_emitters();
-    // [REPORT]'s Nodes and Links: the report's output selection.
-    void read_report_selection();
+    // ---- reasons and notes (import_log.h)
+    void refuse(const std::string& section, int line, const std::string& id, const std::string& why) {
+        log_.refuse(section, line, id, why);
+    }
+    bool approximate(const std::string& section, int line, const std::string& id, const std::string& what) {
+        return log_.approximate(section, line, id, what);
+    }
+    void note(const std::string& text) { log_.note(text); }
 
     // ---- patterns and demands (import_eps.cpp)
     double pattern_value(const std::string& id, double hours) const;
@@ -161,10 +132,10 @@ private:
     bool level_watched(const std::string& tank) const;
     void take_tank_pipes();
     void find_folds();
-    double short_length() const { return si_ ? 3.0 : 10.0; }
+    double short_length() const { return net_.options.si ? 3.0 : 10.0; }
     // The EPS period in hours: the one asked for, else the hydraulic step.
-    double eps_period() const { return opt_.period > 0 ? opt_.period : hydraulic_step_; }
-    double short_roughness() const { return viscosity_ > 0 ? 0.1 : 140.0; }
+    double eps_period() const { return opt_.period > 0 ? opt_.period : net_.options.hydraulic_step; }
+    double short_roughness() const { return net_.options.viscosity > 0 ? 0.1 : 140.0; }
     double widest_at(int node) const;
     void index_links();
 
@@ -204,28 +175,12 @@ private:
     const ImportOptions& opt_;
     ImportResult& r_;
 
-    std::vector<std::string> title_;  // the [TITLE] lines
-    // options
-    bool si_ = false;
-    double flow_scale_ = 1, viscosity_ = 0, specific_gravity_ = 1, demand_multiplier_ = 1;
-    double accuracy_ = 0.001;
-    double emitter_exponent_ = 0.5;
-    bool emitter_backflow_ = true;
-    int unit_code_ = 1, trials_ = 200;
-    std::string default_pattern_;
-    std::string pressure_units_;  // empty: psi in US units, metres in SI
+    ImportLog log_;
     // Head (ft or m) of a pressure in the file's pressure units.
     double head_of_pressure(double p) const;
-    double pattern_step_ = 1, pattern_start_ = 0, duration_ = 0, hydraulic_step_ = 1;
 
     // the INP network
-    std::vector<Node> nodes_;
-    std::unordered_map<std::string, int> node_index_;
-    std::vector<Link> links_;
-    std::unordered_map<std::string, int> link_index_;
-    std::map<std::string, std::vector<std::pair<double, double>>> curves_;
-    std::map<std::string, std::vector<double>> patterns_;
-    std::vector<Control> controls_;
+    InpNetwork net_;
     std::vector<std::vector<int>> links_at_;  // node index -> its links, in INP order
     std::vector<double> widest_;              // node index -> widest pipe or valve there
     std::unordered_set<std::string> watched_;                     // nodes a level or pressure control watches
@@ -244,14 +199,7 @@ private:
     std::unordered_map<std::string, Fold> folds_;
     std::unordered_set<std::string> folded_pipes_;
     std::unordered_set<std::string> reversed_links_;         // merged pipes that run against their INP link
-    // [REPORT] Nodes and Links: given at all, ALL, and the ids listed.
-    struct ReportList {
-        bool given = false, all = false;
-        std::vector<std::pair<std::string, int>> ids;  // id, line
-    };
-    ReportList report_nodes_, report_links_;
     bool use_factor_ = false;
-    int faults_ = 0;  // refusals other than approximations not allowed
 };
 
 }  // namespace hydran::inp

@@ -1,8 +1,12 @@
 // The INP network as plain data: its nodes, links and controls by INP id,
-// as the section readers leave them and before anything is built from them.
+// its options and times, as the section readers leave them and before
+// anything is built from them.
 #pragma once
 
+#include <map>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace hydran::inp {
@@ -58,6 +62,40 @@ struct Control {
     std::string node;
     bool above = false;
     double level = 0;
+};
+
+// The options and times of the file that the building steps use.
+struct NetworkOptions {
+    bool si = false;
+    double flow_scale = 1, viscosity = 0, specific_gravity = 1, demand_multiplier = 1;
+    double accuracy = 0.001;
+    double emitter_exponent = 0.5;
+    bool emitter_backflow = true;
+    int unit_code = 1, trials = 200;
+    std::string default_pattern;
+    std::string pressure_units;  // empty: psi in US units, metres in SI
+    double pattern_step = 1, pattern_start = 0, duration = 0, hydraulic_step = 1;
+};
+
+// [REPORT] Nodes and Links: given at all, ALL, and the ids listed.
+struct ReportList {
+    bool given = false, all = false;
+    std::vector<std::pair<std::string, int>> ids;  // id, line
+};
+
+// The whole network of an INP file, a plain value: the section readers
+// make it (import_sections.h), the building steps take it.
+struct InpNetwork {
+    std::vector<std::string> title;  // the [TITLE] lines
+    NetworkOptions options;
+    std::vector<Node> nodes;
+    std::unordered_map<std::string, int> node_index;  // node id -> index into nodes
+    std::vector<Link> links;
+    std::unordered_map<std::string, int> link_index;  // link id -> index into links
+    std::map<std::string, std::vector<std::pair<double, double>>> curves;
+    std::map<std::string, std::vector<double>> patterns;
+    std::vector<Control> controls;
+    ReportList report_nodes, report_links;
 };
 
 // A [STATUS] entry, or a control's action: OPEN, CLOSED, or a setting.

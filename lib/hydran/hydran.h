@@ -205,7 +205,9 @@ public:
     // The import's notes (INP loads): what was approximated or left out.
     std::vector<std::string> load_notes() const;
     // The card images the network was loaded as (for an INP network, those
-    // of its import); the changes made since are not in them.
+    // of its import; past 99,999 pipes or junctions, which no card set
+    // holds, its records with ten-column number and count fields); the
+    // changes made since are not in them.
     std::string card_text() const;
 
     int junction_count() const;

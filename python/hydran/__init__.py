@@ -16,6 +16,7 @@ report's message, an unknown id ``UnknownId`` (a KeyError).
 from ._network import (Elements, Error, ImportNote, Junction, Network, Pipe, Prv, Pump, Tank, UnknownId,
                        read)
 from ._results import Note, Results
+from . import sweep  # noqa: E402  (hydran.sweep after a plain `import hydran`)
 
 __all__ = ["read", "Network", "Results", "Note", "Error", "UnknownId", "ImportNote", "Elements", "Junction",
            "Pipe", "Tank", "Pump", "Prv"]

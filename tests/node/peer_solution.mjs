@@ -1,17 +1,19 @@
 // The peer's solution of an INP network, as JSON on standard output, for
 // the Python package's agreement tests.
 //
-//   node peer_solution.mjs NETWORK.inp
+//   node peer_solution.mjs NETWORK.inp [--add-demand JUNCTION FLOW] [--close LINK]
 //
-// {"links": {id: flow}, "heads": {id: head}} at time 0, flows in the flow
-// unit the import converts to (IMGD and AFD to GPM, SI units to CMD), and
-// {"tanks": {id: [[seconds, head], ...]}} at every solution over the INP
-// duration. Exit 77 (skipped) when the network or the peer is missing.
+// {"links": {id: flow}, "heads": {id: head}, "pressures": {id: pressure}}
+// at time 0, flows in the flow unit the import converts to (IMGD and AFD
+// to GPM, SI units to CMD), and {"tanks": {id: [[seconds, head], ...]}} at
+// every solution over the INP duration; of the network as it is, or with
+// one junction drawing FLOW more (in that unit, with no pattern) or one
+// link closed. Exit 77 (skipped) when the network or the peer is missing.
 import fs from "node:fs";
 
 import { peerOrSkip } from "./peer_setup.mjs";
 
-const [inp] = process.argv.slice(2);
+const [inp, ...rest] = process.argv.slice(2);
 const epanet = await peerOrSkip(inp);
 const ws = new epanet.Workspace();
 await ws.loadModule();
@@ -23,7 +25,32 @@ if (model.getOption(epanet.Option.Accuracy) > 0.001) model.setOption(epanet.Opti
 const scale = { 0: 1, 1: 1, 2: 1, 3: 1e6 * 1.20095 / 1440, 4: 325851.4 / 1440,
   5: 86.4, 6: 1.44, 7: 1000, 8: 24, 9: 1 }[model.getFlowUnits()] ?? 1;
 
-const links = {}, heads = {}, tanks = {};
+function hasPattern(id) {
+  try {
+    model.getPatternIndex(id);
+    return true;
+  } catch {
+    return false;
+  }
+}
+for (let k = 0; k < rest.length; ++k) {
+  if (rest[k] === "--add-demand") {
+    // A demand without a pattern would follow the default pattern: the fire
+    // flow gets one of its own, 1 at every step.
+    if (!hasPattern("hydran-fire")) {
+      model.addPattern("hydran-fire");
+      model.setPattern(model.getPatternIndex("hydran-fire"), [1]);
+    }
+    model.addDemand(model.getNodeIndex(rest[k + 1]), Number(rest[k + 2]) / scale, "hydran-fire", "fire");
+    k += 2;
+  } else if (rest[k] === "--close") {
+    model.setLinkValue(model.getLinkIndex(rest[++k]), epanet.LinkProperty.InitStatus, 0);
+  } else {
+    throw new Error(`unknown argument ${rest[k]}`);
+  }
+}
+
+const links = {}, heads = {}, pressures = {}, tanks = {};
 const nodes = model.getCount(epanet.CountType.NodeCount);
 const tankIndexes = [];
 for (let i = 1; i <= nodes; ++i)
@@ -38,11 +65,14 @@ for (let first = true; ; first = false) {
   if (first) {
     for (let i = 1; i <= model.getCount(epanet.CountType.LinkCount); ++i)
       links[model.getLinkId(i)] = model.getLinkValue(i, epanet.LinkProperty.Flow) * scale;
-    for (let i = 1; i <= nodes; ++i) heads[model.getNodeId(i)] = model.getNodeValue(i, epanet.NodeProperty.Head);
+    for (let i = 1; i <= nodes; ++i) {
+      heads[model.getNodeId(i)] = model.getNodeValue(i, epanet.NodeProperty.Head);
+      pressures[model.getNodeId(i)] = model.getNodeValue(i, epanet.NodeProperty.Pressure);
+    }
   }
   for (const i of tankIndexes) tanks[model.getNodeId(i)].push([t, model.getNodeValue(i, epanet.NodeProperty.Head)]);
   if (model.nextH() <= 0) break;
 }
 model.closeH();
 model.close();
-process.stdout.write(JSON.stringify({ links, heads, tanks }));
+process.stdout.write(JSON.stringify({ links, heads, pressures, tanks }));

@@ -1,7 +1,8 @@
-"""The frames of the shared real networks against the peer's solution of
-the same INP file (epanet-js), within the tolerances of the converter's own
-agreement tests: flows within 2 % plus a small absolute term, grades within
-the difference the two Hazen-Williams laws make, tank levels within 0.5 ft
+"""The frames of the shared real networks, and the sweeps' rows, against
+the peer's solution of the same INP file and scenario (epanet-js), within
+the tolerances of the converter's own agreement tests: flows within 2 %
+plus a small absolute term, grades (and so pressures) within the
+difference the two Hazen-Williams laws make, tank levels within 0.5 ft
 (0.15 m) at every hour."""
 import json
 import os
@@ -14,11 +15,13 @@ import hydran
 from conftest import shared_network
 
 
-def peer(path):
+def peer(path, *scenario):
+    """The peer's solution of the INP file, with the scenario's options of
+    peer_solution.mjs."""
     node = os.environ.get("HYDRAN_NODE")
     if not node:
         pytest.skip("Node is not installed: no peer")
-    done = subprocess.run([node, "peer_solution.mjs", str(path)], cwd=os.environ["HYDRAN_NODE_DIR"],
+    done = subprocess.run([node, "peer_solution.mjs", str(path), *scenario], cwd=os.environ["HYDRAN_NODE_DIR"],
                           capture_output=True, text=True)
     if done.returncode == 77:
         pytest.skip(done.stdout.strip())
@@ -61,3 +64,33 @@ def test_tank_levels_over_the_duration_agree_with_the_peer(name):
         ours = np.interp(hours, level.index.to_numpy(), level[tank].to_numpy())
         theirs = np.interp(hours, times, heads)
         assert np.abs(ours - theirs).max() <= tolerance, tank
+
+
+def pressure_tolerance(expected, net):
+    """The converter tests' grade tolerance, as a pressure (psi or kg/cm^2)."""
+    heads = list(expected["heads"].values())
+    feet_or_metres = 0.03 * (max(heads) - min(heads)) + 0.5
+    return feet_or_metres / (10.0 if net.is_si else 2.3067)
+
+
+@pytest.mark.parametrize("junction", ["101", "205", "255"])
+def test_a_fire_flow_row_agrees_with_the_peer_drawing_the_same(junction):
+    path = shared_network("Net3.inp")
+    net = hydran.read(path)
+    row = hydran.sweep.fire_flow(net, 1500, [junction]).loc[junction]
+    expected = peer(path, "--add-demand", junction, "1500")
+    tolerance = pressure_tolerance(expected, net)
+    assert abs(row["residual_pressure"] - expected["pressures"][junction]) <= tolerance
+    lowest = min(expected["pressures"][j] for j in net.junctions.ids)
+    assert abs(row["lowest_pressure"] - lowest) <= tolerance
+
+
+@pytest.mark.parametrize("pipe", ["111", "113", "60", "20"])
+def test_a_criticality_row_agrees_with_the_peer_closing_the_same(pipe):
+    path = shared_network("Net3.inp")
+    net = hydran.read(path)
+    row = hydran.sweep.criticality(net, [pipe]).loc[pipe]
+    expected = peer(path, "--close", pipe)
+    assert row["error"] == ""
+    lowest = min(expected["pressures"][j] for j in net.junctions.ids)
+    assert abs(row["lowest_pressure"] - lowest) <= pressure_tolerance(expected, net)

@@ -591,6 +591,13 @@ const SteadySolution& Network::solve_steady(SteadyStart start_from) {
     return f.solution;
 }
 
+void Network::set_cut_off_left_out(bool left_out) {
+    state_->change("cut-off", [left_out](Model& m, Units&) {
+        m.cut_off_goes_on = left_out ? 1 : 0;
+        return false;
+    });
+}
+
 const SteadySolution& Network::keep_reference() {
     State& s = state();
     const SteadySolution& solution = solve_steady(SteadyStart::AsLoaded);

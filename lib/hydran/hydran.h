@@ -291,6 +291,14 @@ public:
     void set_tank_level(std::string_view id, double level);
     void set_tank_level(int index, double level);
 
+    // Junctions that closed lines cut off from every fixed grade node: left
+    // out of the solution, their demands not supplied and their grades and
+    // pressures NaN, while the rest is solved and the run goes on (true);
+    // or the run ends on the separation with the report's message (false).
+    // A card set's EPS record chooses (false when blank); an INP network
+    // loaded as an EPS chooses true. Applies to run() and solve_steady().
+    void set_cut_off_left_out(bool left_out);
+
     // ---- running
     // A whole run through the program's own run sequence, in memory: the
     // results equal the report's numbers. Error when the data set is

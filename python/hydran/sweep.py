@@ -147,6 +147,7 @@ def run_many(net, scenarios, measure="summary", *, pressure_limit=None, workers=
     return frame
 
 
+# The options every sweep takes, said once at the end of each one's help.
 _OPTIONS = """
     workers
         threads on this machine (default: every core), each with its own

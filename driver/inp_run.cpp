@@ -181,9 +181,13 @@ int run_inp_command_line(Units& io, int argc, const char* const* argv) {
     a.rest[size_t(a.input)] = cards.path;
     std::vector<const char*> args;
     for (const std::string& s : a.rest) args.push_back(s.c_str());
-    const ElementIdOf ids = ids_of_map_rows(r.map);
+    // The run reads the records from their file: what the import built
+    // goes before it, but the map, whose ids the results' files may take
+    // (made into a table only then).
+    std::string().swap(text);
+    r.set = CardSet{};
     return run_program(io, int(args.size()), args.data(), fields == RecordFields::Unbounded,
-                       [&ids](const std::string&) { return ids; });
+                       [&r](const std::string&) { return ids_of_map_rows(r.map); });
 }
 
 }  // namespace hydran

@@ -48,10 +48,21 @@ bool open_input_or_say(Units& io, const RunFiles& f) {
     return false;
 }
 
+// What to do about a file that cannot be made: the folder it names that
+// is not there (made by the user, never by the run).
+std::string missing_folder_hint(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos || slash == 0) return {};
+    const std::string folder = name.substr(0, slash);
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0) return {};
+    return " (THERE IS NO FOLDER '" + folder + "')";
+}
+
 bool prepare_or_say(Units& io, int unit, const char* what, const std::string& name) {
     if (io.prepare_output(unit, name)) return true;
     io.console_message(std::string(" *** HYDRAN CANNOT OPEN THE ") + what + " '" + name +
-                       "': " + io.open_failure());
+                       "': " + io.open_failure() + missing_folder_hint(name));
     io.abandon_outputs();
     io.close_all();
     return false;

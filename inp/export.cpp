@@ -37,13 +37,13 @@ std::string num(double v) {
 }
 
 // The multiplier that takes a base demand as written to `demand`: the
-// shortest of 6 to 9 significant digits whose product with the written
+// shortest of 6 to 12 significant digits whose product with the written
 // base is the demand in single precision.
 std::string multiplier_text(double base, double demand) {
     if (base == 0) return num(demand);
     const double written_base = std::strtod(num(base).c_str(), nullptr);
     char buf[64];
-    for (int digits = 6; digits <= 9; ++digits) {
+    for (int digits = 6; digits <= 12; ++digits) {
         std::snprintf(buf, sizeof buf, "%.*g", digits, demand / base);
         if (float(written_base * std::strtod(buf, nullptr)) == float(demand)) break;
     }
@@ -90,6 +90,7 @@ int tank_of_pipe(const Model& m, int i) {
 struct Timeline {
     std::vector<double> times;                        // change set times
     std::vector<std::vector<float>> demands;          // after each change set, per junction
+    std::vector<float> factors;                       // the demand factor of each change set
     std::vector<std::vector<std::pair<int, bool>>> toggles;  // pipe index, closed after
 };
 
@@ -155,6 +156,7 @@ private:
         controls_, patterns_;
     std::map<int, std::string> pattern_of_;  // junction index -> pattern id
     double pattern_step_ = 1;  // hours
+    std::set<int> unit_base_;  // junctions of demand 0 given a base of 1
     std::map<std::pair<std::string, int>, const MapRow*> names_;
     std::ostringstream coordinates_;
     // A tank joined by a pipe of no length to a junction of its own (as an
@@ -226,14 +228,21 @@ void Exporter::add_coordinates(const char* kind, int number, const std::string& 
 
 void Exporter::write_title() {
     std::ostringstream t;
+    // Before the first section, where it is no part of the title, so that
+    // the title reads back as the card set's.
+    if (m_.inp_head_loss != 0) t << ";Converted from HYDRAN card images by hydran-convert.\n";
     t << "[TITLE]\n";
     for (int line = 0; line < 3; ++line) {
         std::string s(m_.title_text + 80 * line, 80);
         while (!s.empty() && s.back() == ' ') s.pop_back();
+        // The line an import adds, naming its INP file, is about that
+        // conversion, not the network: an import of this INP adds its own.
+        if (line == 2 && s.rfind("Converted from ", 0) == 0 && s.find(" by hydran-convert: ") != std::string::npos)
+            continue;
         if (!s.empty()) t << s << '\n';
     }
     if (m_.inp_head_loss != 0)
-        t << "Converted from HYDRAN card images by hydran-convert.\n\n";
+        t << "\n";
     else
         t << "Converted from HYDRAN card images by hydran-convert. HYDRAN's Hazen-Williams\n"
              "constants (4.73, 1.85, 4.87) differ from this solver's, so head losses differ\n"
@@ -248,7 +257,7 @@ void Exporter::write_nodes() {
         const std::string id = junction_name(m_.JunctionTable.number[j]);
         add_coordinates("junction", m_.JunctionTable.number[j], id);
         junctions_ << ' ' << id << '\t' << num(m_.JunctionTable.elevation[j])
-                   << '\t' << num(demand_of(j));
+                   << '\t' << (unit_base_.count(j) ? "1" : num(demand_of(j)));
         if (pattern_of_.count(j)) junctions_ << '\t' << pattern_of_[j];
         junctions_ << '\n';
         out_.map.push_back({"junction", m_.JunctionTable.number[j], id, "", ""});
@@ -381,6 +390,9 @@ void Exporter::write_links() {
             ++out_.valves;
             from = mid;
             pipe_id = name_of("pipe", number, pipe_id + ".pipe");
+            // The valve passes no reverse flow: its pipe needs no check
+            // valve of its own, and an open pipe reads back as the PRV's.
+            if (status == "CV") status = "Open";
         } else {
             out_.map.push_back({"pipe", number, pipe_id, "", ""});
         }
@@ -429,10 +441,9 @@ void Exporter::write_controls() {
 // Each junction whose demand changes gets a pattern, one multiplier a
 // pattern step: the longest whole number of periods at which every change
 // falls, so that an INP read back changes at the times the card set did.
-// Junctions whose demands change alike (a card set of demand factors)
-// share one pattern, which reads back as one factor for them all; the
-// multipliers give back the demands of the pattern's first junction to the
-// last digit, and the others' to six.
+// The junctions that follow the change sets' demand factors share one
+// pattern of those factors, which reads back as demand factors; every other
+// junction's multipliers give back its demands to the last digit.
 void Exporter::write_patterns() {
     if (t_.times.empty()) return;
     const double period = m_.eps_period_input > 0 ? m_.eps_period_input : 1;
@@ -448,13 +459,17 @@ void Exporter::write_patterns() {
     }
     pattern_step_ = period * per_step;
     const int steps = periods / per_step;
-    struct Varying {
-        int junction;
-        std::vector<double> values;
-        std::string key;  // its multipliers to six digits
+    // A junction whose demand is its base demand times the demand factor
+    // at every change (as the program computes it) follows the factors.
+    auto follows_factors = [&](int j) {
+        const float base = m_.JunctionTable.base_demand[j];
+        if (base == 0) return false;
+        for (size_t s = 0; s < t_.times.size(); ++s)
+            if (t_.demands[s][size_t(j)] != t_.factors[s] * base) return false;
+        return true;
     };
-    std::vector<Varying> varying;
-    std::map<std::string, int> sharing;
+    std::string factor_pattern;
+    std::map<std::string, std::string> pattern_of_multipliers;
     for (int j = 1; j <= m_.junction_count; ++j) {
         std::vector<double> values(size_t(steps), demand_of(j));
         for (size_t s = 0; s < t_.times.size(); ++s) {
@@ -465,32 +480,45 @@ void Exporter::write_patterns() {
         bool varies = false;
         for (double v : values) varies = varies || std::fabs(v - values[0]) > 1e-6 * std::max(1.0, std::fabs(v));
         if (!varies) continue;
-        const double base = demand_of(j);
-        std::string key;
-        for (double v : values) {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "\t%.6g", base != 0 ? v / base : v);
-            key += buf;
-        }
-        ++sharing[key];
-        varying.push_back({j, values, key});
-    }
-    std::map<std::string, std::string> pattern_of_key;
-    for (const Varying& v : varying) {
-        const int number = m_.JunctionTable.number[v.junction];
-        const double base = demand_of(v.junction);
-        if (base == 0)
-            out_.notes.push_back("junction " + std::to_string(number) + ": demand 0 at the start, its pattern holds the demands");
-        if (sharing[v.key] > 1 && pattern_of_key.count(v.key)) {
-            pattern_of_[v.junction] = pattern_of_key[v.key];
-            continue;
+        const int number = m_.JunctionTable.number[j];
+        // A demand of 0 scales no pattern: such a junction gets a base
+        // demand of 1, and its pattern holds the demands.
+        const double base = demand_of(j) != 0 ? demand_of(j) : 1.0;
+        if (demand_of(j) == 0) {
+            unit_base_.insert(j);
+            out_.notes.push_back("junction " + std::to_string(number) +
+                                 ": demand 0 at the start, written as a base demand of 1 whose pattern holds the demands");
         }
         const std::string id = "D" + std::to_string(number);
-        pattern_of_[v.junction] = id;
-        pattern_of_key[v.key] = id;
-        patterns_ << ' ' << id;
-        for (double d : v.values) patterns_ << '\t' << multiplier_text(base, d);
-        patterns_ << '\n';
+        if (follows_factors(j)) {
+            // One pattern of the factors themselves for all such junctions.
+            if (factor_pattern.empty()) {
+                factor_pattern = id;
+                // Before the first change set the demands are the base ones.
+                std::vector<double> factors(size_t(steps), 1.0);
+                for (size_t s = 0; s < t_.times.size(); ++s) {
+                    int from = int(std::lround(t_.times[s] / period)) / per_step;
+                    for (int p = std::max(0, from); p < steps; ++p) factors[size_t(p)] = t_.factors[s];
+                }
+                patterns_ << ' ' << id;
+                for (double f : factors) patterns_ << '\t' << num(f);
+                patterns_ << '\n';
+            }
+            pattern_of_[j] = factor_pattern;
+            continue;
+        }
+        // Any other junction has multipliers that give back each of its
+        // demands to the last digit; junctions of the same ones share them.
+        std::string multipliers;
+        for (double d : values) multipliers += '\t' + multiplier_text(base, d);
+        auto same = pattern_of_multipliers.find(multipliers);
+        if (same != pattern_of_multipliers.end()) {
+            pattern_of_[j] = same->second;
+            continue;
+        }
+        pattern_of_[j] = id;
+        pattern_of_multipliers[multipliers] = id;
+        patterns_ << ' ' << id << multipliers << '\n';
     }
 }
 
@@ -540,6 +568,9 @@ void read_change_sets(Model& m, Units& io, Timeline& t, ExportedSet& out) {
         std::vector<int16_t> closed(size_t(m.pipe_count) + 1);
         for (int i = 1; i <= m.pipe_count; ++i) closed[size_t(i)] = m.PipeTable.closed[i];
         bool pipes_changed = m.pipe_change_count != 0, tanks_changed = m.tank_flow_change_count != 0;
+        // The factor the change set scales the base demands by: the one its
+        // simulation record read.
+        const float factor = m.demand_factor;
         apply_change_set(m, io);
         if (!m.eps_flag) {
             out.notes.push_back("the cases after the first are left out");
@@ -549,6 +580,7 @@ void read_change_sets(Model& m, Units& io, Timeline& t, ExportedSet& out) {
         if (tanks_changed) out.notes.push_back("tank inflow changes at hour " + num(time) + " left out");
         t.times.push_back(time);
         t.demands.emplace_back(m.JunctionTable.demand.begin(), m.JunctionTable.demand.end());
+        t.factors.push_back(factor);
         std::vector<std::pair<int, bool>> toggles;
         for (int i = 1; i <= m.pipe_count; ++i)
             if (m.PipeTable.closed[i] != closed[size_t(i)]) toggles.emplace_back(i, m.PipeTable.closed[i] != 0);

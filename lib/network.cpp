@@ -85,6 +85,9 @@ std::string read_whole_file(const std::string& path) {
 
 struct Network::State {
     std::string cards, name;
+    // The cards are an import's records past a card set's fields, read
+    // with ten-column number and count fields (network/card_layouts.h).
+    bool unbounded_records = false;
     std::vector<std::string> notes;
     Catalog catalog;
     std::vector<Change> changes;
@@ -114,9 +117,17 @@ struct Network::State {
 
     State() = default;
     State(const State& o)
-        : cards(o.cards), name(o.name), notes(o.notes), catalog(o.catalog), changes(o.changes),
+        : cards(o.cards), name(o.name), unbounded_records(o.unbounded_records), notes(o.notes), catalog(o.catalog),
+          changes(o.changes),
           base(o.base ? std::make_unique<Model>(*o.base) : nullptr), parsed(o.parsed),
           topology_stale(o.topology_stale) {}
+
+    // The options of every run of the cards: how their records are read.
+    CardRunOptions card_run_options() const {
+        CardRunOptions options;
+        if (unbounded_records) options.before_input = [](Model& m) { m.unbounded_records = true; };
+        return options;
+    }
 
     void replay_changes(Model& m) const {
         Units io{Units::InMemory{}};
@@ -125,7 +136,7 @@ struct Network::State {
 
     // The data set read, changed and its topology found.
     std::unique_ptr<Model> prepared_model() const {
-        CardRunOptions options;
+        CardRunOptions options = card_run_options();
         options.prepare_only = true;
         options.after_input = [this](Model& m) { replay_changes(m); };
         CardRunEnd end = run_card_images(cards, name, options);
@@ -139,7 +150,7 @@ struct Network::State {
     // run then says why.
     std::unique_ptr<Model> model_from_parsed() {
         if (!parsed) {
-            CardRunOptions options;
+            CardRunOptions options = card_run_options();
             options.prepare_only = true;
             options.input_only = true;
             CardRunEnd end = run_card_images(cards, name, options);
@@ -248,7 +259,8 @@ Network Network::from_inp_text(std::string_view text, std::string_view name, con
     const std::string source(name);
     inp::import_inp(file, inp::base_name(source), import_options, imported);
     std::string cards;
-    if (imported.refusals.empty()) inp::write_imported_card_images(imported, cards);
+    // A network past a card set's fields is held as its unbounded records.
+    const inp::RecordFields fields = inp::write_imported_records(imported, cards);
     if (!imported.refusals.empty()) {
         std::string why = "cannot run " + source + ":";
         for (const std::string& r : imported.refusals) why += "\n" + r;
@@ -257,6 +269,7 @@ Network Network::from_inp_text(std::string_view text, std::string_view name, con
     auto s = std::make_unique<State>();
     s->cards = std::move(cards);
     s->name = source;
+    s->unbounded_records = fields == inp::RecordFields::Unbounded;
     s->notes = imported.notes;
     s->base = s->prepared_model();
     s->catalog = lib::catalog_of_import(*s->base, imported.map, links_at_nodes(file));
@@ -485,7 +498,7 @@ void Network::set_tank_level(int i, double level) {
 Results Network::run(const RunOptions& options) const {
     Results results;
     lib::ResultsCapture capture(state().catalog, results);
-    CardRunOptions run;
+    CardRunOptions run = state().card_run_options();
     run.after_input = [this](Model& m) { state().replay_changes(m); };
     run.solution_watch = [&](const Model& m) { capture.take_solution(m); };
     run.report_watch = [&](std::string_view record) { capture.take_report_record(record); };
@@ -576,6 +589,13 @@ const SteadySolution& Network::solve_steady(SteadyStart start_from) {
     }
     lib::take_steady_solution(f.scratch, s.catalog, f.solution);
     return f.solution;
+}
+
+void Network::set_cut_off_left_out(bool left_out) {
+    state_->change("cut-off", [left_out](Model& m, Units&) {
+        m.cut_off_goes_on = left_out ? 1 : 0;
+        return false;
+    });
 }
 
 const SteadySolution& Network::keep_reference() {

@@ -10,7 +10,10 @@ namespace {
 void put_number(std::string& out, double value) {
     if (std::isnan(value)) return;
     char buffer[32];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    const float single = static_cast<float>(value);
+    auto [end, ec] = static_cast<double>(single) == value
+                         ? std::to_chars(buffer, buffer + sizeof buffer, single)
+                         : std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, end);
 }
 

@@ -1,6 +1,8 @@
 // The rows of a sweep as CSV: a header line, then one line per row. Numbers
-// are written in their shortest form that reads back to the same double
-// (as Python prints a float), NaN as an empty field.
+// are written in their shortest form that reads back to the same value:
+// the solver's results are single precision, and a number that is one is
+// written as that float (114.51022, not 114.51021575927734); NaN is an
+// empty field.
 #pragma once
 
 #include <string>

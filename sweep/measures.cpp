@@ -59,11 +59,17 @@ void measure_cut_off(const Network& net, const std::vector<char>& fed, Row& row)
 
 void measure_pressures(const Network& net, const SteadySolution& solution, const std::vector<char>& fed,
                        double limit, Row& row) {
-    measure_cut_off(net, fed, row);
+    // Cut off: no open path to a fixed grade, or left out of the solution
+    // by the solver (a junction whose only way in is a check valve that
+    // cannot open towards it has no grade either).
+    std::vector<char> supplied(fed);
+    for (int j = 0; j < net.junction_count(); ++j)
+        if (std::isnan(solution.junction_head[j])) supplied[j] = 0;
+    measure_cut_off(net, supplied, row);
     int lowest = -1;
     row.below = 0;
     for (int j = 0; j < net.junction_count(); ++j) {
-        if (!fed[j]) continue;
+        if (!supplied[j]) continue;
         const double p = solution.junction_pressure[j];
         if (std::isnan(p)) continue;
         if (p < limit) ++row.below;

@@ -71,7 +71,10 @@ std::vector<Row> run_scenarios(const Network& net, std::size_t count, const Opti
     // workers' copies share: fast, and each row a function of its scenario
     // alone. A network that does not solve as it stands has no such start;
     // its scenarios then start as loaded, some may still solve.
+    // Junctions a scenario cuts off are counted and left out, and the rest
+    // of the network is solved.
     Network prepared = net;
+    prepared.set_cut_off_left_out(true);
     SteadyStart start = SteadyStart::FromReference;
     try {
         prepared.keep_reference();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "solver/matx10/matx10.h"
-#include "tests/solver/matx10/network_systems.h"
+#include "tests/support/matx10_systems.h"
 
 namespace {
 

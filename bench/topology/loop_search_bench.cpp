@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "records/units.h"
-#include "tests/topology/generators.h"
+#include "tests/support/topology_generators.h"
 #include "topology/topology.h"
 
 namespace hydran {

@@ -205,7 +205,9 @@ public:
     // The import's notes (INP loads): what was approximated or left out.
     std::vector<std::string> load_notes() const;
     // The card images the network was loaded as (for an INP network, those
-    // of its import); the changes made since are not in them.
+    // of its import; past 99,999 pipes or junctions, which no card set
+    // holds, its records with ten-column number and count fields); the
+    // changes made since are not in them.
     std::string card_text() const;
 
     int junction_count() const;
@@ -288,6 +290,14 @@ public:
     double tank_level(int index) const;
     void set_tank_level(std::string_view id, double level);
     void set_tank_level(int index, double level);
+
+    // Junctions that closed lines cut off from every fixed grade node: left
+    // out of the solution, their demands not supplied and their grades and
+    // pressures NaN, while the rest is solved and the run goes on (true);
+    // or the run ends on the separation with the report's message (false).
+    // A card set's EPS record chooses (false when blank); an INP network
+    // loaded as an EPS chooses true. Applies to run() and solve_steady().
+    void set_cut_off_left_out(bool left_out);
 
     // ---- running
     // A whole run through the program's own run sequence, in memory: the

@@ -93,8 +93,9 @@ def criticality(net, pipes=None, *, pressure_limit=None, workers=None, client=No
     kg/cm^2, among the junctions still fed) and ``lowest_node`` where,
     ``below`` (junctions below ``pressure_limit``; default the common
     service pressure, 20 psi or 1.4 kg/cm^2), ``cut_off`` (junctions without
-    an open path to any fixed grade node), ``demand_not_served`` (their
-    demand, in the flow unit), ``error``.
+    an open path to any fixed grade node, or that the solver leaves without
+    supply; they are left out and the rest of the network is solved),
+    ``demand_not_served`` (their demand, in the flow unit), ``error``.
 
     """
     _check(net)

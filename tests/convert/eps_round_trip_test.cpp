@@ -2,10 +2,9 @@
 // is the same card set, record for record: steady states and EPS, tanks on
 // junctions of their own (no pipe of length 0 in the INP), pump curves by
 // the points of their records. Only the title's line that names the source
-// file differs. Where an INP pattern serves junctions of different bases
-// (Net3, C-Town) demands read back to six digits, and a change that small
-// may come and go: those networks are checked to read back at all, with
-// their pump curves by their points.
+// file differs. C-Town, whose converted card set has elements of the
+// converter's own (check valve and valve connections), is checked to read
+// back at all.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -127,7 +126,7 @@ TEST(RoundTripText, EpsOfTheExampleNetworksComesBackRecordForRecord) {
                               err))
             << err;
         expect_round_trip(w, w.read("first.dat"), "--eps --approximate",
-                          std::string(name) == "Net1" || std::string(name) == "Net2");
+                          std::string(name) != "c-town");
         if (std::string(name) == "Net3") {
             // Pump 335's curve as the INP gave it, not points of its fit.
             const std::string inp = w.read("back.inp");

@@ -57,7 +57,7 @@ TEST(Slips, EachIsRefusedWithItsReasonAndLeavesEveryFile) {
         {"a folder as the report", {"town.dat", "adir"}, "", 1,
          {"CANNOT OPEN THE REPORT FILE 'adir': Is a directory"}},
         {"a missing folder", {"town.dat", "nodir/new.rpt"}, "", 1,
-         {"CANNOT OPEN THE REPORT FILE 'nodir/new.rpt': No such file or directory"}},
+         {"CANNOT OPEN THE REPORT FILE 'nodir/new.rpt': No such file or directory (THERE IS NO FOLDER 'nodir')"}},
         {"a missing input", {"Nte1.dat", "new.rpt"}, "", 1,
          {"CANNOT OPEN THE INPUT DATA FILE 'Nte1.dat': No such file or directory"}},
         {"an INP network under another name", {"net.txt", "new.rpt"}, "", 1,

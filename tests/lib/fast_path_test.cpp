@@ -73,4 +73,56 @@ TEST(FastPath, CopiesSolveApart) {
     for (std::size_t j = 0; j < first.size(); ++j) EXPECT_NEAR(again[j], first[j], 0.01);
 }
 
+// Where a steady solution starts: as loaded, it is exactly a fresh copy's
+// whatever was solved before; from a kept reference, exactly that of a
+// network that kept its reference and solved nothing else; both agree
+// with a whole run.
+TEST(FastPath, SolutionsStartedAsLoadedOrFromTheReferenceDoNotDependOnWhatCameBefore) {
+    const Network loaded = Network::from_card_text(example_text("net3.dat"), "net3.dat");
+    Network busy = loaded;
+    busy.keep_reference();
+    Network fresh_reference = loaded;
+    fresh_reference.keep_reference();
+    for (const char* id : {"20", "40", "60"}) {
+        const PipeStatus was = busy.pipe_status(id);
+        busy.set_pipe_status(id, PipeStatus::Closed);
+        busy.solve_steady(hydran::SteadyStart::FromReference);
+        busy.set_pipe_status(id, was);
+    }
+    const std::string junction = loaded.junction_id(7);
+    busy.set_junction_demand(junction, busy.junction_demand(junction) + 800);
+    fresh_reference.set_junction_demand(junction, fresh_reference.junction_demand(junction) + 800);
+    EXPECT_EQ(busy.solve_steady(hydran::SteadyStart::FromReference).junction_head,
+              fresh_reference.solve_steady(hydran::SteadyStart::FromReference).junction_head);
+    Network fresh = loaded;
+    fresh.set_junction_demand(junction, fresh.junction_demand(junction) + 800);
+    EXPECT_EQ(busy.solve_steady(hydran::SteadyStart::AsLoaded).junction_head,
+              fresh.solve_steady(hydran::SteadyStart::AsLoaded).junction_head);
+    expect_close_to_run(fresh, "800 more at " + junction);
+}
+
+// two_zone's low zone hangs on its PRV line 107 alone: closed, the zone is
+// cut off. By default the data set ends on the separation; left out, its
+// junctions have no grade and the rest is solved, in a run and in a steady
+// solution alike.
+TEST(FastPath, CutOffJunctionsAreLeftOutWhenAsked) {
+    Network net = Network::from_card_text(example_text("two_zone.dat"), "two_zone.dat");
+    net.set_pipe_status("107", PipeStatus::Closed);
+    EXPECT_THROW(net.run(), hydran::Error);
+    EXPECT_THROW(net.solve_steady(), hydran::Error);
+    net.set_cut_off_left_out(true);
+    const hydran::Results run = net.run();
+    const hydran::SteadySolution& steady = net.solve_steady();
+    for (int j = 0; j < net.junction_count(); ++j) {
+        const std::string id = net.junction_id(j);
+        const bool low_zone = id == "60" || id == "70" || id == "80" || id == "90";
+        SCOPED_TRACE(id);
+        EXPECT_EQ(std::isnan(run.junction_head.at(0, std::size_t(j))), low_zone);
+        EXPECT_EQ(std::isnan(steady.junction_head[std::size_t(j)]), low_zone);
+        if (!low_zone) {
+            EXPECT_NEAR(steady.junction_head[std::size_t(j)], run.junction_head.at(0, std::size_t(j)), 0.05);
+        }
+    }
+}
+
 }  // namespace

@@ -19,9 +19,10 @@ from conftest import shared_network
 
 FIRE_FLOW = 1000.0
 LIMIT = 20.0  # psi
-# The sweeps' solutions start from the last scenario's flows, so a row
-# equals the scenario solved alone to the solver's accuracy, far below the
-# report's hundredths of a psi, not to the last bit.
+# The sweeps' solutions start from the network's own solution, a whole run
+# from the first flow estimates, so a row equals the scenario solved alone
+# by a run to the solver's accuracy, far below the report's hundredths of a
+# psi, not to the last bit.
 PSI = 1e-3
 
 
@@ -68,14 +69,15 @@ def cut_off_by(net, pipe):
 
 def alone(net, change):
     """The row of one scenario solved alone by a whole run, measured here;
-    only the cut-off counts when junctions are cut off (a whole run refuses
-    such a network)."""
+    only the cut-off junctions and their demand when some are cut off (a
+    whole run of the data set refuses such a network, where the sweep
+    leaves them out and solves the rest)."""
     copy = net.copy()
     change(copy)
     gone = cut_off(copy)
     demand = sum(copy.junctions[j].demand for j in gone)
     if gone:
-        return {"cut_off": len(gone), "demand_not_served": demand}
+        return {"cut_off": len(gone), "demand_not_served": demand, "gone": gone}
     pressure = copy.run().node["pressure"].iloc[0]
     served = pressure.drop(sorted(gone))
     return {"lowest_pressure": served.min(), "lowest_node": served.idxmin(), "below": int((served < LIMIT).sum()),
@@ -84,9 +86,10 @@ def alone(net, change):
 
 def assert_row(row, expected):
     assert row["cut_off"] == expected["cut_off"]
-    # A network with junctions cut off does not solve: its row keeps the
-    # counts, with the reason.
-    assert (row["error"] == "") == ("lowest_pressure" in expected), row["error"]
+    # Junctions cut off are left out and the rest of the network solved.
+    assert row["error"] == "", row["error"]
+    if "gone" in expected:
+        assert math.isfinite(row["lowest_pressure"]) and row["lowest_node"] not in expected["gone"]
     if "lowest_pressure" in expected:
         assert row["lowest_pressure"] == pytest.approx(expected["lowest_pressure"], abs=PSI)
         assert row["lowest_node"] == expected["lowest_node"]

@@ -33,6 +33,7 @@ class EveryExample : public ::testing::TestWithParam<const char*> {};
 // solutions that follow: the scenario solved alone, as a sweep solves it.
 Network alone_from_reference(const char* name) {
     Network net = example(name);
+    net.set_cut_off_left_out(true);
     net.keep_reference();
     return net;
 }
@@ -115,20 +116,34 @@ TEST(Sweep, RowsComeInTheOrderAskedWhateverTheThreads) {
     }
 }
 
-// two_zone: junction 90 hangs on line 112 and on the check valve line
-// 111; with both closed it is cut off with its demand of 100.
-TEST(Sweep, CutOffJunctionsAreCountedWithTheirDemand) {
+// two_zone: junction 90 hangs on line 112 and on the check valve line 111,
+// which lets water out of it only; the low zone (60, 70, 80, 90: demands
+// 120, 180, 150 and 100) hangs on the PRV line 107 alone, since line 113
+// to the high zone is closed. What is cut off is counted with its demand,
+// and the rest of the network is still solved.
+TEST(Sweep, CutOffJunctionsAreCountedWithTheirDemandAndTheRestSolved) {
     const Network net = example("two_zone.dat");
     const std::vector<Scenario> scenarios = {
         {{Change::Kind::PipeStatus, "112", 1}, {Change::Kind::PipeStatus, "111", 1}},
         {{Change::Kind::PipeStatus, "112", 1}},
+        {{Change::Kind::PipeStatus, "107", 1}},
+        {{Change::Kind::PipeStatus, "104", 1}},
     };
     const std::vector<Row> rows = run_many(net, scenarios);
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].id, "0");
-    EXPECT_EQ(rows[0].cut_off, 1);
-    EXPECT_FLOAT_EQ(static_cast<float>(rows[0].demand_not_served), 100.0f);
-    EXPECT_EQ(rows[1].cut_off, 0);
+    const std::vector<std::pair<int, float>> expected = {{1, 100}, {1, 100}, {4, 550}, {0, 0}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(rows[i].error.empty()) << rows[i].error;
+        EXPECT_EQ(rows[i].cut_off, expected[i].first);
+        EXPECT_FLOAT_EQ(static_cast<float>(rows[i].demand_not_served), expected[i].second);
+        EXPECT_FALSE(std::isnan(rows[i].lowest_pressure));
+        EXPECT_NE(rows[i].lowest_node, "90");
+    }
+    // With the low zone cut off, its junctions are not where the lowest
+    // pressure is.
+    for (const char* low : {"60", "70", "80"}) EXPECT_NE(rows[2].lowest_node, low);
 }
 
 TEST(Sweep, AScenarioThatCannotBeMadeKeepsItsRowAndTheSweepGoesOn) {
@@ -167,7 +182,8 @@ TEST(SweepCsv, RowsAreWrittenExactlyWithEmptyFieldsForWhatDoesNotApply) {
     std::vector<Row> rows(2);
     rows[0].id = "J-1";
     rows[0].residual_pressure = 41.5;
-    rows[0].lowest_pressure = 0.1;
+    rows[0].lowest_pressure = 0.1;  // not a float: written as the double
+    rows[0].demand_not_served = static_cast<float>(114.51022);
     rows[0].lowest_node = "J 7";
     rows[0].below = 3;
     rows[1].id = "J2";
@@ -176,7 +192,7 @@ TEST(SweepCsv, RowsAreWrittenExactlyWithEmptyFieldsForWhatDoesNotApply) {
     rows[1].error = "cannot solve, \"really\"";
     EXPECT_EQ(csv_text(rows, SweepKind::FireFlow),
               "junction,residual_pressure,lowest_pressure,lowest_node,below,cut_off,demand_not_served,error\n"
-              "J-1,41.5,0.1,J 7,3,0,0,\n"
+              "J-1,41.5,0.1,J 7,3,0,114.51022,\n"
               "J2,,,,0,2,12.25,\"cannot solve, \"\"really\"\"\"\n");
     EXPECT_EQ(csv_text({}, SweepKind::Criticality),
               "pipe,lowest_pressure,lowest_node,below,cut_off,demand_not_served,error\n");

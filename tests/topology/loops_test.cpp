@@ -6,8 +6,8 @@
 #include <ostream>
 
 #include "records/units.h"
-#include "tests/topology/generators.h"
-#include "tests/topology/network_builder.h"
+#include "tests/support/topology_generators.h"
+#include "tests/support/network_builder.h"
 #include "tests/topology/structure_checks.h"
 #include "topology/topology.h"
 

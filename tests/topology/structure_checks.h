@@ -11,7 +11,7 @@
 
 #include "network/format_limits.h"
 #include "network/model.h"
-#include "tests/topology/network_builder.h"
+#include "tests/support/network_builder.h"
 
 namespace hydran::testing {
 

@@ -11,8 +11,8 @@
 
 #include "records/units.h"
 #include "tests/support/temp_folder.h"
-#include "tests/topology/generators.h"
-#include "tests/topology/network_builder.h"
+#include "tests/support/topology_generators.h"
+#include "tests/support/network_builder.h"
 #include "topology/topology.h"
 
 namespace hydran {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "solver/matx10/matx10.h"
-#include "tests/solver/matx10/network_systems.h"
+#include "tests/support/matx10_systems.h"
 
 // Counts every allocation of the test program, so that a test can show
 // that the per-trial operations allocate nothing.

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/topology/network_builder.h"
+#include "tests/support/network_builder.h"
 
 namespace hydran::testing {
 

@@ -168,7 +168,7 @@ void Importer::build_valve(const Link& l, const Node& downstream, Pipe& p) {
     } else if (l.status == "OPEN") {
         // fully open: the valve's own minor loss only
     } else if (l.valve_type == "PRV") {
-        double setting_head = head_of_pressure(l.setting);
+        double setting_head = head_of_pressure(net_, l.setting);
         p.prv = true;
         p.prv_grade = downstream.elevation + setting_head;
         // A PRV closes against reverse flow: its line is a check valve too.

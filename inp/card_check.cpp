@@ -130,7 +130,8 @@ void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
     if (!s.changes.empty()) {
         c.check("first change time", m.next_change_time, s.changes[0].time);
         c.check("first demand factor", m.demand_factor, s.changes[0].demand_factor);
-        c.check("first fixed grade change count", m.pipe_change_count, double(s.changes[0].grades.size()));
+        c.check("first pipe change count", m.pipe_change_count,
+                double(s.changes[0].grades.size() + s.changes[0].full_pipes.size()));
     }
 }
 

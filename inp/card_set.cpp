@@ -230,16 +230,19 @@ void write_point_curve(Writer& w, const CardPipe& p) {
     }
 }
 
+// A pipe record with its pump data records.
+void write_pipe_record(Writer& w, const CardPipe& p, const card_layout::RecordLayouts& layouts) {
+    w.add(layouts.pipe,
+          {p.type_code, p.node1, p.node2, p.length, p.diameter, p.roughness, p.minor_k,
+           p.pump_field, p.fixed_grade, p.number});
+    if (p.pump_field < 0 && p.further.empty())
+        w.add(card_layout::PUMP_POINTS,
+              {p.head[0], p.flow[0], p.head[1], p.flow[1], p.head[2], p.flow[2]});
+    if (p.pump_field < 0 && !p.further.empty()) write_point_curve(w, p);
+}
+
 void write_pipes(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
-    for (const CardPipe& p : s.pipes) {
-        w.add(layouts.pipe,
-              {p.type_code, p.node1, p.node2, p.length, p.diameter, p.roughness, p.minor_k,
-               p.pump_field, p.fixed_grade, p.number});
-        if (p.pump_field < 0 && p.further.empty())
-            w.add(card_layout::PUMP_POINTS,
-                  {p.head[0], p.flow[0], p.head[1], p.flow[1], p.head[2], p.flow[2]});
-        if (p.pump_field < 0 && !p.further.empty()) write_point_curve(w, p);
-    }
+    for (const CardPipe& p : s.pipes) write_pipe_record(w, p, layouts);
 }
 
 void write_junctions(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
@@ -279,7 +282,7 @@ void write_simulation_record(Writer& w, double time, const CardChangeSet* next,
                              const card_layout::RecordLayouts& layouts) {
     int demands = next ? int(next->demands.size()) : 0;
     int lines = next ? int(next->lines.size()) : 0;
-    int grades = next ? int(next->grades.size()) : 0;
+    int grades = next ? int(next->grades.size() + next->full_pipes.size()) : 0;
     double factor = next ? next->demand_factor : 1.0;
     w.add(layouts.simulation, {time, demands, lines, grades, 0, factor, 0.0, 0});
 }
@@ -291,6 +294,11 @@ void write_change_sets(Writer& w, const CardSet& s, const card_layout::RecordLay
         for (const auto& [junction, demand] : c.demands) w.add(layouts.number_and_value, {junction, demand});
         write_list(w, c.lines, layouts);
         for (const auto& [pipe, grade] : c.grades) w.add(layouts.pipe_change, {pipe, grade});
+        // A change value of 0 asks for the full pipe record that follows.
+        for (const CardPipe& p : c.full_pipes) {
+            w.add(layouts.pipe_change, {p.number, 0.0});
+            write_pipe_record(w, p, layouts);
+        }
     }
     write_simulation_record(w, -2.0, nullptr, layouts);  // ends the run
 }

@@ -51,6 +51,9 @@ struct CardChangeSet {
     std::vector<std::pair<int, double>> demands;  // junction, new demand
     std::vector<int> lines;                       // pipes to toggle
     std::vector<std::pair<int, double>> grades;   // pipe, new fixed grade
+    // Full pipe records: a pump's pipe with new pump data (a new speed) or
+    // closed (stopped).
+    std::vector<CardPipe> full_pipes;
 };
 
 struct CardSet {

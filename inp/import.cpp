@@ -257,6 +257,22 @@ void Importer::fill_pipes() {
         if (!j.dropped && j.id.empty()) note("junction " + std::to_string(j.number) + " added by the converter");
 }
 
+// The full pipe record of pump link k's line at a new speed: its pump data
+// at that speed, or, stopped, closed with the data it had.
+CardPipe Importer::pump_line_at_speed(const CardSet& s, int k, double speed) {
+    const int number = pipes_[size_t(pipe_of_link_[size_t(k)])].number;
+    CardPipe line;
+    for (const CardPipe& p : s.pipes)
+        if (p.number == number) line = p;
+    if (speed > 0) {
+        line.type_code = 0;
+        set_pump_data(net_.links[size_t(k)], speed, line, true);
+    } else {
+        line.type_code = 2;
+    }
+    return line;
+}
+
 void Importer::fill_eps() {
     if (!opt_.eps) return;
     CardSet& s = r_.set;
@@ -286,6 +302,7 @@ void Importer::fill_eps() {
         for (const auto& [j, d] : c.demands) cs.demands.emplace_back(junctions_[size_t(j)].number, d);
         for (int p : c.lines) cs.lines.push_back(pipes_[size_t(p)].number);
         for (const auto& [p, grade] : c.grades) cs.grades.emplace_back(pipes_[size_t(p)].number, grade);
+        for (const auto& [k, speed] : c.speeds) cs.full_pipes.push_back(pump_line_at_speed(s, int(k), speed));
         s.changes.push_back(cs);
     }
 }

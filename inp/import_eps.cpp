@@ -115,6 +115,16 @@ void Importer::add_timed_toggles(Change& c, const std::vector<const Control*>& t
     for (; next_control < timed.size() && timed[next_control]->time <= t + 1e-9; ++next_control) {
         const Control& ctl = *timed[next_control];
         std::string want = upper(ctl.action);
+        double speed = 0;
+        const auto link = net_.link_index.find(ctl.link);
+        if (want != "OPEN" && want != "CLOSED" && link != net_.link_index.end() &&
+            net_.links[size_t(link->second)].kind == LinkKind::Pump && parse_number(ctl.action, speed) && speed >= 0) {
+            // A pump's setting is its speed; 0 stops it.
+            if (pipe_of_link(ctl.link) < 0 || pipes_[size_t(pipe_of_link(ctl.link))].dropped) continue;
+            c.speeds.emplace_back(link->second, speed);
+            status[ctl.link] = speed > 0 ? "OPEN" : "CLOSED";
+            continue;
+        }
         if (want != "OPEN" && want != "CLOSED") {
             approximate("CONTROLS", ctl.line, ctl.link, "a setting control has no HYDRAN equivalent; left out");
             continue;
@@ -131,6 +141,30 @@ void Importer::add_timed_toggles(Change& c, const std::vector<const Control*>& t
             note("link " + ctl.link + " reopened at hour " + fmt(t) +
                  " as an open line: a reopened line loses its check valve");
     }
+}
+
+// Pumps whose speed follows a pattern: at each pattern step the speed the
+// pattern gives, where it differs from the speed the change sets leave
+// (a speed above 0 also starts a stopped pump, as the peer starts it).
+void Importer::add_pattern_speeds(Change& c, std::map<std::string, std::string>& status,
+                                  std::map<int, double>& speed_now) {
+    for (size_t k = 0; k < net_.links.size(); ++k) {
+        const Link& l = net_.links[k];
+        if (l.kind != LinkKind::Pump || l.speed_pattern.empty()) continue;
+        const int pipe = pipe_of_link_[k];
+        if (pipe < 0 || pipes_[size_t(pipe)].dropped) continue;
+        const bool set_by_control = std::any_of(c.speeds.begin(), c.speeds.end(),
+                                                [&](const auto& s) { return s.first == int(k); });
+        if (set_by_control) continue;
+        const double speed = pattern_value(l.speed_pattern, c.time);
+        const bool running = status[l.id] == "OPEN";
+        const double now = running ? (speed_now.count(int(k)) ? speed_now[int(k)] : l.speed) : 0.0;
+        if (std::fabs(speed - now) < 1e-9) continue;
+        c.speeds.emplace_back(int(k), speed);
+        status[l.id] = speed > 0 ? "OPEN" : "CLOSED";
+    }
+    for (const auto& [k, speed] : c.speeds)
+        if (speed > 0) speed_now[k] = speed;
 }
 
 // The pipes that end at a reservoir whose head follows a pattern, found
@@ -183,6 +217,7 @@ void Importer::build_change_sets() {
             status[net_.links[k].id] = pipes_[size_t(pipe_of_link_[k])].card.type_code == 2 ? "CLOSED" : "OPEN";
     std::map<int, double> grade_now;  // pipe index -> fixed grade as the change sets leave it
     const std::vector<int> patterned = pipes_of_patterned_reservoirs();
+    std::map<int, double> speed_now;  // pump link index -> the speed its data have, as the change sets leave them
     size_t next_control = 0;
     while (next_control < timed.size() && timed[next_control]->time <= 1e-9) ++next_control;
     for (double t : times) {
@@ -202,6 +237,7 @@ void Importer::build_change_sets() {
             }
         }
         add_timed_toggles(c, timed, next_control, status);
+        add_pattern_speeds(c, status, speed_now);
         add_reservoir_grades(c, patterned, grade_now);
         changes_.push_back(c);
     }

@@ -122,32 +122,40 @@ void Importer::build_pump(Link& l, Pipe& p) {
     p.card.length = short_length();
     p.card.diameter = std::max(widest_at(l.from_node), widest_at(l.to_node));
     p.card.roughness = short_roughness();
+    // A speed pattern gives the speed from the start.
+    if (!l.speed_pattern.empty()) l.speed = pattern_value(l.speed_pattern, opt_.eps ? 0.0 : opt_.time);
     bool closed = l.status == "CLOSED" || l.speed == 0;
     p.card.type_code = closed ? 2 : 0;
     if (l.speed != 1 && !closed) note("pump " + l.id + ": speed " + fmt(l.speed) + " scales its curve");
+    // A pump closed from the start has the data of speed 1.
+    p.pump_speed = closed ? 1 : l.speed;
+    set_pump_data(l, p.pump_speed, p.card, false);
+}
+
+void Importer::set_pump_data(const Link& l, double speed, CardPipe& card, bool quiet) {
     if (l.power_pump) {
-        p.card.pump_field = l.power * (l.speed == 0 ? 1 : l.speed * l.speed * l.speed);
+        card.pump_field = l.power * speed * speed * speed;
         // The peer's constant-power pump gives the same head whatever the
         // liquid; HYDRAN's divides its useful power by the specific gravity.
         if (net_.options.specific_gravity != 1) {
-            p.card.pump_field *= net_.options.specific_gravity;
-            note("pump " + l.id + ": power " + fmt(l.power) + " written as " + fmt(p.card.pump_field) +
-                 " (times the specific gravity " + fmt(net_.options.specific_gravity) + ") for the same head at the same flow");
+            card.pump_field *= net_.options.specific_gravity;
+            if (!quiet)
+                note("pump " + l.id + ": power " + fmt(l.power) + " written as " + fmt(card.pump_field) +
+                     " (times the specific gravity " + fmt(net_.options.specific_gravity) + ") for the same head at the same flow");
         }
         return;
     }
-    double speed = l.speed;
-    if (closed) l.speed = 1;
-    if (pump_points(l, net_.options.flow_scale, p.card.head, p.card.flow, p.card.further)) {
-        p.card.pump_field = -1;
+    Link at_speed = l;
+    at_speed.speed = speed;
+    if (pump_points(at_speed, net_.options.flow_scale, card.head, card.flow, card.further)) {
+        card.pump_field = -1;
         // The pump record holds heads to two decimals: a nearly flat curve
         // must still fall from point to point as written.
         // (A curve followed from point to point may be flat between points.)
-        if (p.card.further.empty() && !heads_fall_as_written(p.card.head) &&
-            approximate("CURVES", 0, l.curve, "pump " + l.id + ": heads of a nearly flat curve spread 0.01 apart"))
-            spread_flat_heads(p.card.head);
+        if (card.further.empty() && !heads_fall_as_written(card.head) &&
+            (quiet || approximate("CURVES", 0, l.curve, "pump " + l.id + ": heads of a nearly flat curve spread 0.01 apart")))
+            spread_flat_heads(card.head);
     }
-    l.speed = speed;
 }
 
 // A valve: a short pipe as wide as the widest pipe at its ends. A PRV that

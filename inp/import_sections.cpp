@@ -254,7 +254,7 @@ void read_pumps(const InpFile& inp, InpNetwork& net, ImportLog& log) {
             } else if (key == "SPEED") {
                 l.speed = log.number(row, k + 1, "PUMPS", 1);
             } else if (key == "PATTERN") {
-                log.approximate("PUMPS", row.line, l.id, "speed pattern ignored");
+                l.speed_pattern = row.words[k + 1];
             }
         }
         if (!described) log.refuse("PUMPS", row.line, l.id, "neither HEAD nor POWER");

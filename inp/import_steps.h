@@ -37,6 +37,9 @@ struct Pipe {
     bool dropped = false;
     int number = 0;
     std::string grade_node;  // INP id of the reservoir or tank that gives its fixed grade
+    // A pump's pipe: the speed its pump data were written for (0: none yet,
+    // a pump closed from the start written at speed 1).
+    double pump_speed = 0;
 };
 
 struct Junction {
@@ -54,6 +57,7 @@ struct Change {
     std::map<int, double> demands;  // junction index -> demand
     std::vector<int> lines;         // pipe indices
     std::vector<std::pair<int, double>> grades;  // pipe index -> new fixed grade
+    std::vector<std::pair<int, double>> speeds;  // pump link index -> its new speed (0: stopped)
     double factor = 1;
 };
 
@@ -110,6 +114,11 @@ private:
     void build_pump(Link& l, Pipe& p);
     bool pump_points(Link& l, double scale, double head[3], double flow[3],
                      std::vector<std::array<double, 2>>& further);
+    // The pump data of link l at `speed` (> 0) into `card`; `quiet` adds no
+    // note (the data of a later speed).
+    void set_pump_data(const Link& l, double speed, CardPipe& card, bool quiet);
+    CardPipe pump_line_at_speed(const CardSet& s, int k, double speed);
+    void add_pattern_speeds(Change& c, std::map<std::string, std::string>& status, std::map<int, double>& speed_now);
     bool point_curve(const Link& l, std::vector<std::pair<double, double>> pts, double scale, double head[3],
                      double flow[3], std::vector<std::array<double, 2>>& further);
     void build_valve(const Link& l, const Node& downstream, Pipe& p);

@@ -46,6 +46,7 @@ struct Link {
     bool power_pump = false;
     double power = 0, speed = 1;
     std::string curve;
+    std::string speed_pattern;  // pattern of its speed, empty for none
     // valve
     std::string valve_type;
     double setting = 0;

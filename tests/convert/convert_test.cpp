@@ -835,15 +835,16 @@ std::string flat_start_pump_network(const std::string& pumps, const std::string&
 // Hazen-Williams loss of P1 (4.727 L Q^1.852 / (C^1.852 D^4.871), in feet and
 // cubic feet per second, 448.83 GPM a cfs), which
 // carries the pump's flow less J's demand, by bisection. (The pump's own
-// short line in the card set loses about 0.01 ft more.)
-double flat_start_pump_flow(double lift) {
+// short line in the card set loses about 0.01 ft more.) At a relative speed
+// s the curve is s^2 h(q / s), as the peer scales it.
+double flat_start_pump_flow(double lift, double s = 1) {
     auto pipe_loss = [](double gpm) {
         return 4.727 * 5000 * std::pow(gpm / 448.83, 1.852) / (std::pow(120.0, 1.852) * std::pow(10.0 / 12, 4.871));
     };
     double low = 50, high = 1800;
     for (int k = 0; k < 60; ++k) {
         const double q = (low + high) / 2;
-        (hydran::testing::interpolated_head(FLAT_START_CURVE, q) - pipe_loss(q - 50) > lift ? low : high) = q;
+        (s * s * hydran::testing::interpolated_head(FLAT_START_CURVE, q / s) - pipe_loss(q - 50) > lift ? low : high) = q;
     }
     return low;
 }
@@ -915,6 +916,42 @@ TEST(Pumps, MultiPointCurveIsFollowedOverTheWholeEps) {
         EXPECT_NEAR(std::stod(m[1]), expected[hour], 0.002 * expected[hour]) << "hour " << hour;
     }
     EXPECT_EQ(hour, 3u);
+}
+
+// A speed pattern (1, 0.95, 1.05, 0 by the hour) and a speed setting at
+// 2.5 h (1.02) change the pump's data by full pipe records in the change
+// sets: the pump runs at the independent flow of each speed, and at speed
+// 0 it stands, closed, until the pattern starts it again at 4 h.
+TEST(Pumps, SpeedPatternAndSpeedSettingsFollowTheirTimes) {
+    Scratch s;
+    std::string net = flat_start_pump_network("", "90", "[PATTERNS]\n SP 1 0.95 1.05 0\n[CONTROLS]\n LINK U1 1.02 AT TIME 2.5\n"
+                                                        "[TIMES]\n Duration 4\n");
+    net.replace(net.find(" U1 R1 J HEAD C1\n"), 17, " U1 R1 J HEAD C1 PATTERN SP\n");
+    s.write("net.inp", net);
+    std::string err;
+    ASSERT_EQ(s.convert("--eps net.inp net.dat", &err), 0) << err;
+    EXPECT_EQ(err.find("speed pattern"), std::string::npos) << err;
+    EXPECT_EQ(err.find("setting control"), std::string::npos) << err;
+    ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
+    const std::string rpt = read_text(s.dir / "net.rpt");
+    // The solutions at 0, 1, 2, 2.5, 3 and 4 h, and the pump's speed there.
+    const double speeds[] = {1, 0.95, 1.05, 1.02, 0, 1};
+    std::smatch m;
+    size_t k = 0;
+    for (size_t at = rpt.find("FLOWRATE  HEAD LOSS PUMP HEAD"); at != std::string::npos && k < 6;
+         at = rpt.find("FLOWRATE  HEAD LOSS PUMP HEAD", at + 1), ++k) {
+        const std::string table = rpt.substr(at, 400);
+        if (speeds[k] == 0) {
+            EXPECT_NE(table.find(" LINE    2 IS CLOSED"), std::string::npos) << table;
+            continue;
+        }
+        ASSERT_TRUE(std::regex_search(table, m, std::regex("\n +2 +0 +1 +([0-9.]+) "))) << table;
+        const double expected = flat_start_pump_flow(90, speeds[k]);
+        // At 0.95 the pump lifts little more than J's demand over the
+        // reservoir, where the 0.01 ft that its short line loses is 0.1 GPM.
+        EXPECT_NEAR(std::stod(m[1]), expected, 0.002 * expected + 0.15) << "solution " << k << ", speed " << speeds[k];
+    }
+    EXPECT_EQ(k, 6u);
 }
 
 // `hydran NET.inp REPORT` runs the network as hydran-convert converts it:

@@ -111,21 +111,36 @@ TEST(ResultsCsv, EveryNumberIsTheReportsOwn) {
 }
 
 // An INP network run directly: its ids come with the numbers, and the
-// tanks' water surfaces follow the EPS.
-TEST(ResultsCsv, InpRunsCarryTheInpIds) {
+// tanks' water surfaces follow the EPS; a data file with the map file its
+// conversion wrote beside it gets the same ids.
+TEST(ResultsCsv, InpRunsAndMappedDataFilesCarryTheInpIds) {
     ScratchFolder dir;
-    dir.write("town_eps.dat", example("town_eps.dat"));
-    ASSERT_EQ(dir.shell("PATH='" HYDRAN_PROGRAM_PATH "':\"$PATH\" && hydran-convert town_eps.dat net.inp").status, 0);
-    ProgramRun r = dir.run("", {"--eps", "--results", "out", "net.inp", "net.rpt"});
+    dir.write("named.inp",
+              "[TITLE]\nnamed\n[JUNCTIONS]\n J-North 100 10\n J-South 90 20\n[RESERVOIRS]\n Lake 200\n"
+              "[TANKS]\n Hill 150 10 2 30 40 0\n"
+              "[PIPES]\n Main Lake J-North 1000 12 100 0 Open\n Branch J-North J-South 800 8 100 0 Open\n"
+              " Rise J-South Hill 500 8 100 0 Open\n"
+              "[TIMES]\n Duration 2\n Hydraulic Timestep 1\n[OPTIONS]\n Units GPM\n[END]\n");
+    ProgramRun r = dir.run("", {"--eps", "--results", "out", "named.inp", "named.rpt"});
     ASSERT_EQ(r.status, 0) << r.err;
     const auto junctions = lines_of(dir.read("out/junctions.csv"));
-    ASSERT_GE(junctions.size(), 3u);
+    ASSERT_EQ(junctions.size(), 2u + 3 * 2);  // two junctions at hours 0, 1 and 2
     EXPECT_EQ(junctions[1], "data_set,simulation,time_h,junction,id,demand_GPM,grade_ft,elevation_ft,pressure_psig");
-    EXPECT_EQ(junctions[2].rfind("1,1,0.000,11,11,150.00,", 0), 0u) << junctions[2];
+    EXPECT_EQ(junctions[2].rfind("1,1,0.000,1,J-North,10.00,", 0), 0u) << junctions[2];
+    EXPECT_EQ(junctions.back().rfind("1,3,2.000,2,J-South,20.00,", 0), 0u) << junctions.back();
+    const auto pipes = lines_of(dir.read("out/pipes.csv"));
+    ASSERT_GE(pipes.size(), 3u);
+    EXPECT_NE(pipes[2].find(",Branch,"), std::string::npos) << pipes[2];
     const auto tanks = lines_of(dir.read("out/tanks.csv"));
-    ASSERT_GE(tanks.size(), 27u);
+    ASSERT_EQ(tanks.size(), 2u + 3);
     EXPECT_EQ(tanks[1], "data_set,simulation,time_h,tank,pipe,id,water_surface_ft");
-    EXPECT_NE(tanks.back().find(",24.000,"), std::string::npos) << tanks.back();
+    EXPECT_NE(tanks.back().find(",2.000,1,"), std::string::npos) << tanks.back();
+    EXPECT_NE(tanks.back().find(",Hill,"), std::string::npos) << tanks.back();
+
+    ASSERT_EQ(dir.shell("PATH='" HYDRAN_PROGRAM_PATH "':\"$PATH\" && hydran-convert --eps named.inp named.dat").status, 0);
+    ProgramRun mapped = dir.run("", {"--results", "dat", "named.dat", "named_dat.rpt"});
+    ASSERT_EQ(mapped.status, 0) << mapped.err;
+    EXPECT_EQ(dir.read("dat/junctions.csv"), dir.read("out/junctions.csv"));
 }
 
 TEST(ResultsCsv, SlipsAreRefusedBeforeAnythingIsWritten) {

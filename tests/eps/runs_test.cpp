@@ -596,8 +596,9 @@ TEST(WholeRun, ZoneCutOffWithOnlyAnEmptyTankEndsOnTheDisconnection) {
 }
 
 // A main (junction 3, 1 cfs, fed from a reservoir at 150 ft by pipe 1)
-// and a zone of junctions 1 and 2 (0.5 cfs each) behind closed line 2 and
-// a closed check valve 3 (from 1 to 3, which the head would keep shut),
+// and a zone of junctions 1 and 2 (0.5 cfs each) behind the stopped pump
+// of closed line 2 and a closed check valve 3 (from 1 to 3, which the head
+// would keep shut),
 // in a 4-hour EPS; a change set at 2 h opens line 2. The EPS record's
 // cut-off column (41-45) lets the run go on: the periods at 0 and 1 h list
 // the zone, leave its demand out, show no grade or pressure for it, and
@@ -607,7 +608,7 @@ TEST(WholeRun, ZoneCutOffWithOnlyAnEmptyTankEndsOnTheDisconnection) {
 TEST(WholeRun, ZoneCutOffByClosedLinesIsListedAndTheRunGoesOnWhenTheEpsRecordSaysSo) {
     auto data = [](const char* cut_off_column) {
         Lines d = {control(1, 4, 3), "ZONE BEHIND CLOSED LINES", "", ""};
-        append(d, {pipe(0, 0, 3, 1000, 12, 120, 0, 150), pipe(2, 3, 1, 500, 8, 120),
+        append(d, {pipe(0, 0, 3, 1000, 12, 120, 0, 150), pipe(2, 3, 1, 500, 8, 120, 5),
                    pipe(1, 1, 3, 500, 8, 120), pipe(0, 1, 2, 800, 8, 120)});
         append(d, {junction(0.5, 40, 1), junction(0.5, 45, 2), junction(1.0, 50, 3), "", ""});
         d.push_back(format("%10.4f%10.4f%5d%5d%5d%5d%s", 4.0, 1.0, 0, 0, 0, 0, cut_off_column));
@@ -648,6 +649,7 @@ TEST(WholeRun, ZoneCutOffByClosedLinesIsListedAndTheRunGoesOnWhenTheEpsRecordSay
         }
     }
     for (std::size_t k = 2; k < 5; ++k) EXPECT_NEAR(solutions[k].pipes[0][2], 2.0, 0.011) << "the zone fed again";
+    EXPECT_EQ(count_starting(r.report, " ***WARNING*** THE MAXIMUM NUMBER OF TRIALS"), 0) << "every solution converges";
     for (std::size_t k = 0; k < solutions.size(); ++k) expect_mass_balance(solutions[k], "solution " + std::to_string(k));
     // The rows of the zone's junctions in the first solution: number and
     // a demand of 0, nothing more.

@@ -156,7 +156,7 @@ void Importer::add_pattern_speeds(Change& c, std::map<std::string, std::string>&
         const bool set_by_control = std::any_of(c.speeds.begin(), c.speeds.end(),
                                                 [&](const auto& s) { return s.first == int(k); });
         if (set_by_control) continue;
-        const double speed = pattern_value(l.speed_pattern, c.time);
+        const double speed = pattern_value(net_, l.speed_pattern, c.time);
         const bool running = status[l.id] == "OPEN";
         const double now = running ? (speed_now.count(int(k)) ? speed_now[int(k)] : l.speed) : 0.0;
         if (std::fabs(speed - now) < 1e-9) continue;

@@ -123,7 +123,7 @@ void Importer::build_pump(Link& l, Pipe& p) {
     p.card.diameter = std::max(widest_at(l.from_node), widest_at(l.to_node));
     p.card.roughness = short_roughness();
     // A speed pattern gives the speed from the start.
-    if (!l.speed_pattern.empty()) l.speed = pattern_value(l.speed_pattern, opt_.eps ? 0.0 : opt_.time);
+    if (!l.speed_pattern.empty()) l.speed = pattern_value(net_, l.speed_pattern, opt_.eps ? 0.0 : opt_.time);
     bool closed = l.status == "CLOSED" || l.speed == 0;
     p.card.type_code = closed ? 2 : 0;
     if (l.speed != 1 && !closed) note("pump " + l.id + ": speed " + fmt(l.speed) + " scales its curve");

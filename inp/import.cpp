@@ -33,23 +33,9 @@ std::string fmt(double v) {
     return s.str();
 }
 
-double Importer::head_of_pressure(double p) const {
-    static const std::map<std::string, double> metres = {
-        {"METERS", 1.0}, {"KPA", 1.0 / 9.80665}, {"BAR", 100.0 / 9.80665},
-        {"PSI", 0.3048 / 0.4333}, {"FEET", 0.3048}};
-    double m = net_.options.pressure_units.empty() ? (net_.options.si ? 1.0 : 0.3048 / 0.4333) : metres.at(net_.options.pressure_units);
-    return p * m / (net_.options.si ? 1.0 : 0.3048) / net_.options.specific_gravity;
-}
-
 double Importer::fixed_grade_of(const Node& n) const {
     if (n.kind == NodeKind::Tank) return n.elevation + n.init;
-    return reservoir_head_at(n, opt_.eps ? 0.0 : opt_.time);
-}
-
-double Importer::reservoir_head_at(const Node& n, double hours) const {
-    double head = n.elevation;
-    if (!n.head_pattern.empty()) head *= pattern_value(n.head_pattern, hours);
-    return head;
+    return reservoir_head_at(net_, n, opt_.eps ? 0.0 : opt_.time);
 }
 
 int Importer::add_junction(const std::string& id, const std::string& kind, double elevation,
@@ -68,7 +54,7 @@ int Importer::junction_of(int n) {
     if (junction_of_node_[size_t(n)] >= 0) return junction_of_node_[size_t(n)];
     const Node& node = net_.nodes[size_t(n)];
     int j = add_junction(node.id, node.kind == NodeKind::Tank ? "tank" : "junction", node.elevation, n);
-    if (node.kind == NodeKind::Junction) junctions_[size_t(j)].demand = demand_at(node, opt_.eps ? 0.0 : opt_.time);
+    if (node.kind == NodeKind::Junction) junctions_[size_t(j)].demand = demand_at(net_, node, opt_.eps ? 0.0 : opt_.time);
     junction_of_node_[size_t(n)] = j;
     return j;
 }

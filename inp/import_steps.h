@@ -90,13 +90,9 @@ private:
     void note(const std::string& text) { log_.note(text); }
 
     // ---- patterns and demands (import_eps.cpp)
-    double pattern_value(const std::string& id, double hours) const;
-    std::string default_pattern() const;
-    double demand_at(const Node& n, double hours) const;
 
     // ---- elements (import.cpp)
     double fixed_grade_of(const Node& n) const;
-    double reservoir_head_at(const Node& n, double hours) const;
     bool tank_is_variable(const std::string& node_id) const { return variable_tanks_.count(node_id) > 0; }
     // The junction of INP node `node` (made when it has none yet).
     int junction_of(int node);
@@ -176,8 +172,6 @@ private:
     ImportResult& r_;
 
     ImportLog log_;
-    // Head (ft or m) of a pressure in the file's pressure units.
-    double head_of_pressure(double p) const;
 
     // the INP network
     InpNetwork net_;

@@ -64,64 +64,6 @@ int Importer::pipe_of_link(const std::string& link_id) const {
     return it == net_.link_index.end() || pipe_of_link_.empty() ? -1 : pipe_of_link_[size_t(it->second)];
 }
 
-namespace {
-
-// Whether a level control's condition holds at its tank's initial level.
-// The peer's level tests include the level itself.
-bool holds_at_initial_level(const Control& c, const Node& tank) {
-    return c.above ? tank.init >= c.level - 1e-6 : tank.init <= c.level + 1e-6;
-}
-
-}  // namespace
-
-// The controls of the network at one time: time controls that have acted by
-// then, in time order, and level controls on the tanks' initial levels.
-void Importer::apply_controls_at(double hours) {
-    std::vector<const Control*> timed;
-    for (const Control& c : net_.controls)
-        if (c.timed && c.time <= hours + 1e-9) timed.push_back(&c);
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const Control* a, const Control* b) { return a->time < b->time; });
-    for (const Control* c : timed) apply_status(net_.links[size_t(net_.link_index.at(c->link))], c->action);
-    for (const Control& c : net_.controls) {
-        if (c.timed) continue;
-        const Node& n = net_.nodes[size_t(net_.node_index.at(c.node))];
-        if (n.kind != NodeKind::Tank) {
-            note("control at line " + std::to_string(c.line) +
-                 " on the pressure of junction " + n.id + " not evaluated for a single time");
-            continue;
-        }
-        if (hours > 0)
-            note("control at line " + std::to_string(c.line) + " evaluated on tank " + n.id +
-                 "'s initial level, not its level at hour " + fmt(hours));
-        if (holds_at_initial_level(c, n)) apply_status(net_.links[size_t(net_.link_index.at(c.link))], c.action);
-    }
-}
-
-// An EPS starts from the timed controls at time 0 and, as the peer tests
-// its level controls before the first solution, from the level controls
-// whose condition holds at the tanks' initial levels: a tank that starts
-// exactly at a control's level (C-Town's T2 at 0.5 m with "V2 OPEN IF T2
-// BELOW .5") has its link in the controlled state from the start. The
-// others come as change sets and switches.
-void Importer::apply_controls_at_start() {
-    for (const Control& c : net_.controls)
-        if (c.timed && c.time <= 1e-9) apply_status(net_.links[size_t(net_.link_index.at(c.link))], c.action);
-    for (const Control& c : net_.controls) {
-        if (c.timed) continue;
-        const Node& n = net_.nodes[size_t(net_.node_index.at(c.node))];
-        std::string action = upper(c.action);
-        if (n.kind != NodeKind::Tank || (action != "OPEN" && action != "CLOSED") || !holds_at_initial_level(c, n))
-            continue;
-        Link& l = net_.links[size_t(net_.link_index.at(c.link))];
-        std::string before = l.status;
-        apply_status(l, c.action);
-        if (l.status != before)
-            note("link " + l.id + " starts " + upper(l.status) + ": its control at line " + std::to_string(c.line) +
-                 " holds at tank " + n.id + "'s initial level");
-    }
-}
-
 // Numbers: an INP id that is a number 1..1999, used once among the nodes
 // (or the links), is kept; every other element gets the next free number.
 // The junctions of the INP file are numbered before those the converter
@@ -375,9 +317,9 @@ void Importer::run(const std::string& source_name, InpFile* release) {
         refuse("TIMES", 0, "", "a duration of " + fmt(net_.options.duration) + " h in pattern steps of " + fmt(net_.options.pattern_step) +
                                    " h makes more than " + std::to_string(MAX_STEPS) + " steps");
     if (log_.faults()) return;
-    if (!opt_.eps) apply_controls_at(opt_.time);
+    if (!opt_.eps) apply_controls_at(net_, opt_.time, log_);
     else {
-        apply_controls_at_start();
+        apply_controls_at_start(net_, log_);
         if (net_.options.duration <= 0) refuse("TIMES", 0, "", "the duration is 0: no extended period to simulate");
     }
     for (const Node& n : net_.nodes)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "inp/import.h"
+#include "inp/import_controls.h"
 #include "inp/import_log.h"
 #include "inp/import_sections.h"
 #include "inp/inp_network.h"
@@ -103,8 +104,6 @@ private:
         pipes_.push_back(p);
         return int(pipes_.size()) - 1;
     }
-    void apply_controls_at(double hours);
-    void apply_controls_at_start();
 
     // ---- links (import_links.cpp)
     void build_links();

@@ -119,7 +119,7 @@ std::string wrong_arguments(int argc, const char* const* argv) {
     return complaint;
 }
 
-int run_program(Units& io, int argc, const char* const* argv, bool unbounded_records,
+int run_program(FileUnits& io, int argc, const char* const* argv, bool unbounded_records,
                 const IdsOfInput& ids_of_input) {
     if (argc <= 1) {
         DialogueAnswers answers;

@@ -117,7 +117,7 @@ struct CardFile {
 
 }  // namespace
 
-int run_inp_command_line(Units& io, int argc, const char* const* argv) {
+int run_inp_command_line(FileUnits& io, int argc, const char* const* argv) {
     // The help and the version are shown as they stand, with nothing
     // imported or written.
     for (int i = 1; i < argc; ++i) {

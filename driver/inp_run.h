@@ -4,13 +4,13 @@
 // run as its input, and the map file goes beside the report.
 #pragma once
 
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace hydran {
 
 // Runs the command line when it names an INP file as its input and returns
 // the exit status; returns -1 when it names none, for the caller to run it
 // as it stands.
-int run_inp_command_line(Units& io, int argc, const char* const* argv);
+int run_inp_command_line(FileUnits& io, int argc, const char* const* argv);
 
 }  // namespace hydran

@@ -6,7 +6,7 @@
 #include "driver/run.h"
 
 int main(int argc, char** argv) {
-    hydran::Units io;
+    hydran::FileUnits io;
     try {
         // An INP network is imported first and run as its card images.
         int status = hydran::run_inp_command_line(io, argc, argv);

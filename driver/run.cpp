@@ -35,7 +35,7 @@ void set_field(char* field, int width, const char* value) {
 
 // One data set, from its control record to the end of its analysis, told
 // to the summary of a command-line run.
-void run_summarised_data_set(Model& m, Units& io, SolverWork& work, RunSummary* summary) {
+void run_summarised_data_set(Model& m, FileUnits& io, SolverWork& work, RunSummary* summary) {
     DataSetSteps steps;
     if (summary) {
         summary->begin_data_set();
@@ -49,7 +49,7 @@ void run_summarised_data_set(Model& m, Units& io, SolverWork& work, RunSummary* 
 
 }  // namespace
 
-bool run_dialogue(Units& io, DialogueAnswers& a) {
+bool run_dialogue(FileUnits& io, DialogueAnswers& a) {
     show_title_screen(io);
     io.write(UNIT_CONSOLE, "(1X/1X,37(1H*)/1X'Enter the name of the input data file')");
     io.read(UNIT_CONSOLE, "(A14)", {In::chars(a.input_file_name, 14)});
@@ -83,7 +83,7 @@ RunFiles files_from_answers(const DialogueAnswers& a) {
     return f;
 }
 
-void run_data_sets(Model& m, Units& io, SolverWork& work, bool& data_error, RunSummary* summary) {
+void run_data_sets(Model& m, FileUnits& io, SolverWork& work, bool& data_error, RunSummary* summary) {
     for (;;) {
         run_summarised_data_set(m, io, work, summary);
         io.flush_output();
@@ -100,7 +100,7 @@ namespace {
 // output, and on the command line the input must hold a data set, so that
 // a slip of the user (names swapped or given twice) destroys nothing.
 // Returns 0 when the run may go on, else the exit status.
-int check_before_opening(Units& io, const RunFiles& files) {
+int check_before_opening(FileUnits& io, const RunFiles& files) {
     if (std::string clash = clashing_run_files(io, files); !clash.empty()) {
         io.console_message(clash);
         return files.command_line ? 2 : 1;
@@ -132,18 +132,18 @@ int check_before_opening(Units& io, const RunFiles& files) {
 // lasts; the units outlive the run and keep no pointer into the block.
 class BufferMemoryLoan {
 public:
-    BufferMemoryLoan(Units& io, ZeroedMemory& memory) : io_(io) { io_.use_buffer_memory(&memory); }
+    BufferMemoryLoan(FileUnits& io, ZeroedMemory& memory) : io_(io) { io_.use_buffer_memory(&memory); }
     ~BufferMemoryLoan() { io_.use_buffer_memory(nullptr); }
     BufferMemoryLoan(const BufferMemoryLoan&) = delete;
     BufferMemoryLoan& operator=(const BufferMemoryLoan&) = delete;
 
 private:
-    Units& io_;
+    FileUnits& io_;
 };
 
 }  // namespace
 
-int run_analysis(Units& io, const RunFiles& files) {
+int run_analysis(FileUnits& io, const RunFiles& files) {
     // The model, the solver's work and the output buffers share one block
     // of memory (declared first: it must outlive them all).
     // The block holds everything a run of today's common sizes needs; the
@@ -215,7 +215,7 @@ int run_analysis(Units& io, const RunFiles& files) {
     return (!run_failed && !data_error && !io.output_lost() && !csv_lost) ? 0 : 1;
 }
 
-void finish_run(Units& io, RunEnd::Kind end) {
+void finish_run(FileUnits& io, RunEnd::Kind end) {
     if (end == RunEnd::Error) {
         try {
             io.write(UNIT_REPORT, ERROR_EXIT_LAYOUT);

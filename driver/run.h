@@ -8,7 +8,7 @@
 
 #include "driver/results_csv.h"
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 #include "solver/solver.h"
 
 namespace hydran {
@@ -25,7 +25,7 @@ struct DialogueAnswers {
 
 // The dialogue of a console run (title screen and the four prompts).
 // Returns false when no input file was named (the run ends at once).
-bool run_dialogue(Units& io, DialogueAnswers& answers);
+bool run_dialogue(FileUnits& io, DialogueAnswers& answers);
 
 // The files of a run, as named in the dialogue or on the command line.
 // An empty report name sends the report to standard output (command line
@@ -62,36 +62,36 @@ RunFiles files_from_answers(const DialogueAnswers& answers);
 // Empty when no output of the run is the input file or another output;
 // else the console message that says which. Files are compared as files
 // (device and inode), so that links and other spellings are caught.
-std::string clashing_run_files(const Units& io, const RunFiles& files);
+std::string clashing_run_files(const FileUnits& io, const RunFiles& files);
 
 // Opens units 5, 8, 6 and 9 in this order. On failure writes a console
 // message naming the file, closes what was opened and returns false; no
 // output is replaced (and none made) unless all of them can be opened.
-bool open_run_files(Units& io, const RunFiles& files);
-bool open_input_file(Units& io, const RunFiles& files);
-bool open_output_files(Units& io, const RunFiles& files);
+bool open_run_files(FileUnits& io, const RunFiles& files);
+bool open_input_file(FileUnits& io, const RunFiles& files);
+bool open_output_files(FileUnits& io, const RunFiles& files);
 
 // Whether the input's first control record opens a data set (a pipe count
 // other than zero), read ahead so that the run reads it again. False at
 // the end of the file; a record that cannot be read ends the run (RunEnd).
-bool input_holds_data_set(Units& io, bool unbounded_records = false);
+bool input_holds_data_set(FileUnits& io, bool unbounded_records = false);
 
 // The run sequence over every data set of the input file. Leaves only
 // through RunEnd (the completion exit, the error exit or a file fault).
 // `data_error` is set when a data error stopped the analysis of a data set;
 // `summary`, when given, follows the data sets for the closing lines.
-[[noreturn]] void run_data_sets(Model& m, Units& io, SolverWork& work, bool& data_error,
+[[noreturn]] void run_data_sets(Model& m, FileUnits& io, SolverWork& work, bool& data_error,
                                 RunSummary* summary = nullptr);
 
 // The completion exit: writes the error line first for the error exit,
 // closes every unit and writes the completion message to the console.
-void finish_run(Units& io, RunEnd::Kind end);
+void finish_run(FileUnits& io, RunEnd::Kind end);
 
 // From the files to the end: checks and opening, run sequence and
 // termination. Returns the exit status (0: completed without a data error;
 // 1 a data error, an analysis stopped, a run ended on an error or a file
 // fault; 2 clashing files named on the command line).
-int run_analysis(Units& io, const RunFiles& files);
+int run_analysis(FileUnits& io, const RunFiles& files);
 
 // The whole program with its command line: no arguments runs the console
 // dialogue; otherwise the arguments answer it (see usage_text).
@@ -105,7 +105,7 @@ std::string wrong_arguments(int argc, const char* const* argv);
 // `ids_of_input`, when given, tells the INP ids of the elements of a run
 // of INPUT (for --results).
 using IdsOfInput = std::function<ElementIdOf(const std::string& input)>;
-int run_program(Units& io, int argc, const char* const* argv, bool unbounded_records = false,
+int run_program(FileUnits& io, int argc, const char* const* argv, bool unbounded_records = false,
                 const IdsOfInput& ids_of_input = {});
 
 // The geometry file that goes with the results data file `results` on the

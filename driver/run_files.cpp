@@ -32,7 +32,7 @@ bool standard_output_identity(FileIdentity& id) {
     return true;
 }
 
-bool open_input_or_say(Units& io, const RunFiles& f) {
+bool open_input_or_say(FileUnits& io, const RunFiles& f) {
     if (io.open_input(UNIT_INPUT, f.input)) {
         if (!begins_as_inp_network(f.input)) return true;
         io.console_message(" *** HYDRAN CANNOT READ THE INPUT DATA FILE '" + f.input +
@@ -59,7 +59,7 @@ std::string missing_folder_hint(const std::string& name) {
     return " (THERE IS NO FOLDER '" + folder + "')";
 }
 
-bool prepare_or_say(Units& io, int unit, const char* what, const std::string& name) {
+bool prepare_or_say(FileUnits& io, int unit, const char* what, const std::string& name) {
     if (io.prepare_output(unit, name)) return true;
     io.console_message(std::string(" *** HYDRAN CANNOT OPEN THE ") + what + " '" + name +
                        "': " + io.open_failure() + missing_folder_hint(name));
@@ -70,7 +70,7 @@ bool prepare_or_say(Units& io, int unit, const char* what, const std::string& na
 
 }  // namespace
 
-std::string clashing_run_files(const Units& io, const RunFiles& f) {
+std::string clashing_run_files(const FileUnits& io, const RunFiles& f) {
     std::vector<NamedFile> files;
     files.push_back({"INPUT DATA FILE", f.input, identity_of_name(f.input)});
     auto add_output = [&](const char* what, const std::string& name) {
@@ -100,13 +100,13 @@ std::string clashing_run_files(const Units& io, const RunFiles& f) {
     return {};
 }
 
-bool open_run_files(Units& io, const RunFiles& f) {
+bool open_run_files(FileUnits& io, const RunFiles& f) {
     return open_input_or_say(io, f) && open_output_files(io, f);
 }
 
-bool open_input_file(Units& io, const RunFiles& f) { return open_input_or_say(io, f); }
+bool open_input_file(FileUnits& io, const RunFiles& f) { return open_input_or_say(io, f); }
 
-bool open_output_files(Units& io, const RunFiles& f) {
+bool open_output_files(FileUnits& io, const RunFiles& f) {
     // Units 8, 6 and 9 in this order; none is replaced until all are open.
     if (f.lineplot) {
         if (f.results.empty()) {
@@ -137,7 +137,7 @@ bool open_output_files(Units& io, const RunFiles& f) {
     return true;
 }
 
-bool input_holds_data_set(Units& io, bool unbounded_records) {
+bool input_holds_data_set(FileUnits& io, bool unbounded_records) {
     return control_record_follows(io, unbounded_records);
 }
 

@@ -48,14 +48,14 @@ constexpr const char* NO_SUCH_TANK =
 constexpr int ROUGHNESS_BY_FACTOR = -1;
 constexpr int ROUGHNESS_BY_INCREMENT = -2;
 
-void read_new_title(Model& m, Units& io) {
+void read_new_title(Model& m, FileUnits& io) {
     io.read(UNIT_INPUT, TITLE_RECORDS, {In::chars(m.title_text, 4, 60)});
     m.title_flag = 1;
 }
 
 // Demands start again from the base demands of the data set; the fixed
 // demand junctions are not scaled.
-void rebuild_demands(Model& m, Units& io) {
+void rebuild_demands(Model& m, FileUnits& io) {
     if (m.demand_factor != 1.0f) io.write(UNIT_REPORT, DEMAND_FACTOR_LINE, {m.demand_factor});
     const int junctions = std::min(m.junction_count, m.JunctionTable.demand.capacity());
     for (int i = 1; i <= junctions; ++i) {
@@ -71,12 +71,12 @@ void rebuild_demands(Model& m, Units& io) {
 
 // A change record of a number and a value (a junction's demand, a tank's
 // external flow), echoed in the report as read.
-void read_number_and_value(const Model& m, Units& io, int32_t& number, float& value) {
+void read_number_and_value(const Model& m, FileUnits& io, int32_t& number, float& value) {
     io.read(UNIT_INPUT, m.layouts().number_and_value, {number, value});
     io.write(UNIT_REPORT, NUMBER_AND_VALUE_ECHO, {number, value});
 }
 
-void apply_demand_changes(Model& m, Units& io) {
+void apply_demand_changes(Model& m, FileUnits& io) {
     if (m.demand_change_count == 0) return;
     check_count(io, "SPECIFIC DEMAND CHANGES", INT32_MAX, m.demand_change_count);
     io.write(UNIT_REPORT, DEMAND_CHANGE_HEADING);
@@ -96,7 +96,7 @@ void apply_demand_changes(Model& m, Units& io) {
     }
 }
 
-void toggle_line(Model& m, Units& io, int number) {
+void toggle_line(Model& m, FileUnits& io, int number) {
     const int p = pipe_index_of(m, number);
     if (p == 0) error_exit();
     PipeTableT& t = m.PipeTable;
@@ -113,7 +113,7 @@ void toggle_line(Model& m, Units& io, int number) {
     }
 }
 
-void apply_line_changes(Model& m, Units& io) {
+void apply_line_changes(Model& m, FileUnits& io) {
     if (m.line_change_count == 0) return;
     check_count(io, "LINES OPENED OR CLOSED", m.field_max(), m.line_change_count);
     std::vector<int32_t> list(static_cast<std::size_t>(m.line_change_count));
@@ -122,7 +122,7 @@ void apply_line_changes(Model& m, Units& io) {
     for (int k = 0; k < m.line_change_count; ++k) toggle_line(m, io, list[static_cast<std::size_t>(k)]);
 }
 
-void change_all_roughness(Model& m, Units& io, int code, float value) {
+void change_all_roughness(Model& m, FileUnits& io, int code, float value) {
     io.write(UNIT_REPORT, ROUGHNESS_LINE, {value});
     const int pipes = std::min(m.pipe_count, m.PipeTable.roughness.capacity());
     for (int p = 1; p <= pipes; ++p) {
@@ -138,7 +138,7 @@ int external_node(const Model& m, int node) {
 
 // The pump of a changed pipe keeps its slot in the pump table; a pipe that
 // gets its first pump takes the next slot.
-void change_pump(Model& m, Units& io, int p, int number, float field) {
+void change_pump(Model& m, FileUnits& io, int p, int number, float field) {
     PipeTableT& t = m.PipeTable;
     if (field == 0.0f) {
         t.pump_index[p] = 0;
@@ -154,7 +154,7 @@ void change_pump(Model& m, Units& io, int p, int number, float field) {
 }
 
 // A full pipe record: all data of the pipe, with its pump.
-void replace_pipe(Model& m, Units& io, int p, int number) {
+void replace_pipe(Model& m, FileUnits& io, int p, int number) {
     PipeTableT& t = m.PipeTable;
     const int32_t old_type = t.type_code[p];
     const int32_t old_closed = t.closed[p];
@@ -181,7 +181,7 @@ void replace_pipe(Model& m, Units& io, int p, int number) {
     if (t.closed[p] != old_closed) m.topology_changed = 1;
 }
 
-void apply_pipe_changes(Model& m, Units& io) {
+void apply_pipe_changes(Model& m, FileUnits& io) {
     if (m.pipe_change_count == 0) return;
     check_count(io, "PIPE CHANGES", INT32_MAX, m.pipe_change_count);
     io.write(UNIT_REPORT, PIPE_CHANGE_HEADING);
@@ -207,7 +207,7 @@ void apply_pipe_changes(Model& m, Units& io) {
     }
 }
 
-void apply_tank_flow_changes(Model& m, Units& io) {
+void apply_tank_flow_changes(Model& m, FileUnits& io) {
     if (m.tank_flow_change_count == 0) return;
     check_count(io, "TANK FLOW CHANGES", INT32_MAX, m.tank_flow_change_count);
     io.write(UNIT_REPORT, TANK_FLOW_HEADING);
@@ -226,7 +226,7 @@ void apply_tank_flow_changes(Model& m, Units& io) {
 
 }  // namespace
 
-void apply_change_set(Model& m, Units& io) {
+void apply_change_set(Model& m, FileUnits& io) {
     io.write(UNIT_REPORT, CHANGE_HEADING);
     if (m.eps_flag > 0) io.write(UNIT_REPORT, PERIOD_LINE, {m.simulation_number, m.eps_time});
     if (m.new_title_flag != 0) read_new_title(m, io);

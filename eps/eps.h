@@ -3,28 +3,28 @@
 #pragma once
 
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 #include "solver/solver.h"
 
 namespace hydran {
 
 // The analysis phase of one data set. Returns when the next data set
 // follows; the completion and error exits unwind (RunEnd).
-void run_simulations(Model& m, Units& io, SolverWork& w);
+void run_simulations(Model& m, FileUnits& io, SolverWork& w);
 
 // The first solution of the analysis alone, with its report, as
 // run_simulations makes it: for repeated solutions of one network state
 // in memory. The caller sets topology_changed (1: the solver analyses the
 // equations afresh; 0: it keeps the ordering of its last solution, which
 // must have been made for the same open lines).
-void solve_first_solution(Model& m, Units& io, SolverWork& w);
+void solve_first_solution(Model& m, FileUnits& io, SolverWork& w);
 
-void apply_change_set(Model& m, Units& io);
+void apply_change_set(Model& m, FileUnits& io);
 
 // Tanks: the status report with the level update after each solution.
 // (The initial tank state is set by the tank records, network/input.h; the
 // rule for full and empty tanks inside the trials is solver/tank_rule.h.)
 // Returns true when switch timing ended the step at a switching moment.
-bool report_tanks_and_step(Model& m, Units& io);
+bool report_tanks_and_step(Model& m, FileUnits& io);
 
 }  // namespace hydran

@@ -49,7 +49,7 @@ int solutions_allowed(const Model& m, const StepClock& c) {
     return MAXSOLVES_PER_PERIOD + 2 * std::min(c.switch_moments, moments_allowed);
 }
 
-void count_solution(Model& m, Units& io, const StepClock& c) {
+void count_solution(Model& m, FileUnits& io, const StepClock& c) {
     m.solve_count += 1;
     if (m.solve_count > solutions_allowed(m, c)) {
         io.write(UNIT_REPORT, EXCESSIVE_CHANGES);
@@ -57,7 +57,7 @@ void count_solution(Model& m, Units& io, const StepClock& c) {
     }
 }
 
-void write_progress_line(Model& m, Units& io) {
+void write_progress_line(Model& m, FileUnits& io) {
     if (m.eps_flag == 0) {
         io.write(UNIT_CONSOLE, REGULAR_PROGRESS, {m.simulation_number});
     } else if (m.eps_flag > 0) {
@@ -75,7 +75,7 @@ bool switch_repeats(const Model& m, bool first_at_time) {
 
 // One solution and its report. Returns true when a pressure switch acted
 // and the same time is to be solved again.
-bool solve_and_report(Model& m, Units& io, SolverWork& w, const StepClock& c, bool first_at_time) {
+bool solve_and_report(Model& m, FileUnits& io, SolverWork& w, const StepClock& c, bool first_at_time) {
     if (m.lineplot && m.eps_flag > 0) write_results_time(m, io);
     write_progress_line(m, io);
     update_pseudo_loop_constants(m, w);
@@ -92,7 +92,7 @@ bool solve_and_report(Model& m, Units& io, SolverWork& w, const StepClock& c, bo
 
 // The solutions at the current time: one, or two when a switch acts at
 // the first; then the tank report, which may shorten the step.
-void solve_at_current_time(Model& m, Units& io, SolverWork& w, StepClock& c) {
+void solve_at_current_time(Model& m, FileUnits& io, SolverWork& w, StepClock& c) {
     if (m.stop_flag != 0) return;
     // A repeat is asked for only at the first solution at this time, and
     // count_solution stops the period after eight in any case.
@@ -152,7 +152,7 @@ bool at_next_change(const Model& m, const StepClock& c) {
 }
 
 // Advance of time after a solution (or a passed-over one).
-Next advance_time(Model& m, Units& io, StepClock& c) {
+Next advance_time(Model& m, FileUnits& io, StepClock& c) {
     c.time += c.step;
     publish_clock(m, c);
     if (passed(c.time, decimal_hours(m.eps_duration))) return end_of_simulations(m);
@@ -172,7 +172,7 @@ Next advance_time(Model& m, Units& io, StepClock& c) {
 }
 
 // The solutions of one period. Returns false when the data set ends.
-bool run_period(Model& m, Units& io, SolverWork& w, StepClock& c) {
+bool run_period(Model& m, FileUnits& io, SolverWork& w, StepClock& c) {
     bool analyse = start_period(m, c);
     // Every pass solves once more (at most as often as count_solution
     // allows) or ends the period; the bound only guards a period that,
@@ -235,7 +235,7 @@ void publish_clock(Model& m, const StepClock& c) {
     m.time_step = static_cast<float>(c.step);
 }
 
-void solve_first_solution(Model& m, Units& io, SolverWork& w) {
+void solve_first_solution(Model& m, FileUnits& io, SolverWork& w) {
     StepClock clock;
     m.simulation_number = 1;
     publish_clock(m, clock);
@@ -243,7 +243,7 @@ void solve_first_solution(Model& m, Units& io, SolverWork& w) {
     solve_and_report(m, io, w, clock, true);
 }
 
-void run_simulations(Model& m, Units& io, SolverWork& w) {
+void run_simulations(Model& m, FileUnits& io, SolverWork& w) {
     io.write(UNIT_CONSOLE, ANALYSIS_START);
     StepClock clock;
     m.topology_changed = 1;

@@ -23,7 +23,7 @@ constexpr const char* TANK_EMPTY_MARK =
 
 // Level update of tank k over the (limited) time step; writes its line of
 // the status report and moves its water surface.
-void update_tank_level(Model& m, Units& io, int k, int p) {
+void update_tank_level(Model& m, FileUnits& io, int k, int p) {
     TankTableT& t = m.TankTable;
     t.status[k] = TANK_NORMAL;
     const int32_t old = m.PipeTable.closed[p];
@@ -137,7 +137,7 @@ float limited_tank_step(const Model& m, bool* at_switch) {
     return step;
 }
 
-bool report_tanks_and_step(Model& m, Units& io) {
+bool report_tanks_and_step(Model& m, FileUnits& io) {
     io.write(UNIT_REPORT, TANK_REPORT_TITLE);
     io.write(UNIT_REPORT, TANK_REPORT_HEADING);
     bool at_switch = false;

@@ -18,7 +18,7 @@
 #include "inp/export_reader.h"
 #include "network/input.h"
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace hydran::inp {
 namespace {
@@ -562,7 +562,7 @@ void Exporter::run() {
 
 // Reads the change sets of the data set that follow the first simulation
 // record, applying each to a scratch copy of the model.
-void read_change_sets(Model& m, Units& io, Timeline& t, ExportedSet& out) {
+void read_change_sets(Model& m, FileUnits& io, Timeline& t, ExportedSet& out) {
     while (m.next_change_code != -1.0f && m.next_change_code != -2.0f) {
         float time = m.next_change_time;
         std::vector<int16_t> closed(size_t(m.pipe_count) + 1);
@@ -593,7 +593,7 @@ void read_change_sets(Model& m, Units& io, Timeline& t, ExportedSet& out) {
 bool export_card_images(const std::string& dat_path, std::vector<ExportedSet>& sets, std::string& error,
                         const std::vector<MapRow>* names) {
     CardReader reader(dat_path);
-    Units& io = reader.io();
+    FileUnits& io = reader.io();
     bool ok = reader.opened();
     if (!ok) error = "cannot read " + dat_path + ": " + reader.why_not_opened();
     auto m = std::make_unique<Model>();

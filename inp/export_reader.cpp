@@ -63,7 +63,7 @@ CardReader::~CardReader() {
     if (discard_) std::fclose(discard_);
 }
 
-void read_data_set_records(Model& m, Units& io) {
+void read_data_set_records(Model& m, FileUnits& io) {
     read_control_record(m, io);
     read_data_set_input(m, io);
 }

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace hydran::inp {
 
@@ -24,7 +24,7 @@ public:
 
     bool opened() const { return opened_; }
     const std::string& why_not_opened() const { return why_not_opened_; }
-    Units& io() { return io_; }
+    FileUnits& io() { return io_; }
     // The last report record that is not blank, without its leading and
     // trailing blanks; empty when there is none.
     const std::string& last_report_line() const { return last_line_; }
@@ -34,7 +34,7 @@ private:
     // console go nowhere.
     void attach(std::FILE* input, const std::string& name);
 
-    Units io_{Units::InMemory{}};
+    FileUnits io_{FileUnits::InMemory{}};
     std::FILE* discard_ = nullptr;
     bool opened_ = false;
     std::string why_not_opened_;
@@ -43,6 +43,6 @@ private:
 
 // The records of one data set, from the control record to the first
 // simulation record, as a run reads them (RunEnd ends the input).
-void read_data_set_records(Model& m, Units& io);
+void read_data_set_records(Model& m, FileUnits& io);
 
 }  // namespace hydran::inp

@@ -93,7 +93,7 @@ void change_fixed_grade(Model& m, int p, double grade) {
     m.PipeTable.fixed_grade[p] = record_value(grade, "fixed grade");
 }
 
-void change_pump(Model& m, Units& io, int p, const PumpData& data) {
+void change_pump(Model& m, FileUnits& io, int p, const PumpData& data) {
     auto& t = m.PipeTable;
     const int slot = t.pump_index[p];
     if (slot == 0) throw Error("pipe " + std::to_string(t.number[p]) + " has no pump");

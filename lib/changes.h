@@ -7,7 +7,7 @@
 
 #include "hydran/hydran.h"
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace hydran::lib {
 
@@ -24,7 +24,7 @@ void change_pipe_roughness(Model& m, int p, double roughness);
 void change_pipe_minor_loss(Model& m, int p, double k);
 void change_fixed_grade(Model& m, int p, double grade);
 // The pump of pipe p; `io` takes the messages of data that do not suit.
-void change_pump(Model& m, Units& io, int p, const PumpData& data);
+void change_pump(Model& m, FileUnits& io, int p, const PumpData& data);
 PumpData pump_data(const Model& m, int p);
 
 // PRV k and tank k (model indices). A tank's level returns true when its

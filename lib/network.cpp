@@ -34,12 +34,12 @@ namespace {
 struct Change {
     std::string key;
     // Applies the change; true when the set of closed lines changed.
-    std::function<bool(Model&, Units&)> apply;
+    std::function<bool(Model&, FileUnits&)> apply;
 };
 
 // What the fast path keeps between solutions.
 struct FastPath {
-    Units io{Units::InMemory{}};
+    FileUnits io{FileUnits::InMemory{}};
     std::unique_ptr<SolverWork, void (*)(SolverWork*)> work = make_solver_work();
     Model scratch;
     // The solver's ordering was made for the open lines of the base model,
@@ -130,7 +130,7 @@ struct Network::State {
     }
 
     void replay_changes(Model& m) const {
-        Units io{Units::InMemory{}};
+        FileUnits io{FileUnits::InMemory{}};
         for (const Change& c : changes) c.apply(m, io);
     }
 
@@ -159,7 +159,7 @@ struct Network::State {
         }
         auto m = std::make_unique<Model>(*parsed);
         try {
-            Units io{Units::InMemory{}};
+            FileUnits io{FileUnits::InMemory{}};
             for (const Change& c : changes) c.apply(*m, io);
             if (m->stop_flag != 0) return nullptr;
             run_topology_phase(*m, io);
@@ -178,8 +178,8 @@ struct Network::State {
         if (fast) fast->ordering_kept = false;
     }
 
-    void change(std::string key, std::function<bool(Model&, Units&)> apply) {
-        Units io{Units::InMemory{}};
+    void change(std::string key, std::function<bool(Model&, FileUnits&)> apply) {
+        FileUnits io{FileUnits::InMemory{}};
         // The base takes it first: a value the records cannot hold is
         // refused before it is kept.
         if (apply(*base, io)) {
@@ -373,7 +373,7 @@ double Network::junction_demand(int i) const {
 }
 void Network::set_junction_demand(int i, double demand) {
     const int j = row_by_index(state().catalog.junctions, i, "junction");
-    state().change("demand " + std::to_string(j), [j, demand](Model& m, Units&) {
+    state().change("demand " + std::to_string(j), [j, demand](Model& m, FileUnits&) {
         lib::change_junction_demand(m, j, demand);
         return false;
     });
@@ -384,7 +384,7 @@ double Network::junction_elevation(int i) const {
 }
 void Network::set_junction_elevation(int i, double elevation) {
     const int j = row_by_index(state().catalog.junctions, i, "junction");
-    state().change("elevation " + std::to_string(j), [j, elevation](Model& m, Units&) {
+    state().change("elevation " + std::to_string(j), [j, elevation](Model& m, FileUnits&) {
         lib::change_junction_elevation(m, j, elevation);
         return false;
     });
@@ -397,7 +397,7 @@ PipeStatus Network::pipe_status(int i) const {
 void Network::set_pipe_status(int i, PipeStatus status) {
     const int p = row_by_index(state().catalog.pipes, i, "pipe");
     state().change("status " + std::to_string(p),
-                   [p, status](Model& m, Units&) { return lib::change_pipe_status(m, p, status); });
+                   [p, status](Model& m, FileUnits&) { return lib::change_pipe_status(m, p, status); });
 }
 
 #define HYDRAN_PIPE_VALUE(name, read, change_function)                                      \
@@ -408,7 +408,7 @@ void Network::set_pipe_status(int i, PipeStatus status) {
     }                                                                                       \
     void Network::set_##name(int i, double value) {                                         \
         const int p = row_by_index(state().catalog.pipes, i, "pipe");                      \
-        state().change(#name " " + std::to_string(p), [p, value](Model& m, Units&) {       \
+        state().change(#name " " + std::to_string(p), [p, value](Model& m, FileUnits&) {       \
             lib::change_function(m, p, value);                                              \
             return false;                                                                   \
         });                                                                                 \
@@ -446,14 +446,14 @@ double Network::fixed_grade(int i) const {
 }
 void Network::set_fixed_grade(std::string_view id, double grade) {
     for (int p : fixed_grade_pipes(state().catalog, id))
-        state().change("grade " + std::to_string(p), [p, grade](Model& m, Units&) {
+        state().change("grade " + std::to_string(p), [p, grade](Model& m, FileUnits&) {
             lib::change_fixed_grade(m, p, grade);
             return false;
         });
 }
 void Network::set_fixed_grade(int i, double grade) {
     const int p = row_by_index(state().catalog.pipes, i, "pipe");
-    state().change("grade " + std::to_string(p), [p, grade](Model& m, Units&) {
+    state().change("grade " + std::to_string(p), [p, grade](Model& m, FileUnits&) {
         lib::change_fixed_grade(m, p, grade);
         return false;
     });
@@ -466,7 +466,7 @@ PumpData Network::pump(int i) const {
 void Network::set_pump(std::string_view id, const PumpData& data) { set_pump(pump_index(id), data); }
 void Network::set_pump(int i, const PumpData& data) {
     const int p = row_by_index(state().catalog.pumps, i, "pump");
-    state().change("pump " + std::to_string(p), [p, data](Model& m, Units& io) {
+    state().change("pump " + std::to_string(p), [p, data](Model& m, FileUnits& io) {
         lib::change_pump(m, io, p, data);
         return false;
     });
@@ -477,7 +477,7 @@ double Network::prv_setting(int i) const {
 }
 void Network::set_prv_setting(int i, double grade) {
     const int k = row_by_index(state().catalog.prvs, i, "PRV");
-    state().change("prv " + std::to_string(k), [k, grade](Model& m, Units&) {
+    state().change("prv " + std::to_string(k), [k, grade](Model& m, FileUnits&) {
         lib::change_prv_setting(m, k, grade);
         return false;
     });
@@ -490,7 +490,7 @@ double Network::tank_level(int i) const {
 void Network::set_tank_level(int i, double level) {
     const int k = row_by_index(state().catalog.tanks, i, "tank");
     state().change("tank " + std::to_string(k),
-                   [k, level](Model& m, Units&) { return lib::change_tank_level(m, k, level); });
+                   [k, level](Model& m, FileUnits&) { return lib::change_tank_level(m, k, level); });
 }
 
 // ---- running
@@ -592,7 +592,7 @@ const SteadySolution& Network::solve_steady(SteadyStart start_from) {
 }
 
 void Network::set_cut_off_left_out(bool left_out) {
-    state_->change("cut-off", [left_out](Model& m, Units&) {
+    state_->change("cut-off", [left_out](Model& m, FileUnits&) {
         m.cut_off_goes_on = left_out ? 1 : 0;
         return false;
     });

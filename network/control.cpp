@@ -10,7 +10,7 @@
 
 namespace hydran {
 
-void check_count(Units& io, const char* what, int capacity, int value) {
+void check_count(FileUnits& io, const char* what, int capacity, int value) {
     if (value < 0) {
         char name[24];
         std::memset(name, ' ', sizeof name);
@@ -25,7 +25,7 @@ void check_count(Units& io, const char* what, int capacity, int value) {
 
 namespace {
 
-void write_unit_heading(const Model& m, Units& io) {
+void write_unit_heading(const Model& m, FileUnits& io) {
     switch (m.unit_code) {
     case 0:
         io.write(UNIT_REPORT, "(////' FLOWRATE IS EXPRESSED IN CFS AND PRESSURE IN PSIG'//)");
@@ -48,7 +48,7 @@ int results_unit_of(int unit_code) { return unit_code == 3 ? 5 : unit_code + 1; 
 
 // A negative viscosity names no head loss law; it is taken as 0 so that the
 // whole data set uses the Hazen-Williams law with its own exponent.
-void choose_headloss_law(Model& m, Units& io) {
+void choose_headloss_law(Model& m, FileUnits& io) {
     if (m.viscosity < 0.0f) m.viscosity = 0.0f;
     if (m.viscosity == 0.0f) {
         m.headloss_exponent = 1.85f;
@@ -61,7 +61,7 @@ void choose_headloss_law(Model& m, Units& io) {
 }
 
 
-void write_pipe_table_heading(const Model& m, Units& io) {
+void write_pipe_table_heading(const Model& m, FileUnits& io) {
     io.write(UNIT_REPORT,
              "(//'    PIPE NO. NODE NOS. LENGTH  DIAMETER  ROUGHNESS  MINOR LOSS K  FIXED GRADE')");
     if (m.unit_code == 3)
@@ -73,13 +73,13 @@ void write_pipe_table_heading(const Model& m, Units& io) {
 // The node field code in column 2, looked at before the record is read,
 // chooses the control record's own layout. At the end of the file the
 // read that follows says so.
-bool next_control_record_is_wide(Units& io) {
+bool next_control_record_is_wide(FileUnits& io) {
     char code = ' ';
     return io.read_ahead(UNIT_INPUT, card_layout::CONTROL_CODE, {In::chars(&code, 1)}) &&
            code == card_layout::WIDE_NODES_CODE;
 }
 
-void read_control_fields(Model& m, Units& io) {
+void read_control_fields(Model& m, FileUnits& io) {
     if (m.unbounded_records) {
         m.wide_nodes = false;
         io.read(UNIT_INPUT, card_layout::CONTROL_UNBOUNDED,
@@ -122,7 +122,7 @@ void set_unit_constants(Model& m) {
     m.diameter_factor = 12.0f;
 }
 
-bool control_record_follows(Units& io, bool unbounded) {
+bool control_record_follows(FileUnits& io, bool unbounded) {
     // The first three fields; a pipe count of zero (a blank record
     // included) opens no data set.
     int32_t eps_flag = 0, unit_code = 0, pipe_count = 0;
@@ -140,7 +140,7 @@ bool control_record_follows(Units& io, bool unbounded) {
     return pipe_count != 0;
 }
 
-void read_control_record(Model& m, Units& io) {
+void read_control_record(Model& m, FileUnits& io) {
     read_control_fields(m, io);
     if (m.pipe_count == 0) completion_exit();
     write_geometry_count(m, io);
@@ -173,7 +173,7 @@ namespace {
 // One PRV record: up to four PRVs from `first` on. Reading them record by
 // record with as many items as the record holds is the same as one read
 // of the whole list, which would start the layout again on each record.
-void read_prv_record(Model& m, Units& io, int first, int n) {
+void read_prv_record(Model& m, FileUnits& io, int first, int n) {
     const char* const layout = m.layouts().prvs;
     auto& t = m.PrvTable;
     int a = first, b = first + 1, c = first + 2, d = first + 3;
@@ -200,7 +200,7 @@ void read_prv_record(Model& m, Units& io, int first, int n) {
 
 }  // namespace
 
-void read_prv_records(Model& m, Units& io) {
+void read_prv_records(Model& m, FileUnits& io) {
     check_count(io, "PRVS", m.field_max(), m.prv_count);
     for (Table<int32_t>* t : {&m.PrvTable.junction, &m.PrvTable.line}) m.grow(*t, m.prv_count, "PRV TABLE");
     m.grow(m.PrvTable.grade, m.prv_count, "PRV TABLE");

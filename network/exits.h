@@ -2,7 +2,7 @@
 // error exit. Both unwind to main, which closes the files.
 #pragma once
 
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace hydran {
 
@@ -23,17 +23,17 @@ inline constexpr const char* ERROR_EXIT_LAYOUT =
 // A data set that goes beyond a table's capacity: a report line naming
 // the capacity and the value, then the error exit. `what` is upper case,
 // for example "PIPES" or "PUMPS".
-[[noreturn]] void capacity_exit(Units& io, const char* what, int capacity, int value);
+[[noreturn]] void capacity_exit(FileUnits& io, const char* what, int capacity, int value);
 
 // The report line for a data set whose tables do not fit the memory the
 // system gives; the run then ends by the error exit.
-void write_memory_shortage(Units& io, std::size_t bytes, const char* what);
+void write_memory_shortage(FileUnits& io, std::size_t bytes, const char* what);
 // The same for memory that ran out outside the tables, where the size
 // asked for is not known: the line names no tables and claims no size.
-void write_memory_shortage_of_unknown_size(Units& io);
+void write_memory_shortage_of_unknown_size(FileUnits& io);
 
 // Throws the capacity exit when value > capacity.
-inline void check_capacity(Units& io, const char* what, int capacity, int value) {
+inline void check_capacity(FileUnits& io, const char* what, int capacity, int value) {
     if (value > capacity) capacity_exit(io, what, capacity, value);
 }
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace hydran {
 
@@ -34,10 +34,10 @@ inline constexpr const char* geometry_pipe_layout_of(const char* record, std::si
 inline constexpr const char* GEOMETRY_JUNCTION_LAYOUT = "(I5,F10.3,3I5)";
 inline constexpr const char* GEOMETRY_END_LAYOUT = "(8F10.2)";
 
-void write_geometry_count(Model& m, Units& io);
-void write_geometry_pipe(Model& m, Units& io, int number, int node1, int node2,
+void write_geometry_count(Model& m, FileUnits& io);
+void write_geometry_pipe(Model& m, FileUnits& io, int number, int node1, int node2,
                          float pump_field, float diameter_in, float roughness);
-void write_geometry_junction(Model& m, Units& io, int number, float elevation);
-void write_geometry_end(Model& m, Units& io);
+void write_geometry_junction(Model& m, FileUnits& io, int number, float elevation);
+void write_geometry_end(Model& m, FileUnits& io);
 
 }  // namespace hydran

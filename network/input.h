@@ -8,27 +8,27 @@
 #include <vector>
 
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace hydran {
 
 // Control record and title, unit headings and constants, the PRV records.
 // A control record with zero pipes takes the completion exit.
-void read_control_record(Model& m, Units& io);
+void read_control_record(Model& m, FileUnits& io);
 // Whether the next control record opens a data set (a pipe count other
 // than zero), read ahead so that the run reads it again. False at the end
 // of the file; a record that cannot be read ends the run (RunEnd).
 // `unbounded`: the input holds an import's records in memory
 // (Model::unbounded_records).
-bool control_record_follows(Units& io, bool unbounded = false);
-void read_prv_records(Model& m, Units& io);
+bool control_record_follows(FileUnits& io, bool unbounded = false);
+void read_prv_records(Model& m, FileUnits& io);
 // The constants of m.unit_code: flow, head loss, power and diameter factors.
 void set_unit_constants(Model& m);
 
-void read_pipe_records(Model& m, Units& io);
+void read_pipe_records(Model& m, FileUnits& io);
 // The warnings on a pipe's values as read (diameter in input units), shared
 // by the pipe records and the pipe change records.
-void write_pipe_value_warnings(Units& io, float length, float diameter, float roughness);
+void write_pipe_value_warnings(FileUnits& io, float length, float diameter, float roughness);
 // PipeTable.resistance of pipe i from its stored length, diameter and
 // roughness (a Darcy-Weisbach pipe starts from its first friction factor).
 void set_pipe_resistance(Model& m, int i);
@@ -38,18 +38,18 @@ void set_pipe_resistance(Model& m, int i);
 // resistance is computed again.
 void use_inp_head_loss_laws(Model& m);
 // Pump of pipe i (pump field `field`, pipe number `number`).
-void read_pump(Model& m, Units& io, int i, float field, int number);
+void read_pump(Model& m, FileUnits& io, int i, float field, int number);
 
-void number_junctions(Model& m, Units& io);
+void number_junctions(Model& m, FileUnits& io);
 void apply_prv_grades(Model& m);
-void read_junction_records(Model& m, Units& io);
+void read_junction_records(Model& m, FileUnits& io);
 
 // Pump of a pipe in pump slot `slot`: a power pump of power `field`, or,
 // for a negative field, the pump data record read from the input and
 // turned into a power or a fitted curve. Writes the pump lines when `echo`
 // (data that do not suit set stop_flag). Returns the pipe's type code as
 // changed by the pump (a curve pump line acts as a check valve).
-int32_t read_pump_into_slot(Model& m, Units& io, int slot, float field, int number,
+int32_t read_pump_into_slot(Model& m, FileUnits& io, int slot, float field, int number,
                             int32_t type_code, bool echo);
 
 // The three points of a pump data record, flows in the data set's unit,
@@ -61,14 +61,14 @@ struct PumpPoints {
 };
 // As read_pump_into_slot, with the points of a pump data record given
 // (used when `field` is not positive) instead of read.
-int32_t enter_pump_into_slot(Model& m, Units& io, int slot, float field, const PumpPoints& points,
+int32_t enter_pump_into_slot(Model& m, FileUnits& io, int slot, float field, const PumpPoints& points,
                              int number, int32_t type_code, bool echo);
 
-void read_option_records(Model& m, Units& io);
+void read_option_records(Model& m, FileUnits& io);
 // Initial state of every tank after the tank records: full or empty tanks
 // start with their pipe closed.
-void set_initial_tank_state(Model& m, Units& io);
+void set_initial_tank_state(Model& m, FileUnits& io);
 // The simulation record (also the last record of every change set).
-void read_simulation_record(Model& m, Units& io);
+void read_simulation_record(Model& m, FileUnits& io);
 
 }  // namespace hydran

@@ -10,7 +10,7 @@ namespace hydran {
 // A count of records that fills a table: beyond the capacity it takes the
 // capacity exit, and a negative count (which names no list at all) ends
 // the run the same way, after a line that says so.
-void check_count(Units& io, const char* what, int capacity, int value);
+void check_count(FileUnits& io, const char* what, int capacity, int value);
 
 // True when `number` is a pipe or node number the format allows
 // (1 to the highest its records hold); the number maps grow to the highest number met.

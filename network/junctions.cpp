@@ -15,7 +15,7 @@ namespace hydran {
 namespace {
 
 // Junctions in increasing node number.
-void number_nodes(Model& m, Units& io) {
+void number_nodes(Model& m, FileUnits& io) {
     int count = 0;
     const int highest = m.NodePresent.capacity();
     for (int n = 1; n <= highest; ++n)
@@ -37,7 +37,7 @@ void number_nodes(Model& m, Units& io) {
 }
 
 // A PRV whose line is no pipe of the data set has nothing to act on.
-void check_prv_lines(Model& m, Units& io) {
+void check_prv_lines(Model& m, FileUnits& io) {
     for (int k = 1; k <= m.prv_count; ++k) {
         int line = m.PrvTable.line[k];
         if (pipe_index_of(m, line) != 0) continue;
@@ -113,7 +113,7 @@ int pipe_numbers_at(const Model& m, int j, std::vector<int32_t>& out) {
 
 // The connecting pipes of the record against the pipe data, position by
 // position; returns false when any position differs.
-bool verify_connecting_pipes(const Model& m, Units& io, int j, int number,
+bool verify_connecting_pipes(const Model& m, FileUnits& io, int j, int number,
                              const std::array<int32_t, 10>& listed) {
     std::vector<int32_t> actual;
     int c = pipe_numbers_at(m, j, actual);
@@ -133,7 +133,7 @@ bool verify_connecting_pipes(const Model& m, Units& io, int j, int number,
 // must end them. One that names a node is a junction record too many (a
 // junction given twice, or a node of no pipe), and the real last record,
 // or the option record after it, would be lost without a word.
-void report_unended_junction_records(Model& m, Units& io, int number) {
+void report_unended_junction_records(Model& m, FileUnits& io, int number) {
     if (number == 0) return;
     io.write(UNIT_REPORT,
              "(/' *** THE JUNCTION RECORDS SHOULD END HERE, AFTER',I5,' RECORDS, BUT THIS ONE IS FOR NODE',I5,' ***')",
@@ -141,7 +141,7 @@ void report_unended_junction_records(Model& m, Units& io, int number) {
     m.stop_flag = 1;
 }
 
-void write_junction_table(const Model& m, Units& io) {
+void write_junction_table(const Model& m, FileUnits& io) {
     if (m.echo_level == 0)
         io.write(UNIT_REPORT, "(//' JUNCTION NUMBER   DEMAND     ELEVATION   CONNECTING PIPES' )");
     if (m.echo_level > 0) return;
@@ -161,7 +161,7 @@ void write_junction_table(const Model& m, Units& io) {
 
 }  // namespace
 
-void number_junctions(Model& m, Units& io) {
+void number_junctions(Model& m, FileUnits& io) {
     number_nodes(m, io);
     check_prv_lines(m, io);
     build_junction_lists(m);
@@ -176,7 +176,7 @@ void apply_prv_grades(Model& m) {
     }
 }
 
-void read_junction_records(Model& m, Units& io) {
+void read_junction_records(Model& m, FileUnits& io) {
     bool verify_failed = false;
     for (int r = 1; r <= m.junction_count + 1; ++r) {
         float demand = 0, elevation = 0;

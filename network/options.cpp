@@ -17,7 +17,7 @@ std::span<int32_t> list_of(Model& m, Table<int32_t>& t, int n) {
     return {t.data1(), static_cast<std::size_t>(n)};
 }
 
-void read_output_selection(Model& m, Units& io) {
+void read_output_selection(Model& m, FileUnits& io) {
     if (m.output_selection == 0) {
         io.write(UNIT_REPORT, "(//' OUTPUT SELECTION:  ALL RESULTS ARE OUTPUT EACH PERIOD')");
         return;
@@ -41,7 +41,7 @@ void read_output_selection(Model& m, Units& io) {
     }
 }
 
-void read_tank_records(Model& m, Units& io) {
+void read_tank_records(Model& m, FileUnits& io) {
     check_count(io, "TANKS", m.field_max(), m.tank_count);
     auto& t = m.TankTable;
     for (Table<int32_t>* table : {&t.pipe, &t.status}) m.grow(*table, m.tank_count, "TANK TABLE");
@@ -62,7 +62,7 @@ void read_tank_records(Model& m, Units& io) {
     set_initial_tank_state(m, io);
 }
 
-void read_fixed_demands(Model& m, Units& io) {
+void read_fixed_demands(Model& m, FileUnits& io) {
     check_count(io, "FIXED DEMANDS", m.field_max(), m.fixed_demand_count);
     std::span<int32_t> list = list_of(m, m.FixedDemandList, m.fixed_demand_count);
     io.read(UNIT_INPUT, m.layouts().number_list, {list});
@@ -79,7 +79,7 @@ void read_fixed_demands(Model& m, Units& io) {
 
 // A switch must name a pipe to open and close and a junction whose grade
 // decides it.
-void check_switch(Model& m, Units& io, int k) {
+void check_switch(Model& m, FileUnits& io, int k) {
     int pipe = m.SwitchTable.pipe[k], node = m.SwitchTable.junction[k];
     if (pipe_index_of(m, pipe) == 0) {
         io.write(UNIT_REPORT, "(/' *** PRESSURE SWITCH',I3,' NAMES PIPE',I5,' WHICH IS NOT IN THE PIPE DATA ***')",
@@ -93,7 +93,7 @@ void check_switch(Model& m, Units& io, int k) {
     }
 }
 
-void read_switch_records(Model& m, Units& io) {
+void read_switch_records(Model& m, FileUnits& io) {
     check_count(io, "SWITCHES", m.field_max(), m.switch_count);
     auto& s = m.SwitchTable;
     for (Table<int32_t>* table : {&s.pipe, &s.junction, &s.type}) m.grow(*table, m.switch_count, "SWITCH TABLE");
@@ -112,7 +112,7 @@ void read_switch_records(Model& m, Units& io) {
     for (int k = 1; k <= m.switch_count; ++k) check_switch(m, io, k);
 }
 
-void read_eps_records(Model& m, Units& io) {
+void read_eps_records(Model& m, FileUnits& io) {
     io.read(UNIT_INPUT, m.layouts().eps,
             {m.eps_duration, m.eps_period_input, m.tank_count, m.fixed_demand_count,
              m.switch_count, m.switch_timing, m.cut_off_goes_on});
@@ -131,7 +131,7 @@ void read_eps_records(Model& m, Units& io) {
 
 }  // namespace
 
-void read_option_records(Model& m, Units& io) {
+void read_option_records(Model& m, FileUnits& io) {
     io.read(UNIT_INPUT, m.layouts().number_list,
             {m.output_selection, m.extreme_count, m.selected_pipe_count,
              m.selected_junction_count, m.equation_file_mode, m.skip_count, m.inp_head_loss});
@@ -156,7 +156,7 @@ void read_option_records(Model& m, Units& io) {
     read_simulation_record(m, io);
 }
 
-void set_initial_tank_state(Model& m, Units& io) {
+void set_initial_tank_state(Model& m, FileUnits& io) {
     auto& t = m.TankTable;
     for (int k = 1; k <= m.tank_count; ++k) {
         t.status[k] = 0;
@@ -182,7 +182,7 @@ void set_initial_tank_state(Model& m, Units& io) {
     }
 }
 
-void read_simulation_record(Model& m, Units& io) {
+void read_simulation_record(Model& m, FileUnits& io) {
     io.read(UNIT_INPUT, m.layouts().simulation,
             {m.next_change_time, m.demand_change_count, m.line_change_count,
              m.pipe_change_count, m.new_title_flag, m.demand_factor, m.next_period,

@@ -19,7 +19,7 @@ struct PipeRecord {
           fixed_grade = 0;
 };
 
-PipeRecord read_pipe_record(const Model& m, Units& io) {
+PipeRecord read_pipe_record(const Model& m, FileUnits& io) {
     PipeRecord r;
     if (m.layout_code == 1) {
         io.read(UNIT_INPUT, m.layouts().pipe_short,
@@ -43,7 +43,7 @@ void carry_forward(const Model& m, int i, PipeRecord& r) {
 
 // Pipe numbers cannot be read from the short layout; the data set then says
 // so once, and its pipes stay out of the number maps.
-void report_short_layout_numbering(Model& m, Units& io) {
+void report_short_layout_numbering(Model& m, FileUnits& io) {
     io.write(UNIT_REPORT,
              "(/' *** PIPE NUMBERS CANNOT BE READ WITH THE SHORT PIPE RECORD LAYOUT ***')");
     m.stop_flag = 1;
@@ -51,7 +51,7 @@ void report_short_layout_numbering(Model& m, Units& io) {
 
 // Numbers that cannot enter the tables: a data error, and the pipe stays
 // out of the number maps and the junction lists.
-bool pipe_numbers_valid(Model& m, Units& io, int i, int number, const PipeRecord& r,
+bool pipe_numbers_valid(Model& m, FileUnits& io, int i, int number, const PipeRecord& r,
                         bool prv) {
     if (m.layout_code == 1 && m.numbering_flag != 0) return false;
     if (number <= 0) {
@@ -70,7 +70,7 @@ bool pipe_numbers_valid(Model& m, Units& io, int i, int number, const PipeRecord
     return true;
 }
 
-void enter_pipe_number(Model& m, Units& io, int i, int number) {
+void enter_pipe_number(Model& m, FileUnits& io, int i, int number) {
     if (m.PipeNumberMap[number] != 0) {
         io.write(UNIT_REPORT,
                  "(' *** THE NUMBER INPUT FOR THIS PIPE HAS BEEN PREVIOUSLY ASSIGNED ***')");
@@ -79,19 +79,19 @@ void enter_pipe_number(Model& m, Units& io, int i, int number) {
     m.PipeNumberMap[number] = i;
 }
 
-void echo_pipe(Units& io, int number, const PipeRecord& r) {
+void echo_pipe(FileUnits& io, int number, const PipeRecord& r) {
     io.write(UNIT_REPORT, "(3X,I4,3X,I4,I5,F11.1,F8.1,F11.1,F12.2,F13.2)",
              {number, r.node1, r.node2, r.length, r.diameter, r.roughness, r.minor_k});
 }
 
-void echo_fixed_grade_pipe(Units& io, int number, const PipeRecord& r, float grade) {
+void echo_fixed_grade_pipe(FileUnits& io, int number, const PipeRecord& r, float grade) {
     io.write(UNIT_REPORT, "(3X,I4,3X,I4,I5,F11.1,F8.1,F11.1,F12.2,F13.2)",
              {number, r.node1, r.node2, r.length, r.diameter, r.roughness, r.minor_k, grade});
 }
 
 // A pipe with a zero (or negative) end, or the line of a PRV, joins the
 // network to a point of known grade.
-void enter_fixed_grade_pipe(Model& m, Units& io, int i, int number, const PipeRecord& r,
+void enter_fixed_grade_pipe(Model& m, FileUnits& io, int i, int number, const PipeRecord& r,
                             bool prv, bool valid) {
     if (!prv && m.layout_code == 1) {
         float grade = 0;
@@ -109,7 +109,7 @@ void enter_fixed_grade_pipe(Model& m, Units& io, int i, int number, const PipeRe
     m.FgnTable.pipe[m.fgn_count] = i;
 }
 
-void write_valve_notes(const Model& m, Units& io, int i, int number) {
+void write_valve_notes(const Model& m, FileUnits& io, int i, int number) {
     if (m.echo_level != 0) return;
     int type = m.PipeTable.type_code[i];
     if (type == 1 && m.PipeTable.pump_index[i] == 0)
@@ -124,7 +124,7 @@ void set_first_resistance(Model& m, int i, float minor_k) {
     m.PipeTable.minor_coef[i] = minor_loss_coefficient(m.dw_constant, minor_k, m.PipeTable.diameter[i]);
 }
 
-void read_one_pipe(Model& m, Units& io, int i) {
+void read_one_pipe(Model& m, FileUnits& io, int i) {
     auto& p = m.PipeTable;
     PipeRecord r = read_pipe_record(m, io);
     carry_forward(m, i, r);
@@ -167,7 +167,7 @@ void read_one_pipe(Model& m, Units& io, int i) {
 
 }  // namespace
 
-void write_pipe_value_warnings(Units& io, float length, float diameter, float roughness) {
+void write_pipe_value_warnings(FileUnits& io, float length, float diameter, float roughness) {
     if (diameter < 0.5f)
         io.write(UNIT_REPORT,
                  "(/' ***WARNING*** PIPE DIAMETERS LESS THAN .5 MAY CAUSE ACCURACY PROBLEMS'/)");
@@ -201,7 +201,7 @@ void use_inp_head_loss_laws(Model& m) {
     for (int i = 1; i <= pipes; ++i) set_pipe_resistance(m, i);
 }
 
-void read_pipe_records(Model& m, Units& io) {
+void read_pipe_records(Model& m, FileUnits& io) {
     check_count(io, "PIPES", m.field_max(), m.pipe_count);
     if (m.layout_code == 1 && m.numbering_flag != 0) report_short_layout_numbering(m, io);
     for (int i = 1; i <= m.pipe_count; ++i) read_one_pipe(m, io, i);

@@ -13,13 +13,13 @@ namespace hydran {
 
 namespace {
 
-void write_not_suitable(Model& m, Units& io, int number) {
+void write_not_suitable(Model& m, FileUnits& io, int number) {
     io.write(UNIT_REPORT, "(' PUMP DATA FOR LINE',I4,' IS NOT SUITABLE FOR NORMAL RUNS')",
              {number});
     m.stop_flag = 1;
 }
 
-void write_power_line(Units& io, int number, float power) {
+void write_power_line(FileUnits& io, int number, float power) {
     io.write(UNIT_REPORT, "(' THERE IS A PUMP IN LINE',I4,' WITH USEFUL POWER =',F10.2)",
              {number, power});
 }
@@ -100,7 +100,7 @@ void store_point_curve(Model& m, int k, const PumpPoints& pt) {
     t.max_flow[k] = m.PumpCurve.flow[first + n - 1];
 }
 
-void write_further_points(Units& io, int number, const PumpPoints& pt) {
+void write_further_points(FileUnits& io, int number, const PumpPoints& pt) {
     const auto& f = pt.further;
     for (std::size_t k = 0; k < f.size(); k += 3) {
         float values[6] = {};
@@ -117,7 +117,7 @@ void write_further_points(Units& io, int number, const PumpPoints& pt) {
 // The further points of a curve, four to a record after the pump data
 // record. A count that is no whole number of points reads none and does
 // not suit.
-bool read_further_points(Units& io, float count, PumpPoints& pt) {
+bool read_further_points(FileUnits& io, float count, PumpPoints& pt) {
     if (count == 0.0f) return true;
     if (!(count > 0.0f && count <= float(COUNT_MAX)) || count != std::floor(count)) return false;
     const int n = int(count);
@@ -131,7 +131,7 @@ bool read_further_points(Units& io, float count, PumpPoints& pt) {
 
 }  // namespace
 
-int32_t read_pump_into_slot(Model& m, Units& io, int slot, float field, int number,
+int32_t read_pump_into_slot(Model& m, FileUnits& io, int slot, float field, int number,
                             int32_t type_code, bool echo) {
     PumpPoints pt;
     float further = 0.0f;
@@ -145,7 +145,7 @@ int32_t read_pump_into_slot(Model& m, Units& io, int slot, float field, int numb
     return type;
 }
 
-int32_t enter_pump_into_slot(Model& m, Units& io, int slot, float field, const PumpPoints& pt, int number,
+int32_t enter_pump_into_slot(Model& m, FileUnits& io, int slot, float field, const PumpPoints& pt, int number,
                              int32_t type_code, bool echo) {
     auto& t = m.PumpTable;
     t.power[slot] = field;
@@ -193,7 +193,7 @@ int32_t enter_pump_into_slot(Model& m, Units& io, int slot, float field, const P
     return type_code;
 }
 
-void read_pump(Model& m, Units& io, int i, float field, int number) {
+void read_pump(Model& m, FileUnits& io, int i, float field, int number) {
     int k = m.add_pump();
     m.PipeTable.pump_index[i] = k;
     if (m.PipeTable.type_code[i] != 2) m.PipeTable.type_code[i] = 0;

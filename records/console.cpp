@@ -3,11 +3,11 @@
 #include <cstdio>
 
 #include "records/file_unit.h"
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace hydran {
 
-void Units::set_console(std::FILE* in, std::FILE* out) {
+void FileUnits::set_console(std::FILE* in, std::FILE* out) {
     end_console_line();
     console_in_ = in;
     console_out_ = out;
@@ -15,7 +15,7 @@ void Units::set_console(std::FILE* in, std::FILE* out) {
 
 // A record written with carriage control waits for its line end until
 // the next one comes: before anything else is shown, it gets it.
-void Units::end_console_line() {
+void FileUnits::end_console_line() {
     FileUnit& c = units_[UNIT_CONSOLE];
     if (c.pending_line && console_out_) {
         std::fputc('\n', console_out_);
@@ -24,7 +24,7 @@ void Units::end_console_line() {
     c.pending_line = false;
 }
 
-std::string Units::read_console_line() {
+std::string FileUnits::read_console_line() {
     if (console_out_) std::fflush(console_out_);
     FileUnit& c = units_[UNIT_CONSOLE];
     std::string_view line;
@@ -33,7 +33,7 @@ std::string Units::read_console_line() {
     return std::string(line);
 }
 
-void Units::console_message(std::string_view text) {
+void FileUnits::console_message(std::string_view text) {
     if (!console_out_) return;
     end_console_line();
     std::fwrite(text.data(), 1, text.size(), console_out_);

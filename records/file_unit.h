@@ -1,6 +1,6 @@
 // One file unit: what it is connected to, and its way from opening through
 // the replacement of an output's contents to closing. The table of units
-// and their records are records/units.h.
+// and their records are records/file_units.h.
 #pragma once
 
 #include <cstdint>

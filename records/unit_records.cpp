@@ -7,7 +7,7 @@
 #include "records/engine.h"
 #include "records/file_unit.h"
 #include "records/unit_streams.h"
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace hydran {
 
@@ -19,7 +19,7 @@ std::string not_open_for_reading(int unit) {
 
 }  // namespace
 
-void Units::read(int unit, const char* layout, std::initializer_list<In> items) {
+void FileUnits::read(int unit, const char* layout, std::initializer_list<In> items) {
     FileUnit& u = unit_state(unit);
     bool console = unit == UNIT_CONSOLE;
     std::FILE* f = console ? console_in_ : u.file;
@@ -36,7 +36,7 @@ void Units::read(int unit, const char* layout, std::initializer_list<In> items) 
     read_fault(unit, fault);
 }
 
-bool Units::read_ahead(int unit, const char* layout, std::initializer_list<In> items) {
+bool FileUnits::read_ahead(int unit, const char* layout, std::initializer_list<In> items) {
     FileUnit& u = unit_state(unit);
     if (unit == UNIT_CONSOLE || !u.reads_records()) input_fault(unit, not_open_for_reading(unit));
     ReadFault fault;
@@ -57,7 +57,7 @@ bool Units::read_ahead(int unit, const char* layout, std::initializer_list<In> i
     read_fault(unit, fault);
 }
 
-void Units::read_fault(int unit, ReadFault& fault) {
+void FileUnits::read_fault(int unit, ReadFault& fault) {
     FileUnit& u = unit_state(unit);
     std::FILE* f = unit == UNIT_CONSOLE ? console_in_ : u.file;
     if (fault.kind == ReadFault::EndOfRecords && f && std::ferror(f)) {
@@ -74,7 +74,7 @@ void Units::read_fault(int unit, ReadFault& fault) {
     input_fault(unit, message + fault_text(fault));
 }
 
-void Units::copy_to_report(const std::string& message) {
+void FileUnits::copy_to_report(const std::string& message) {
     FileUnit& report = units_[UNIT_REPORT];
     if (!report.takes_records()) return;
     UnitSink sink = sink_of(report, report.file);
@@ -82,7 +82,7 @@ void Units::copy_to_report(const std::string& message) {
     if (report_watch_) report_watch_(message);
 }
 
-void Units::input_fault(int unit, const std::string& message) {
+void FileUnits::input_fault(int unit, const std::string& message) {
     console_message(message);
     FileUnit& report = units_[UNIT_REPORT];
     if (unit != UNIT_REPORT && report.takes_records()) {
@@ -97,7 +97,7 @@ void Units::input_fault(int unit, const std::string& message) {
     throw RunEnd{RunEnd::FileFault};
 }
 
-void Units::flush_output() {
+void FileUnits::flush_output() {
     for (int unit = 1; unit < UNIT_LIMIT; ++unit) {
         FileUnit& u = units_[unit];
         if (!u.takes_records()) continue;
@@ -105,7 +105,7 @@ void Units::flush_output() {
     }
 }
 
-void Units::write(int unit, const char* layout, std::initializer_list<Out> items) {
+void FileUnits::write(int unit, const char* layout, std::initializer_list<Out> items) {
     FileUnit& u = unit_state(unit);
     bool console = unit == UNIT_CONSOLE;
     std::FILE* f = console ? console_out_ : u.file;
@@ -133,9 +133,9 @@ void Units::write(int unit, const char* layout, std::initializer_list<Out> items
     if ((flush && std::fflush(f) != 0) || std::ferror(f)) write_fault(unit, errno ? errno : EIO);
 }
 
-long Units::nonfinite_numbers_written() const { return engine_->nonfinite_written(); }
+long FileUnits::nonfinite_numbers_written() const { return engine_->nonfinite_written(); }
 
-void Units::write_fault(int unit, int error_number) {
+void FileUnits::write_fault(int unit, int error_number) {
     output_lost_ = true;
     FileUnit& u = units_[unit];
     std::string message = " *** CANNOT WRITE UNIT " + std::to_string(unit) + " (" + u.name +
@@ -156,11 +156,11 @@ void Units::write_fault(int unit, int error_number) {
     throw RunEnd{RunEnd::FileFault};
 }
 
-void Units::watch_report(std::function<void(std::string_view)> watch) {
+void FileUnits::watch_report(std::function<void(std::string_view)> watch) {
     report_watch_ = std::move(watch);
 }
 
-void Units::flush_all() {
+void FileUnits::flush_all() {
     for (int unit = 1; unit < UNIT_LIMIT; ++unit) {
         FileUnit& u = units_[unit];
         if (u.is_output()) {

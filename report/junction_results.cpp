@@ -118,7 +118,7 @@ bool left_out(const Model& m, int j) { return m.topo.cut_off_count > 0 && m.topo
 
 namespace {
 
-void report_left_out_junction(Model& m, Units& io, int j, bool printed) {
+void report_left_out_junction(Model& m, FileUnits& io, int j, bool printed) {
     JunctionTableT& jt = m.JunctionTable;
     jt.grade[j] = 0.0f;
     jt.pressure[j] = 0.0f;
@@ -126,7 +126,7 @@ void report_left_out_junction(Model& m, Units& io, int j, bool printed) {
     if (printed) io.write(UNIT_REPORT, JUNCTION_ROW_LAYOUT, {int(jt.number[j]), 0.0f});
 }
 
-void report_one_junction(Model& m, Units& io, int j) {
+void report_one_junction(Model& m, FileUnits& io, int j) {
     JunctionTableT& jt = m.JunctionTable;
     bool printed = m.output_selection == 0 || is_selected_junction(m, jt.number[j]);
     if (left_out(m, j)) {
@@ -147,14 +147,14 @@ void report_one_junction(Model& m, Units& io, int j) {
                  {int(jt.number[j]), shown_demand, grade, printable(jt.elevation[j]), p});
 }
 
-void write_fixed_grades_and_pump_heads(const Model& m, Units& io) {
+void write_fixed_grades_and_pump_heads(const Model& m, FileUnits& io) {
     int nf = entries_in(m.FixedGradeResultList, m.fixed_grade_result_count);
     for (int k = 1; k <= nf; ++k) write_results_value(m, io, m.FixedGradeResultList[k]);
     int np = entries_in(m.PumpHeadResultList, m.pump_head_result_count);
     for (int k = 1; k <= np; ++k) write_results_value(m, io, m.PumpHeadResultList[k]);
 }
 
-void write_extreme_row(const Model& m, Units& io, int j, float pressure) {
+void write_extreme_row(const Model& m, FileUnits& io, int j, float pressure) {
     const JunctionTableT& jt = m.JunctionTable;
     io.write(UNIT_REPORT, JUNCTION_ROW_LAYOUT,
              {int(jt.number[j]), printable(-m.flow_factor * jt.demand[j]), printable(jt.grade[j]),
@@ -164,7 +164,7 @@ void write_extreme_row(const Model& m, Units& io, int j, float pressure) {
 // Pass k finds the k-th highest and k-th lowest non-zero pressure; a
 // found junction's pressure is zeroed to take it out of later passes. A
 // pass that finds nothing (more passes than junctions) prints nothing.
-void report_pressure_extremes(Model& m, Units& io) {
+void report_pressure_extremes(Model& m, FileUnits& io) {
     if (m.extreme_count <= 0) return;
     Table<float>& pressure = m.JunctionTable.pressure;
     int nj = junctions_in(m);
@@ -198,7 +198,7 @@ void report_pressure_extremes(Model& m, Units& io) {
 
 }  // namespace
 
-void report_junction_results(Model& m, Units& io) {
+void report_junction_results(Model& m, FileUnits& io) {
     compute_grades(m);
     m.net_system_demand = 0.0f;
     io.write(UNIT_REPORT, "(//'  JUNCTION NUMBER     DEMAND    GRADE LINE   ELEVATION   PRESSURE ')");

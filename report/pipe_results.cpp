@@ -15,13 +15,13 @@ using namespace report_detail;
 
 namespace {
 
-void write_period_header(const Model& m, Units& io) {
+void write_period_header(const Model& m, FileUnits& io) {
     if (m.eps_flag <= 0) return;
     io.write(UNIT_REPORT, "(/' PERIOD NO. =',I3,' -- TIME FROM INITIATION OF EPS =',F9.4,' HOURS')",
              {m.simulation_number - 1, m.eps_time});
 }
 
-void write_title_if_due(Model& m, Units& io) {
+void write_title_if_due(Model& m, FileUnits& io) {
     if (m.title_flag != 1) return;
     io.write(UNIT_REPORT, "(' ',20A4/(' ',20A4))", {Out::chars(m.title_text, 4, 60)});
     m.title_flag = 0;
@@ -66,7 +66,7 @@ float pump_head_at(const Model& m, int pump, float q, bool& out_of_range) {
     return printable(head);
 }
 
-PipeFigures pipe_figures(const Model& m, Units& io, int i) {
+PipeFigures pipe_figures(const Model& m, FileUnits& io, int i) {
     PipeFigures f = pipe_figures_of(m, i);
     if (f.pump_out_of_range)
         io.write(UNIT_REPORT, "( '  THE PUMP IN LINE ',I3,' IS OPERATING OUT OF RANGE ')",
@@ -84,7 +84,7 @@ void append_pump_head(Model& m, float head) {
     m.PumpHeadResultList[++m.pump_head_result_count] = head;
 }
 
-void write_closed_note(const Model& m, Units& io, int i) {
+void write_closed_note(const Model& m, FileUnits& io, int i) {
     int number = m.PipeTable.number[i];
     if (m.PipeTable.type_code[i] != 1)
         io.write(UNIT_REPORT, "(' LINE',I5,' IS CLOSED')", {number});
@@ -92,7 +92,7 @@ void write_closed_note(const Model& m, Units& io, int i) {
         io.write(UNIT_REPORT, "('    THE CHECK VALVE IN LINE NUMBER',I4,' IS CLOSED')", {number});
 }
 
-void report_one_pipe(Model& m, Units& io, int i) {
+void report_one_pipe(Model& m, FileUnits& io, int i) {
     PipeTableT& pt = m.PipeTable;
     bool printed = m.output_selection == 0 || is_selected_pipe(m, pt.number[i]);
     int a = shown_node(m, pt.node1[i]);
@@ -148,7 +148,7 @@ PipeFigures pipe_figures_of(const Model& m, int i) {
 
 float shown_flow_of(const Model& m, int i) { return printable(m.flow_factor * m.PipeTable.flow[i]); }
 
-void report_pipe_results(Model& m, Units& io) {
+void report_pipe_results(Model& m, FileUnits& io) {
     write_period_header(m, io);
     write_title_if_due(m, io);
     io.write(UNIT_REPORT,

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace hydran {
 
-void report_pipe_results(Model& m, Units& io);
+void report_pipe_results(Model& m, FileUnits& io);
 
 // The figures of pipe i that its row in the pipe results shows, from the
 // flow the trials left in the pipe table (before the report, which sets
@@ -28,15 +28,15 @@ float shown_demand_of(const Model& m, int j);
 // Junction j was left out of the solution, cut off by closed lines (its
 // row shows no grade and no demand supplied).
 bool left_out(const Model& m, int j);
-void report_junction_results(Model& m, Units& io);
-void report_system_summaries(Model& m, Units& io);
+void report_junction_results(Model& m, FileUnits& io);
+void report_system_summaries(Model& m, FileUnits& io);
 // PRV k cannot hold its setting: the grade it would deliver is above the
 // grade upstream of it (after the report of the pipes and junctions).
 bool prv_cannot_maintain(const Model& m, int k);
 // Every switch evaluated on the grades just reported; true when one acted.
-bool act_pressure_switches(Model& m, Units& io);
+bool act_pressure_switches(Model& m, FileUnits& io);
 // True when a switch acted and this was the first solution of the period.
-bool apply_pressure_switches(Model& m, Units& io);
+bool apply_pressure_switches(Model& m, FileUnits& io);
 
 // Results data file records (written only when m.lineplot). The display
 // program reads them back by the same layouts: the header of a data set
@@ -44,7 +44,7 @@ bool apply_pressure_switches(Model& m, Units& io);
 // time, a pipe's velocity and head loss rate, a grade, a pump head).
 inline constexpr const char* RESULTS_HEADER_LAYOUT = "(I5,F10.3,3I5)";
 inline constexpr const char* RESULTS_VALUE_LAYOUT = "(2F10.3,12I5)";
-void write_results_header(Model& m, Units& io);
-void write_results_time(Model& m, Units& io);
+void write_results_header(Model& m, FileUnits& io);
+void write_results_time(Model& m, FileUnits& io);
 
 }  // namespace hydran

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 #include "report/report.h"
 
 namespace hydran::report_detail {
@@ -25,12 +25,12 @@ inline float ratio_or_none(float num, float den) {
 }
 
 // Record with one value (junction grade, fixed grade, pump head).
-inline void write_results_value(const Model& m, Units& io, float v) {
+inline void write_results_value(const Model& m, FileUnits& io, float v) {
     if (m.lineplot) io.write(UNIT_RESULTS, RESULTS_VALUE_LAYOUT, {printable(v)});
 }
 
 // Record with two values (a pipe).
-inline void write_results_pair(const Model& m, Units& io, float v1, float v2) {
+inline void write_results_pair(const Model& m, FileUnits& io, float v1, float v2) {
     if (m.lineplot) io.write(UNIT_RESULTS, RESULTS_VALUE_LAYOUT, {printable(v1), printable(v2)});
 }
 

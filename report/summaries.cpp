@@ -15,7 +15,7 @@ namespace {
 // Lines that hold a PRV: the summary of fixed grade nodes leaves them out.
 using PrvLineMark = Table<int32_t>;
 
-void report_prv_messages(const Model& m, Units& io, PrvLineMark& marks) {
+void report_prv_messages(const Model& m, FileUnits& io, PrvLineMark& marks) {
     int n = entries_in(m.PrvTable.line, m.prv_count);
     for (int k = 1; k <= n; ++k) {
         int line = m.PrvTable.line[k];
@@ -31,7 +31,7 @@ void report_prv_messages(const Model& m, Units& io, PrvLineMark& marks) {
     }
 }
 
-void report_fixed_grade_summary(const Model& m, Units& io, const PrvLineMark& marks) {
+void report_fixed_grade_summary(const Model& m, FileUnits& io, const PrvLineMark& marks) {
     float fgn_inflow_total = 0.0f, fgn_outflow_total = 0.0f;
     io.write(UNIT_REPORT, "(/' SUMMARY OF INFLOWS(+) AND OUTFLOWS(-) FROM FIXED GRADE NODES')");
     io.write(UNIT_REPORT, "(/'    PIPE NUMBER    FLOWRATE')");
@@ -55,7 +55,7 @@ void report_fixed_grade_summary(const Model& m, Units& io, const PrvLineMark& ma
 
 // One switch: opens its pipe, then closes it again when the grade has
 // reached the switching value. Returns true when the pipe's state changed.
-bool apply_one_switch(Model& m, Units& io, int k) {
+bool apply_one_switch(Model& m, FileUnits& io, int k) {
     SwitchTableT& st = m.SwitchTable;
     int p = pipe_index_of(m, st.pipe[k]);
     int j = junction_index_of(m, st.junction[k]);
@@ -97,7 +97,7 @@ bool prv_cannot_maintain(const Model& m, int k) {
     return m.JunctionTable.grade[d] + m.PipeTable.head_drop[p] > m.JunctionTable.grade[j];
 }
 
-void report_system_summaries(Model& m, Units& io) {
+void report_system_summaries(Model& m, FileUnits& io) {
     // The marks are all zero between reports: only the PRV lines are
     // marked, and only they are cleared again.
     PrvLineMark& marks = m.report_work.prv_line_mark;
@@ -109,7 +109,7 @@ void report_system_summaries(Model& m, Units& io) {
         if (int p = pipe_index_of(m, m.PrvTable.line[k]); p != 0) marks[p] = 0;
 }
 
-bool act_pressure_switches(Model& m, Units& io) {
+bool act_pressure_switches(Model& m, FileUnits& io) {
     bool changed = false;
     int n = entries_in(m.SwitchTable.pipe, m.switch_count);
     for (int k = 1; k <= n; ++k)
@@ -117,7 +117,7 @@ bool act_pressure_switches(Model& m, Units& io) {
     return changed;
 }
 
-bool apply_pressure_switches(Model& m, Units& io) {
+bool apply_pressure_switches(Model& m, FileUnits& io) {
     return act_pressure_switches(m, io) && m.solve_count == 1;
 }
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "network/exits.h"
-#include "records/units.h"
+#include "records/file_units.h"
 #include "session/data_set.h"
 #include "session/report_messages.h"
 
@@ -82,7 +82,7 @@ CardRunEnd run_card_images(std::string_view text, const std::string& name, const
     auto model = std::make_unique<Model>();
     auto work = make_solver_work();
     {
-        Units io{Units::InMemory{}};
+        FileUnits io{FileUnits::InMemory{}};
         io.set_console(nullptr, console.file());
         io.attach_input(UNIT_INPUT, input.release(), name);
         io.attach_output(UNIT_REPORT, report.file(), "report");

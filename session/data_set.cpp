@@ -6,14 +6,14 @@
 
 namespace hydran {
 
-void read_data_set_input(Model& m, Units& io) {
+void read_data_set_input(Model& m, FileUnits& io) {
     read_pipe_records(m, io);
     number_junctions(m, io);
     read_junction_records(m, io);
     read_option_records(m, io);  // ends with the first simulation record
 }
 
-void run_data_set(Model& m, Units& io, SolverWork& work, const DataSetSteps& steps) {
+void run_data_set(Model& m, FileUnits& io, SolverWork& work, const DataSetSteps& steps) {
     read_control_record(m, io);  // takes the completion exit on zero pipes
     if (steps.after_control) steps.after_control(m);
     read_data_set_input(m, io);

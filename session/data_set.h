@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 #include "solver/solver.h"
 
 namespace hydran {
@@ -27,10 +27,10 @@ struct DataSetSteps {
 
 // The records of the data set (control record through the first
 // simulation record).
-void read_data_set_input(Model& m, Units& io);
+void read_data_set_input(Model& m, FileUnits& io);
 
 // The whole data set; returns when the next data set follows, and the
 // completion and error exits unwind (RunEnd).
-void run_data_set(Model& m, Units& io, SolverWork& work, const DataSetSteps& steps = {});
+void run_data_set(Model& m, FileUnits& io, SolverWork& work, const DataSetSteps& steps = {});
 
 }  // namespace hydran

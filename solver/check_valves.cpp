@@ -105,7 +105,7 @@ void make_wanted_switches(Model& m, SolverWork& w) {
     w.valve_wanted_count = 0;
 }
 
-void settle_valve_decisions(Model& m, Units& io, SolverWork& w) {
+void settle_valve_decisions(Model& m, FileUnits& io, SolverWork& w) {
     if (any_closing(w)) {
         // One valve at a time, so that a closing inside the cut-off part
         // stands once the part up to it is fed.
@@ -125,7 +125,7 @@ void settle_valve_decisions(Model& m, Units& io, SolverWork& w) {
     }
 }
 
-bool close_valves_held_open(Model& m, Units& io, SolverWork& w) {
+bool close_valves_held_open(Model& m, FileUnits& io, SolverWork& w) {
     if (w.held_open_count == 0) return false;
     std::sort(w.held_open.begin() + 1, w.held_open.begin() + 1 + w.held_open_count);
     for (int h = 1; h <= w.held_open_count; ++h) {

@@ -3,7 +3,7 @@
 // because, made together, they would cut junctions off.
 #pragma once
 
-#include "records/units.h"
+#include "records/file_units.h"
 #include "solver/assembly.h"
 
 namespace hydran {
@@ -40,11 +40,11 @@ void make_wanted_switches(Model& m, SolverWork& w);
 // decides on them again. Then the
 // console lines of the switches that stand are written, and any switch
 // sets topology_changed.
-void settle_valve_decisions(Model& m, Units& io, SolverWork& w);
+void settle_valve_decisions(Model& m, FileUnits& io, SolverWork& w);
 
 // At the end of the trials valves still held open carry flow backwards:
 // the separation is real. They are closed, with their console lines, and
 // true is returned so that the trials can end on the disconnection.
-bool close_valves_held_open(Model& m, Units& io, SolverWork& w);
+bool close_valves_held_open(Model& m, FileUnits& io, SolverWork& w);
 
 }  // namespace hydran

@@ -93,7 +93,7 @@ void bridge_cut_off_parts(Model& m, SolverWork& w) {
     m.topology_changed = 1;
 }
 
-void report_cut_off_junctions(Model& m, Units& io) {
+void report_cut_off_junctions(Model& m, FileUnits& io) {
     if (m.topo.cut_off_count == 0) return;
     auto& t = m.topo;
     t.disconnected_count = 0;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace hydran {
 
@@ -24,7 +24,7 @@ void close_bridges(Model& m, SolverWork& w);
 
 // The report of the cut-off junctions of a solution, before its results
 // line: the separation's own lines and list, and that the run goes on.
-void report_cut_off_junctions(Model& m, Units& io);
+void report_cut_off_junctions(Model& m, FileUnits& io);
 
 // Clears the marks at the start of a solution.
 void clear_cut_off_marks(Model& m);

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 #include "memory/zeroed_memory.h"
 
 namespace hydran {
@@ -39,6 +39,6 @@ void update_pseudo_loop_constants(Model& m, SolverWork& w);
 
 // One solution: trials until the accuracy limit, all flows practically
 // zero, or max_trials. Writes the results line to the report.
-void run_trials(Model& m, Units& io, SolverWork& w);
+void run_trials(Model& m, FileUnits& io, SolverWork& w);
 
 }  // namespace hydran

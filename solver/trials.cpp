@@ -58,16 +58,16 @@ const char* element_data_layout(ElementFault fault) {
 constexpr const char* LOSSLESS_LOOP_LAYOUT =
     "(/' *** PIPE',I4,' CLOSES A LOOP, OR A PATH BETWEEN FIXED GRADE NODES, OF PIPES WITH NO HEAD LOSS ***')";
 
-[[noreturn]] void element_data_exit(const Model& m, Units& io, int p, ElementFault fault) {
+[[noreturn]] void element_data_exit(const Model& m, FileUnits& io, int p, ElementFault fault) {
     io.write(UNIT_REPORT, element_data_layout(fault), {int(m.PipeTable.number[p])});
     error_exit();
 }
 
-[[noreturn]] void element_data_exit(const Model& m, Units& io, int p) {
+[[noreturn]] void element_data_exit(const Model& m, FileUnits& io, int p) {
     element_data_exit(m, io, p, element_data_fault(m, p));
 }
 
-[[noreturn]] void not_solved_exit(Units& io) {
+[[noreturn]] void not_solved_exit(FileUnits& io) {
     io.write(UNIT_REPORT, NOT_SOLVED_LAYOUT);
     completion_exit_after_stop();
 }
@@ -98,7 +98,7 @@ bool equation_rows_usable(const Model& m) {
 
 // Checked once per solution: element data without a finite head loss
 // would turn into infinite flows or NaN in the trials and the report.
-void check_solution_data(const Model& m, Units& io) {
+void check_solution_data(const Model& m, FileUnits& io) {
     if (!equation_rows_usable(m)) error_exit();
     for (int p = 1; p <= m.pipe_count; ++p) {
         ElementFault fault = element_data_fault(m, p);
@@ -106,7 +106,7 @@ void check_solution_data(const Model& m, Units& io) {
     }
 }
 
-void check_new_pattern(Model& m, Units& io, SolverWork& w) {
+void check_new_pattern(Model& m, FileUnits& io, SolverWork& w) {
     if (int row = first_empty_row(w, m.pipe_count)) {
         io.write(UNIT_REPORT, EMPTY_ROW_LAYOUT, {int(m.JunctionTable.number[row])});
         completion_exit_after_stop();
@@ -138,7 +138,7 @@ int junction_with_all_pipes_closed(const Model& m) {
 // closing that does. Lines opened before a trial to feed a cut-off part were
 // decided on by the trials: where the last trial left them closed and the
 // part cut off after all, the run ends the same way.
-bool trials_go_on_past_separation(Model& m, Units& io, SolverWork& w, bool& lines_opened,
+bool trials_go_on_past_separation(Model& m, FileUnits& io, SolverWork& w, bool& lines_opened,
                                   bool more_trials) {
     const std::vector<int> held(w.held_open.begin() + 1, w.held_open.begin() + 1 + w.held_open_count);
     // Where the data set lets the run go on, the next trial leaves a part
@@ -179,7 +179,7 @@ struct FlowSums {
     float total = 0.0f;   // sum |new| over the same pipes
 };
 
-void update_pipe(Model& m, Units& io, SolverWork& w, int p, FlowSums& sums) {
+void update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) {
     auto& pipe = m.PipeTable;
     float x = w.solve_vector[p];
     float q = pipe.flow[p];
@@ -203,7 +203,7 @@ void update_pipe(Model& m, Units& io, SolverWork& w, int p, FlowSums& sums) {
     pipe.flow[p] = w.solve_vector[p];
 }
 
-FlowSums update_flows(Model& m, Units& io, SolverWork& w) {
+FlowSums update_flows(Model& m, FileUnits& io, SolverWork& w) {
     FlowSums sums;
     m.topology_changed = 0;
     begin_valve_decisions(w);
@@ -215,7 +215,7 @@ FlowSums update_flows(Model& m, Units& io, SolverWork& w) {
 
 // `lines_opened` is set when closed tank lines or check valves were opened
 // for the trials to decide on, because without them junctions were cut off.
-void run_one_trial_solve(Model& m, Units& io, SolverWork& w, bool& lines_opened) {
+void run_one_trial_solve(Model& m, FileUnits& io, SolverWork& w, bool& lines_opened) {
     bool pattern_changed = m.topology_changed == 1;
     // Where the run may go on past a cut-off part, lines that the trials
     // closed again after they were opened to feed it are not tried again:
@@ -231,7 +231,7 @@ void run_one_trial_solve(Model& m, Units& io, SolverWork& w, bool& lines_opened)
 
 // The work limit of a harness run (see Model::trial_work_left): a run
 // that has used it up ends on the error exit with a console line.
-void spend_trial_work(Model& m, Units& io) {
+void spend_trial_work(Model& m, FileUnits& io) {
     if (m.trial_work_left < 0) return;
     m.trial_work_left -= std::max(m.pipe_count, 1);
     if (m.trial_work_left < 0) {
@@ -240,14 +240,14 @@ void spend_trial_work(Model& m, Units& io) {
     }
 }
 
-void write_results_line(Model& m, Units& io, int trials, float accuracy, bool converged) {
+void write_results_line(Model& m, FileUnits& io, int trials, float accuracy, bool converged) {
     m.solution_trials = trials;
     m.solution_converged = converged;
     report_cut_off_junctions(m, io);
     io.write(UNIT_REPORT, RESULTS_LAYOUT, {trials, accuracy});
 }
 
-void iterate_trials(Model& m, Units& io, SolverWork& w) {
+void iterate_trials(Model& m, FileUnits& io, SolverWork& w) {
     check_solution_data(m, io);
     prepare_solver_work(m, w);
     begin_solution_valves(m, w);
@@ -293,7 +293,7 @@ void iterate_trials(Model& m, Units& io, SolverWork& w) {
 
 }  // namespace
 
-void run_trials(Model& m, Units& io, SolverWork& w) {
+void run_trials(Model& m, FileUnits& io, SolverWork& w) {
     // The junctions cut off in the solution before are found anew.
     if (m.topo.cut_off_count > 0) m.topology_changed = 1;
     clear_cut_off_marks(m);

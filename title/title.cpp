@@ -58,7 +58,7 @@ static_assert(COUNT_MAX == 99999 && NUMBER_MAX == 99999 && FIRST_NODE_MAX == 999
 
 }  // namespace
 
-void show_title_screen(Units& io) {
+void show_title_screen(FileUnits& io) {
     io.write(UNIT_CONSOLE, BANNER);
     io.write(UNIT_CONSOLE, "(10X,'Press RETURN to continue')");
     char answer[4];

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace hydran {
 
 // The title banner, one pause for RETURN, and the program limits screen.
-void show_title_screen(Units& io);
+void show_title_screen(FileUnits& io);
 
 }  // namespace hydran

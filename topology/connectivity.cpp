@@ -40,7 +40,7 @@ void mark_reachable(Model& m) {
     }
 }
 
-void write_node_list(Model& m, Units& io) {
+void write_node_list(Model& m, FileUnits& io) {
     auto& t = m.topo;
     io.write(UNIT_REPORT, NODE_LIST,
              {std::span<const int32_t>(t.disconnected_list.data1(),
@@ -54,7 +54,7 @@ void append_disconnected(Model& m, int j) {
 
 }  // namespace
 
-bool check_structure(Model& m, Units& io) {
+bool check_structure(Model& m, FileUnits& io) {
     m.size_junction_tables(m.junction_count);
     auto& t = m.topo;
     mark_reachable(m);
@@ -146,7 +146,7 @@ namespace {
 constexpr const char* CUT_OFF = "(///' ***** A PORTION OF THE SYSTEM HAS BEEN DISCONNECTED *****')";
 }  // namespace
 
-void report_separation(Model& m, Units& io) {
+void report_separation(Model& m, FileUnits& io) {
     io.write(UNIT_REPORT, CUT_OFF);
     io.write(UNIT_REPORT, "(/' *** DUE TO CLOSED LINES THERE IS NO OPEN CONNECTION TO A FGN ***')");
     io.write(UNIT_REPORT,
@@ -154,7 +154,7 @@ void report_separation(Model& m, Units& io) {
     write_node_list(m, io);
 }
 
-void check_open_paths(Model& m, Units& io) {
+void check_open_paths(Model& m, FileUnits& io) {
     m.size_junction_tables(m.junction_count);
     auto& t = m.topo;
     if (mark_fed_junctions(m) == m.junction_count) return;

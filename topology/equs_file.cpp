@@ -16,24 +16,24 @@ namespace {
 constexpr const char* EQUS_RECORD = "(16I5)";
 constexpr const char* EQUS_NAME = "EQUS";
 
-[[noreturn]] void equs_fault(Units& io, const char* layout) {
+[[noreturn]] void equs_fault(FileUnits& io, const char* layout) {
     io.write(UNIT_REPORT, layout);
     error_exit();
 }
 
-[[noreturn]] void equs_does_not_fit(Units& io) {
+[[noreturn]] void equs_does_not_fit(FileUnits& io) {
     equs_fault(io, "(/' *** THE FILE (EQUS) HOLDS VALUES THAT DO NOT FIT THIS DATA SET ***')");
 }
 
 // Unit 10 stays connected between uses; every use starts at the beginning
 // of the file.
-void reopen_for_reading(Units& io) {
+void reopen_for_reading(FileUnits& io) {
     io.close(UNIT_EQUS);
     if (!io.open_input(UNIT_EQUS, EQUS_NAME))
         equs_fault(io, "(/' *** THE FILE (EQUS) CANNOT BE OPENED FOR READING ***')");
 }
 
-void reopen_for_writing(Units& io) {
+void reopen_for_writing(FileUnits& io) {
     io.close(UNIT_EQUS);
     if (!io.open_output(UNIT_EQUS, EQUS_NAME))
         equs_fault(io, "(/' *** THE FILE (EQUS) CANNOT BE OPENED FOR WRITING ***')");
@@ -154,7 +154,7 @@ bool row_is_closed_path(const Model& m, int r, std::vector<int>& balance) {
 
 // The structure read must be this data set's: its junction rows those the
 // pipe input built, every further row a closed path of its pipes.
-void check_structure_read(const Model& m, Units& io, const JunctionRows& built) {
+void check_structure_read(const Model& m, FileUnits& io, const JunctionRows& built) {
     if (!built.same_as_read(m))
         equs_fault(io,
                    "(/' *** THE FILE (EQUS) WAS WRITTEN FOR ANOTHER NETWORK - ITS JUNCTION ROWS DIFFER FROM THE PIPE DATA ***')");
@@ -171,7 +171,7 @@ void check_structure_read(const Model& m, Units& io, const JunctionRows& built) 
 }  // namespace
 
 // The option record has already announced the reading in the report.
-void read_equation_file(Model& m, Units& io) {
+void read_equation_file(Model& m, FileUnits& io) {
     reopen_for_reading(io);
     const JunctionRows built(m);
 
@@ -207,7 +207,7 @@ void read_equation_file(Model& m, Units& io) {
     m.equation_count = m.pipe_count;
 }
 
-void write_equation_file(Model& m, Units& io) {
+void write_equation_file(Model& m, FileUnits& io) {
     reopen_for_writing(io);
     io.write(UNIT_REPORT, "(/'YOU HAVE SELECTED OPTION *13* TO CREATE (EQUS) FILE '/)");
     // Every value stands in five columns; a structure with a value that

@@ -36,7 +36,7 @@ void start_path(Model& m, int entry) {
     m.topo.loop_path_length = 1;
 }
 
-void extend_path(Model& m, Units& io, int entry) {
+void extend_path(Model& m, FileUnits& io, int entry) {
     auto& t = m.topo;
     // A path visits each junction once, so NJ + 1 entries always suffice;
     // the guard also ends any walk that would not reach its target.
@@ -46,7 +46,7 @@ void extend_path(Model& m, Units& io, int entry) {
 
 // Appends the pipe through which the search reached junction x and returns
 // the junction (or fixed grade end, 0) it came from.
-int step_back(Model& m, Units& io, int x) {
+int step_back(Model& m, FileUnits& io, int x) {
     int tree = m.topo.tree_pipe[x];
     extend_path(m, io, tree);
     int next = other_end(m, std::abs(tree), x);
@@ -56,7 +56,7 @@ int step_back(Model& m, Units& io, int x) {
 
 // Walks the search tree back from junction x to the target, appending the
 // pipe through which each junction was reached.
-void walk_back(Model& m, Units& io, int x, int target) {
+void walk_back(Model& m, FileUnits& io, int x, int target) {
     while (x != target) x = step_back(m, io, x);
 }
 
@@ -76,7 +76,7 @@ void sort_path(Model& m) {
 }
 
 // Appends the sorted path as row equation_count.
-void append_row(Model& m, Units& io) {
+void append_row(Model& m, FileUnits& io) {
     auto& t = m.topo;
     // One row per pipe: a row beyond them would not be an equation of
     // the data set (the P=J+L+F-1 check reports it if it could be).
@@ -87,7 +87,7 @@ void append_row(Model& m, Units& io) {
         m.IncidenceList[++m.incidence_count] = t.loop_path[k];
 }
 
-void finish_row(Model& m, Units& io) {
+void finish_row(Model& m, FileUnits& io) {
     sort_path(m);
     append_row(m, io);
 }
@@ -143,7 +143,7 @@ int entering_entry(const Model& m, int q, int x) {
 
 // Walks the search tree back from junction x to the first junction with a
 // fixed grade pipe whose row is made, and appends that pipe; returns it.
-int walk_back_to_anchor(Model& m, Units& io, int x) {
+int walk_back_to_anchor(Model& m, FileUnits& io, int x) {
     while (m.topo.fgn_anchor[x] == 0) {
         x = step_back(m, io, x);
         if (x < 1) error_exit();  // the root junction has an anchor
@@ -153,7 +153,7 @@ int walk_back_to_anchor(Model& m, Units& io, int x) {
     return anchor;
 }
 
-void close_pseudo_loop(Model& m, Units& io, int p, int cur) {
+void close_pseudo_loop(Model& m, FileUnits& io, int p, int cur) {
     ++m.equation_count;
     int k = m.equation_count - m.junction_count;
     m.grow(m.PseudoLoopTable.fgn_pipe, k, "PSEUDO-LOOP TABLE");
@@ -171,7 +171,7 @@ void close_pseudo_loop(Model& m, Units& io, int p, int cur) {
     finish_row(m, io);
 }
 
-void scan_for_pseudo_loops(Model& m, Units& io, Search& s, int cur) {
+void scan_for_pseudo_loops(Model& m, FileUnits& io, Search& s, int cur) {
     for (int e = row_begin(m, cur); e < row_end(m, cur); ++e) {
         int p = entry_pipe(m, m.IncidenceList[e]);
         if (p == 0 || !touches(m, p, cur)) continue;
@@ -186,7 +186,7 @@ void scan_for_pseudo_loops(Model& m, Units& io, Search& s, int cur) {
     }
 }
 
-void report_search_ran_out(Model& m, Units& io) {
+void report_search_ran_out(Model& m, FileUnits& io) {
     io.write(UNIT_REPORT, DISCONNECTED);
     m.stop_flag = 1;
 }
@@ -194,7 +194,7 @@ void report_search_ran_out(Model& m, Units& io) {
 // Breadth-first tree from the first fixed grade pipe; every other fixed
 // grade pipe met on the way closes one pseudo-loop. False when the tree
 // cannot reach every junction.
-bool find_pseudo_loops(Model& m, Units& io) {
+bool find_pseudo_loops(Model& m, FileUnits& io) {
     int root = m.first_fgn_pipe;
     if (root < 1 || root > m.pipe_count) {
         report_search_ran_out(m, io);
@@ -283,7 +283,7 @@ void prune_after(Model& m, int p0) {
 // ---- phase 2
 
 // Scans junction cur for the loop through the chord; true when it closed.
-bool scan_for_loop(Model& m, Units& io, Search& s, int cur) {
+bool scan_for_loop(Model& m, FileUnits& io, Search& s, int cur) {
     for (int e = row_begin(m, cur); e < row_end(m, cur); ++e) {
         int p = entry_pipe(m, m.IncidenceList[e]);
         if (p == 0 || !touches(m, p, cur)) continue;
@@ -304,7 +304,7 @@ bool scan_for_loop(Model& m, Units& io, Search& s, int cur) {
 
 // Shortest loop of free pipes through chord p0, from its node 1 through
 // p0 and back; p0 is used up whether or not a loop exists.
-void find_loop_through(Model& m, Units& io, int p0) {
+void find_loop_through(Model& m, FileUnits& io, int p0) {
     clear_search(m);
     use_pipe(m, p0);
     int target = m.PipeTable.node1[p0];
@@ -327,14 +327,14 @@ void find_loop_through(Model& m, Units& io, int p0) {
     }
 }
 
-void report_missing_fgn(Model& m, Units& io) {
+void report_missing_fgn(Model& m, FileUnits& io) {
     io.write(UNIT_REPORT, NO_FGN);
     m.stop_flag = 1;
 }
 
 }  // namespace
 
-bool build_equation_structure(Model& m, Units& io) {
+bool build_equation_structure(Model& m, FileUnits& io) {
     if (m.fgn_count < 1) {
         report_missing_fgn(m, io);
         return false;
@@ -352,7 +352,7 @@ bool build_equation_structure(Model& m, Units& io) {
     return true;
 }
 
-void finish_topology(Model& m, Units& io, TopologyEnd how) {
+void finish_topology(Model& m, FileUnits& io, TopologyEnd how) {
     if (how != TopologyEnd::NotAnalysed) {
         m.loop_count = m.equation_count - m.junction_count - m.fgn_count + 1;
         // Only a complete structure is worth keeping for a later run.
@@ -370,7 +370,7 @@ void finish_topology(Model& m, Units& io, TopologyEnd how) {
     if (m.stop_flag != 0) io.write(UNIT_REPORT, TERMINATION);
 }
 
-void run_topology_phase(Model& m, Units& io) {
+void run_topology_phase(Model& m, FileUnits& io) {
     if (!check_structure(m, io)) {
         finish_topology(m, io, TopologyEnd::NotAnalysed);
         return;

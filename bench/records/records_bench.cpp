@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace {
 
 using hydran::In;
-using hydran::Units;
+using hydran::FileUnits;
 
 constexpr int kRecords = 10000;
 
@@ -44,7 +44,7 @@ void BM_ReadPipeRecords(benchmark::State& state) {
     int32_t kind = 0, number = 0, node1 = 0, node2 = 0;
     float length = 0, diameter = 0, roughness = 0, a = 0, b = 0, c = 0;
     for (auto _ : state) {
-        Units io;
+        FileUnits io;
         io.open_input(hydran::UNIT_INPUT, data.path);
         for (int i = 0; i < kRecords; ++i) {
             io.read(hydran::UNIT_INPUT, "(I1,I4,I5,2F10.2,F10.4,3F10.3,I10)",
@@ -77,7 +77,7 @@ void BM_WritePipeResultRows(benchmark::State& state, int unit) {
     char tmpl[] = "/tmp/hydran_bench_XXXXXX";
     int fd = ::mkstemp(tmpl);
     ::close(fd);
-    Units io;
+    FileUnits io;
     io.open_output(unit, tmpl);
     int i = 0;
     for (auto _ : state) {

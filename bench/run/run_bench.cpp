@@ -48,7 +48,7 @@ void run_whole(benchmark::State& state, const std::string& data_set) {
     std::FILE* console_in = std::fopen("/dev/null", "r");
     std::FILE* console_out = std::fopen("/dev/null", "w");
     for (auto _ : state) {
-        hydran::Units io;
+        hydran::FileUnits io;
         io.set_console(console_in, console_out);
         files.tally = &tally;
         if (hydran::run_analysis(io, files) != 0) state.SkipWithError("the run did not complete");

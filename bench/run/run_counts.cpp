@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     files.tally = &tally;
     std::FILE* console_in = std::fopen("/dev/null", "r");
     std::FILE* console_out = std::fopen("/dev/null", "w");
-    hydran::Units io;
+    hydran::FileUnits io;
     io.set_console(console_in, console_out);
     const int status = hydran::run_analysis(io, files);
     int solutions = 0;

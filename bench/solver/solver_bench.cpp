@@ -138,7 +138,7 @@ void BM_Solution(benchmark::State& state) {
     auto w = make_solver_work();
     Grid grid(*m, 5, int(state.range(0)));
     grid.build();
-    Units io;
+    FileUnits io;
     std::FILE* null_console = std::fopen("/dev/null", "w");
     io.set_console(stdin, null_console);
     io.open_output(UNIT_REPORT, "/dev/null");

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "records/units.h"
+#include "records/file_units.h"
 #include "tests/support/topology_generators.h"
 #include "topology/topology.h"
 
@@ -20,7 +20,7 @@ void BM_LoopSearch(benchmark::State& state) {
     const int rows = static_cast<int>(state.range(0)), cols = static_cast<int>(state.range(1));
     auto prepared = grid_model(rows, cols);
     auto work = std::make_unique<Model>();
-    Units io;
+    FileUnits io;
     for (auto _ : state) {
         state.PauseTiming();
         *work = *prepared;
@@ -35,7 +35,7 @@ BENCHMARK(BM_LoopSearch)->Args({22, 23})->Args({10, 50})->Args({4, 125})->Unit(b
 
 void BM_OpenPathCheck(benchmark::State& state) {
     auto m = grid_model(22, 23);
-    Units io;
+    FileUnits io;
     for (auto _ : state) check_open_paths(*m, io);
     state.counters["pipes"] = m->pipe_count;
 }

@@ -22,7 +22,7 @@
 #include "network/input_checks.h"
 #include "network/model.h"
 #include "network/tanks.h"
-#include "records/units.h"
+#include "records/file_units.h"
 #include "tests/support/interpolated_curve.h"
 #include "tests/support/read_text.h"
 
@@ -67,7 +67,7 @@ struct ReadSet {
 
 ReadSet read_data_set(const fs::path& dat, const fs::path& report) {
     ReadSet r;
-    Units io;
+    FileUnits io;
     std::FILE* in = std::fopen("/dev/null", "r");
     std::FILE* out = std::fopen("/dev/null", "w");
     io.set_console(in, out);

@@ -73,7 +73,7 @@ int run_ended_at(const ScratchFolder& dir, Ending ending, int solution) {
         cookie_io_functions_t functions{nullptr, console_write, nullptr, nullptr};
         std::FILE* console_out = ::fopencookie(&trap, "w", functions);
         std::FILE* console_in = std::fopen("/dev/null", "r");
-        Units io;
+        FileUnits io;
         io.set_console(console_in, console_out);
         RunFiles files;
         files.input = dir.path() + "/in.dat";

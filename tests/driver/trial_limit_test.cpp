@@ -22,7 +22,7 @@ int run_with_limit(const ScratchFolder& dir, int64_t limit) {
     std::FILE* console = std::fopen((dir.path() + "/console.txt").c_str(), "w");
     int status = -1;
     {
-        Units io;  // flushes the console when it goes, so it goes first
+        FileUnits io;  // flushes the console when it goes, so it goes first
         io.set_console(stdin, console);
         RunFiles files;
         files.input = NEVER_CONVERGES;

@@ -34,7 +34,7 @@ struct ChangeNetwork {
         return model;
     }();
     test::RunFiles files;
-    Units io;
+    FileUnits io;
 
     void add_pipe(int p, int n1, int n2, float length, float diameter_ft, float c) {
         m->PipeTable.number[p] = static_cast<int16_t>(p);

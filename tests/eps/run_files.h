@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "records/units.h"
+#include "records/file_units.h"
 #include "tests/support/temp_folder.h"
 
 namespace hydran::test {
@@ -28,7 +28,7 @@ public:
 
     // Writes the input lines and opens the input and report units; false
     // when the units cannot be opened.
-    bool open(Units& io, const std::vector<std::string>& input_lines) {
+    bool open(FileUnits& io, const std::vector<std::string>& input_lines) {
         std::ofstream in(path("input.dat"));
         for (const std::string& line : input_lines) in << line << '\n';
         in.close();
@@ -38,7 +38,7 @@ public:
                io.open_output(UNIT_REPORT, path("report.txt"));
     }
     // The report lines written so far (the units are closed first).
-    std::vector<std::string> report(Units& io) {
+    std::vector<std::string> report(FileUnits& io) {
         io.close_all();
         if (console_ != nullptr) std::fflush(console_);
         return lines_of(path("report.txt"));

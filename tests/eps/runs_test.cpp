@@ -70,7 +70,7 @@ RunResult run_program_on(const Lines& data) {
     RunResult r;
     std::FILE* console = std::fopen(files.path("console.txt").c_str(), "w");
     {
-        Units io;
+        FileUnits io;
         io.set_console(stdin, console);
         RunFiles names;
         names.input = files.path("data.dat");
@@ -897,7 +897,7 @@ TEST(WholeRun, StoppedDataSetAndSkippedSimulationsStillReadTheirChangeSets) {
 RunResult run_counting_fallbacks(const Lines& data, int& fallbacks) {
     test::RunFiles files;
     RunResult r;
-    Units io;
+    FileUnits io;
     if (!files.open(io, data)) return r;
     auto model = std::make_unique<Model>();
     auto work = make_solver_work();

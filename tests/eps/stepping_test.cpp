@@ -16,7 +16,7 @@ namespace {
 
 struct SteppingRun {
     std::unique_ptr<Model> m = std::make_unique<Model>();
-    Units io;
+    FileUnits io;
     std::unique_ptr<SolverWork, void (*)(SolverWork*)> work = make_solver_work();
 
     SteppingRun(float duration, float period, float change_time) {

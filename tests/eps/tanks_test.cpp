@@ -25,7 +25,7 @@ struct TankNetwork {
         model->size_for_network(1000, 1000, 1999);
         return model;
     }();
-    Units io;
+    FileUnits io;
 
     void add_tank(float level, float max, float min, float diameter, float pipe_flow,
                   bool tank_at_second_end = true, float external = 0.0f) {

@@ -37,7 +37,7 @@ const char* const TWO_FEEDS_AND_A_TANK = R"([JUNCTIONS]
  Duration  4:00
  Hydraulic Timestep  1:00
 [OPTIONS]
- Units  GPM
+ FileUnits  GPM
  Headloss  H-W
 [END]
 )";

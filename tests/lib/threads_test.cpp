@@ -135,7 +135,7 @@ TEST(ProcessState, NoHandlerIsInstalled) {
  C1  600  210
  C1  800  140
 [OPTIONS]
- Units  GPM
+ FileUnits  GPM
 [END]
 )", "pumped.inp", hydran::InpOptions{.approximate = true});
     EXPECT_EQ(pumped.pump_count(), 1);

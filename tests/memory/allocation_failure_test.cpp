@@ -13,7 +13,7 @@
 #include <string>
 
 #include "driver/run.h"
-#include "records/units.h"
+#include "records/file_units.h"
 #include "tests/support/read_text.h"
 #include "tests/support/temp_folder.h"
 
@@ -71,7 +71,7 @@ TEST(AllocationFailure, AShortageOutsideTheTablesClaimsNoSize) {
         std::FILE* out = std::fopen("/dev/null", "w");
         int status = -1;
         {
-            Units io;
+            FileUnits io;
             io.set_console(in, out);
             RunFiles files;
             files.input = data;

@@ -16,7 +16,7 @@
 #include "network/exits.h"
 #include "network/input.h"
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 #include "tests/support/read_text.h"
 
 namespace hydran::testing {
@@ -39,7 +39,7 @@ inline std::filesystem::path temp_file_name(const char* what) {
     return std::filesystem::temp_directory_path() / name;
 }
 
-inline void run_phases(Model& m, Units& io, Phases upto) {
+inline void run_phases(Model& m, FileUnits& io, Phases upto) {
     read_control_record(m, io);
     if (upto == Phases::Control) return;
     read_pipe_records(m, io);
@@ -59,7 +59,7 @@ inline std::unique_ptr<InputRun> run_input(const std::string& data,
     auto geometry = temp_file_name("GEOMETRY");
     { std::ofstream(input, std::ios::binary) << data; }
     {
-        Units io;
+        FileUnits io;
         io.open_input(UNIT_INPUT, input.string());
         io.open_output(UNIT_REPORT, report.string());
         if (lineplot) io.open_output(UNIT_GEOMETRY, geometry.string());

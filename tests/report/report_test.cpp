@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "network/model.h"
-#include "records/units.h"
+#include "records/file_units.h"
 #include "report/report.h"
 
 namespace hydran {
@@ -36,7 +36,7 @@ class ReportTest : public ::testing::Test {
 protected:
     std::unique_ptr<Model> model = std::make_unique<Model>();
     Model& m = *model;
-    Units io;
+    FileUnits io;
     int file_serial = 0;
 
     void SetUp() override {

@@ -64,7 +64,7 @@ struct Solution {
         // keeps their files apart.
         std::string base = ::testing::TempDir() + "solver_test_" + std::to_string(getpid()) + "_" +
                            std::to_string(++serial);
-        Units io;
+        FileUnits io;
         std::FILE* con = std::fopen((base + ".con").c_str(), "w");
         io.set_console(stdin, con);
         io.open_output(UNIT_REPORT, base + ".rep");
@@ -290,7 +290,7 @@ TEST(Trials, RowsOfTheLoopSearchGiveTheSameSolutions) {
     for (const Net& net : network_table()) {
         SCOPED_TRACE(net.name);
         Solution s(net, false);
-        Units io;
+        FileUnits io;
         ASSERT_TRUE(check_structure(*s.m, io));
         ASSERT_TRUE(build_equation_structure(*s.m, io));
         ASSERT_EQ(s.m->equation_count, s.m->pipe_count);
@@ -327,7 +327,7 @@ Net large_grid(int rows, int cols) {
 // and the refactorisations on the stored pattern stay sound.
 TEST(Trials, LargeGridSolvesAndRefactorisesSoundlyOverChangingDemands) {
     Solution s(large_grid(24, 24), false);
-    Units io;
+    FileUnits io;
     ASSERT_TRUE(check_structure(*s.m, io));
     ASSERT_TRUE(build_equation_structure(*s.m, io));
     ASSERT_GT(s.m->pipe_count, CLASSIC_PIPE_CAPACITY);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "driver/run.h"
-#include "records/units.h"
+#include "records/file_units.h"
 
 namespace hydran::testing {
 
@@ -29,7 +29,7 @@ inline QuietRun run_quietly(const std::string& stem, int64_t trial_work_limit) {
         return run;
     }
     {
-        Units io;  // flushes the console when it goes, so it goes first
+        FileUnits io;  // flushes the console when it goes, so it goes first
         io.set_console(console_in, console_out);
         RunFiles files;
         files.input = stem + ".dat";

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "records/units.h"
+#include "records/file_units.h"
 #include "tests/support/read_text.h"
 #include "tests/support/title_screen.h"
 #include "title/title.h"
@@ -27,7 +27,7 @@ TEST(TitleScreen, ShowsBannerPauseAndLimitsAndReadsOneLine) {
     std::rewind(in);
     std::string next_answer;
     {
-        Units io;
+        FileUnits io;
         io.set_console(in, out);
         show_title_screen(io);
         next_answer = io.read_console_line();

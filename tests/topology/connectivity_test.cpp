@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "records/units.h"
+#include "records/file_units.h"
 #include "tests/support/topology_generators.h"
 #include "tests/support/network_builder.h"
 #include "topology/topology.h"
@@ -54,7 +54,7 @@ class Structure : public ::testing::TestWithParam<StructureCase> {};
 TEST_P(Structure, ListsExactlyTheJunctionsThatDoNotReachJunctionOne) {
     const auto& c = GetParam();
     auto m = build_model(c.pipes);
-    Units io;
+    FileUnits io;
     bool connected = check_structure(*m, io);
     EXPECT_EQ(connected, c.unreached.empty());
     EXPECT_EQ(m->stop_flag, connected ? 0 : 1);
@@ -90,7 +90,7 @@ class OpenPaths : public ::testing::TestWithParam<OpenPathCase> {};
 TEST_P(OpenPaths, EndsTheRunExactlyWhenAJunctionHasNoOpenPathToAFixedGrade) {
     const auto& c = GetParam();
     auto m = build_model(c.pipes);
-    Units io;
+    FileUnits io;
     ASSERT_TRUE(check_structure(*m, io));
     if (c.cut_off.empty()) {
         EXPECT_NO_THROW(check_open_paths(*m, io));
@@ -112,7 +112,7 @@ TEST(OpenPaths, OnePassMayReachFarMoreThan320Junctions) {
     std::vector<PipeSpec> pipes{{0, 1}};
     for (int k = 2; k <= 999; ++k) pipes.push_back({1, k});
     auto m = build_model(pipes);
-    Units io;
+    FileUnits io;
     EXPECT_NO_THROW(check_open_paths(*m, io));
     m->PipeTable.closed[500] = 1;
     EXPECT_THROW(check_open_paths(*m, io), RunEnd);
@@ -121,7 +121,7 @@ TEST(OpenPaths, OnePassMayReachFarMoreThan320Junctions) {
 
 TEST(OpenPaths, GridWithReservoirsPassesAndRepeatsAfterAChange) {
     auto m = build_model(testing::grid_network(10, 10, {0, 99}, 3));
-    Units io;
+    FileUnits io;
     ASSERT_TRUE(check_structure(*m, io));
     EXPECT_NO_THROW(check_open_paths(*m, io));
     // Close every pipe of one corner junction that is no reservoir's.

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <ostream>
 
-#include "records/units.h"
+#include "records/file_units.h"
 #include "tests/support/topology_generators.h"
 #include "tests/support/network_builder.h"
 #include "tests/topology/structure_checks.h"
@@ -59,7 +59,7 @@ TEST_P(HandRows, GivesTheRowsWorkedByHand) {
     const HandCase& c = GetParam();
     auto m = build_model(c.pipes);
     auto junction_rows = testing::junction_rows_of(*m);
-    Units io;
+    FileUnits io;
     ASSERT_TRUE(check_structure(*m, io));
     ASSERT_TRUE(build_equation_structure(*m, io));
     const int nj = m->junction_count;
@@ -108,7 +108,7 @@ TEST_P(Generated, RowsArePathsLoopsAreShortestAndSystemHasFullRank) {
     auto m = build_model(GetParam().pipes);
     auto junction_rows = testing::junction_rows_of(*m);
     auto expected = testing::expected_loops(*m);
-    Units io;
+    FileUnits io;
     ASSERT_TRUE(check_structure(*m, io));
     ASSERT_TRUE(build_equation_structure(*m, io));
     EXPECT_EQ(testing::structure_fault(*m, junction_rows), "");
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Networks, Generated, ::testing::ValuesIn(generated_case
 TEST(LoopSearch, LargeGridGivesSoundRowsAndLoopCount) {
     auto m = build_model(testing::grid_network(20, 25, {0, 499, 260}, 11));
     auto junction_rows = testing::junction_rows_of(*m);
-    Units io;
+    FileUnits io;
     ASSERT_TRUE(check_structure(*m, io));
     ASSERT_TRUE(build_equation_structure(*m, io));
     EXPECT_EQ(testing::structure_fault(*m, junction_rows), "");
@@ -141,7 +141,7 @@ TEST(LoopSearch, LargeGridGivesSoundRowsAndLoopCount) {
 
 TEST(LoopSearch, PipeFromAJunctionBackToItselfIsALoopOfItsOwn) {
     auto m = build_model({{0, 1}, {1, 2}, {2, 2}});
-    Units io;
+    FileUnits io;
     ASSERT_TRUE(check_structure(*m, io));
     ASSERT_TRUE(build_equation_structure(*m, io));
     EXPECT_EQ(m->equation_count, 3);
@@ -150,7 +150,7 @@ TEST(LoopSearch, PipeFromAJunctionBackToItselfIsALoopOfItsOwn) {
 
 TEST(LoopSearch, NoFixedGradeNodeIsADataErrorWithoutSearch) {
     auto m = build_model({{1, 2}, {2, 3}, {3, 1}});
-    Units io;
+    FileUnits io;
     ASSERT_TRUE(check_structure(*m, io));
     EXPECT_FALSE(build_equation_structure(*m, io));
     EXPECT_EQ(m->stop_flag, 1);
@@ -160,7 +160,7 @@ TEST(LoopSearch, NoFixedGradeNodeIsADataErrorWithoutSearch) {
 TEST(LoopSearch, InconsistentPipeDataFailsTheRelationship) {
     // A pipe with two fixed grade ends lies in no row.
     auto m = build_model({{0, 1}, {1, 2}, {0, 0}});
-    Units io;
+    FileUnits io;
     ASSERT_TRUE(check_structure(*m, io));
     ASSERT_TRUE(build_equation_structure(*m, io));
     finish_topology(*m, io, TopologyEnd::Searched);
@@ -176,7 +176,7 @@ TEST(LoopSearch, RowsGrowAsLongAsTheNetworkAsks) {
     for (int k = 1; k < 800; ++k) pipes.push_back({k, k + 1});
     for (int k = 0; k < 79; ++k) pipes.push_back({800, 0});
     auto m = build_model(pipes);
-    Units io;
+    FileUnits io;
     ASSERT_TRUE(check_structure(*m, io));
     ASSERT_TRUE(build_equation_structure(*m, io));
     EXPECT_EQ(m->equation_count, m->pipe_count);
@@ -197,7 +197,7 @@ TEST(LoopSearch, EveryFixedGradeNodeBeyondTheFirstClosesAPseudoLoop) {
     for (int k = 1; k <= 81; ++k) pipes.push_back({0, k});
     for (int k = 1; k < 81; ++k) pipes.push_back({k, k + 1});
     auto m = build_model(pipes);
-    Units io;
+    FileUnits io;
     ASSERT_TRUE(check_structure(*m, io));
     ASSERT_TRUE(build_equation_structure(*m, io));
     EXPECT_EQ(m->equation_count, m->pipe_count);
@@ -223,7 +223,7 @@ TEST(LoopSearch, BeyondTheClassicCapacityPseudoLoopsEndAtTheNearestFixedGrade) {
     auto m = build_model(pipes);
     ASSERT_GT(m->pipe_count, CLASSIC_PIPE_CAPACITY);
     auto junction_rows = testing::junction_rows_of(*m);
-    Units io;
+    FileUnits io;
     ASSERT_TRUE(check_structure(*m, io));
     ASSERT_TRUE(build_equation_structure(*m, io));
     EXPECT_EQ(testing::structure_fault(*m, junction_rows), "");

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "records/units.h"
+#include "records/file_units.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/topology_generators.h"
 #include "tests/support/network_builder.h"
@@ -88,7 +88,7 @@ protected:
         for (const auto& l : lines) out << l << '\n';
     }
 
-    Units io;
+    FileUnits io;
     std::optional<hydran::testing::InTempFolder> folder_;
     fs::path dir_;
     std::FILE* console_ = nullptr;

@@ -1,6 +1,6 @@
 // The table of file units: opening units by name, the outputs of a run
 // prepared together and then committed or abandoned, and closing them.
-#include "records/units.h"
+#include "records/file_units.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -30,7 +30,7 @@ std::string trimmed_name(const std::string& name) { return std::string(trimmed(n
 
 }  // namespace
 
-Units::Units()
+FileUnits::FileUnits()
     : units_(new FileUnit[UNIT_LIMIT]), engine_(std::make_unique<RecordEngine>()),
       console_in_(stdin), console_out_(stdout) {
     units_[UNIT_CONSOLE].name = "console";
@@ -39,20 +39,20 @@ Units::Units()
     install_last_words();
 }
 
-Units::Units(InMemory)
+FileUnits::FileUnits(InMemory)
     : units_(new FileUnit[UNIT_LIMIT]), engine_(std::make_unique<RecordEngine>()),
       console_in_(nullptr), console_out_(nullptr), use_spooler_(false), files_allowed_(false) {
     units_[UNIT_CONSOLE].name = "console";
     units_[UNIT_CONSOLE].kind = UnitKind::Console;
 }
 
-Units::~Units() {
+FileUnits::~FileUnits() {
     close_all();
 }
 
-void Units::set_printer_spooler(bool use) { use_spooler_ = use; }
+void FileUnits::set_printer_spooler(bool use) { use_spooler_ = use; }
 
-FileUnit& Units::unit_state(int unit) const {
+FileUnit& FileUnits::unit_state(int unit) const {
     if (unit < 0 || unit >= UNIT_LIMIT) {
         std::fprintf(stderr, "record engine: no unit %d\n", unit);
         std::fflush(nullptr);
@@ -61,7 +61,7 @@ FileUnit& Units::unit_state(int unit) const {
     return units_[unit];
 }
 
-bool Units::start_opening(int unit, const std::string& name, std::string& path) {
+bool FileUnits::start_opening(int unit, const std::string& name, std::string& path) {
     open_failure_.clear();
     if (unit == UNIT_CONSOLE) return false;
     close(unit);
@@ -77,26 +77,26 @@ bool Units::start_opening(int unit, const std::string& name, std::string& path) 
     return true;
 }
 
-bool Units::opened(int error_number) {
+bool FileUnits::opened(int error_number) {
     if (error_number == 0) return true;
     open_failure_ = std::strerror(error_number);
     return false;
 }
 
-bool Units::open_input(int unit, const std::string& name) {
+bool FileUnits::open_input(int unit, const std::string& name) {
     FileUnit& u = unit_state(unit);
     std::string path;
     return start_opening(unit, name, path) && opened(u.open_input(path));
 }
 
-std::string Units::output_file_of(const std::string& name) const {
+std::string FileUnits::output_file_of(const std::string& name) const {
     std::string path = trimmed_name(name);
     if (!is_printer_name(path)) return path;
     if (use_spooler_ && spooler_on_path()) return {};
     return PRINTER_NAME;  // the spool file under the fixed name
 }
 
-bool Units::is_file_of_other_unit(int unit, std::FILE* f) {
+bool FileUnits::is_file_of_other_unit(int unit, std::FILE* f) {
     for (int other = 1; other < UNIT_LIMIT; ++other) {
         const FileUnit& o = units_[other];
         if (other == unit || !o.file || !same_file(f, o.file)) continue;
@@ -106,7 +106,7 @@ bool Units::is_file_of_other_unit(int unit, std::FILE* f) {
     return false;
 }
 
-bool Units::prepare_output(int unit, const std::string& name) {
+bool FileUnits::prepare_output(int unit, const std::string& name) {
     FileUnit& u = unit_state(unit);
     std::string path;
     if (!start_opening(unit, name, path) || !opened(u.prepare_output(path, use_spooler_))) return false;
@@ -117,48 +117,48 @@ bool Units::prepare_output(int unit, const std::string& name) {
     return true;
 }
 
-void Units::commit_outputs() {
+void FileUnits::commit_outputs() {
     for (int unit = 1; unit < UNIT_LIMIT; ++unit) units_[unit].commit(buffer_memory_);
 }
 
-void Units::abandon_outputs() {
+void FileUnits::abandon_outputs() {
     for (int unit = 1; unit < UNIT_LIMIT; ++unit) units_[unit].abandon();
 }
 
-bool Units::open_output(int unit, const std::string& name) {
+bool FileUnits::open_output(int unit, const std::string& name) {
     if (!prepare_output(unit, name)) return false;
     units_[unit].commit(buffer_memory_);
     return units_[unit].file || opened(errno ? errno : EIO);
 }
 
-void Units::attach_input(int unit, std::FILE* stream, const std::string& name) {
+void FileUnits::attach_input(int unit, std::FILE* stream, const std::string& name) {
     FileUnit& u = unit_state(unit);
     if (unit == UNIT_CONSOLE) return;
     close(unit);
     u.attach_input(stream, name);
 }
 
-void Units::attach_output(int unit, std::FILE* stream, const std::string& name) {
+void FileUnits::attach_output(int unit, std::FILE* stream, const std::string& name) {
     FileUnit& u = unit_state(unit);
     if (unit == UNIT_CONSOLE) return;
     close(unit);
     u.attach(stream, name, buffer_memory_);
 }
 
-void Units::use_buffer_memory(ZeroedMemory* memory) {
+void FileUnits::use_buffer_memory(ZeroedMemory* memory) {
     if (buffer_memory_ && memory != buffer_memory_)
         for (int unit = 0; unit < UNIT_LIMIT; ++unit) units_[unit].buffer.leave(*buffer_memory_);
     buffer_memory_ = memory;
 }
 
-int Units::close_file(FileUnit& u) {
+int FileUnits::close_file(FileUnit& u) {
     const FileUnit::Closing closing = u.close();
     if (closing.spooler_status != 0) tell_spooler_failure(closing.spooler_status, closing.spooler_error);
     return closing.write_error;
 }
 
 // A printout the spooler did not take is a lost output.
-void Units::tell_spooler_failure(int status, int error_number) {
+void FileUnits::tell_spooler_failure(int status, int error_number) {
     output_lost_ = true;
     std::string how;
     if (status == -1) how = std::string("(") + std::strerror(error_number) + ")";
@@ -168,7 +168,7 @@ void Units::tell_spooler_failure(int status, int error_number) {
     console_message(" *** THE PRINT SPOOLER FAILED " + how + ": THE REPORT WAS NOT PRINTED");
 }
 
-void Units::close(int unit) {
+void FileUnits::close(int unit) {
     FileUnit& u = unit_state(unit);
     if (unit == UNIT_CONSOLE) {
         end_console_line();
@@ -185,16 +185,16 @@ void Units::close(int unit) {
     }
 }
 
-void Units::close_all() {
+void FileUnits::close_all() {
     for (int unit = 1; unit < UNIT_LIMIT; ++unit) close(unit);
     end_console_line();
 }
 
-bool Units::is_open(int unit) const {
+bool FileUnits::is_open(int unit) const {
     if (unit == UNIT_CONSOLE) return true;
     return unit_state(unit).file != nullptr;
 }
 
-const std::string& Units::name(int unit) const { return unit_state(unit).name; }
+const std::string& FileUnits::name(int unit) const { return unit_state(unit).name; }
 
 }  // namespace hydran

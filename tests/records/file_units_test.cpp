@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "records/units.h"
+#include "records/file_units.h"
 #include "records/unit_buffer.h"
 #include "memory/zeroed_memory.h"
 #include "tests/support/read_text.h"
@@ -27,7 +27,7 @@ using testing::read_text;
 
 // Runs each test in a fresh directory, with the console on two temporary
 // files so that what the program shows can be checked.
-class UnitsTest : public ::testing::Test {
+class FileUnitsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder_.emplace("hydran-units");
@@ -57,10 +57,10 @@ protected:
     fs::path dir_;
     std::FILE* console_in_ = nullptr;
     std::FILE* console_out_ = nullptr;
-    Units io_;
+    FileUnits io_;
 };
 
-TEST_F(UnitsTest, ReadsRecordsInTurnIgnoringTheRestOfEachRecord) {
+TEST_F(FileUnitsTest, ReadsRecordsInTurnIgnoringTheRestOfEachRecord) {
     // CR-LF line ends and a last line without a line end.
     write_file("net.dat", "   12   34   56\r\n    7\n" + std::string(100, ' ') + "   99\n  1.5");
     ASSERT_TRUE(io_.open_input(UNIT_INPUT, "net.dat       "));
@@ -77,7 +77,7 @@ TEST_F(UnitsTest, ReadsRecordsInTurnIgnoringTheRestOfEachRecord) {
     EXPECT_EQ(r, 1.5f);
 }
 
-TEST_F(UnitsTest, ConversionErrorIsToldOnConsoleAndReportAndEndsTheRun) {
+TEST_F(FileUnitsTest, ConversionErrorIsToldOnConsoleAndReportAndEndsTheRun) {
     write_file("net.dat", "    1\n  ABC\n");
     ASSERT_TRUE(io_.open_input(UNIT_INPUT, "net.dat"));
     ASSERT_TRUE(io_.open_output(UNIT_REPORT, "report.txt"));
@@ -99,7 +99,7 @@ TEST_F(UnitsTest, ConversionErrorIsToldOnConsoleAndReportAndEndsTheRun) {
 // A fixed-column record cannot hold a tab or another control character:
 // its columns would shift unseen. The record is not read; the message names
 // it and the column. A line end of CR-LF is no such character.
-TEST_F(UnitsTest, ControlCharacterInARecordEndsTheRunNamingRecordAndColumn) {
+TEST_F(FileUnitsTest, ControlCharacterInARecordEndsTheRunNamingRecordAndColumn) {
     const struct {
         const char* name;
         std::string second_record;
@@ -134,7 +134,7 @@ TEST_F(UnitsTest, ControlCharacterInARecordEndsTheRunNamingRecordAndColumn) {
     }
 }
 
-TEST_F(UnitsTest, EndOfFileDuringAReadEndsTheRun) {
+TEST_F(FileUnitsTest, EndOfFileDuringAReadEndsTheRun) {
     write_file("net.dat", "    1\n    2");
     ASSERT_TRUE(io_.open_input(UNIT_INPUT, "net.dat"));
     int32_t v[3] = {};
@@ -142,7 +142,7 @@ TEST_F(UnitsTest, EndOfFileDuringAReadEndsTheRun) {
     EXPECT_EQ(console_text(), " *** END OF FILE ON UNIT 5 (net.dat) AFTER RECORD 2\n");
 }
 
-TEST_F(UnitsTest, ConsoleEndOfInputReadsAsAnEmptyLine) {
+TEST_F(FileUnitsTest, ConsoleEndOfInputReadsAsAnEmptyLine) {
     type_on_console("net.dat\r\n");
     char name[14], answer[4];
     io_.read(UNIT_CONSOLE, "(A14)", {In::chars(name, 14)});
@@ -152,7 +152,7 @@ TEST_F(UnitsTest, ConsoleEndOfInputReadsAsAnEmptyLine) {
     EXPECT_EQ(io_.read_console_line(), "");
 }
 
-TEST_F(UnitsTest, ReadConsoleLineStripsTheLineEnd) {
+TEST_F(FileUnitsTest, ReadConsoleLineStripsTheLineEnd) {
     type_on_console("first\r\nsecond");
     EXPECT_EQ(io_.read_console_line(), "first");
     EXPECT_EQ(io_.read_console_line(), "second");
@@ -164,7 +164,7 @@ const char* const kControlLayout = "(' A'/'0B'/'1C'/'+D'/'XE')";
 const char* const kPrinterForm = "A\n\nB\n\fC\rD\nE\n";
 const char* const kDiskForm = " A\n0B\n1C\n+D\nXE\n";
 
-TEST_F(UnitsTest, CarriageControlOnConsoleAndPrinterButNotOnDisk) {
+TEST_F(FileUnitsTest, CarriageControlOnConsoleAndPrinterButNotOnDisk) {
     ASSERT_TRUE(io_.open_output(UNIT_REPORT, "LPT1          "));
     ASSERT_TRUE(io_.open_output(UNIT_RESULTS, "results.dat"));
     io_.write(UNIT_CONSOLE, kControlLayout);
@@ -176,7 +176,7 @@ TEST_F(UnitsTest, CarriageControlOnConsoleAndPrinterButNotOnDisk) {
     EXPECT_EQ(read_text("results.dat"), kDiskForm);
 }
 
-TEST_F(UnitsTest, PromptOnTheConsoleAndMessagesBetween) {
+TEST_F(FileUnitsTest, PromptOnTheConsoleAndMessagesBetween) {
     io_.write(UNIT_CONSOLE, "(1X/1X,37(1H*)/1X'Enter the name of the input data file')");
     io_.console_message(" ***** HYDRAN COMPLETED *****");
     io_.write(UNIT_CONSOLE, "('0NEXT')");
@@ -186,7 +186,7 @@ TEST_F(UnitsTest, PromptOnTheConsoleAndMessagesBetween) {
                                   " ***** HYDRAN COMPLETED *****\n\nNEXT\n");
 }
 
-TEST_F(UnitsTest, FirstRecordOnThePrinterWithControlCharacters) {
+TEST_F(FileUnitsTest, FirstRecordOnThePrinterWithControlCharacters) {
     ASSERT_TRUE(io_.open_output(UNIT_REPORT, "lpt1"));
     io_.write(UNIT_REPORT, "('1PAGE')");
     io_.write(UNIT_REPORT, "('+OVER')");
@@ -198,7 +198,7 @@ TEST_F(UnitsTest, FirstRecordOnThePrinterWithControlCharacters) {
 // The printer through the spooler (a fake lpr on PATH): a run that cannot
 // start sends nothing to it, and one that starts gives it the printer's
 // form of the report, leaving no spool file.
-TEST_F(UnitsTest, SpoolerStartsOnlyWhenThePrinterIsCommitted) {
+TEST_F(FileUnitsTest, SpoolerStartsOnlyWhenThePrinterIsCommitted) {
     fs::create_directory("bin");
     write_file("bin/lpr", "#!/bin/sh\necho '[lpr]' >> printed.txt\ncat >> printed.txt\n");
     fs::permissions("bin/lpr", fs::perms::owner_all);
@@ -221,7 +221,7 @@ TEST_F(UnitsTest, SpoolerStartsOnlyWhenThePrinterIsCommitted) {
     EXPECT_FALSE(fs::exists("LPT1"));
 }
 
-TEST_F(UnitsTest, OutputFilesAreReplacedAndUnopenedUnitsIgnoreWrites) {
+TEST_F(FileUnitsTest, OutputFilesAreReplacedAndUnopenedUnitsIgnoreWrites) {
     write_file("report.txt", "old contents\n");
     io_.write(UNIT_REPORT, "(' NOT OPEN')");  // nothing happens
     ASSERT_TRUE(io_.open_output(UNIT_REPORT, "report.txt"));
@@ -237,7 +237,7 @@ TEST_F(UnitsTest, OutputFilesAreReplacedAndUnopenedUnitsIgnoreWrites) {
 // Buffers taken from a run's block of memory move out of it when the run
 // gives the block back, with the records not yet written, and the file
 // still receives everything in order.
-TEST_F(UnitsTest, BuffersLeaveTheRunsMemoryWithTheirRecords) {
+TEST_F(FileUnitsTest, BuffersLeaveTheRunsMemoryWithTheirRecords) {
     std::string expected;
     {
         ZeroedMemory memory(2 * UnitBuffer::CAPACITY);
@@ -269,7 +269,7 @@ TEST_F(UnitsTest, BuffersLeaveTheRunsMemoryWithTheirRecords) {
 
 // Outputs opened together are replaced only when all of them could be
 // opened; abandoned, they are as they were and the files made are gone.
-TEST_F(UnitsTest, PreparedOutputsAreReplacedOnlyWhenCommitted) {
+TEST_F(FileUnitsTest, PreparedOutputsAreReplacedOnlyWhenCommitted) {
     write_file("old.txt", "old contents\n");
     ASSERT_TRUE(io_.prepare_output(UNIT_RESULTS, "old.txt"));
     ASSERT_TRUE(io_.prepare_output(UNIT_REPORT, "new.txt"));
@@ -289,7 +289,7 @@ TEST_F(UnitsTest, PreparedOutputsAreReplacedOnlyWhenCommitted) {
     EXPECT_EQ(read_text("new.txt"), "");
 }
 
-TEST_F(UnitsTest, OutputOnTheFileOfAnotherUnitIsRefused) {
+TEST_F(FileUnitsTest, OutputOnTheFileOfAnotherUnitIsRefused) {
     write_file("net.dat", "    1\n");
     fs::create_directory("sub");
     ASSERT_TRUE(io_.open_input(UNIT_INPUT, "net.dat"));
@@ -307,7 +307,7 @@ TEST_F(UnitsTest, OutputOnTheFileOfAnotherUnitIsRefused) {
 }
 
 // A record read ahead is read again, and counted once.
-TEST_F(UnitsTest, RecordReadAheadIsReadAgain) {
+TEST_F(FileUnitsTest, RecordReadAheadIsReadAgain) {
     write_file("net.dat", "   12   34\n  ABC\n");
     ASSERT_TRUE(io_.open_input(UNIT_INPUT, "net.dat"));
     int32_t a = 0, b = 0;
@@ -325,7 +325,7 @@ TEST_F(UnitsTest, RecordReadAheadIsReadAgain) {
 
 // Records collect in the unit's buffer; the error shows when they go out,
 // at the end of the solution at the latest.
-TEST_F(UnitsTest, WriteErrorIsToldOnTheConsoleAndEndsTheRun) {
+TEST_F(FileUnitsTest, WriteErrorIsToldOnTheConsoleAndEndsTheRun) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     ASSERT_TRUE(io_.open_output(UNIT_REPORT, "/dev/full"));
     try {
@@ -339,7 +339,7 @@ TEST_F(UnitsTest, WriteErrorIsToldOnTheConsoleAndEndsTheRun) {
     EXPECT_FALSE(io_.is_open(UNIT_REPORT));
 }
 
-TEST_F(UnitsTest, ResultsFileWriteErrorShowsAtTheLatestWhenTheUnitCloses) {
+TEST_F(FileUnitsTest, ResultsFileWriteErrorShowsAtTheLatestWhenTheUnitCloses) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     ASSERT_TRUE(io_.open_output(UNIT_RESULTS, "/dev/full"));
     io_.write(UNIT_RESULTS, "(I5)", {1});  // still in the stream's buffer
@@ -349,7 +349,7 @@ TEST_F(UnitsTest, ResultsFileWriteErrorShowsAtTheLatestWhenTheUnitCloses) {
 
 // A NaN or an infinity shows as asterisks, like a number too wide for its
 // field; the units count them, so that a harness can tell the two apart.
-TEST_F(UnitsTest, NonFiniteNumbersAreCountedWhereverTheyAreWritten) {
+TEST_F(FileUnitsTest, NonFiniteNumbersAreCountedWhereverTheyAreWritten) {
     ASSERT_TRUE(io_.open_output(UNIT_RESULTS, "results.dat"));
     io_.write(UNIT_RESULTS, "(F6.1,F6.1)", {1.0e9f, 2.0f});
     EXPECT_EQ(io_.nonfinite_numbers_written(), 0);
@@ -359,7 +359,7 @@ TEST_F(UnitsTest, NonFiniteNumbersAreCountedWhereverTheyAreWritten) {
     EXPECT_EQ(read_text("results.dat"), "******   2.0\n****************\n");
 }
 
-TEST_F(UnitsTest, LayoutCacheServesEveryAddressWithItsOwnText) {
+TEST_F(FileUnitsTest, LayoutCacheServesEveryAddressWithItsOwnText) {
     ASSERT_TRUE(io_.open_output(UNIT_RESULTS, "results.dat"));
     char layout[16] = "(I3)";
     io_.write(UNIT_RESULTS, layout, {1});

@@ -1,5 +1,5 @@
 // The file units of a run: the table of units opened and closed by name
-// (records/units.cpp), their records read and written through the record
+// (records/file_units.cpp), their records read and written through the record
 // engine (records/unit_records.cpp), and the console (records/console.cpp).
 // One unit's own lifecycle is records/file_unit.h.
 #pragma once
@@ -23,17 +23,17 @@ struct FileUnit;     // records/file_unit.h
 // The file units of a run. Unit 0 is the console (standard input and
 // output); the others are opened by name. A unit opened on the name
 // "LPT1" for writing is the printer.
-class Units {
+class FileUnits {
 public:
-    Units();
-    // Units for a run held in memory (a library's): no handler of fatal
+    FileUnits();
+    // FileUnits for a run held in memory (a library's): no handler of fatal
     // signals is installed, no file may be opened by name (every open
     // fails), and the streams are those attached by the caller.
     struct InMemory {};
-    explicit Units(InMemory);
-    ~Units();
-    Units(const Units&) = delete;
-    Units& operator=(const Units&) = delete;
+    explicit FileUnits(InMemory);
+    ~FileUnits();
+    FileUnits(const FileUnits&) = delete;
+    FileUnits& operator=(const FileUnits&) = delete;
 
     // Console streams; tests and the batch mode replace them.
     void set_console(std::FILE* in, std::FILE* out);
@@ -117,7 +117,7 @@ public:
     // The printer (a unit opened on "LPT1") goes to the print spooler `lpr`
     // when one is on PATH, else to a file named LPT1 in the current
     // directory. Passing false (or setting the environment variable
-    // HYDRAN_NO_SPOOLER before the Units are made) always uses the file.
+    // HYDRAN_NO_SPOOLER before the FileUnits are made) always uses the file.
     // A spooler that ends with a failure status is told on the console at
     // the close and counts as a lost output.
     void set_printer_spooler(bool use);

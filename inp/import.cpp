@@ -33,23 +33,9 @@ std::string fmt(double v) {
     return s.str();
 }
 
-double Importer::head_of_pressure(double p) const {
-    static const std::map<std::string, double> metres = {
-        {"METERS", 1.0}, {"KPA", 1.0 / 9.80665}, {"BAR", 100.0 / 9.80665},
-        {"PSI", 0.3048 / 0.4333}, {"FEET", 0.3048}};
-    double m = net_.options.pressure_units.empty() ? (net_.options.si ? 1.0 : 0.3048 / 0.4333) : metres.at(net_.options.pressure_units);
-    return p * m / (net_.options.si ? 1.0 : 0.3048) / net_.options.specific_gravity;
-}
-
 double Importer::fixed_grade_of(const Node& n) const {
     if (n.kind == NodeKind::Tank) return n.elevation + n.init;
-    return reservoir_head_at(n, opt_.eps ? 0.0 : opt_.time);
-}
-
-double Importer::reservoir_head_at(const Node& n, double hours) const {
-    double head = n.elevation;
-    if (!n.head_pattern.empty()) head *= pattern_value(n.head_pattern, hours);
-    return head;
+    return reservoir_head_at(net_, n, opt_.eps ? 0.0 : opt_.time);
 }
 
 int Importer::add_junction(const std::string& id, const std::string& kind, double elevation,
@@ -68,7 +54,7 @@ int Importer::junction_of(int n) {
     if (junction_of_node_[size_t(n)] >= 0) return junction_of_node_[size_t(n)];
     const Node& node = net_.nodes[size_t(n)];
     int j = add_junction(node.id, node.kind == NodeKind::Tank ? "tank" : "junction", node.elevation, n);
-    if (node.kind == NodeKind::Junction) junctions_[size_t(j)].demand = demand_at(node, opt_.eps ? 0.0 : opt_.time);
+    if (node.kind == NodeKind::Junction) junctions_[size_t(j)].demand = demand_at(net_, node, opt_.eps ? 0.0 : opt_.time);
     junction_of_node_[size_t(n)] = j;
     return j;
 }
@@ -76,64 +62,6 @@ int Importer::junction_of(int n) {
 int Importer::pipe_of_link(const std::string& link_id) const {
     auto it = net_.link_index.find(link_id);
     return it == net_.link_index.end() || pipe_of_link_.empty() ? -1 : pipe_of_link_[size_t(it->second)];
-}
-
-namespace {
-
-// Whether a level control's condition holds at its tank's initial level.
-// The peer's level tests include the level itself.
-bool holds_at_initial_level(const Control& c, const Node& tank) {
-    return c.above ? tank.init >= c.level - 1e-6 : tank.init <= c.level + 1e-6;
-}
-
-}  // namespace
-
-// The controls of the network at one time: time controls that have acted by
-// then, in time order, and level controls on the tanks' initial levels.
-void Importer::apply_controls_at(double hours) {
-    std::vector<const Control*> timed;
-    for (const Control& c : net_.controls)
-        if (c.timed && c.time <= hours + 1e-9) timed.push_back(&c);
-    std::stable_sort(timed.begin(), timed.end(),
-                     [](const Control* a, const Control* b) { return a->time < b->time; });
-    for (const Control* c : timed) apply_status(net_.links[size_t(net_.link_index.at(c->link))], c->action);
-    for (const Control& c : net_.controls) {
-        if (c.timed) continue;
-        const Node& n = net_.nodes[size_t(net_.node_index.at(c.node))];
-        if (n.kind != NodeKind::Tank) {
-            note("control at line " + std::to_string(c.line) +
-                 " on the pressure of junction " + n.id + " not evaluated for a single time");
-            continue;
-        }
-        if (hours > 0)
-            note("control at line " + std::to_string(c.line) + " evaluated on tank " + n.id +
-                 "'s initial level, not its level at hour " + fmt(hours));
-        if (holds_at_initial_level(c, n)) apply_status(net_.links[size_t(net_.link_index.at(c.link))], c.action);
-    }
-}
-
-// An EPS starts from the timed controls at time 0 and, as the peer tests
-// its level controls before the first solution, from the level controls
-// whose condition holds at the tanks' initial levels: a tank that starts
-// exactly at a control's level (C-Town's T2 at 0.5 m with "V2 OPEN IF T2
-// BELOW .5") has its link in the controlled state from the start. The
-// others come as change sets and switches.
-void Importer::apply_controls_at_start() {
-    for (const Control& c : net_.controls)
-        if (c.timed && c.time <= 1e-9) apply_status(net_.links[size_t(net_.link_index.at(c.link))], c.action);
-    for (const Control& c : net_.controls) {
-        if (c.timed) continue;
-        const Node& n = net_.nodes[size_t(net_.node_index.at(c.node))];
-        std::string action = upper(c.action);
-        if (n.kind != NodeKind::Tank || (action != "OPEN" && action != "CLOSED") || !holds_at_initial_level(c, n))
-            continue;
-        Link& l = net_.links[size_t(net_.link_index.at(c.link))];
-        std::string before = l.status;
-        apply_status(l, c.action);
-        if (l.status != before)
-            note("link " + l.id + " starts " + upper(l.status) + ": its control at line " + std::to_string(c.line) +
-                 " holds at tank " + n.id + "'s initial level");
-    }
 }
 
 // Numbers: an INP id that is a number 1..1999, used once among the nodes
@@ -389,9 +317,9 @@ void Importer::run(const std::string& source_name, InpFile* release) {
         refuse("TIMES", 0, "", "a duration of " + fmt(net_.options.duration) + " h in pattern steps of " + fmt(net_.options.pattern_step) +
                                    " h makes more than " + std::to_string(MAX_STEPS) + " steps");
     if (log_.faults()) return;
-    if (!opt_.eps) apply_controls_at(opt_.time);
+    if (!opt_.eps) apply_controls_at(net_, opt_.time, log_);
     else {
-        apply_controls_at_start();
+        apply_controls_at_start(net_, log_);
         if (net_.options.duration <= 0) refuse("TIMES", 0, "", "the duration is 0: no extended period to simulate");
     }
     for (const Node& n : net_.nodes)

@@ -25,7 +25,7 @@ namespace hydran::inp {
 double Importer::emitter_minor_loss(double c, const Model& units, double& diameter) const {
     // The pressure head of a pipe flow q (card units) in the emitter:
     // (q / flow_scale / c)² pressure units; the minor loss: dw·K/D⁴·(q/ff)².
-    const double per_pressure = head_of_pressure(1.0);
+    const double per_pressure = head_of_pressure(net_, 1.0);
     const double scale = double(units.flow_factor) / (c * net_.options.flow_scale);
     const double k_per_d4 = per_pressure * scale * scale / double(units.dw_constant);
     const double target = 10000.0;

@@ -1,6 +1,6 @@
-// The EPS parts: demand patterns, level and pressure controls as pressure
-// switches, and the change sets at the times where demands or timed
-// controls change.
+// The EPS parts: level and pressure controls as pressure switches, and the
+// change sets at the times where demands or timed controls change (the
+// patterns themselves are the network's, inp_network.h).
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -10,29 +10,6 @@
 #include "network/model.h"
 
 namespace hydran::inp {
-
-std::string Importer::default_pattern() const {
-    if (!net_.options.default_pattern.empty()) return net_.options.default_pattern;
-    return net_.patterns.count("1") ? "1" : "";
-}
-
-double Importer::pattern_value(const std::string& id, double hours) const {
-    auto it = net_.patterns.find(id);
-    if (it == net_.patterns.end() || it->second.empty()) return 1.0;
-    // The times are checked when read (not negative, bounded); a step out
-    // of range would still take the first multiplier, never a value
-    // outside the pattern.
-    double step = std::floor((hours + net_.options.pattern_start) / net_.options.pattern_step + 1e-9);
-    if (!(step >= 0 && step < 1e15)) step = 0;
-    return it->second[size_t(std::fmod(step, double(it->second.size())))];
-}
-
-double Importer::demand_at(const Node& n, double hours) const {
-    double total = 0;
-    for (const Demand& d : n.demands)
-        total += d.base * pattern_value(d.pattern.empty() ? default_pattern() : d.pattern, hours);
-    return total * net_.options.demand_multiplier * net_.options.flow_scale;
-}
 
 // Level and pressure controls on one link and one node, in open/close
 // pairs, become pressure switches.
@@ -47,7 +24,7 @@ void Importer::build_switches() {
             continue;
         }
         const Node& n = net_.nodes[size_t(net_.node_index.at(c.node))];
-        double grade = n.kind == NodeKind::Tank ? n.elevation + c.level : n.elevation + head_of_pressure(c.level);
+        double grade = n.kind == NodeKind::Tank ? n.elevation + c.level : n.elevation + head_of_pressure(net_, c.level);
         pairs[{c.link, c.node}][action + (c.above ? " ABOVE" : " BELOW")] = grade;
         line_of[{c.link, c.node}] = c.line;
     }
@@ -117,7 +94,7 @@ std::set<std::string> Importer::choose_demand_factor() {
         bool varies = false;
         for (const Demand& d : net_.nodes[size_t(jn.node)].demands) {
             if (d.base == 0) continue;
-            std::string pat = d.pattern.empty() ? default_pattern() : d.pattern;
+            std::string pat = d.pattern.empty() ? default_pattern(net_) : d.pattern;
             auto it = net_.patterns.find(pat);
             if (it == net_.patterns.end()) continue;
             bool flat = std::all_of(it->second.begin(), it->second.end(), [&](double v) { return v == it->second[0]; });
@@ -125,7 +102,7 @@ std::set<std::string> Importer::choose_demand_factor() {
         }
         if (!varies && jn.demand != 0) constant.push_back(int(j));
     }
-    use_factor_ = varying.size() == 1 && pattern_value(*varying.begin(), 0) > 0 &&
+    use_factor_ = varying.size() == 1 && pattern_value(net_, *varying.begin(), 0) > 0 &&
                   constant.size() <= size_t(COUNT_MAX);
     if (use_factor_) fixed_demands_ = constant;
     return varying;
@@ -179,7 +156,7 @@ void Importer::add_pattern_speeds(Change& c, std::map<std::string, std::string>&
         const bool set_by_control = std::any_of(c.speeds.begin(), c.speeds.end(),
                                                 [&](const auto& s) { return s.first == int(k); });
         if (set_by_control) continue;
-        const double speed = pattern_value(l.speed_pattern, c.time);
+        const double speed = pattern_value(net_, l.speed_pattern, c.time);
         const bool running = status[l.id] == "OPEN";
         const double now = running ? (speed_now.count(int(k)) ? speed_now[int(k)] : l.speed) : 0.0;
         if (std::fabs(speed - now) < 1e-9) continue;
@@ -212,7 +189,7 @@ void Importer::add_reservoir_grades(Change& c, const std::vector<int>& patterned
         const Pipe& p = pipes_[size_t(k)];
         const Node& n = net_.nodes[size_t(net_.node_index.at(p.grade_node))];
         double was = grade_now.count(k) ? grade_now[k] : p.card.fixed_grade;
-        double head = reservoir_head_at(n, c.time);
+        double head = reservoir_head_at(net_, n, c.time);
         if (std::fabs(head - was) < 0.0005) continue;  // the record's three decimals
         if (std::fabs(head) < 0.0005) {
             approximate("RESERVOIRS", n.line, n.id,
@@ -249,13 +226,13 @@ void Importer::build_change_sets() {
         if (!varying.empty()) {
             if (use_factor_) {
                 const std::string& pat = *varying.begin();
-                c.factor = pattern_value(pat, t) / pattern_value(pat, 0);
+                c.factor = pattern_value(net_, pat, t) / pattern_value(net_, pat, 0);
                 if (c.factor == 0) use_factor_ = false;
             }
             for (size_t j = 0; j < junctions_.size(); ++j) {
                 const Junction& jn = junctions_[j];
                 if (jn.dropped || jn.node < 0 || net_.nodes[size_t(jn.node)].kind != NodeKind::Junction) continue;
-                double d = demand_at(net_.nodes[size_t(jn.node)], t);
+                double d = demand_at(net_, net_.nodes[size_t(jn.node)], t);
                 if (std::fabs(d - jn.demand) > 1e-9 * std::max(1.0, std::fabs(d))) c.demands[int(j)] = d;
             }
         }

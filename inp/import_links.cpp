@@ -123,7 +123,7 @@ void Importer::build_pump(Link& l, Pipe& p) {
     p.card.diameter = std::max(widest_at(l.from_node), widest_at(l.to_node));
     p.card.roughness = short_roughness();
     // A speed pattern gives the speed from the start.
-    if (!l.speed_pattern.empty()) l.speed = pattern_value(l.speed_pattern, opt_.eps ? 0.0 : opt_.time);
+    if (!l.speed_pattern.empty()) l.speed = pattern_value(net_, l.speed_pattern, opt_.eps ? 0.0 : opt_.time);
     bool closed = l.status == "CLOSED" || l.speed == 0;
     p.card.type_code = closed ? 2 : 0;
     if (l.speed != 1 && !closed) note("pump " + l.id + ": speed " + fmt(l.speed) + " scales its curve");
@@ -176,7 +176,7 @@ void Importer::build_valve(const Link& l, const Node& downstream, Pipe& p) {
     } else if (l.status == "OPEN") {
         // fully open: the valve's own minor loss only
     } else if (l.valve_type == "PRV") {
-        double setting_head = head_of_pressure(l.setting);
+        double setting_head = head_of_pressure(net_, l.setting);
         p.prv = true;
         p.prv_grade = downstream.elevation + setting_head;
         // A PRV closes against reverse flow: its line is a check valve too.

@@ -416,31 +416,6 @@ void read_report_selection(const InpFile& inp, InpNetwork& net) {
 
 }  // namespace
 
-// A [STATUS] entry, or a control's action: OPEN, CLOSED, or a setting.
-void apply_status(Link& l, const std::string& word) {
-    std::string s = upper(word);
-    double v = 0;
-    if (l.kind == LinkKind::Pipe) {
-        if (s == "OPEN" || s == "CLOSED") l.status = (s == "OPEN" && l.status == "CV") ? "CV" : s;
-        if (s == "CLOSED" && l.status == "CV") l.status = "CLOSED";
-        return;
-    }
-    if (l.kind == LinkKind::Pump) {
-        if (s == "OPEN" || s == "CLOSED") l.status = s;
-        else if (parse_number(word, v)) {
-            l.speed = v;
-            l.status = v == 0 ? "CLOSED" : "OPEN";
-        }
-        return;
-    }
-    if (s == "OPEN" || s == "CLOSED") {
-        l.status = s;
-    } else if (parse_number(word, v)) {
-        l.setting = v;
-        l.status = "ACTIVE";
-    }
-}
-
 InpNetwork read_inp_network(const InpFile& inp, ImportLog& log) {
     InpNetwork net;
     check_section_names(inp, log);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "inp/import.h"
+#include "inp/import_controls.h"
 #include "inp/import_log.h"
 #include "inp/import_sections.h"
 #include "inp/inp_network.h"
@@ -90,13 +91,9 @@ private:
     void note(const std::string& text) { log_.note(text); }
 
     // ---- patterns and demands (import_eps.cpp)
-    double pattern_value(const std::string& id, double hours) const;
-    std::string default_pattern() const;
-    double demand_at(const Node& n, double hours) const;
 
     // ---- elements (import.cpp)
     double fixed_grade_of(const Node& n) const;
-    double reservoir_head_at(const Node& n, double hours) const;
     bool tank_is_variable(const std::string& node_id) const { return variable_tanks_.count(node_id) > 0; }
     // The junction of INP node `node` (made when it has none yet).
     int junction_of(int node);
@@ -107,8 +104,6 @@ private:
         pipes_.push_back(p);
         return int(pipes_.size()) - 1;
     }
-    void apply_controls_at(double hours);
-    void apply_controls_at_start();
 
     // ---- links (import_links.cpp)
     void build_links();
@@ -176,8 +171,6 @@ private:
     ImportResult& r_;
 
     ImportLog log_;
-    // Head (ft or m) of a pressure in the file's pressure units.
-    double head_of_pressure(double p) const;
 
     // the INP network
     InpNetwork net_;

@@ -101,4 +101,16 @@ struct InpNetwork {
 // A [STATUS] entry, or a control's action: OPEN, CLOSED, or a setting.
 void apply_status(Link& l, const std::string& word);
 
+// The pattern of a demand that names none: the [OPTIONS] one, else "1"
+// when there is such a pattern; empty for none.
+std::string default_pattern(const InpNetwork& net);
+// The multiplier of pattern `id` at `hours` (1 for no such pattern).
+double pattern_value(const InpNetwork& net, const std::string& id, double hours);
+// A junction's demand at `hours`, in the card set's flow unit.
+double demand_at(const InpNetwork& net, const Node& n, double hours);
+// A reservoir's head at `hours`, its head pattern applied.
+double reservoir_head_at(const InpNetwork& net, const Node& n, double hours);
+// The head (ft or m) of a pressure in the file's pressure units.
+double head_of_pressure(const InpNetwork& net, double p);
+
 }  // namespace hydran::inp

@@ -37,8 +37,10 @@ if [ -n "$peer" ] && [ ! -x "$peer" ]; then
 fi
 # The reports go to memory where it can (/dev/shm), so that the disk's
 # write-back on a shared machine does not time the runs.
+export STATUSES
 work=$(mktemp -d -p "$([ -d /dev/shm ] && [ -w /dev/shm ] && echo /dev/shm || echo "${TMPDIR:-/tmp}")")
 trap 'rm -rf "$work"' EXIT
+STATUSES=$work/statuses
 grids=${GRIDS:-$work}
 # shellcheck disable=SC2086
 [ -n "${GRIDS:-}" ] || "$build/bench/run/grid_files" --sizes "$grids" $sizes
@@ -50,20 +52,19 @@ grids=${GRIDS:-$work}
 measure() {
     local runs=$1
     shift
-    local out status
-    set +e
-    timeout "$limit" "$@" > /dev/null 2>&1
-    status=$?
-    set -e
-    if [ $status -eq 124 ]; then
+    local out status=0 statuses=$work/statuses
+    rm -f "$statuses"
+    # Each run notes a status other than 0; the first noted is shown.
+    out=$(python3 "$here/run_times.py" "$runs" sh -c \
+        'timeout "$0" "$@"; s=$?; [ $s -eq 0 ] || echo $s >> "$STATUSES"' "$limit" "$@" 2>&1) || { echo "- - -"; return; }
+    [ -s "$statuses" ] && status=$(head -1 "$statuses")
+    if [ "$status" -eq 124 ]; then
         echo "limit - -"
         return
     fi
-    [ $status -eq 0 ] || runs=1
-    out=$(python3 "$here/run_times.py" "$runs" timeout "$limit" "$@" 2>&1) || { echo "- - -"; return; }
     local wall cpu mb
     read -r wall cpu mb < <(echo "$out" | awk '{printf "%.3f %.3f %.0f\n", $1 / 1000, $2 / 1000, $3}')
-    if [ $status -ne 0 ]; then echo "exit$status:$wall exit$status:$cpu $mb"
+    if [ "$status" -ne 0 ]; then echo "exit$status:$wall exit$status:$cpu $mb"
     else echo "$wall $cpu $mb"
     fi
 }

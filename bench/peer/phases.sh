@@ -30,6 +30,10 @@ args=("${@:2}")
 args[${#args[@]}-1]=$work/report
 /usr/bin/time -f %e -o "$work/wall" perf record -q -o "$work/perf.data" --call-graph dwarf,16384 -F 1000 \
     "$program" "${args[@]}" > /dev/null 2>&1 || true
+if [ ! -s "$work/perf.data" ]; then
+    echo "phases.sh: perf recorded nothing (perf_event_paranoid?); no phases" >&2
+    exit 0
+fi
 wall=${WALL:-$(tail -1 "$work/wall")}
 perf report -i "$work/perf.data" --children --sort sym --stdio 2> /dev/null |
     awk -v wall="$wall" -v name="$(basename "$program")" '

@@ -49,6 +49,12 @@ for (let i = 1; i <= linkCount; ++i) {
   if (t === LinkType.Pipe || t === LinkType.CVPipe) pipes.push(i);
 }
 
+// A demand without a pattern would follow the default pattern: the fire
+// flow gets a pattern of its own, 1 at all times.
+if (kind === "fire-flow") {
+  p.addPattern("fire");
+  p.setPattern(p.getPatternIndex("fire"), [1]);
+}
 p.openH();
 function solve() {
   p.initH(InitHydOption.NoSave);
@@ -68,7 +74,7 @@ if (kind === "fire-flow") {
   const chosen = junctions.slice(0, Math.min(limit, junctions.length));
   for (const j of chosen) {
     // An extra demand category without a pattern: the fire flow itself.
-    p.addDemand(j, flow, "", "fire");
+    p.addDemand(j, flow, "fire", "fire");
     const category = p.getNumberOfDemands(j);
     const { low, where } = solve();
     rows.push([p.getNodeId(j), p.getNodeValue(j, NodeProperty.Pressure), low, p.getNodeId(where)]);

@@ -75,12 +75,6 @@ class _Source:
         return _hydran.Network.from_inp_text(self.data, self.name, eps=eps, time=self.time / 3600.0,
                                              period=period, approximate=self.approximate)
 
-    def __getstate__(self):
-        return self.__dict__
-
-    def __setstate__(self, state):
-        self.__dict__.update(state)
-
 
 class Network:
     """A network read by ``hydran.read``: its elements, looked at and changed

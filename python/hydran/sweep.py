@@ -77,16 +77,6 @@ def fire_flow(net, flow, nodes=None, *, pressure_limit=None, workers=None, clien
     and ``demand_not_served`` (flow unit; junctions without an open path to
     a fixed grade node), ``error``.
 
-    workers
-        threads on this machine (default: every core), each with its own
-        copy of the network.
-    client
-        a ``dask.distributed.Client``: the sweep runs on its workers
-        instead, the scenarios in chunks of ``chunk_size`` (default: four
-        chunks for each worker thread).
-    progress
-        a progress bar on standard error: True, False, or None (default)
-        for one when standard error is a terminal.
     """
     _check(net)
     nodes = _ids(net.junctions, nodes)
@@ -107,16 +97,6 @@ def criticality(net, pipes=None, *, pressure_limit=None, workers=None, client=No
     supply; they are left out and the rest of the network is solved),
     ``demand_not_served`` (their demand, in the flow unit), ``error``.
 
-    workers
-        threads on this machine (default: every core), each with its own
-        copy of the network.
-    client
-        a ``dask.distributed.Client``: the sweep runs on its workers
-        instead, the scenarios in chunks of ``chunk_size`` (default: four
-        chunks for each worker thread).
-    progress
-        a progress bar on standard error: True, False, or None (default)
-        for one when standard error is a terminal.
     """
     _check(net)
     pipes = _ids(net.pipes, pipes)
@@ -147,16 +127,6 @@ def run_many(net, scenarios, measure="summary", *, pressure_limit=None, workers=
     ``pressure_limit`` (default the common service pressure, 20 psi or
     1.4 kg/cm^2).
 
-    workers
-        threads on this machine (default: every core), each with its own
-        copy of the network.
-    client
-        a ``dask.distributed.Client``: the sweep runs on its workers
-        instead, the scenarios in chunks of ``chunk_size`` (default: four
-        chunks for each worker thread).
-    progress
-        a progress bar on standard error: True, False, or None (default)
-        for one when standard error is a terminal.
     """
     _check(net)
     scenarios = [[_change(c) for c in scenario] for scenario in scenarios]
@@ -176,6 +146,24 @@ def run_many(net, scenarios, measure="summary", *, pressure_limit=None, workers=
         frame["error"] = ""
     frame["error"] = frame["error"].fillna("")
     return frame
+
+
+# The options every sweep takes, said once at the end of each one's help.
+_OPTIONS = """
+    workers
+        threads on this machine (default: every core), each with its own
+        copy of the network.
+    client
+        a ``dask.distributed.Client``: the sweep runs on its workers
+        instead, the scenarios in chunks of ``chunk_size`` (default: four
+        chunks for each worker thread).
+    progress
+        a progress bar on standard error: True, False, or None (default)
+        for one when standard error is a terminal.
+"""
+for _sweep_call in (fire_flow, criticality, run_many):
+    _sweep_call.__doc__ = _sweep_call.__doc__.rstrip() + "\n" + _OPTIONS
+del _sweep_call
 
 
 # ---- checking what was asked

@@ -11,7 +11,7 @@
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 
-import { SKIP, peerOrSkip, workFiles } from "./peer_setup.mjs";
+import { SKIP, flowScale, openPeer, peerOrSkip, workFiles } from "./peer_setup.mjs";
 
 const [convert, hydran, inp, work, ...rest] = process.argv.slice(2);
 const time = rest.includes("--time") ? Number(rest[rest.indexOf("--time") + 1]) : 0;
@@ -58,11 +58,7 @@ function hydranResults(text) {
 }
 
 // ---- the peer at the same time
-const ws = new epanet.Workspace();
-await ws.loadModule();
-const model = new epanet.Project(ws);
-ws.writeFile("net.inp", fs.readFileSync(inp));
-model.open("net.inp", "net.rpt", "");
+const model = await openPeer(epanet, inp);
 // The converter tightens an accuracy coarser than the format's default
 // 0.001 (0.1 in the peer suite's exnet networks); the peer is solved at the
 // same accuracy, so that two converged solutions are compared.
@@ -75,10 +71,7 @@ for (;;) {
   const step = model.nextH();
   if (step <= 0) break;
 }
-// The flow unit the converter writes: IMGD and AFD become GPM, SI units CMD.
-const scaleOf = { 0: 1, 1: 1, 2: 1, 3: 1e6 * 1.20095 / 1440, 4: 325851.4 / 1440,
-  5: 86.4, 6: 1.44, 7: 1000, 8: 24, 9: 1 };
-const scale = scaleOf[model.getFlowUnits()] ?? 1;
+const scale = flowScale(model);
 
 const { flows, grades } = hydranResults(fs.readFileSync(report, "utf8"));
 const rows = fs.readFileSync(map, "utf8").split("\n").filter((l) => l && !l.startsWith("#")).slice(1)

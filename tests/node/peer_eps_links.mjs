@@ -13,7 +13,7 @@
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 
-import { peerOrSkip, workFiles } from "./peer_setup.mjs";
+import { openPeer, peerOrSkip, workFiles } from "./peer_setup.mjs";
 
 const [convert, hydran, inp, work, ...rest] = process.argv.slice(2);
 let hours = [0], top = 15;
@@ -59,11 +59,7 @@ const map = fs.readFileSync(mapFile, "utf8").split("\n")
   });
 
 // ---- the peer, stepped to each hour
-const ws = new epanet.Workspace();
-await ws.loadModule();
-const model = new epanet.Project(ws);
-ws.writeFile("net.inp", fs.readFileSync(inp));
-model.open("net.inp", "net.rpt", "");
+const model = await openPeer(epanet, inp);
 // The flow unit the converter writes: IMGD and AFD become GPM, SI units CMD.
 const scale = { 3: 1e6 * 1.20095 / 1440, 4: 325851.4 / 1440, 5: 86.4, 6: 1.44, 7: 1000, 8: 24 }[model.getFlowUnits()] ?? 1;
 model.openH();

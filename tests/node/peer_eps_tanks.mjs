@@ -15,7 +15,7 @@
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 
-import { peerOrSkip, workFiles } from "./peer_setup.mjs";
+import { openPeer, peerOrSkip, workFiles } from "./peer_setup.mjs";
 
 const [convert, hydran, inp, work, ...rest] = process.argv.slice(2);
 let toleranceFt = 0.5;
@@ -82,11 +82,7 @@ function levelAt(steps, t) {
 }
 
 // ---- the peer over the whole duration
-const ws = new epanet.Workspace();
-await ws.loadModule();
-const model = new epanet.Project(ws);
-ws.writeFile("net.inp", fs.readFileSync(inp));
-model.open("net.inp", "net.rpt", "");
+const model = await openPeer(epanet, inp);
 const duration = model.getTimeParameter(epanet.TimeParameter.Duration) / 3600;
 const si = model.getFlowUnits() >= 5;
 const peerTanks = [];

@@ -9,21 +9,15 @@
 // every solution over the INP duration; of the network as it is, or with
 // one junction drawing FLOW more (in that unit, with no pattern) or one
 // link closed. Exit 77 (skipped) when the network or the peer is missing.
-import fs from "node:fs";
 
-import { peerOrSkip } from "./peer_setup.mjs";
+import { flowScale, openPeer, peerOrSkip } from "./peer_setup.mjs";
 
 const [inp, ...rest] = process.argv.slice(2);
 const epanet = await peerOrSkip(inp);
-const ws = new epanet.Workspace();
-await ws.loadModule();
-const model = new epanet.Project(ws);
-ws.writeFile("net.inp", fs.readFileSync(inp));
-model.open("net.inp", "net.rpt", "");
+const model = await openPeer(epanet, inp);
 // The import tightens an accuracy coarser than 0.001: the same here.
 if (model.getOption(epanet.Option.Accuracy) > 0.001) model.setOption(epanet.Option.Accuracy, 0.001);
-const scale = { 0: 1, 1: 1, 2: 1, 3: 1e6 * 1.20095 / 1440, 4: 325851.4 / 1440,
-  5: 86.4, 6: 1.44, 7: 1000, 8: 24, 9: 1 }[model.getFlowUnits()] ?? 1;
+const scale = flowScale(model);
 
 function hasPattern(id) {
   try {

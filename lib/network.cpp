@@ -144,11 +144,9 @@ struct Network::State {
         return std::move(end.model);
     }
 
-    // The same from the data set as read: the changes applied to a copy
-    // and its topology found in memory. Null when that does not make a
-    // model ready for the trials (a data error, a separation): the whole
-    // run then says why.
-    std::unique_ptr<Model> model_from_parsed() {
+    // The data set as read, read on the first call; null when the cards
+    // do not read to the end of their input records.
+    const Model* parsed_model() {
         if (!parsed) {
             CardRunOptions options = card_run_options();
             options.prepare_only = true;
@@ -157,6 +155,15 @@ struct Network::State {
             if (!end.good() || !end.model) return nullptr;
             parsed = std::move(end.model);
         }
+        return parsed.get();
+    }
+
+    // The same from the data set as read: the changes applied to a copy
+    // and its topology found in memory. Null when that does not make a
+    // model ready for the trials (a data error, a separation): the whole
+    // run then says why.
+    std::unique_ptr<Model> model_from_parsed() {
+        if (!parsed_model()) return nullptr;
         auto m = std::make_unique<Model>(*parsed);
         try {
             FileUnits io{FileUnits::InMemory{}};
@@ -496,15 +503,31 @@ void Network::set_tank_level(int i, double level) {
 // ---- running
 
 Results Network::run(const RunOptions& options) const {
+    State& s = state();
     Results results;
-    lib::ResultsCapture capture(state().catalog, results);
-    CardRunOptions run = state().card_run_options();
-    run.after_input = [this](Model& m) { state().replay_changes(m); };
-    run.solution_watch = [&](const Model& m) { capture.take_solution(m); };
-    run.report_watch = [&](std::string_view record) { capture.take_report_record(record); };
-    run.keep_report = options.report;
-    run.first_solution_only = !options.eps;
-    CardRunEnd end = run_card_images(state().cards, state().name, run);
+    // One run with its results captured; its end tells how it went.
+    auto captured_run = [&](const std::function<CardRunEnd(const CardRunOptions&)>& run_it) {
+        results = Results{};
+        lib::ResultsCapture capture(s.catalog, results);
+        CardRunOptions run = s.card_run_options();
+        run.after_input = [&s](Model& m) { s.replay_changes(m); };
+        run.solution_watch = [&](const Model& m) { capture.take_solution(m); };
+        run.report_watch = [&](std::string_view record) { capture.take_report_record(record); };
+        run.keep_report = options.report;
+        run.first_solution_only = !options.eps;
+        return run_it(run);
+    };
+    // The first solution without its report runs the data set as read
+    // (read once, the changes made on a copy): a repeated run then costs
+    // no reading of the cards. The report's data echo comes from reading
+    // the records, and the later simulations read their change records,
+    // so those runs read the cards; so does a run from the data set as
+    // read that does not end well, whose messages are then the cards' own.
+    const Model* read = !options.report && !options.eps ? s.parsed_model() : nullptr;
+    CardRunEnd end;
+    if (read) end = captured_run([read](const CardRunOptions& run) { return run_read_data_set(*read, run); });
+    if (!read || !end.good())
+        end = captured_run([&s](const CardRunOptions& run) { return run_card_images(s.cards, s.name, run); });
     if (!end.good()) throw Error(end.failure_text());
     results.report = std::move(end.report);
     for (Note& note : results.notes) {

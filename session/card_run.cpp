@@ -75,16 +75,22 @@ std::string CardRunEnd::last_report_line() const {
     return report.substr(begin, end - begin + 1);
 }
 
-CardRunEnd run_card_images(std::string_view text, const std::string& name, const CardRunOptions& options) {
+namespace {
+
+// The run of `model` in memory: `data_set` runs it on file units whose
+// report and console are collected, after `attach_input` has given them
+// whatever input the run has.
+CardRunEnd run_in_memory(std::unique_ptr<Model> model, const CardRunOptions& options,
+                         const std::function<void(FileUnits&)>& attach_input,
+                         const std::function<void(Model&, FileUnits&, SolverWork&)>& data_set) {
     CardRunEnd end;
-    MemoryStream input(text), report, console;
-    if (!input.file() || !report.file() || !console.file()) throw std::bad_alloc();
-    auto model = std::make_unique<Model>();
+    MemoryStream report, console;
+    if (!report.file() || !console.file()) throw std::bad_alloc();
     auto work = make_solver_work();
     {
         FileUnits io{FileUnits::InMemory{}};
         io.set_console(nullptr, console.file());
-        io.attach_input(UNIT_INPUT, input.release(), name);
+        attach_input(io);
         io.attach_output(UNIT_REPORT, report.file(), "report");
         io.watch_report([&](std::string_view record) {
             if (options.report_watch) options.report_watch(record);
@@ -95,14 +101,9 @@ CardRunEnd run_card_images(std::string_view text, const std::string& name, const
             if (options.solution_watch) options.solution_watch(m);
             if (options.first_solution_only) throw FirstSolutionDone{};
         };
-        DataSetSteps steps;
-        steps.after_input = options.after_input;
-        steps.stop_before_analysis = options.prepare_only;
-        steps.stop_after_input = options.input_only;
-        if (options.before_input) options.before_input(*model);
         try {
             try {
-                run_data_set(*model, io, *work, steps);
+                data_set(*model, io, *work);
             } catch (const MemoryShortage& shortage) {
                 write_memory_shortage(io, shortage.bytes, shortage.what);
                 error_exit();
@@ -133,6 +134,31 @@ CardRunEnd run_card_images(std::string_view text, const std::string& name, const
         end.work = std::move(work);
     }
     return end;
+}
+
+}  // namespace
+
+CardRunEnd run_card_images(std::string_view text, const std::string& name, const CardRunOptions& options) {
+    MemoryStream input(text);
+    if (!input.file()) throw std::bad_alloc();
+    auto model = std::make_unique<Model>();
+    if (options.before_input) options.before_input(*model);
+    DataSetSteps steps;
+    steps.after_input = options.after_input;
+    steps.stop_before_analysis = options.prepare_only;
+    steps.stop_after_input = options.input_only;
+    return run_in_memory(
+        std::move(model), options, [&](FileUnits& io) { io.attach_input(UNIT_INPUT, input.release(), name); },
+        [&](Model& m, FileUnits& io, SolverWork& work) { run_data_set(m, io, work, steps); });
+}
+
+CardRunEnd run_read_data_set(const Model& read, const CardRunOptions& options) {
+    DataSetSteps steps;
+    steps.after_input = options.after_input;
+    steps.stop_before_analysis = options.prepare_only;
+    return run_in_memory(
+        std::make_unique<Model>(read), options, [](FileUnits&) {},
+        [&](Model& m, FileUnits& io, SolverWork& work) { run_read_data_set(m, io, work, steps); });
 }
 
 }  // namespace hydran

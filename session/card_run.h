@@ -69,4 +69,13 @@ struct CardRunEnd {
 // Runs the first data set of `text`; `name` names the input in messages.
 CardRunEnd run_card_images(std::string_view text, const std::string& name, const CardRunOptions& options);
 
+// Runs a data set already read (`read`: a copy of the model as its input
+// records left it, CardRunOptions::input_only) as run_card_images would run
+// it from there: its after_input changes, topology and analysis, with the
+// same report records and watches, without reading the cards again. The
+// records past the first simulation record are not at hand: a run that
+// reads them (a change set, an extended period) ends with a fault of the
+// input unit. The report holds no data echo (that comes from reading).
+CardRunEnd run_read_data_set(const Model& read, const CardRunOptions& options);
+
 }  // namespace hydran

@@ -17,6 +17,10 @@ void run_data_set(Model& m, FileUnits& io, SolverWork& work, const DataSetSteps&
     read_control_record(m, io);  // takes the completion exit on zero pipes
     if (steps.after_control) steps.after_control(m);
     read_data_set_input(m, io);
+    run_read_data_set(m, io, work, steps);
+}
+
+void run_read_data_set(Model& m, FileUnits& io, SolverWork& work, const DataSetSteps& steps) {
     if (steps.after_input) steps.after_input(m);
     if (steps.stop_after_input) return;
     run_topology_phase(m, io);  // connectivity, loops, summary line

@@ -33,4 +33,9 @@ void read_data_set_input(Model& m, FileUnits& io);
 // completion and error exits unwind (RunEnd).
 void run_data_set(Model& m, FileUnits& io, SolverWork& work, const DataSetSteps& steps = {});
 
+// The rest of a data set whose input records have been read (the model
+// as they left it): from the changes after the input to the end of its
+// analysis, as run_data_set runs it.
+void run_read_data_set(Model& m, FileUnits& io, SolverWork& work, const DataSetSteps& steps = {});
+
 }  // namespace hydran

@@ -1,0 +1,164 @@
+// What the import refuses, and what it approximates only when asked: an
+// INP fixture for every reason, converted as a user converts it, refused
+// where it stands or approximated with a note in the map file; every reason
+// is listed at once, and what the program's fixed tables once refused now
+// converts.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/convert_scratch.h"
+#include "tests/support/read_text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using hydran::testing::Scratch;
+using hydran::testing::fixture;
+using hydran::testing::read_text;
+
+struct FixtureCase {
+    const char* name;
+    std::string inp;
+    const char* options;
+    const char* reason;  // in the refusal without --approximate, and in the notes with it
+    bool approximable;
+};
+
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.name; }
+
+std::string valve(const char* type, const char* setting) {
+    return "[VALVES]\n V1 B C 6 " + std::string(type) + " " + setting + " 0\n";
+}
+
+std::vector<FixtureCase> fixture_cases() {
+    const std::string c_junction = " C 80 5\n";
+    return {
+        {"ChezyManning", fixture("", "", "", " Headloss C-M\n"), "", "head loss law C-M", false},
+        {"PressureSustaining", fixture(c_junction, "", valve("PSV", "30")), "", "PSV written as an open pipe", true},
+        {"FlowControl", fixture(c_junction, "", valve("FCV", "100")), "", "FCV written as an open pipe", true},
+        {"PressureBreaker", fixture(c_junction, "", valve("PBV", "5")), "", "PBV written as an open pipe", true},
+        {"GeneralPurpose", fixture(c_junction, "", valve("GPV", "K1") + "[CURVES]\n K1 0 0\n K1 100 5\n"), "",
+         "GPV written as an open pipe", true},
+        {"Rules", fixture("", "", "[RULES]\nRULE 1\nIF TANK T LEVEL ABOVE 10\nTHEN PIPE P2 STATUS IS CLOSED\n"), "",
+         "rule-based controls left out", true},
+        {"VolumeCurve",
+         fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0 VC\n[CURVES]\n VC 0 0\n VC 20 1000\n",
+                 "") + "[TIMES]\n Duration 4\n",
+         "--eps", "volume curve VC replaced by the cylinder", true},
+        {"NearlyFlatPumpCurve",
+         fixture("", "", "[PUMPS]\n U1 B C HEAD K3\n[CURVES]\n K3 0 37.000\n K3 100 36.999\n K3 200 36.998\n"
+                         "[JUNCTIONS]\n C 30 5\n"),
+         "", "heads of a nearly flat curve spread 0.01 apart", true},
+        {"NotAPairControl",
+         fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0\n[CONTROLS]\n LINK P2 CLOSED IF NODE T ABOVE 15\n")
+             + "[TIMES]\n Duration 4\n",
+         "--eps", "not an open/close pair", true},
+        {"PressureDrivenDemands", fixture("", "", "", " Demand Model PDA\n"), "",
+         "pressure driven demands: every demand taken in full", true},
+        {"EmitterExponent", fixture("", "", "[EMITTERS]\n B 5\n", " Emitter Exponent 0.6\n"), "",
+         "emitter exponent 0.6 written as 0.5", true},
+        {"UnknownNode", fixture("", " P3 B NOWHERE 100 6 100\n"), "", "end NOWHERE is no node", false},
+        // Values that index a table or a count of steps, and sections the
+        // converter does not know, are refused where they stand.
+        {"NegativePatternStart", fixture("", "", "[TIMES]\n Duration 4\n Pattern Start -1\n"), "--eps",
+         "[TIMES] line 13: pattern start -1 is negative", false},
+        {"ZeroPatternStep", fixture("", "", "[TIMES]\n Duration 4\n Pattern Timestep 0\n"), "--eps",
+         "[TIMES] line 13: pattern timestep 0 is not above 0", false},
+        {"MisspelledSection", fixture("", "", "[CONTROL]\n LINK P2 CLOSED AT TIME 3\n"), "",
+         "[CONTROL] line 12: no INP section of that name", false},
+        {"ZeroDiameter", fixture(c_junction, " P3 B C 100 0 100\n"), "", "[PIPES] line 12 id P3: diameter 0 is not above 0",
+         false},
+        // An accuracy of 0 would read back as the default 0.005: the card
+        // set read back through the program's input shows it.
+        {"ValueThatReadsBackAsAnother", fixture("", "", "", " Accuracy 0\n"), "", "accuracy 0 reads back as 0.005", false},
+    };
+}
+
+class Refusal : public ::testing::TestWithParam<FixtureCase> {};
+
+// Without --approximate every case is refused (exit 1) with its reason and
+// where it stands; no card images are written. An approximable case
+// converts with --approximate and lists the approximation in the map's notes.
+TEST_P(Refusal, IsRefusedWithItsReasonOrApproximatedWithANote) {
+    const FixtureCase& c = GetParam();
+    Scratch s;
+    s.write("net.inp", c.inp);
+    std::string err;
+    EXPECT_EQ(s.convert(std::string(c.options) + " net.inp net.dat", &err), 1) << err;
+    EXPECT_NE(err.find("cannot convert"), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(s.dir / "net.dat"));
+    if (!c.approximable) return;
+    ASSERT_EQ(s.convert(std::string(c.options) + " --approximate net.inp net.dat", &err), 0) << err;
+    std::string map = read_text(s.dir / "net.map.csv");
+    EXPECT_EQ(map.rfind("kind,number,id,x,y,reversed\n", 0), 0u);
+    EXPECT_NE(map.find("# "), std::string::npos);
+    EXPECT_NE(map.find(c.reason), std::string::npos) << map;
+    // The approximated data set runs.
+    std::string cmd = "cd '" + s.dir.string() + "' && '" HYDRAN_EXE "' net.dat net.rpt 2>/dev/null";
+    int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read_text(s.dir / "net.rpt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Refusal, ::testing::ValuesIn(fixture_cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every reason is listed at once: an approximation not allowed does not
+// hide the limits of the card format (here more junctions than the
+// five-column count and number fields hold), and no reason has an empty
+// section tag.
+TEST(Refusals, EveryReasonIsListedEveryTime) {
+    Scratch s;
+    std::string junctions = " C 80 5\n", pipes;
+    for (int k = 0; k < 99999; ++k) {
+        junctions += " Q" + std::to_string(k) + " 50 0\n";
+        pipes += " L" + std::to_string(k) + (k == 0 ? " B" : " Q" + std::to_string(k - 1)) + " Q" +
+                 std::to_string(k) + " 100 6 100\n";
+    }
+    s.write("net.inp", fixture(junctions, pipes, valve("PSV", "30")));
+    std::string err;
+    EXPECT_EQ(s.convert("net.inp net.dat", &err), 1);
+    EXPECT_NE(err.find("PSV written as an open pipe (only with --approximate)"), std::string::npos) << err;
+    EXPECT_NE(err.find("100002 junctions do not fit a card set: its count fields hold at most 99999"), std::string::npos)
+        << err;
+    EXPECT_EQ(err.find("[]"), std::string::npos) << err;
+}
+
+// HYDRAN's tables follow the data set: what its fixed tables once refused
+// (51 pumps, 14 pipes at a junction, an EPS of 200 periods) converts.
+TEST(Refusals, FormerCapacitiesConvert) {
+    std::string many_pumps = "[PUMPS]\n", many_junctions;
+    for (int k = 0; k < 51; ++k) {
+        many_junctions += " Q" + std::to_string(k) + " 50 1\n";
+        many_pumps += " U" + std::to_string(k) + " B Q" + std::to_string(k) + " POWER 5\n";
+    }
+    std::string crowded_junctions, crowded_pipes;
+    for (int k = 0; k < 14; ++k) {
+        crowded_junctions += " S" + std::to_string(k) + " 50 1\n";
+        crowded_pipes += " X" + std::to_string(k) + " B S" + std::to_string(k) + " 100 6 100\n";
+    }
+    const struct {
+        const char* name;
+        std::string inp, options;
+    } cases[] = {
+        {"51 pumps", fixture(many_junctions, "", many_pumps), ""},
+        {"15 pipes at a junction", fixture(crowded_junctions, crowded_pipes), ""},
+        {"200 periods", fixture("", "") + "[TIMES]\n Duration 200\n", "--eps "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scratch s;
+        s.write("net.inp", c.inp);
+        std::string err;
+        EXPECT_EQ(s.convert(c.options + "net.inp net.dat", &err), 0) << err;
+    }
+}
+
+}  // namespace

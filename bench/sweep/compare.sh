@@ -2,8 +2,9 @@
 # Scenarios per second of the three sweeps of the figures, HYDRAN (one and
 # two threads) beside the peer driven the efficient way (epanet-js: open
 # once; change, initH, runH for each scenario):
-#   - fire flow of 1000 GPM at every junction of Net3 (NET3=path to its INP
-#     file; default the shared networks beside the checkout);
+#   - fire flow of 1000 GPM at every junction of Net3, the list swept 50
+#     times over (NET3=path to its INP file; default the shared networks
+#     beside the checkout);
 #   - every pipe of the 1000-pipe sparse grid closed in turn;
 #   - fire flow of 500 GPM at 500 junctions of the 10,000-pipe sparse grid.
 #   bench/sweep/compare.sh BUILD_DIR
@@ -20,12 +21,13 @@ have_peer=0
 
 printf '%-14s %-12s %9s | %12s %12s %12s | %12s %6s\n' network sweep scenarios \
     "1 thread /s" "2 threads /s" "2 vs 1" "peer /s" "ratio"
-run() {  # network-file sweep flow count
-    local file=$1 sweep=$2 flow=$3 count=$4
+run() {  # network-file sweep flow count [repeat]
+    local file=$1 sweep=$2 flow=$3 count=$4 repeat=${5:-1}
     [ -f "$file" ] || { echo "skipped: $file not present"; return; }
     local args=()
     [ "$sweep" = fire-flow ] && args+=(--flow "$flow")
     [ "$count" != all ] && args+=(--count "$count")
+    args+=(--repeat "$repeat")
     mapfile -t lines < <("$build/bench/sweep/sweep_rates" "$sweep" "$file" "${args[@]}" --workers 1,2)
     local n one two
     n=$(echo "${lines[0]}" | cut -f4)
@@ -42,6 +44,8 @@ run() {  # network-file sweep flow count
     printf '%-14s %-12s %9s | %12s %12s %12s | %12s %6s\n' "$(basename "$file" .inp)" "$sweep" "$n" \
         "$one" "$two" "$(awk -v a="$two" -v b="$one" 'BEGIN { printf "%.2f", a / b }')" "$peer" "$ratio"
 }
-run "$net3" fire-flow 1000 all
+# Net3's 91 junctions take 4 ms on one thread: swept 50 times over, so
+# that starting the threads does not count.
+run "$net3" fire-flow 1000 all 50
 run "$work/sparse_1000.inp" criticality 0 all
 run "$work/sparse_10000.inp" fire-flow 500 500

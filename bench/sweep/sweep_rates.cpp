@@ -1,8 +1,11 @@
 // Scenarios per second of a sweep, on one thread and on several: the
 // network loaded once, then the sweep timed as a whole (best of a few
 // runs after one that warms the caches up).
-//   sweep_rates fire-flow NET --flow F [--count N] [--workers 1,2]
-//   sweep_rates criticality NET [--count N] [--workers 1,2]
+//   sweep_rates fire-flow NET --flow F [--count N] [--repeat R] [--workers 1,2]
+//   sweep_rates criticality NET [--count N] [--repeat R] [--workers 1,2]
+// --repeat R sweeps the list of junctions or pipes R times over, so that a
+// small network's sweep lasts long enough for the start of the threads not
+// to count.
 // Prints one line per worker count: network, sweep, workers, scenarios,
 // best seconds, scenarios per second, and the rate per worker.
 #include <algorithm>
@@ -32,17 +35,18 @@ std::vector<int> parse_workers(const std::string& list) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fputs("usage: sweep_rates fire-flow|criticality NET [--flow F] [--count N] [--workers 1,2]\n", stderr);
+        std::fputs("usage: sweep_rates fire-flow|criticality NET [--flow F] [--count N] [--repeat R] [--workers 1,2]\n", stderr);
         return 2;
     }
     const std::string kind = argv[1], path = argv[2];
     double flow = 0;
-    std::size_t count = 0;
+    std::size_t count = 0, repeat = 1;
     std::vector<int> workers{1, 2};
     for (int i = 3; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--flow") flow = std::atof(argv[i + 1]);
         else if (option == "--count") count = static_cast<std::size_t>(std::atol(argv[i + 1]));
+        else if (option == "--repeat") repeat = std::max<std::size_t>(1, std::atol(argv[i + 1]));
         else if (option == "--workers") workers = parse_workers(argv[i + 1]);
     }
     try {
@@ -52,7 +56,8 @@ int main(int argc, char** argv) {
         const bool fire = kind == "fire-flow";
         const int available = fire ? net.junction_count() : net.pipe_count();
         const int n = count ? static_cast<int>(std::min<std::size_t>(count, available)) : available;
-        for (int i = 0; i < n; ++i) ids.push_back(fire ? net.junction_id(i) : net.pipe_id(i));
+        for (std::size_t r = 0; r < repeat; ++r)
+            for (int i = 0; i < n; ++i) ids.push_back(fire ? net.junction_id(i) : net.pipe_id(i));
         for (int w : workers) {
             hydran::sweep::Options options;
             options.workers = w;
@@ -64,8 +69,9 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
                 if (run > 0) best = std::min(best, seconds.count());
             }
-            std::printf("%s\t%s\t%d\t%d\t%.3f\t%.0f\t%.0f\n", path.c_str(), kind.c_str(), w, n, best, n / best,
-                        n / best / w);
+            const double scenarios = static_cast<double>(ids.size());
+            std::printf("%s\t%s\t%d\t%zu\t%.3f\t%.0f\t%.0f\n", path.c_str(), kind.c_str(), w, ids.size(), best,
+                        scenarios / best, scenarios / best / w);
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "sweep_rates: %s\n", e.what());

@@ -29,12 +29,14 @@ std::vector<std::string> every_pipe(const Network& net) {
 
 // One scenario solved on a worker's network: the changes applied, the
 // connectivity found, the steady solution measured, the changes undone.
-// With `residual_at`, the pressure at that junction too.
+// With `residual_at`, the pressure at that junction too. `known_fed` is
+// the connectivity of scenarios that open or close no line (a fire flow),
+// found once for them all; without it, it is found for this scenario.
 Row solve_scenario(Network& net, const Scenario& scenario, SteadyStart start, double limit,
-                   int residual_at = -1) {
+                   int residual_at = -1, const std::vector<char>* known_fed = nullptr) {
     Row row;
     AppliedChanges applied(net, scenario);
-    const std::vector<char> fed = fed_junctions(net);
+    const std::vector<char> fed = known_fed ? *known_fed : fed_junctions(net);
     try {
         const SteadySolution& solution = net.solve_steady(start);
         measure_pressures(net, solution, fed, limit, row);
@@ -52,10 +54,11 @@ std::vector<Row> fire_flow(const Network& net, double flow, const std::vector<st
                            const Options& options) {
     const std::vector<std::string> ids = junctions.empty() ? every_junction(net) : junctions;
     const double limit = pressure_limit(net, options);
-    std::vector<Row> rows = run_scenarios(net, ids.size(), options, 
+    const std::vector<char> fed = fed_junctions(net);
+    std::vector<Row> rows = run_scenarios(net, ids.size(), options,
                                           [&](Network& copy, std::size_t i, SteadyStart start) {
         return solve_scenario(copy, {{Change::Kind::AddJunctionDemand, ids[i], flow}}, start, limit,
-                              copy.junction_index(ids[i]));
+                              copy.junction_index(ids[i]), &fed);
     });
     for (std::size_t i = 0; i < rows.size(); ++i) rows[i].id = ids[i];
     return rows;
@@ -64,7 +67,7 @@ std::vector<Row> fire_flow(const Network& net, double flow, const std::vector<st
 std::vector<Row> criticality(const Network& net, const std::vector<std::string>& pipes, const Options& options) {
     const std::vector<std::string> ids = pipes.empty() ? every_pipe(net) : pipes;
     const double limit = pressure_limit(net, options);
-    std::vector<Row> rows = run_scenarios(net, ids.size(), options, 
+    std::vector<Row> rows = run_scenarios(net, ids.size(), options,
                                           [&](Network& copy, std::size_t i, SteadyStart start) {
         return solve_scenario(copy, {{Change::Kind::PipeStatus, ids[i], 1}}, start, limit);
     });
@@ -74,7 +77,7 @@ std::vector<Row> criticality(const Network& net, const std::vector<std::string>&
 
 std::vector<Row> run_many(const Network& net, const std::vector<Scenario>& scenarios, const Options& options) {
     const double limit = pressure_limit(net, options);
-    std::vector<Row> rows = run_scenarios(net, scenarios.size(), options, 
+    std::vector<Row> rows = run_scenarios(net, scenarios.size(), options,
                                           [&](Network& copy, std::size_t i, SteadyStart start) {
         return solve_scenario(copy, scenarios[i], start, limit);
     });

@@ -135,6 +135,12 @@ void Importer::fill_options(const std::string& source_name) {
     s.eps = opt_.eps;
     s.cut_off_goes_on = opt_.eps;
     s.inp_head_loss = true;
+    s.pressure_demands = net_.options.pressure_driven;
+    if (s.pressure_demands) {
+        s.pressure_exponent = net_.options.pressure_exponent;
+        s.minimum_pressure_head = head_of_pressure(net_, net_.options.minimum_pressure);
+        s.required_pressure_head = head_of_pressure(net_, net_.options.required_pressure);
+    }
     s.unit_code = net_.options.unit_code;
     s.max_trials = net_.options.trials;
     s.accuracy = net_.options.accuracy;

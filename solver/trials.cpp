@@ -10,6 +10,7 @@
 #include "solver/check_valves.h"
 #include "solver/cut_off_parts.h"
 #include "solver/cut_off_zones.h"
+#include "solver/demand_lines.h"
 #include "solver/hydraulics.h"
 #include "solver/linear_solve.h"
 #include "solver/lossless_loops.h"
@@ -297,6 +298,7 @@ void run_trials(Model& m, FileUnits& io, SolverWork& w) {
     // The junctions cut off in the solution before are found anew.
     if (m.topo.cut_off_count > 0) m.topology_changed = 1;
     clear_cut_off_marks(m);
+    open_demand_lines_for_demands(m);
     iterate_trials(m, io, w);
     close_bridges(m, w);
 }

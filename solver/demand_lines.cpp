@@ -10,12 +10,15 @@ namespace hydran {
 namespace {
 
 // The straight lines that carry the law on beyond both ends of [0, D] are
-// this many times steeper than the law's mean slope (r - m) / D, so that
-// backward flows and excesses stay below a thousandth of the demand at
-// pressures up to ten times (r - m) away. Newton's steps on the law near
-// zero flow, where its slope vanishes for exponents below 1, take at least
-// the mean slope over this share of it.
-constexpr float BARRIER_STEEPNESS = 1.0e4f;
+// this many times steeper than the law's mean slope (r - m) / D: backward
+// flows and excesses stay below a ten-thousandth of the demand at pressures
+// up to ten times (r - m) beyond the ends, so that a demand in full prints
+// as the demand, while the flows keep enough of their single precision for
+// the slope (a million times steeper leaves flows of Net3 4 % apart from
+// the peer's). Newton's steps on the law near zero flow, where its slope
+// vanishes for exponents below 1, take at least the mean slope over this
+// share of it.
+constexpr float BARRIER_STEEPNESS = 1.0e5f;
 constexpr float LEAST_SLOPE_SHARE = 1.0e-3f;
 
 struct Law {

@@ -60,8 +60,14 @@ std::vector<FixtureCase> fixture_cases() {
          fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0\n[CONTROLS]\n LINK P2 CLOSED IF NODE T ABOVE 15\n")
              + "[TIMES]\n Duration 4\n",
          "--eps", "not an open/close pair", true},
-        {"PressureDrivenDemands", fixture("", "", "", " Demand Model PDA\n"), "",
-         "pressure driven demands: every demand taken in full", true},
+        // Pressure-driven demands are modelled; only values that leave their
+        // law without a meaning are refused.
+        {"PressureDrivenDemandsWithoutRange",
+         fixture("", "", "", " Demand Model PDA\n Minimum Pressure 5\n Required Pressure 5\n"), "",
+         "a required pressure of 5 not above the minimum pressure 5", false},
+        {"PressureDrivenDemandsWithoutExponent",
+         fixture("", "", "", " Demand Model PDA\n Pressure Exponent 0\n"), "",
+         "a pressure exponent of 0: it must be positive", false},
         {"EmitterExponent", fixture("", "", "[EMITTERS]\n B 5\n", " Emitter Exponent 0.6\n"), "",
          "emitter exponent 0.6 written as 0.5", true},
         {"UnknownNode", fixture("", " P3 B NOWHERE 100 6 100\n"), "", "end NOWHERE is no node", false},

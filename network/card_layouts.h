@@ -28,7 +28,7 @@ inline constexpr const char* NUMBER_LIST = "(16I5)";
 // hold 1: the exponent (blank: 0.5), the minimum and the required pressure
 // heads (ft or m). Its real fields serve both the card format and an
 // import's records in memory.
-inline constexpr const char* PRESSURE_DEMAND = "(3F10.4)";
+inline constexpr const char* PRESSURE_DEMAND = "(3F10.5)";
 // EPS record: duration, period, tank, fixed demand and switch counts, the
 // switch timing code and the cut-off code (a record written without them
 // ends after the switch count, and reads them as 0).

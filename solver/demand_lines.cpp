@@ -48,6 +48,11 @@ float slope(const Law& l, float q) {
 
 }  // namespace
 
+int demand_line_part(const Model& m, int p, float q) {
+    const Law l = law_of(m, p);
+    return q <= 0.0f ? -1 : q >= l.demand ? 1 : 0;
+}
+
 float demand_line_loss(const Model& m, int p, float q) { return loss(law_of(m, p), q); }
 
 float demand_line_slope(const Model& m, int p, float q) { return slope(law_of(m, p), q); }

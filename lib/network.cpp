@@ -2,6 +2,7 @@
 // two ways of running (the whole run sequence, or the fast path of repeated
 // steady solutions).
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -91,6 +92,8 @@ struct Network::State {
     std::vector<std::string> notes;
     Catalog catalog;
     std::vector<Change> changes;
+    // Demand windows added so far: each one's change has a key of its own.
+    int windows_added = 0;
     // The data set after its topology, every change applied.
     std::unique_ptr<Model> base;
     // The data set as read, before any change and before its topology:
@@ -118,7 +121,7 @@ struct Network::State {
     State() = default;
     State(const State& o)
         : cards(o.cards), name(o.name), unbounded_records(o.unbounded_records), notes(o.notes), catalog(o.catalog),
-          changes(o.changes),
+          changes(o.changes), windows_added(o.windows_added),
           base(o.base ? std::make_unique<Model>(*o.base) : nullptr), parsed(o.parsed),
           topology_stale(o.topology_stale) {}
 
@@ -498,6 +501,36 @@ void Network::set_tank_level(int i, double level) {
     const int k = row_by_index(state().catalog.tanks, i, "tank");
     state().change("tank " + std::to_string(k),
                    [k, level](Model& m, FileUnits&) { return lib::change_tank_level(m, k, level); });
+}
+
+// ---- changes over a time window
+
+void Network::add_demand_window(std::string_view id, double extra, double from, double to) {
+    add_demand_window(junction_index(id), extra, from, to);
+}
+
+void Network::add_demand_window(int i, double extra, double from, double to) {
+    State& s = state();
+    const int j = row_by_index(s.catalog.junctions, i, "junction");
+    if (!is_eps()) throw Error("a demand over a time window needs an extended period simulation");
+    if (!std::isfinite(from) || !std::isfinite(to) || !(from >= 0) || !(to > from))
+        throw Error("a time window runs from a time of 0 or later to a later time");
+    const float stored = -static_cast<float>(extra / s.base->flow_factor);
+    if (!std::isfinite(extra) || !std::isfinite(stored)) throw Error("the demand must be a finite number");
+    const Model::DemandWindow window{j, stored, from / 3600.0, to / 3600.0};
+    // Each window is a change of its own: windows add up.
+    s.change("window " + std::to_string(s.windows_added++),
+             [window](Model& m, FileUnits&) {
+                 m.demand_windows.push_back(window);
+                 return false;
+             });
+}
+
+void Network::clear_demand_windows() {
+    State& s = state();
+    std::erase_if(s.changes, [](const Change& c) { return c.key.rfind("window ", 0) == 0; });
+    s.base->demand_windows.clear();
+    s.matrix_changed = s.matrix_changed_since_reference = true;
 }
 
 // ---- running

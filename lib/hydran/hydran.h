@@ -291,6 +291,20 @@ public:
     void set_tank_level(std::string_view id, double level);
     void set_tank_level(int index, double level);
 
+    // ---- changes over a time window of an EPS
+    // The junction draws `extra` more (flow unit) in every solution of the
+    // EPS from `from` up to, not including, `to` (seconds), as a change set
+    // at `from` that raises its demand and one at `to` that puts it back
+    // would: the steps of the run end at both times, and a solution at
+    // `from` already draws it. It adds to whatever the data set's own
+    // demands and change sets give the junction then; windows add up. Error
+    // (and nothing changed) when the data set is no EPS, for times not
+    // 0 <= from < to, or an extra that is not a finite number.
+    void add_demand_window(std::string_view id, double extra, double from, double to);
+    void add_demand_window(int index, double extra, double from, double to);
+    // Removes every demand window.
+    void clear_demand_windows();
+
     // Junctions that closed lines cut off from every fixed grade node: left
     // out of the solution, their demands not supplied and their grades and
     // pressures NaN, while the rest is solved and the run goes on (true);

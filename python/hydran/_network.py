@@ -237,11 +237,39 @@ class Network:
                 # The steady state holds an INP tank as a fixed grade.
                 self._eps()
                 self._core.set_grade_of(element_id, value)
+            elif name == "demand_window" and self._source.kind == "inp":
+                # A time of an INP file is one of its EPS alone.
+                core = self._eps()
+                _set(core, _index_of(self._eps_indexes, kind, element_id), name, value)
+                self._changes.append((kind, element_id, name, value))
+                return
             else:
                 _set(self._core, _index_of(self._indexes, kind, element_id), name, value)
             if self._eps_core is not None:
                 _set(self._eps_core, _index_of(self._eps_indexes, kind, element_id), name, value)
             self._changes.append((kind, element_id, name, value))
+
+    def add_demand_window(self, junction, extra, window):
+        """Junction ``junction`` (an id) draws ``extra`` more (flow unit) in
+        every solution of the extended period simulation from t0 up to, not
+        including, t1 (``window`` = (t0, t1), seconds), as change sets at t0
+        and t1 would raise its demand and put it back: the steps of
+        ``run(eps=True)`` end at both times. It adds to the demand the data
+        give the junction at each time; windows add up. An INP file's window
+        is one of its EPS (the steady state at ``read``'s time does not draw
+        it). Raises ``hydran.Error`` for a card set that is no EPS, or a
+        window that is not 0 <= t0 < t1.
+        """
+        t0, t1 = (float(t) for t in window)
+        self._apply("junction", str(junction), "demand_window", (float(extra), t0, t1))
+
+    def clear_demand_windows(self):
+        """Removes every window that ``add_demand_window`` added."""
+        with self._lock:
+            for core in (self._core, self._eps_core):
+                if core is not None:
+                    core.clear_demand_windows()
+            self._changes = [c for c in self._changes if c[2] != "demand_window"]
 
     def copy(self):
         """An independent copy of the network with its changes."""
@@ -288,6 +316,8 @@ def _index_of(indexes, kind, element_id):
 def _set(core, index, name, value):
     if name == "pump":
         core.set_pump(index, *value)
+    elif name == "demand_window":
+        core.add_demand_window(index, *value)
     else:
         getattr(core, "set_" + name)(index, value)
 

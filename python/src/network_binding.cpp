@@ -172,6 +172,20 @@ void bind_network(py::module_& m) {
         });
     }, py::arg("index"), py::arg("power"), py::arg("head"), py::arg("flow"));
 
+    c.def("add_demand_window", [](LockedNetwork& n, int i, double extra, double from, double to) {
+        with_lock(n, [&](Network& net) {
+            net.add_demand_window(i, extra, from, to);
+            return 0;
+        });
+    }, py::arg("index"), py::arg("extra"), py::arg("from"), py::arg("to"),
+          "Junction i draws `extra` more in the EPS's solutions from `from` up to `to` (seconds).");
+    c.def("clear_demand_windows", [](LockedNetwork& n) {
+        with_lock(n, [](Network& net) {
+            net.clear_demand_windows();
+            return 0;
+        });
+    }, "Removes every demand window.");
+
     c.def("run", [](const LockedNetwork& n, bool eps, bool report) {
         RunOptions o;
         o.eps = eps;

@@ -314,6 +314,7 @@ int Network::pipe_count() const { return state().catalog.pipes.count(); }
 int Network::tank_count() const { return state().catalog.tanks.count(); }
 int Network::pump_count() const { return state().catalog.pumps.count(); }
 int Network::prv_count() const { return state().catalog.prvs.count(); }
+int Network::reservoir_count() const { return state().catalog.reservoirs.count(); }
 
 namespace {
 
@@ -329,6 +330,7 @@ std::string Network::pipe_id(int i) const { return id_at(state().catalog.pipes, 
 std::string Network::tank_id(int i) const { return id_at(state().catalog.tanks, i, "tank"); }
 std::string Network::pump_id(int i) const { return id_at(state().catalog.pumps, i, "pump"); }
 std::string Network::prv_id(int i) const { return id_at(state().catalog.prvs, i, "PRV"); }
+std::string Network::reservoir_id(int i) const { return id_at(state().catalog.reservoirs, i, "reservoir"); }
 int Network::junction_number(int i) const {
     return state().base->JunctionTable.number[row_by_index(state().catalog.junctions, i, "junction")];
 }
@@ -357,6 +359,9 @@ int Network::pipe_index(std::string_view id) const { return index_by_id(state().
 int Network::tank_index(std::string_view id) const { return index_by_id(state().catalog.tanks, id, "tank"); }
 int Network::pump_index(std::string_view id) const { return index_by_id(state().catalog.pumps, id, "pump"); }
 int Network::prv_index(std::string_view id) const { return index_by_id(state().catalog.prvs, id, "PRV"); }
+int Network::reservoir_index(std::string_view id) const {
+    return index_by_id(state().catalog.reservoirs, id, "reservoir");
+}
 
 // ---- elements: each value by index, the id forms through the index
 
@@ -373,6 +378,7 @@ HYDRAN_BY_ID(double, pipe_roughness, pipe)
 HYDRAN_BY_ID(double, pipe_minor_loss, pipe)
 HYDRAN_BY_ID(double, prv_setting, prv)
 HYDRAN_BY_ID(double, tank_level, tank)
+HYDRAN_BY_ID(double, reservoir_grade, reservoir)
 #undef HYDRAN_BY_ID
 
 double Network::junction_demand(int i) const {
@@ -467,6 +473,19 @@ void Network::set_fixed_grade(int i, double grade) {
         lib::change_fixed_grade(m, p, grade);
         return false;
     });
+}
+
+double Network::reservoir_grade(int i) const {
+    return state().base->PipeTable.fixed_grade[row_by_index(state().catalog.reservoirs, i, "reservoir")];
+}
+void Network::set_reservoir_grade(int i, double grade) {
+    row_by_index(state().catalog.reservoirs, i, "reservoir");
+    // The same changes as set_fixed_grade's, so that the two replace each other.
+    for (int p : state().catalog.reservoir_pipes[std::size_t(i)])
+        state().change("grade " + std::to_string(p), [p, grade](Model& m, FileUnits&) {
+            lib::change_fixed_grade(m, p, grade);
+            return false;
+        });
 }
 
 PumpData Network::pump(std::string_view id) const { return pump(pump_index(id)); }

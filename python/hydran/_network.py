@@ -86,8 +86,8 @@ class Network:
     (CFS, GPM or MGD); SI data sets metres, millimetres, kg/cm^2 and CMD
     (cubic metres a day). Times are in seconds.
 
-    Elements: ``junctions``, ``pipes``, ``tanks``, ``pumps`` and ``prvs``,
-    each a mapping from id to element. An INP network's ids are its own; a
+    Elements: ``junctions``, ``pipes``, ``reservoirs``, ``tanks``, ``pumps``
+    and ``prvs``, each a mapping from id to element. An INP network's ids are its own; a
     card set's are its numbers ("12"). The elements an INP import adds to
     represent the network in card images (a tank's own junction and its
     zero-length pipe, closed ties between parts) are not among them, and
@@ -118,8 +118,9 @@ class Network:
         self._indexes = indexes or _indexes(self._core)
         views = {kind: Elements(self, element_class, self._indexes[kind])
                  for kind, element_class in (("junction", Junction), ("pipe", Pipe), ("tank", Tank),
-                                             ("pump", Pump), ("prv", Prv))}
+                                             ("pump", Pump), ("prv", Prv), ("reservoir", Reservoir))}
         self.junctions, self.pipes = views["junction"], views["pipe"]
+        self.reservoirs = views["reservoir"]
         self.pumps, self.prvs = views["pump"], views["prv"]
         if self._source.kind == "cards":
             self._tank_view = views["tank"]
@@ -302,7 +303,7 @@ class Network:
 def _indexes(core):
     """{kind: {id: index}} of a library network."""
     ids = {"junction": core.junction_ids, "pipe": core.pipe_ids, "tank": core.tank_ids,
-           "pump": core.pump_ids, "prv": core.prv_ids}
+           "pump": core.pump_ids, "prv": core.prv_ids, "reservoir": core.reservoir_ids}
     return {kind: {element_id: i for i, element_id in enumerate(get())} for kind, get in ids.items()}
 
 
@@ -441,6 +442,17 @@ class Tank(_Element):
 
     kind = "tank"
     level = _value("tank_level", "The tank's water surface elevation at the start, ft or m.")
+
+
+class Reservoir(_Element):
+    """A reservoir, a point of known grade: its ``grade``, read and set. An
+    INP file's reservoirs by their ids (its tanks are ``tanks``); a card
+    set's fixed grade pipes that hold no tank, each a fixed grade node of
+    its own, by the pipe's number."""
+
+    kind = "reservoir"
+    grade = _value("reservoir_grade", "The reservoir's grade (its water surface, the head), ft or m; setting it "
+                                      "sets the fixed grade of every pipe that joins it.")
 
 
 class Prv(_Element):

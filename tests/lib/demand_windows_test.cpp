@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ const std::vector<Window>& windows() {
     return all;
 }
 
+void PrintTo(const Window& w, std::ostream* os) { *os << w.what; }
+
 class DemandWindow : public ::testing::TestWithParam<Window> {};
 
 TEST_P(DemandWindow, RunsAsTheChangeSetsThatRaiseAndRestoreTheDemand) {
@@ -75,7 +78,7 @@ TEST_P(DemandWindow, RunsAsTheChangeSetsThatRaiseAndRestoreTheDemand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TownEps, DemandWindow, ::testing::ValuesIn(windows()),
-                         [](const auto& info) { return "Window" + std::to_string(info.index); });
+                         [](const auto& info) { return info.index == 0 ? "OnPeriodEnds" : "WithinPeriods"; });
 
 // Two windows at one junction add up where they overlap and each ends on
 // its own; the first solution of the run (time 0) takes a window from 0.

@@ -1,6 +1,8 @@
 """Scenario sweeps over one network: the fire flow available at every
 hydrant, the pressure left when each pipe is closed (criticality), or any
-list of scenarios, each solved steady at time 0 and reduced to one row.
+list of scenarios, each solved steady at time 0 and reduced to one row (a
+fire flow may also be run over a window of the extended period simulation,
+``window=(t0, t1)`` in seconds).
 
     import hydran, hydran.sweep
     net = hydran.read("Net3.inp")

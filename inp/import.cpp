@@ -237,6 +237,7 @@ void Importer::fill_eps() {
         sw.junction = junctions_[size_t(sw.junction)].number;
         s.switches.push_back(sw);
     }
+    fill_rules(s);
     for (const Change& c : changes_) {
         CardChangeSet cs;
         cs.time = c.time;
@@ -317,6 +318,8 @@ void Importer::run(const std::string& source_name, InpFile* release) {
         refuse("TIMES", 0, "", "a duration of " + fmt(net_.options.duration) + " h in pattern steps of " + fmt(net_.options.pattern_step) +
                                    " h makes more than " + std::to_string(MAX_STEPS) + " steps");
     if (log_.faults()) return;
+    if (!opt_.eps && !net_.rules.empty())
+        approximate("RULES", net_.rules.front().line, "", "rule-based controls left out at one hour (they act in an EPS)");
     if (!opt_.eps) apply_controls_at(net_, opt_.time, log_);
     else {
         apply_controls_at_start(net_, log_);

@@ -19,10 +19,7 @@ void Importer::build_switches() {
     for (const Control& c : net_.controls) {
         if (c.timed) continue;
         std::string action = upper(c.action);
-        if (action != "OPEN" && action != "CLOSED") {
-            approximate("CONTROLS", c.line, c.link, "a setting control has no HYDRAN equivalent; left out");
-            continue;
-        }
+        if (action != "OPEN" && action != "CLOSED") continue;  // a control record (import_rules.cpp)
         const Node& n = net_.nodes[size_t(net_.node_index.at(c.node))];
         double grade = n.kind == NodeKind::Tank ? n.elevation + c.level : n.elevation + head_of_pressure(net_, c.level);
         pairs[{c.link, c.node}][action + (c.above ? " ABOVE" : " BELOW")] = grade;
@@ -125,10 +122,7 @@ void Importer::add_timed_toggles(Change& c, const std::vector<const Control*>& t
             status[ctl.link] = speed > 0 ? "OPEN" : "CLOSED";
             continue;
         }
-        if (want != "OPEN" && want != "CLOSED") {
-            approximate("CONTROLS", ctl.line, ctl.link, "a setting control has no HYDRAN equivalent; left out");
-            continue;
-        }
+        if (want != "OPEN" && want != "CLOSED") continue;  // a control record (import_rules.cpp)
         const int pipe = pipe_of_link(ctl.link);
         if (pipe < 0 || pipes_[size_t(pipe)].dropped) continue;
         if (status[ctl.link] == want) continue;

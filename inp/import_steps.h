@@ -71,6 +71,8 @@ struct Fold {
 };
 
 
+struct RuleProblem;
+
 class Importer {
 public:
     Importer(const InpFile& inp, const ImportOptions& opt, ImportResult& r)
@@ -153,6 +155,21 @@ private:
     void add_reservoir_grades(Change& c, const std::vector<int>& patterned, std::map<int, double>& grade_now);
     void add_timed_toggles(Change& c, const std::vector<const Control*>& timed,
                            size_t& next_control, std::map<std::string, std::string>& status);
+
+    // ---- rules and setting controls (import_rules.cpp)
+    void fill_rules(CardSet& s);
+    bool build_rule(const InpRule& rule, CardRule& out);
+    bool build_setting_control(const Control& c, CardRule& out);
+    bool is_setting_control(const Control& c) const;
+    bool rule_condition(const RuleClause& clause, CardCondition& c, RuleProblem& problem);
+    bool node_condition(const std::vector<std::string>& words, CardCondition& c, RuleProblem& problem);
+    bool link_condition(const std::vector<std::string>& words, CardCondition& c, RuleProblem& problem);
+    bool rule_action(const RuleClause& clause, CardAction& a, RuleProblem& problem);
+    bool link_action(const std::string& id, const std::string& attribute, const std::string& value, CardAction& a,
+                     RuleProblem& problem);
+    int tank_position(const std::string& tank) const;
+    double pump_data_speed(int pipe) const;
+    double prv_grade_of(int pipe, double setting) const;
 
     // ---- numbers, capacities and the card set (import.cpp)
     void number_elements();

@@ -154,7 +154,6 @@ std::unique_ptr<Model> read_back(const std::string& text, std::string& error, Re
     CardRunOptions read;
     read.before_input = [fields](Model& m) { m.unbounded_records = fields == RecordFields::Unbounded; };
     read.input_only = true;
-    read.keep_report = true;
     CardRunEnd end = run_card_images(text, "cards", read);
     if (!end.good()) error = "HYDRAN's input stops on them: " + end.last_report_line();
     return std::move(end.model);

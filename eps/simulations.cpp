@@ -48,7 +48,7 @@ Next end_of_simulations(const Model& m) {
 // sub-step the period a thousand times, so they earn no more solutions.
 int solutions_allowed(const Model& m, const StepClock& c) {
     const int moments_allowed = 2 * std::max(m.switch_count, 0);
-    return MAXSOLVES_PER_PERIOD + 2 * std::min(c.switch_moments, moments_allowed);
+    return MAXSOLVES_PER_PERIOD + 2 * std::min(c.switch_moments, moments_allowed) + m.RuleTable.moments;
 }
 
 void count_solution(Model& m, FileUnits& io, const StepClock& c) {
@@ -129,6 +129,7 @@ bool solve_and_report(Model& m, FileUnits& io, SolverWork& w, const StepClock& c
 // the first; then the tank report, which may shorten the step.
 void solve_at_current_time(Model& m, FileUnits& io, SolverWork& w, StepClock& c) {
     if (m.stop_flag != 0) return;
+    take_rule_actions(m, io);
     // A repeat is asked for only at the first solution at this time, and
     // count_solution stops the period after eight in any case.
     for (int solution = 1; solution <= MAXSOLVES_PER_PERIOD; ++solution) {
@@ -138,6 +139,9 @@ void solve_at_current_time(Model& m, FileUnits& io, SolverWork& w, StepClock& c)
         if (report_tanks_and_step(m, io)) ++c.switch_moments;
         // The tank step is computed in single precision; take it only when
         // the tanks changed it, so that an unlimited step stays exact.
+        if (m.time_step != static_cast<float>(c.step)) c.step = m.time_step;
+    } else if (!m.RuleTable.empty()) {
+        m.time_step = limited_rule_step(m, m.time_step);
         if (m.time_step != static_cast<float>(c.step)) c.step = m.time_step;
     }
 }
@@ -183,6 +187,7 @@ double limited_step(const Model& m, const StepClock& c) {
 bool start_period(Model& m, StepClock& c) {
     m.solve_count = 0;
     c.switch_moments = 0;
+    m.RuleTable.moments = 0;
     c.step = decimal_hours(m.eps_period);
     c.period_end = c.time + c.step;
     if (m.eps_flag == 0) m.next_change_time = static_cast<float>(m.simulation_number);
@@ -282,6 +287,7 @@ bool passed_change_time(double time, double change) { return time - change > CHA
 
 void publish_clock(Model& m, const StepClock& c) {
     m.eps_time = static_cast<float>(c.time);
+    m.clock_hours = c.time;
     m.period_end_time = static_cast<float>(c.period_end);
     m.time_step = static_cast<float>(c.step);
 }

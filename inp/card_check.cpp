@@ -108,6 +108,18 @@ void compare_eps(const Model& m, const CardSet& s, Comparison& c) {
         c.check(name + " first grade", m.SwitchTable.value1[n], w.value1);
         c.check(name + " second grade", m.SwitchTable.value2[n], w.value2);
     }
+    for (size_t k = 0; k < s.rules.size() && k < m.RuleTable.rules.size(); ++k) {
+        const CardRule& r = s.rules[k];
+        const Rule& read = m.RuleTable.rules[k];
+        const std::string name = "rule " + std::to_string(k + 1) + ":";
+        c.check(name + " priority", read.priority, r.priority);
+        for (size_t i = 0; i < r.conditions.size() && i < read.conditions.size(); ++i)
+            c.check(name + " value of condition " + std::to_string(i + 1), read.conditions[i].value,
+                    r.conditions[i].value);
+        for (size_t i = 0; i < r.then_actions.size() && i < read.then_actions.size(); ++i)
+            c.check(name + " value of action " + std::to_string(i + 1), read.then_actions[i].value,
+                    r.then_actions[i].value);
+    }
 }
 
 // What the input took against what was meant, counts first.
@@ -126,6 +138,7 @@ void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
     if (s.eps) {
         c.check("tank count", m.tank_count, double(s.tanks.size()));
         c.check("switch count", m.switch_count, double(s.switches.size()));
+        c.check("rule count", m.rule_count, double(s.rules.size()));
     }
     if (!s.changes.empty()) {
         c.check("first change time", m.next_change_time, s.changes[0].time);
@@ -141,7 +154,6 @@ std::unique_ptr<Model> read_back(const std::string& text, std::string& error, Re
     CardRunOptions read;
     read.before_input = [fields](Model& m) { m.unbounded_records = fields == RecordFields::Unbounded; };
     read.input_only = true;
-    read.keep_report = true;
     CardRunEnd end = run_card_images(text, "cards", read);
     if (!end.good()) error = "HYDRAN's input stops on them: " + end.last_report_line();
     return std::move(end.model);

@@ -260,9 +260,14 @@ void write_list(Writer& w, const std::vector<int>& list, const card_layout::Reco
 }
 
 void write_eps_records(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
-    // Without switch timing and the cut-off code the record ends after the
-    // switch count, as in every file written before the columns existed.
-    if (s.cut_off_goes_on)
+    // Without switch timing, the cut-off code and rules the record ends
+    // after the switch count, as in every file written before the columns
+    // existed.
+    if (!s.rules.empty())
+        w.add(layouts.eps, {s.duration, s.period, int(s.tanks.size()), int(s.fixed_demands.size()),
+                            int(s.switches.size()), s.switch_timing ? 1 : 0, s.cut_off_goes_on ? 1 : 0,
+                            int(s.rules.size()), s.rule_step});
+    else if (s.cut_off_goes_on)
         w.add(layouts.eps, {s.duration, s.period, int(s.tanks.size()), int(s.fixed_demands.size()),
                             int(s.switches.size()), s.switch_timing ? 1 : 0, 1});
     else if (s.switch_timing)
@@ -276,6 +281,14 @@ void write_eps_records(Writer& w, const CardSet& s, const card_layout::RecordLay
     write_list(w, s.fixed_demands, layouts);
     for (const CardSwitch& sw : s.switches)
         w.add(layouts.switch_record, {sw.pipe, sw.junction, sw.type, sw.value1, sw.value2});
+    for (const CardRule& r : s.rules) {
+        w.add(layouts.rule, {int(r.conditions.size()), int(r.then_actions.size()), int(r.else_actions.size()),
+                             r.priority, r.kind});
+        for (const CardCondition& c : r.conditions)
+            w.add(layouts.rule_condition, {c.joined_by_or, c.subject, c.number, c.relation, c.value, c.clock_start});
+        for (const auto* list : {&r.then_actions, &r.else_actions})
+            for (const CardAction& a : *list) w.add(layouts.rule_action, {a.pipe, a.code, a.value});
+    }
 }
 
 void write_simulation_record(Writer& w, double time, const CardChangeSet* next,
@@ -334,6 +347,7 @@ std::vector<std::string> card_format_misfits(const CardSet& s) {
     check_count_fits(misfits, s.tanks.size(), "tanks");
     check_count_fits(misfits, s.fixed_demands.size(), "fixed demand junctions");
     check_count_fits(misfits, s.switches.size(), "pressure switches");
+    check_count_fits(misfits, s.rules.size(), "rules and controls");
     std::size_t most_lines = 0;
     for (const CardChangeSet& c : s.changes) most_lines = std::max(most_lines, c.lines.size());
     check_count_fits(misfits, most_lines, "lines opened or closed at one time");

@@ -44,6 +44,25 @@ struct CardSwitch {
     double value1 = 0, value2 = 0;
 };
 
+// A rule or control of the EPS (network/rule_table.h gives the codes):
+// numbers are the card set's, tanks their position among the tank records.
+struct CardCondition {
+    int joined_by_or = 0, subject = 0, number = 0, relation = 0;
+    double value = 0, clock_start = 0;
+};
+
+struct CardAction {
+    int pipe = 0, code = 0;
+    double value = 0;
+};
+
+struct CardRule {
+    int kind = 0;  // 0 a rule, 1 a control
+    double priority = 0;
+    std::vector<CardCondition> conditions;
+    std::vector<CardAction> then_actions, else_actions;
+};
+
 // The records that follow a simulation record: taking effect at `time`.
 struct CardChangeSet {
     double time = 0;
@@ -83,6 +102,8 @@ struct CardSet {
     std::vector<CardTank> tanks;
     std::vector<int> fixed_demands;
     std::vector<CardSwitch> switches;
+    std::vector<CardRule> rules;
+    double rule_step = 0;  // hours; 0: a tenth of the period
     double first_demand_factor = 1;
     std::vector<CardChangeSet> changes;
 };

@@ -1,4 +1,5 @@
 #include "inp/import_card_set.h"
+#include "inp/import_rules.h"
 
 #include <algorithm>
 #include <set>
@@ -129,6 +130,7 @@ void fill_eps(const InpNetwork& net, const LinkIndex& index, const DraftSet& dra
         sw.junction = draft.junctions[size_t(sw.junction)].number;
         s.switches.push_back(sw);
     }
+    fill_rules(net, draft, s, log);
     for (const Change& c : draft.changes) {
         CardChangeSet cs;
         cs.time = c.time;

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "inp/import_sections.h"
+#include "inp/inp_rules.h"
 
 namespace hydran::inp {
 
@@ -338,8 +339,6 @@ void read_controls(const InpFile& inp, InpNetwork& net, ImportLog& log) {
         }
         net.controls.push_back(c);
     }
-    if (!inp.rows("RULES").empty())
-        log.approximate("RULES", inp.rows("RULES").front().line, "", "rule-based controls left out");
 }
 
 // A section the converter does not know may hold what the network needs (a
@@ -425,6 +424,7 @@ InpNetwork read_inp_network(const InpFile& inp, ImportLog& log) {
     read_links(inp, net, log);
     read_status(inp, net, log);
     read_controls(inp, net, log);
+    read_rules(inp, net, log);
     read_emitters(inp, net, log);
     read_report_selection(inp, net);
     note_ignored_sections(inp, log);

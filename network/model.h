@@ -9,6 +9,7 @@
 
 #include "network/card_layouts.h"
 #include "network/format_limits.h"
+#include "network/rule_table.h"
 #include "network/table.h"
 
 namespace hydran {
@@ -174,6 +175,8 @@ struct Model {
     PumpTableT PumpTable;
     TankTableT TankTable;
     SwitchTableT SwitchTable;
+    // Rules and controls of the EPS (the rule records; none in most data sets).
+    RuleTableT RuleTable;
     Table<int32_t> SelectedPipeList, SelectedJunctionList;
     Table<int32_t> FixedDemandList;
     PseudoLoopTableT PseudoLoopTable;
@@ -205,6 +208,10 @@ struct Model {
     // pressure) and reported, and the run goes on (columns 41-45, blank in
     // older files: the run ends on the separation).
     int32_t cut_off_goes_on = 0;
+    // Rule records after the switch records (columns 46-50) and the hours
+    // between rule moments (columns 51-60; blank: a tenth of the period).
+    int32_t rule_count = 0;
+    float rule_step_input = 0;
 
     // ---- demands raised over a time window of an EPS, by a caller that
     // runs the data set in memory (no record gives them): each adds
@@ -230,6 +237,8 @@ struct Model {
     float eps_time = 0;
     int32_t simulation_number = 1, solve_count = 0;
     float period_end_time = 0, time_step = 0;
+    // eps_time as the clock keeps it, in double precision (rule moments).
+    double clock_hours = 0;
     int32_t topology_changed = 1;
 
     // ---- the trials of the last solution: how many, and whether they

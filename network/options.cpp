@@ -115,7 +115,7 @@ void read_switch_records(Model& m, FileUnits& io) {
 void read_eps_records(Model& m, FileUnits& io) {
     io.read(UNIT_INPUT, m.layouts().eps,
             {m.eps_duration, m.eps_period_input, m.tank_count, m.fixed_demand_count,
-             m.switch_count, m.switch_timing, m.cut_off_goes_on});
+             m.switch_count, m.switch_timing, m.cut_off_goes_on, m.rule_count, m.rule_step_input});
     io.write(UNIT_REPORT,
              "(/' AN EPS WILL BE CARRIED OUT FOR',F8.3,' HOURS USING A PERIOD OF',F8.3,' HOURS'/)",
              {m.eps_duration, m.eps_period_input});
@@ -127,6 +127,7 @@ void read_eps_records(Model& m, FileUnits& io) {
     if (m.tank_count != 0) read_tank_records(m, io);
     if (m.fixed_demand_count != 0) read_fixed_demands(m, io);
     if (m.switch_count != 0) read_switch_records(m, io);
+    read_rule_records(m, io);
 }
 
 }  // namespace
@@ -152,6 +153,9 @@ void read_option_records(Model& m, FileUnits& io) {
     m.switch_count = 0;
     m.switch_timing = 0;
     m.cut_off_goes_on = 0;
+    m.rule_count = 0;
+    m.rule_step_input = 0.0f;
+    m.RuleTable = RuleTableT{};
     if (m.eps_flag != 0) read_eps_records(m, io);
     read_simulation_record(m, io);
 }

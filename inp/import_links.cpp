@@ -173,6 +173,9 @@ void Importer::build_valve(const Link& l, const Node& downstream, Pipe& p) {
     p.card.minor_k = l.minor;
     if (l.status == "CLOSED") {
         p.card.type_code = 2;
+    } else if (l.valve_type == "GPV") {
+        // Open or not, the peer's GPV loses the head of its curve.
+        build_gpv(l, p);
     } else if (l.status == "OPEN") {
         // fully open: the valve's own minor loss only
     } else if (l.valve_type == "PRV") {
@@ -185,7 +188,14 @@ void Importer::build_valve(const Link& l, const Node& downstream, Pipe& p) {
              " at its downstream side whenever it passes flow (HYDRAN's PRV never opens fully);"
              " its line is a check valve, closed against reverse flow");
     } else if (l.valve_type == "TCV") {
-        p.card.minor_k += l.setting;
+        // The peer's TCV loses the coefficient of its setting in place of
+        // its own minor loss.
+        p.card.minor_k = l.setting;
+    } else if (l.valve_type == "FCV") {
+        p.valve = {0, CARD_VALVE_FCV, l.setting * net_.options.flow_scale};
+    } else if (l.valve_type == "PBV") {
+        // A PBV set at 0 is an open valve to the peer.
+        if (l.setting != 0) p.valve = {0, CARD_VALVE_PBV, head_of_pressure(net_, l.setting)};
     } else if (approximate("VALVES", l.line, l.id, l.valve_type + " written as an open pipe")) {
     }
     // The peer's open valve loses only its minor loss: the short pipe is
@@ -197,6 +207,27 @@ void Importer::build_valve(const Link& l, const Node& downstream, Pipe& p) {
         p.card.minor_k *= r * r * r * r;
         p.card.diameter = wide;
     }
+}
+
+// A GPV: its curve of head loss against flow, in the card set's flow unit;
+// the peer's GPV loses that head and no minor loss of its own.
+void Importer::build_gpv(const Link& l, Pipe& p) {
+    auto it = net_.curves.find(l.curve);
+    if (it == net_.curves.end() || it->second.size() < 2) {
+        refuse("VALVES", l.line, l.id, "GPV curve " + l.curve + (it == net_.curves.end() ? " not found" : " has fewer than 2 points"));
+        return;
+    }
+    p.valve = {0, CARD_VALVE_GPV, 0, {}};
+    double last = -1;
+    for (const auto& [flow, head] : it->second) {
+        if (!(flow > last) || head < 0) {
+            refuse("CURVES", 0, l.curve, "GPV " + l.id + ": flows must rise and head losses be 0 or more");
+            return;
+        }
+        last = flow;
+        p.valve.curve.push_back({flow * net_.options.flow_scale, head});
+    }
+    p.card.minor_k = 0;
 }
 
 // The PRV's upstream side needs a junction: reservoir -> junction -> PRV.

@@ -35,6 +35,9 @@ struct Pipe {
     std::string made;    // what an added pipe is for
     bool prv = false;
     double prv_grade = 0;
+    // A control valve the line holds (its valve record, pipe number left
+    // for the numbering).
+    CardValve valve;
     bool dropped = false;
     int number = 0;
     std::string grade_node;  // INP id of the reservoir or tank that gives its fixed grade
@@ -121,6 +124,7 @@ private:
     bool point_curve(const Link& l, std::vector<std::pair<double, double>> pts, double scale, double head[3],
                      double flow[3], std::vector<std::array<double, 2>>& further);
     void build_valve(const Link& l, const Node& downstream, Pipe& p);
+    void build_gpv(const Link& l, Pipe& p);
     void build_tanks();
     void build_tank_at_its_limit(const Node& t, int node);
     Pipe tank_connection(const Node& t, int node, int& junction);

@@ -65,6 +65,8 @@ int32_t enter_pump_into_slot(Model& m, FileUnits& io, int slot, float field, con
                              int number, int32_t type_code, bool echo);
 
 void read_option_records(Model& m, FileUnits& io);
+// The valve records the option record counts (after the selection lists).
+void read_valve_records(Model& m, FileUnits& io);
 // Initial state of every tank after the tank records: full or empty tanks
 // start with their pipe closed.
 void set_initial_tank_state(Model& m, FileUnits& io);

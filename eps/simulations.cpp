@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cmath>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "eps/eps.h"
 #include "eps/eps_internal.h"
@@ -73,9 +75,42 @@ bool switch_repeats(const Model& m, bool first_at_time) {
     return m.solve_count == 1 || (m.switch_timing != 0 && first_at_time);
 }
 
+// Whether a demand window holds the solution at `time` (hours): from its
+// start, within the tolerance, up to its end, which it leaves out.
+bool window_holds(const Model::DemandWindow& window, double time) {
+    return !passed(window.from, time) && passed(window.to, time);
+}
+
+// The demands of the windows that hold the current time, added for one
+// solution; the data's own demands are put back after it, bit for bit,
+// so that the change sets and the next solutions find them as they were.
+class RaisedDemands {
+public:
+    RaisedDemands(Model& m, double time) : m_(m) {
+        if (m.eps_flag <= 0) return;
+        for (const Model::DemandWindow& window : m.demand_windows) {
+            if (!window_holds(window, time)) continue;
+            float& demand = m.JunctionTable.demand[window.junction];
+            saved_.push_back({window.junction, demand});
+            demand += window.extra;
+        }
+    }
+    ~RaisedDemands() {
+        // In reverse, so that two windows at one junction leave its own value.
+        for (auto s = saved_.rbegin(); s != saved_.rend(); ++s) m_.JunctionTable.demand[s->first] = s->second;
+    }
+    RaisedDemands(const RaisedDemands&) = delete;
+    RaisedDemands& operator=(const RaisedDemands&) = delete;
+
+private:
+    Model& m_;
+    std::vector<std::pair<int32_t, float>> saved_;
+};
+
 // One solution and its report. Returns true when a pressure switch acted
 // and the same time is to be solved again.
 bool solve_and_report(Model& m, FileUnits& io, SolverWork& w, const StepClock& c, bool first_at_time) {
+    const RaisedDemands raised(m, c.time);
     if (m.lineplot && m.eps_flag > 0) write_results_time(m, io);
     write_progress_line(m, io);
     update_pseudo_loop_constants(m, w);
@@ -128,6 +163,22 @@ double step_to_change_within_period(const Model& m, const StepClock& c) {
     return change > c.time ? change - c.time : 0.0;
 }
 
+// The step to the next start or end of a demand window within the period,
+// else infinity: the solutions on its two sides differ in demand.
+double step_to_window_edge(const Model& m, const StepClock& c) {
+    double step = HUGE_VAL;
+    if (m.eps_flag <= 0) return step;
+    for (const Model::DemandWindow& window : m.demand_windows)
+        for (const double edge : {window.from, window.to})
+            if (passed(edge, c.time) && passed(c.period_end, edge)) step = std::min(step, edge - c.time);
+    return step;
+}
+
+// The step limited by the next change time and the next window edge.
+double limited_step(const Model& m, const StepClock& c) {
+    return std::min({c.step, step_to_change_within_period(m, c), step_to_window_edge(m, c)});
+}
+
 // Period start. Returns false when the simulation is passed over.
 bool start_period(Model& m, StepClock& c) {
     m.solve_count = 0;
@@ -140,7 +191,7 @@ bool start_period(Model& m, StepClock& c) {
     const double change = next_change_hours(m);
     // A change time already behind is one that was stepped over.
     if (change >= 0.0 && passed_change_time(c.time, change)) error_exit();
-    c.step = std::min(c.step, step_to_change_within_period(m, c));
+    c.step = limited_step(m, c);
     publish_clock(m, c);
     return true;
 }
@@ -166,7 +217,7 @@ Next advance_time(Model& m, FileUnits& io, StepClock& c) {
         c.change_sets += 1;
     }
     if (same_time(c.period_end, c.time)) return Next::Period;
-    c.step = std::min(c.step, step_to_change_within_period(m, c));
+    c.step = limited_step(m, c);
     publish_clock(m, c);
     return Next::Solution;
 }

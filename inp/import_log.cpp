@@ -1,6 +1,14 @@
 #include "inp/import_log.h"
 
+#include <sstream>
+
 namespace hydran::inp {
+
+std::string fmt(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
+}
 
 void ImportLog::add_reason(const std::string& section, int line, const std::string& id,
                           const std::string& why) {

@@ -1,27 +1,22 @@
-// The repairs that let HYDRAN analyse what the INP network allows: parts no
-// open link feeds are left out, and parts that meet only at fixed grade
-// nodes or through PRVs are tied by closed pipes.
+#include "inp/import_repairs.h"
+
 #include <numeric>
 #include <string>
 #include <vector>
 
-#include "inp/import_steps.h"
-
 namespace hydran::inp {
 
-// Junctions that no open pipe joins to a fixed grade node (HYDRAN's
-// open-path check would stop the run) are left out with their pipes.
-void Importer::drop_unfed_junctions() {
-    std::vector<std::vector<int>> adjacent(junctions_.size());
+void drop_unfed_junctions(DraftSet& draft, ImportLog& log) {
+    std::vector<std::vector<int>> adjacent(draft.junctions.size());
     std::vector<int> frontier;
-    std::vector<char> reached(junctions_.size(), 0);
+    std::vector<char> reached(draft.junctions.size(), 0);
     auto reach = [&](int j) {
         if (j >= 0 && !reached[size_t(j)]) {
             reached[size_t(j)] = 1;
             frontier.push_back(j);
         }
     };
-    for (const Pipe& p : pipes_) {
+    for (const Pipe& p : draft.pipes) {
         if (p.dropped || p.card.type_code >= 2) continue;
         if (p.prv) {
             reach(p.end2);
@@ -38,23 +33,23 @@ void Importer::drop_unfed_junctions() {
         for (int k : adjacent[size_t(j)]) reach(k);
     }
     std::vector<std::string> dropped;
-    for (size_t j = 0; j < junctions_.size(); ++j) {
-        if (junctions_[j].dropped || reached[j]) continue;
-        junctions_[j].dropped = true;
-        dropped.push_back(junctions_[j].id.empty() ? "(added)" : junctions_[j].id);
+    for (size_t j = 0; j < draft.junctions.size(); ++j) {
+        if (draft.junctions[j].dropped || reached[j]) continue;
+        draft.junctions[j].dropped = true;
+        dropped.push_back(draft.junctions[j].id.empty() ? "(added)" : draft.junctions[j].id);
     }
     if (dropped.empty()) return;
     std::string list;
     for (size_t k = 0; k < dropped.size() && k < 20; ++k) list += " " + dropped[k];
     if (dropped.size() > 20) list += " ...";
-    note(std::to_string(dropped.size()) + " junctions that no open link joins to a reservoir or tank left out:" + list);
-    for (Pipe& p : pipes_) {
+    log.note(std::to_string(dropped.size()) + " junctions that no open link joins to a reservoir or tank left out:" + list);
+    for (Pipe& p : draft.pipes) {
         if (p.dropped) continue;
-        bool gone = (p.end1 >= 0 && junctions_[size_t(p.end1)].dropped) ||
-                    (p.end2 >= 0 && junctions_[size_t(p.end2)].dropped);
+        bool gone = (p.end1 >= 0 && draft.junctions[size_t(p.end1)].dropped) ||
+                    (p.end2 >= 0 && draft.junctions[size_t(p.end2)].dropped);
         if (!gone) continue;
         p.dropped = true;
-        if (!p.id.empty()) note(p.kind + " " + p.id + " left out with its junctions");
+        if (!p.id.empty()) log.note(p.kind + " " + p.id + " left out with its junctions");
     }
 }
 
@@ -66,8 +61,8 @@ void Importer::drop_unfed_junctions() {
 // else by a closed pipe from the network's first junction to its own first
 // junction. One pass over the pipes and one over the junctions, so a network
 // of tens of thousands of parts converts as fast as one of a single part.
-void Importer::tie_components() {
-    std::vector<int> parent(junctions_.size());
+void tie_components(const InpNetwork& net, DraftSet& draft) {
+    std::vector<int> parent(draft.junctions.size());
     std::iota(parent.begin(), parent.end(), 0);
     // Iterative, halving the path as it goes: a recursive find overflows
     // the stack on a long chain of junctions (tens of thousands).
@@ -78,19 +73,19 @@ void Importer::tie_components() {
         }
         return x;
     };
-    for (const Pipe& p : pipes_)
+    for (const Pipe& p : draft.pipes)
         if (!p.dropped && !p.prv && p.end1 >= 0 && p.end2 >= 0) parent[size_t(find(p.end1))] = find(p.end2);
     // Each part's first junction, kept at the part's root.
-    std::vector<int> first_of(junctions_.size(), -1);
-    for (size_t j = 0; j < junctions_.size(); ++j) {
-        if (junctions_[j].dropped) continue;
+    std::vector<int> first_of(draft.junctions.size(), -1);
+    for (size_t j = 0; j < draft.junctions.size(); ++j) {
+        if (draft.junctions[j].dropped) continue;
         int r = find(int(j));
         if (first_of[size_t(r)] < 0) first_of[size_t(r)] = int(j);
     }
     // The PRV that ties each part to the parts before it, kept at its root.
-    std::vector<int> prv_of(junctions_.size(), -1);
-    for (size_t k = 0; k < pipes_.size(); ++k) {
-        const Pipe& p = pipes_[k];
+    std::vector<int> prv_of(draft.junctions.size(), -1);
+    for (size_t k = 0; k < draft.pipes.size(); ++k) {
+        const Pipe& p = draft.pipes[k];
         if (p.dropped || !p.prv || p.end1 < 0 || p.end2 < 0) continue;
         int r1 = find(p.end1), r2 = find(p.end2);
         if (r1 == r2 || first_of[size_t(r1)] < 0 || first_of[size_t(r2)] < 0) continue;
@@ -98,8 +93,8 @@ void Importer::tie_components() {
         if (prv_of[size_t(later)] < 0) prv_of[size_t(later)] = int(k);
     }
     int first = -1;
-    for (size_t j = 0; j < junctions_.size(); ++j) {
-        if (junctions_[j].dropped) continue;
+    for (size_t j = 0; j < draft.junctions.size(); ++j) {
+        if (draft.junctions[j].dropped) continue;
         if (first < 0) {
             first = int(j);
             continue;
@@ -108,18 +103,18 @@ void Importer::tie_components() {
         if (first_of[size_t(r)] != int(j)) continue;
         int a = first, b = int(j);
         if (int k = prv_of[size_t(r)]; k >= 0) {
-            a = pipes_[size_t(k)].end1;
-            b = pipes_[size_t(k)].end2;
+            a = draft.pipes[size_t(k)].end1;
+            b = draft.pipes[size_t(k)].end2;
         }
         Pipe tie;
         tie.made = "closed tie between parts of the network";
         tie.end1 = a;
         tie.end2 = b;
         tie.card.type_code = 2;
-        tie.card.length = short_length();
-        tie.card.diameter = net_.options.si ? 100.0 : 4.0;
-        tie.card.roughness = short_roughness();
-        add_pipe(tie);
+        tie.card.length = short_length(net);
+        tie.card.diameter = net.options.si ? 100.0 : 4.0;
+        tie.card.roughness = short_roughness(net);
+        add_pipe(draft, tie);
     }
 }
 

@@ -33,6 +33,18 @@ void apply_status(Link& l, const std::string& word) {
     }
 }
 
+bool regulates_as_prv(const Link& l) {
+    return l.kind == LinkKind::Valve && l.valve_type == "PRV" && l.status == "ACTIVE";
+}
+
+const char* node_kind_name(NodeKind kind) {
+    return kind == NodeKind::Junction ? "junction" : kind == NodeKind::Tank ? "tank" : "reservoir";
+}
+
+const char* link_kind_name(LinkKind kind) {
+    return kind == LinkKind::Pipe ? "pipe" : kind == LinkKind::Pump ? "pump" : "valve";
+}
+
 std::string default_pattern(const InpNetwork& net) {
     if (!net.options.default_pattern.empty()) return net.options.default_pattern;
     return net.patterns.count("1") ? "1" : "";

@@ -100,6 +100,12 @@ struct InpNetwork {
 
 // A [STATUS] entry, or a control's action: OPEN, CLOSED, or a setting.
 void apply_status(Link& l, const std::string& word);
+// Whether the link is a PRV that regulates (neither fixed open nor closed).
+bool regulates_as_prv(const Link& l);
+// The kinds as the map file names them: junction, reservoir, tank; pipe,
+// pump, valve.
+const char* node_kind_name(NodeKind kind);
+const char* link_kind_name(LinkKind kind);
 
 // The pattern of a demand that names none: the [OPTIONS] one, else "1"
 // when there is such a pattern; empty for none.

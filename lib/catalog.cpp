@@ -66,6 +66,12 @@ Catalog catalog_of_card_set(const Model& m) {
     c.pipe_reversed.assign(std::size_t(c.pipes.count()), false);
     for (int k = 1; k <= m.prv_count; ++k) c.prvs.add(std::to_string(m.PrvTable.line[k]), k);
     for (int k = 1; k <= m.tank_count; ++k) c.tanks.add(std::to_string(m.TankTable.pipe[k]), k);
+    // Each fixed grade pipe is a fixed grade node of its own.
+    for (int p = 1; p <= m.pipe_count; ++p)
+        if (has_fixed_grade_end(m, p) && tank_at_pipe(m, p) == 0 && prv_at_pipe(m, p) == 0) {
+            c.reservoirs.add(std::to_string(m.PipeTable.number[p]), p);
+            c.reservoir_pipes.push_back({p});
+        }
     index_rows(m, c);
     return c;
 }
@@ -113,6 +119,12 @@ Catalog catalog_of_import(const Model& m, const std::vector<inp::MapRow>& map, c
             if (has_fixed_grade_end(m, p) && std::find(pipes.begin(), pipes.end(), p) == pipes.end()) pipes.push_back(p);
         }
     }
+    for (const inp::MapRow* row : grade_rows)
+        if (row->kind == "reservoir" && c.reservoirs.find(row->id) < 0) {
+            const std::vector<int>& pipes = c.grade_nodes[row->id];
+            c.reservoirs.add(row->id, pipes.front());
+            c.reservoir_pipes.push_back(pipes);
+        }
     index_rows(m, c);
     return c;
 }

@@ -36,6 +36,11 @@ struct Catalog {
     std::vector<int> prv_of_pipe;
     // Reservoirs and tanks standing as fixed grades: id -> pipe rows.
     std::unordered_map<std::string, std::vector<int>> grade_nodes;
+    // The fixed grades that are neither a tank nor a PRV's: an INP file's
+    // reservoirs (rows: the first pipe that joins each), or a card set's
+    // fixed grade pipes; and the pipe rows that hold each one's grade.
+    ElementList reservoirs;
+    std::vector<std::vector<int>> reservoir_pipes;
 };
 
 // The elements of a card set, by their numbers.

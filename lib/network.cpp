@@ -2,6 +2,7 @@
 // two ways of running (the whole run sequence, or the fast path of repeated
 // steady solutions).
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -91,6 +92,8 @@ struct Network::State {
     std::vector<std::string> notes;
     Catalog catalog;
     std::vector<Change> changes;
+    // Demand windows added so far: each one's change has a key of its own.
+    int windows_added = 0;
     // The data set after its topology, every change applied.
     std::unique_ptr<Model> base;
     // The data set as read, before any change and before its topology:
@@ -118,7 +121,7 @@ struct Network::State {
     State() = default;
     State(const State& o)
         : cards(o.cards), name(o.name), unbounded_records(o.unbounded_records), notes(o.notes), catalog(o.catalog),
-          changes(o.changes),
+          changes(o.changes), windows_added(o.windows_added),
           base(o.base ? std::make_unique<Model>(*o.base) : nullptr), parsed(o.parsed),
           topology_stale(o.topology_stale) {}
 
@@ -311,6 +314,7 @@ int Network::pipe_count() const { return state().catalog.pipes.count(); }
 int Network::tank_count() const { return state().catalog.tanks.count(); }
 int Network::pump_count() const { return state().catalog.pumps.count(); }
 int Network::prv_count() const { return state().catalog.prvs.count(); }
+int Network::reservoir_count() const { return state().catalog.reservoirs.count(); }
 
 namespace {
 
@@ -326,6 +330,7 @@ std::string Network::pipe_id(int i) const { return id_at(state().catalog.pipes, 
 std::string Network::tank_id(int i) const { return id_at(state().catalog.tanks, i, "tank"); }
 std::string Network::pump_id(int i) const { return id_at(state().catalog.pumps, i, "pump"); }
 std::string Network::prv_id(int i) const { return id_at(state().catalog.prvs, i, "PRV"); }
+std::string Network::reservoir_id(int i) const { return id_at(state().catalog.reservoirs, i, "reservoir"); }
 int Network::junction_number(int i) const {
     return state().base->JunctionTable.number[row_by_index(state().catalog.junctions, i, "junction")];
 }
@@ -354,6 +359,9 @@ int Network::pipe_index(std::string_view id) const { return index_by_id(state().
 int Network::tank_index(std::string_view id) const { return index_by_id(state().catalog.tanks, id, "tank"); }
 int Network::pump_index(std::string_view id) const { return index_by_id(state().catalog.pumps, id, "pump"); }
 int Network::prv_index(std::string_view id) const { return index_by_id(state().catalog.prvs, id, "PRV"); }
+int Network::reservoir_index(std::string_view id) const {
+    return index_by_id(state().catalog.reservoirs, id, "reservoir");
+}
 
 // ---- elements: each value by index, the id forms through the index
 
@@ -370,6 +378,7 @@ HYDRAN_BY_ID(double, pipe_roughness, pipe)
 HYDRAN_BY_ID(double, pipe_minor_loss, pipe)
 HYDRAN_BY_ID(double, prv_setting, prv)
 HYDRAN_BY_ID(double, tank_level, tank)
+HYDRAN_BY_ID(double, reservoir_grade, reservoir)
 #undef HYDRAN_BY_ID
 
 double Network::junction_demand(int i) const {
@@ -466,6 +475,19 @@ void Network::set_fixed_grade(int i, double grade) {
     });
 }
 
+double Network::reservoir_grade(int i) const {
+    return state().base->PipeTable.fixed_grade[row_by_index(state().catalog.reservoirs, i, "reservoir")];
+}
+void Network::set_reservoir_grade(int i, double grade) {
+    row_by_index(state().catalog.reservoirs, i, "reservoir");
+    // The same changes as set_fixed_grade's, so that the two replace each other.
+    for (int p : state().catalog.reservoir_pipes[std::size_t(i)])
+        state().change("grade " + std::to_string(p), [p, grade](Model& m, FileUnits&) {
+            lib::change_fixed_grade(m, p, grade);
+            return false;
+        });
+}
+
 PumpData Network::pump(std::string_view id) const { return pump(pump_index(id)); }
 PumpData Network::pump(int i) const {
     return lib::pump_data(*state().base, row_by_index(state().catalog.pumps, i, "pump"));
@@ -498,6 +520,36 @@ void Network::set_tank_level(int i, double level) {
     const int k = row_by_index(state().catalog.tanks, i, "tank");
     state().change("tank " + std::to_string(k),
                    [k, level](Model& m, FileUnits&) { return lib::change_tank_level(m, k, level); });
+}
+
+// ---- changes over a time window
+
+void Network::add_demand_window(std::string_view id, double extra, double from, double to) {
+    add_demand_window(junction_index(id), extra, from, to);
+}
+
+void Network::add_demand_window(int i, double extra, double from, double to) {
+    State& s = state();
+    const int j = row_by_index(s.catalog.junctions, i, "junction");
+    if (!is_eps()) throw Error("a demand over a time window needs an extended period simulation");
+    if (!std::isfinite(from) || !std::isfinite(to) || !(from >= 0) || !(to > from))
+        throw Error("a time window runs from a time of 0 or later to a later time");
+    const float stored = -static_cast<float>(extra / s.base->flow_factor);
+    if (!std::isfinite(extra) || !std::isfinite(stored)) throw Error("the demand must be a finite number");
+    const Model::DemandWindow window{j, stored, from / 3600.0, to / 3600.0};
+    // Each window is a change of its own: windows add up.
+    s.change("window " + std::to_string(s.windows_added++),
+             [window](Model& m, FileUnits&) {
+                 m.demand_windows.push_back(window);
+                 return false;
+             });
+}
+
+void Network::clear_demand_windows() {
+    State& s = state();
+    std::erase_if(s.changes, [](const Change& c) { return c.key.rfind("window ", 0) == 0; });
+    s.base->demand_windows.clear();
+    s.matrix_changed = s.matrix_changed_since_reference = true;
 }
 
 // ---- running

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "network/card_layouts.h"
 #include "network/format_limits.h"
@@ -232,6 +233,19 @@ struct Model {
     // pressure) and reported, and the run goes on (columns 41-45, blank in
     // older files: the run ends on the separation).
     int32_t cut_off_goes_on = 0;
+
+    // ---- demands raised over a time window of an EPS, by a caller that
+    // runs the data set in memory (no record gives them): each adds
+    // `extra` (stored as a demand is, a withdrawal negative) to its
+    // junction's demand in every solution from `from` up to, not including,
+    // `to` (hours), and the steps of the analysis end at both times, as at
+    // the time of a change set.
+    struct DemandWindow {
+        int32_t junction = 0;
+        float extra = 0;
+        double from = 0, to = 0;
+    };
+    std::vector<DemandWindow> demand_windows;
 
     // ---- simulation record (the one read last)
     float next_change_time = 0, next_change_code = 0;

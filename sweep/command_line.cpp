@@ -31,6 +31,9 @@ const char* sweep_usage_text() {
            "options:\n"
            "  --out FILE          the CSV file (default: standard output)\n"
            "  --junctions A,B,..  fire flow at these junctions only (ids)\n"
+           "  --window T0,T1      fire flow from hour T0 to hour T1 of the network's EPS\n"
+           "                      (an INP file's own); each row over the solutions in\n"
+           "                      that window, with the column lowest_time (hours)\n"
            "  --pipes A,B,..      close these pipes only (ids)\n"
            "  --pressure P        count the junctions below P (psi or kg/cm2;\n"
            "                      default 20 psi, 1.4 kg/cm2)\n"
@@ -47,6 +50,7 @@ struct Arguments {
     SweepKind kind = SweepKind::FireFlow;
     std::string network, out;
     std::optional<double> flow;
+    std::optional<Window> window;  // hours, as given
     std::vector<std::string> ids;
     double pressure = Row::none;
     int workers = 0;
@@ -92,6 +96,14 @@ std::string parse(int argc, const char* const* argv, Arguments& a) {
         } else if (arg == "--junctions" || arg == "--pipes") {
             if (!value(v)) return arg + " needs a list of ids";
             a.ids = split_ids(v);
+        } else if (arg == "--window") {
+            if (!value(v)) return "--window needs two hours, T0,T1";
+            const std::vector<std::string> times = split_ids(v);
+            Window w;
+            if (times.size() != 2 || !parse_number(times[0], w.from) || !parse_number(times[1], w.to))
+                return "--window needs two hours, T0,T1";
+            if (!(w.from >= 0) || !(w.to > w.from)) return "--window needs 0 <= T0 < T1";
+            a.window = w;
         } else if (arg == "--pressure") {
             if (!value(v) || !parse_number(v, a.pressure)) return "--pressure needs a number";
         } else if (arg == "--workers") {
@@ -114,6 +126,7 @@ std::string parse(int argc, const char* const* argv, Arguments& a) {
     a.network = plain[1];
     if (a.kind == SweepKind::FireFlow && !a.flow) return "fire-flow needs --flow";
     if (a.kind == SweepKind::Criticality && a.flow) return "--flow is for fire-flow";
+    if (a.kind == SweepKind::Criticality && a.window) return "--window is for fire-flow";
     return {};
 }
 
@@ -197,7 +210,10 @@ int run_command_line(int argc, const char* const* argv, std::FILE* out, std::FIL
         return 2;
     }
     try {
-        const Network net = ends_with_inp(a.network) ? Network::from_inp_file(a.network)
+        // A window is a time of the INP file's EPS, which the network is then.
+        InpOptions inp;
+        inp.eps = a.window.has_value();
+        const Network net = ends_with_inp(a.network) ? Network::from_inp_file(a.network, inp)
                                                      : Network::from_card_file(a.network);
         for (const std::string& note : net.load_notes())
             std::fprintf(err, "hydran-sweep: %s: %s\n", a.network.c_str(), note.c_str());
@@ -206,9 +222,11 @@ int run_command_line(int argc, const char* const* argv, std::FILE* out, std::FIL
         options.workers = a.workers;
         Progress progress(err, !a.quiet);
         options.progress = [&progress](std::size_t done, std::size_t total) { progress(done, total); };
-        const std::vector<Row> rows = a.kind == SweepKind::FireFlow ? fire_flow(net, *a.flow, a.ids, options)
-                                                                    : criticality(net, a.ids, options);
-        const std::string text = csv_text(rows, a.kind);
+        std::vector<Row> rows;
+        if (a.kind == SweepKind::Criticality) rows = criticality(net, a.ids, options);
+        else if (!a.window) rows = fire_flow(net, *a.flow, a.ids, options);
+        else rows = fire_flow(net, *a.flow, a.ids, Window{a.window->from * 3600.0, a.window->to * 3600.0}, options);
+        const std::string text = csv_text(rows, a.kind, a.window.has_value());
         if (a.out.empty()) {
             if (std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fflush(out) != 0) {
                 std::fprintf(err, "hydran-sweep: cannot write standard output: %s\n", std::strerror(errno));

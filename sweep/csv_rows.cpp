@@ -33,11 +33,12 @@ void put_text(std::string& out, const std::string& text) {
 
 }  // namespace
 
-std::string csv_text(const std::vector<Row>& rows, SweepKind kind) {
+std::string csv_text(const std::vector<Row>& rows, SweepKind kind, bool over_window) {
     const bool fire = kind == SweepKind::FireFlow;
     std::string out = kind == SweepKind::Criticality ? "pipe" : fire ? "junction" : "scenario";
     if (fire) out += ",residual_pressure";
-    out += ",lowest_pressure,lowest_node,below,cut_off,demand_not_served,error\n";
+    out += over_window ? ",lowest_pressure,lowest_node,lowest_time,below,cut_off,demand_not_served,error\n"
+                       : ",lowest_pressure,lowest_node,below,cut_off,demand_not_served,error\n";
     for (const Row& row : rows) {
         put_text(out, row.id);
         if (fire) {
@@ -48,6 +49,10 @@ std::string csv_text(const std::vector<Row>& rows, SweepKind kind) {
         put_number(out, row.lowest_pressure);
         out += ',';
         put_text(out, row.lowest_node);
+        if (over_window) {
+            out += ',';
+            put_number(out, row.lowest_time / 3600.0);
+        }
         out += ',' + std::to_string(row.below) + ',' + std::to_string(row.cut_off) + ',';
         put_number(out, row.demand_not_served);
         out += ',';

@@ -14,6 +14,8 @@ namespace hydran::sweep {
 
 enum class SweepKind { FireFlow, Criticality, Scenarios };
 
-std::string csv_text(const std::vector<Row>& rows, SweepKind kind);
+// `over_window`: the rows of a sweep over a time window, with the column
+// lowest_time (hours, as the window is given on the command line).
+std::string csv_text(const std::vector<Row>& rows, SweepKind kind, bool over_window = false);
 
 }  // namespace hydran::sweep

@@ -83,4 +83,57 @@ void measure_pressures(const Network& net, const SteadySolution& solution, const
     if (!solution.converged) row.error = "the solution did not reach the accuracy limit";
 }
 
+namespace {
+
+// Two times closer than this (seconds) are the same time, as the run's own
+// clock takes them (0.00002 h).
+constexpr double SAME_TIME_SECONDS = 0.072;
+
+bool within(const Window& window, double time) {
+    return window.from - time <= SAME_TIME_SECONDS && window.to - time > SAME_TIME_SECONDS;
+}
+
+}  // namespace
+
+void measure_window(const Network& net, const Results& results, const Window& window, double limit,
+                    int residual_at, Row& row) {
+    const std::size_t junctions = static_cast<std::size_t>(net.junction_count());
+    std::vector<char> below(junctions, 0), cut_off(junctions, 0);
+    bool any = false, all_converged = true;
+    row.trials = 0;
+    for (std::size_t t = 0; t < results.times.size(); ++t) {
+        if (!within(window, results.times[t])) continue;
+        any = true;
+        row.trials += results.trials[t];
+        if (!results.converged[t]) all_converged = false;
+        for (std::size_t j = 0; j < junctions; ++j) {
+            const double p = results.junction_pressure.at(t, j);
+            // No grade: left out of the solution, cut off by closed lines.
+            if (std::isnan(results.junction_head.at(t, j))) {
+                cut_off[j] = 1;
+                continue;
+            }
+            if (std::isnan(p)) continue;
+            if (p < limit) below[j] = 1;
+            if (std::isnan(row.lowest_pressure) || p < row.lowest_pressure) {
+                row.lowest_pressure = p;
+                row.lowest_node = net.junction_id(static_cast<int>(j));
+                row.lowest_time = results.times[t];
+            }
+            if (static_cast<int>(j) == residual_at && !(p >= row.residual_pressure)) row.residual_pressure = p;
+        }
+    }
+    row.below = row.cut_off = 0;
+    row.demand_not_served = 0;
+    for (std::size_t j = 0; j < junctions; ++j) {
+        row.below += below[j];
+        if (cut_off[j]) {
+            ++row.cut_off;
+            row.demand_not_served += net.junction_demand(static_cast<int>(j));
+        }
+    }
+    if (!any) row.error = "no solution of the run falls within the time window";
+    else if (!all_converged) row.error = "a solution within the time window did not reach the accuracy limit";
+}
+
 }  // namespace hydran::sweep

@@ -1,5 +1,6 @@
 // Scenario sweeps over one network: each scenario is the network with a
-// few changes, solved steady at time 0 and reduced to one row of numbers.
+// few changes, solved steady at time 0 (or run over a window of its EPS)
+// and reduced to one row of numbers.
 // The scenarios run on several threads, each with its own copy of the
 // network, and the rows come back in the order the scenarios were given,
 // every row equal to solving that scenario alone.
@@ -45,6 +46,7 @@ struct Row {
     double residual_pressure = none;   // fire flow: at the junction that draws it
     double lowest_pressure = none;     // among the junctions still fed
     std::string lowest_node;           // where
+    double lowest_time = none;         // and when (seconds): sweeps over a time window
     int below = 0;                     // junctions below the pressure limit
     int cut_off = 0;                   // junctions without an open path to a fixed grade
     double demand_not_served = 0;      // the demand of those junctions
@@ -67,6 +69,22 @@ struct Options {
 // `flow` more (in the network's flow unit).
 std::vector<Row> fire_flow(const Network& net, double flow, const std::vector<std::string>& junctions,
                            const Options& options = {});
+// A time window of an extended period simulation, seconds from its start:
+// the solutions from `from` up to, not including, `to`.
+struct Window {
+    double from = 0, to = 0;
+};
+
+// The same over a window of the network's EPS: each junction in turn draws
+// `flow` more from window.from to window.to (Network::add_demand_window) in
+// a run of the whole EPS (cut-off junctions left out), and its row is taken
+// over the solutions within the window: the junction's lowest pressure
+// there, the network's lowest pressure and where and when, the junctions
+// below the limit at any of them, those cut off at any of them, and the
+// trials of them all. Error for a network that is no EPS or a window that
+// is not 0 <= from < to.
+std::vector<Row> fire_flow(const Network& net, double flow, const std::vector<std::string>& junctions,
+                           const Window& window, const Options& options = {});
 // Each pipe of `pipes` (every pipe when empty) in turn closed.
 std::vector<Row> criticality(const Network& net, const std::vector<std::string>& pipes,
                              const Options& options = {});

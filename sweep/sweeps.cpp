@@ -48,7 +48,40 @@ Row solve_scenario(Network& net, const Scenario& scenario, SteadyStart start, do
     return row;
 }
 
+// One fire flow over a time window, on a copy of a worker's network (the
+// window cannot be taken back alone, and a whole run costs far more than
+// the copy): the run of the whole EPS, measured within the window.
+Row run_window_scenario(const Network& net, int junction, double flow, const Window& window, double limit) {
+    Row row;
+    Network lone = net;
+    lone.add_demand_window(junction, flow, window.from, window.to);
+    try {
+        RunOptions run;
+        run.eps = true;
+        measure_window(lone, lone.run(run), window, limit, junction, row);
+    } catch (const Error& e) {
+        row.error = e.what();
+    }
+    return row;
+}
+
 }  // namespace
+
+std::vector<Row> fire_flow(const Network& net, double flow, const std::vector<std::string>& junctions,
+                           const Window& window, const Options& options) {
+    const std::vector<std::string> ids = junctions.empty() ? every_junction(net) : junctions;
+    const double limit = pressure_limit(net, options);
+    // A window the network cannot take is the sweep's error, not each row's.
+    if (net.junction_count() > 0) {
+        Network checked = net;
+        checked.add_demand_window(0, flow, window.from, window.to);
+    }
+    std::vector<Row> rows = run_scenarios(net, ids.size(), options, [&](Network& copy, std::size_t i, SteadyStart) {
+        return run_window_scenario(copy, copy.junction_index(ids[i]), flow, window, limit);
+    });
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].id = ids[i];
+    return rows;
+}
 
 std::vector<Row> fire_flow(const Network& net, double flow, const std::vector<std::string>& junctions,
                            const Options& options) {

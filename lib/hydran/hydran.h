@@ -215,11 +215,17 @@ public:
     int tank_count() const;
     int pump_count() const;
     int prv_count() const;
+    // Reservoirs: the fixed grades that are neither a tank nor a PRV's, an
+    // INP file's reservoirs (a steady import's tanks are tanks, not these),
+    // or a card set's pipes with an end at a point of known grade, each
+    // its own fixed grade node (id: the pipe's number).
+    int reservoir_count() const;
     std::string junction_id(int index) const;
     std::string pipe_id(int index) const;
     std::string tank_id(int index) const;  // the tank (INP) or its pipe (card set)
     std::string pump_id(int index) const;  // the pump (INP) or its pipe (card set)
     std::string prv_id(int index) const;   // the valve (INP) or its pipe (card set)
+    std::string reservoir_id(int index) const;  // the reservoir (INP) or its pipe (card set)
     // The number the report gives a junction or pipe (its card number),
     // and whether a pipe of the card set runs against its INP link (the
     // library gives flows, velocities and head losses in the INP link's
@@ -236,6 +242,7 @@ public:
     int tank_index(std::string_view id) const;
     int pump_index(std::string_view id) const;
     int prv_index(std::string_view id) const;
+    int reservoir_index(std::string_view id) const;
 
     // ---- reading and changing elements (by id or index; Error when none)
     double junction_demand(std::string_view id) const;
@@ -276,6 +283,13 @@ public:
     void set_fixed_grade(std::string_view id, double grade);
     void set_fixed_grade(int pipe_index, double grade);
 
+    // A reservoir's grade (its head; the same as fixed_grade of its id and
+    // of every pipe that joins it, which it sets).
+    double reservoir_grade(std::string_view id) const;
+    double reservoir_grade(int index) const;
+    void set_reservoir_grade(std::string_view id, double grade);
+    void set_reservoir_grade(int index, double grade);
+
     PumpData pump(std::string_view id) const;
     PumpData pump(int index) const;
     void set_pump(std::string_view id, const PumpData& data);
@@ -290,6 +304,20 @@ public:
     double tank_level(int index) const;
     void set_tank_level(std::string_view id, double level);
     void set_tank_level(int index, double level);
+
+    // ---- changes over a time window of an EPS
+    // The junction draws `extra` more (flow unit) in every solution of the
+    // EPS from `from` up to, not including, `to` (seconds), as a change set
+    // at `from` that raises its demand and one at `to` that puts it back
+    // would: the steps of the run end at both times, and a solution at
+    // `from` already draws it. It adds to whatever the data set's own
+    // demands and change sets give the junction then; windows add up. Error
+    // (and nothing changed) when the data set is no EPS, for times not
+    // 0 <= from < to, or an extra that is not a finite number.
+    void add_demand_window(std::string_view id, double extra, double from, double to);
+    void add_demand_window(int index, double extra, double from, double to);
+    // Removes every demand window.
+    void clear_demand_windows();
 
     // Junctions that closed lines cut off from every fixed grade node: left
     // out of the solution, their demands not supplied and their grades and

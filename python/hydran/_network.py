@@ -86,8 +86,8 @@ class Network:
     (CFS, GPM or MGD); SI data sets metres, millimetres, kg/cm^2 and CMD
     (cubic metres a day). Times are in seconds.
 
-    Elements: ``junctions``, ``pipes``, ``tanks``, ``pumps`` and ``prvs``,
-    each a mapping from id to element. An INP network's ids are its own; a
+    Elements: ``junctions``, ``pipes``, ``reservoirs``, ``tanks``, ``pumps``
+    and ``prvs``, each a mapping from id to element. An INP network's ids are its own; a
     card set's are its numbers ("12"). The elements an INP import adds to
     represent the network in card images (a tank's own junction and its
     zero-length pipe, closed ties between parts) are not among them, and
@@ -118,8 +118,9 @@ class Network:
         self._indexes = indexes or _indexes(self._core)
         views = {kind: Elements(self, element_class, self._indexes[kind])
                  for kind, element_class in (("junction", Junction), ("pipe", Pipe), ("tank", Tank),
-                                             ("pump", Pump), ("prv", Prv))}
+                                             ("pump", Pump), ("prv", Prv), ("reservoir", Reservoir))}
         self.junctions, self.pipes = views["junction"], views["pipe"]
+        self.reservoirs = views["reservoir"]
         self.pumps, self.prvs = views["pump"], views["prv"]
         if self._source.kind == "cards":
             self._tank_view = views["tank"]
@@ -237,11 +238,39 @@ class Network:
                 # The steady state holds an INP tank as a fixed grade.
                 self._eps()
                 self._core.set_grade_of(element_id, value)
+            elif name == "demand_window" and self._source.kind == "inp":
+                # A time of an INP file is one of its EPS alone.
+                core = self._eps()
+                _set(core, _index_of(self._eps_indexes, kind, element_id), name, value)
+                self._changes.append((kind, element_id, name, value))
+                return
             else:
                 _set(self._core, _index_of(self._indexes, kind, element_id), name, value)
             if self._eps_core is not None:
                 _set(self._eps_core, _index_of(self._eps_indexes, kind, element_id), name, value)
             self._changes.append((kind, element_id, name, value))
+
+    def add_demand_window(self, junction, extra, window):
+        """Junction ``junction`` (an id) draws ``extra`` more (flow unit) in
+        every solution of the extended period simulation from t0 up to, not
+        including, t1 (``window`` = (t0, t1), seconds), as change sets at t0
+        and t1 would raise its demand and put it back: the steps of
+        ``run(eps=True)`` end at both times. It adds to the demand the data
+        give the junction at each time; windows add up. An INP file's window
+        is one of its EPS (the steady state at ``read``'s time does not draw
+        it). Raises ``hydran.Error`` for a card set that is no EPS, or a
+        window that is not 0 <= t0 < t1.
+        """
+        t0, t1 = (float(t) for t in window)
+        self._apply("junction", str(junction), "demand_window", (float(extra), t0, t1))
+
+    def clear_demand_windows(self):
+        """Removes every window that ``add_demand_window`` added."""
+        with self._lock:
+            for core in (self._core, self._eps_core):
+                if core is not None:
+                    core.clear_demand_windows()
+            self._changes = [c for c in self._changes if c[2] != "demand_window"]
 
     def copy(self):
         """An independent copy of the network with its changes."""
@@ -274,7 +303,7 @@ class Network:
 def _indexes(core):
     """{kind: {id: index}} of a library network."""
     ids = {"junction": core.junction_ids, "pipe": core.pipe_ids, "tank": core.tank_ids,
-           "pump": core.pump_ids, "prv": core.prv_ids}
+           "pump": core.pump_ids, "prv": core.prv_ids, "reservoir": core.reservoir_ids}
     return {kind: {element_id: i for i, element_id in enumerate(get())} for kind, get in ids.items()}
 
 
@@ -288,6 +317,8 @@ def _index_of(indexes, kind, element_id):
 def _set(core, index, name, value):
     if name == "pump":
         core.set_pump(index, *value)
+    elif name == "demand_window":
+        core.add_demand_window(index, *value)
     else:
         getattr(core, "set_" + name)(index, value)
 
@@ -411,6 +442,17 @@ class Tank(_Element):
 
     kind = "tank"
     level = _value("tank_level", "The tank's water surface elevation at the start, ft or m.")
+
+
+class Reservoir(_Element):
+    """A reservoir, a point of known grade: its ``grade``, read and set. An
+    INP file's reservoirs by their ids (its tanks are ``tanks``); a card
+    set's fixed grade pipes that hold no tank, each a fixed grade node of
+    its own, by the pipe's number."""
+
+    kind = "reservoir"
+    grade = _value("reservoir_grade", "The reservoir's grade (its water surface, the head), ft or m; setting it "
+                                      "sets the fixed grade of every pipe that joins it.")
 
 
 class Prv(_Element):

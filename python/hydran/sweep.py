@@ -1,6 +1,8 @@
 """Scenario sweeps over one network: the fire flow available at every
 hydrant, the pressure left when each pipe is closed (criticality), or any
-list of scenarios, each solved steady at time 0 and reduced to one row.
+list of scenarios, each solved steady at time 0 and reduced to one row (a
+fire flow may also be run over a window of the extended period simulation,
+``window=(t0, t1)`` in seconds).
 
     import hydran, hydran.sweep
     net = hydran.read("Net3.inp")
@@ -41,6 +43,9 @@ __all__ = ["fire_flow", "criticality", "run_many", "MEASURES"]
 
 # Columns of the rows, as hydran-sweep's CSV has them.
 _COLUMNS = ("residual_pressure", "lowest_pressure", "lowest_node", "below", "cut_off", "demand_not_served", "error")
+# Those of a fire flow over a time window: the time of the lowest pressure too.
+_WINDOW_COLUMNS = ("residual_pressure", "lowest_pressure", "lowest_node", "lowest_time", "below", "cut_off",
+                   "demand_not_served", "error")
 
 # (kind, attribute) of a change -> the sweep core's name of that change.
 _CHANGES = {
@@ -64,11 +69,11 @@ MEASURES = {
 }
 
 
-def fire_flow(net, flow, nodes=None, *, pressure_limit=None, workers=None, client=None, progress=None,
+def fire_flow(net, flow, nodes=None, *, window=None, pressure_limit=None, workers=None, client=None, progress=None,
               chunk_size=None):
     """Each junction of ``nodes`` (default: every junction) in turn draws
     ``flow`` more (in the network's flow unit) in a steady solution at
-    time 0.
+    time 0, or over a time window of the extended period simulation.
 
     Per junction (the index, in the order asked): ``residual_pressure`` at
     that junction, ``lowest_pressure`` in the network and ``lowest_node``
@@ -77,11 +82,32 @@ def fire_flow(net, flow, nodes=None, *, pressure_limit=None, workers=None, clien
     and ``demand_not_served`` (flow unit; junctions without an open path to
     a fixed grade node), ``error``.
 
+    window
+        (t0, t1), seconds: the junction draws ``flow`` more from t0 up to,
+        not including, t1 in a run of the whole EPS (``run(eps=True)``: an
+        INP file's own EPS, or a card set's; ``Network.add_demand_window``
+        makes the same change), and its row is taken over the solutions
+        within the window: ``residual_pressure`` is the junction's lowest
+        pressure there, ``lowest_pressure`` the network's lowest, with
+        ``lowest_node`` and ``lowest_time`` (seconds) where and when,
+        ``below`` and ``cut_off`` count the junctions below the limit or
+        cut off at any of them. ``hydran.Error`` for a card set that is no
+        EPS or a window that is not 0 <= t0 < t1.
+
     """
     _check(net)
     nodes = _ids(net.junctions, nodes)
-    rows = _sweep(net, "fire_flow", nodes, (float(flow),), pressure_limit, workers, client, progress, chunk_size)
-    return _frame(rows, "junction", _COLUMNS)
+    if window is None:
+        rows = _sweep(net, "fire_flow", nodes, (float(flow),), pressure_limit, workers, client, progress,
+                      chunk_size)
+        return _frame(rows, "junction", _COLUMNS)
+    try:
+        t0, t1 = (float(t) for t in window)
+    except (TypeError, ValueError):
+        raise ValueError("a window is (t0, t1), two times in seconds, not %r" % (window,)) from None
+    rows = _sweep(net, "fire_flow_window", nodes, (float(flow), t0, t1), pressure_limit, workers, client, progress,
+                  chunk_size)
+    return _frame(rows, "junction", _WINDOW_COLUMNS)
 
 
 def criticality(net, pipes=None, *, pressure_limit=None, workers=None, client=None, progress=None,
@@ -213,7 +239,15 @@ def _limit(pressure_limit):
     return math.nan if pressure_limit is None else float(pressure_limit)
 
 
+def _core_for(net, kind):
+    """The library network a sweep runs on: over a window, the EPS."""
+    return net._eps() if kind == "fire_flow_window" and net._source.kind == "inp" else net._core
+
+
 def _run_core(core, kind, items, args, pressure_limit, workers, progress):
+    if kind == "fire_flow_window":
+        return _hydran.sweep_fire_flow_window(core, args[0], items, args[1], args[2], pressure_limit, workers,
+                                              progress)
     if kind == "fire_flow":
         return _hydran.sweep_fire_flow(core, args[0], items, pressure_limit, workers, progress)
     if kind == "criticality":
@@ -224,7 +258,7 @@ def _run_core(core, kind, items, args, pressure_limit, workers, progress):
 def _run_chunk(net, kind, items, args, pressure_limit):
     """One chunk of a sweep on a Dask worker, as a frame: one thread, since
     the worker runs as many chunks at once as it has threads."""
-    rows = _run_core(net._core, kind, items, args, pressure_limit, 1, None)
+    rows = _run_core(_core_for(net, kind), kind, items, args, pressure_limit, 1, None)
     return pd.DataFrame.from_records(rows, columns=list(_hydran.SWEEP_ROW))
 
 
@@ -238,7 +272,7 @@ def _sweep(net, kind, items, args, pressure_limit, workers, client, progress, ch
     bar = _progress_bar(progress, len(items))
     try:
         update = None if bar is None else _updater(bar)
-        return _run_core(net._core, kind, items, args, limit, _workers(workers), update)
+        return _run_core(_core_for(net, kind), kind, items, args, limit, _workers(workers), update)
     finally:
         if bar is not None:
             bar.close()

@@ -101,6 +101,7 @@ void bind_network(py::module_& m) {
     HYDRAN_GETTER(tank_count);
     HYDRAN_GETTER(pump_count);
     HYDRAN_GETTER(prv_count);
+    HYDRAN_GETTER(reservoir_count);
 #undef HYDRAN_GETTER
     c.def("title", [](const LockedNetwork& n) {
         return py::bytes(with_lock(n, [](Network& net) { return net.title(); }));
@@ -119,6 +120,8 @@ void bind_network(py::module_& m) {
     c.def("tank_ids", [](const LockedNetwork& n) { return ids(n, &Network::tank_count, &Network::tank_id); });
     c.def("pump_ids", [](const LockedNetwork& n) { return ids(n, &Network::pump_count, &Network::pump_id); });
     c.def("prv_ids", [](const LockedNetwork& n) { return ids(n, &Network::prv_count, &Network::prv_id); });
+    c.def("reservoir_ids",
+          [](const LockedNetwork& n) { return ids(n, &Network::reservoir_count, &Network::reservoir_id); });
 
     bind_value<double>(c, "junction_demand", &Network::junction_demand, &Network::set_junction_demand, "");
     bind_value<double>(c, "junction_elevation", &Network::junction_elevation, &Network::set_junction_elevation, "");
@@ -129,6 +132,7 @@ void bind_network(py::module_& m) {
     bind_value<double>(c, "fixed_grade", &Network::fixed_grade, &Network::set_fixed_grade, "By pipe index.");
     bind_value<double>(c, "prv_setting", &Network::prv_setting, &Network::set_prv_setting, "");
     bind_value<double>(c, "tank_level", &Network::tank_level, &Network::set_tank_level, "");
+    bind_value<double>(c, "reservoir_grade", &Network::reservoir_grade, &Network::set_reservoir_grade, "");
 
     c.def("get_grade_of", [](const LockedNetwork& n, const std::string& id) {
         return with_lock(n, [&](Network& net) { return net.fixed_grade(id); });
@@ -171,6 +175,20 @@ void bind_network(py::module_& m) {
             return 0;
         });
     }, py::arg("index"), py::arg("power"), py::arg("head"), py::arg("flow"));
+
+    c.def("add_demand_window", [](LockedNetwork& n, int i, double extra, double from, double to) {
+        with_lock(n, [&](Network& net) {
+            net.add_demand_window(i, extra, from, to);
+            return 0;
+        });
+    }, py::arg("index"), py::arg("extra"), py::arg("from"), py::arg("to"),
+          "Junction i draws `extra` more in the EPS's solutions from `from` up to `to` (seconds).");
+    c.def("clear_demand_windows", [](LockedNetwork& n) {
+        with_lock(n, [](Network& net) {
+            net.clear_demand_windows();
+            return 0;
+        });
+    }, "Removes every demand window.");
 
     c.def("run", [](const LockedNetwork& n, bool eps, bool report) {
         RunOptions o;

@@ -66,16 +66,16 @@ sweep::Options options_from(double pressure_limit, int workers, const py::object
 py::list rows_to_list(const std::vector<sweep::Row>& rows) {
     py::list out;
     for (const sweep::Row& r : rows)
-        out.append(py::make_tuple(r.id, r.residual_pressure, r.lowest_pressure, r.lowest_node, r.below, r.cut_off,
-                                  r.demand_not_served, r.trials, r.error));
+        out.append(py::make_tuple(r.id, r.residual_pressure, r.lowest_pressure, r.lowest_node, r.lowest_time, r.below,
+                                  r.cut_off, r.demand_not_served, r.trials, r.error));
     return out;
 }
 
 }  // namespace
 
 void bind_sweep(py::module_& m) {
-    m.attr("SWEEP_ROW") = py::make_tuple("id", "residual_pressure", "lowest_pressure", "lowest_node", "below",
-                                         "cut_off", "demand_not_served", "trials", "error");
+    m.attr("SWEEP_ROW") = py::make_tuple("id", "residual_pressure", "lowest_pressure", "lowest_node", "lowest_time",
+                                         "below", "cut_off", "demand_not_served", "trials", "error");
     m.def("sweep_fire_flow",
           [](const LockedNetwork& net, double flow, const std::vector<std::string>& junctions,
                        double pressure_limit, int workers, const py::object& progress) {
@@ -84,6 +84,17 @@ void bind_sweep(py::module_& m) {
           },
           py::arg("net"), py::arg("flow"), py::arg("junctions"), py::arg("pressure_limit"), py::arg("workers"),
           py::arg("progress"), "Fire flow rows (tuples of SWEEP_ROW), each junction of `junctions` in turn.");
+    m.def("sweep_fire_flow_window",
+          [](const LockedNetwork& net, double flow, const std::vector<std::string>& junctions, double from, double to,
+             double pressure_limit, int workers, const py::object& progress) {
+              const sweep::Options o = options_from(pressure_limit, workers, progress);
+              const sweep::Window w{from, to};
+              return rows_to_list(
+                  without_gil(net, [&](Network& n) { return sweep::fire_flow(n, flow, junctions, w, o); }));
+          },
+          py::arg("net"), py::arg("flow"), py::arg("junctions"), py::arg("from"), py::arg("to"),
+          py::arg("pressure_limit"), py::arg("workers"), py::arg("progress"),
+          "Fire flow rows (tuples of SWEEP_ROW) over the EPS window from..to (seconds).");
     m.def("sweep_criticality",
           [](const LockedNetwork& net, const std::vector<std::string>& pipes, double pressure_limit,
                        int workers, const py::object& progress) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -80,6 +81,38 @@ TEST(UserElements, AReservoirStandsForEveryPipeThatJoinsIt) {
     std::string changed = TWO_FEEDS_AND_A_TANK;
     changed.replace(changed.find(" R   250"), 8, " R   260");
     hydran::testing::expect_same_results(net.run(), Network::from_inp_text(changed, "feeds.inp").run(), "head 260");
+}
+
+// Reservoirs are elements of their own: an INP file's reservoirs (not its
+// tanks, steady or EPS), a card set's fixed grade pipes that hold no tank.
+TEST(UserElements, ReservoirsAreTheFixedGradesThatAreNoTanks) {
+    for (bool eps : {false, true}) {
+        Network net = Network::from_inp_text(TWO_FEEDS_AND_A_TANK, "feeds.inp", hydran::InpOptions{.eps = eps});
+        ASSERT_EQ(net.reservoir_count(), 1) << eps;
+        EXPECT_EQ(net.reservoir_id(0), "R");
+        EXPECT_EQ(net.reservoir_grade("R"), 250.0);
+        net.set_reservoir_grade(net.reservoir_index("R"), 262.5);
+        EXPECT_EQ(net.fixed_grade(net.pipe_index("P1")), 262.5);
+        EXPECT_EQ(net.fixed_grade(net.pipe_index("P2")), 262.5);
+        std::string changed = TWO_FEEDS_AND_A_TANK;
+        changed.replace(changed.find(" R   250"), 8, " R   262.5");
+        hydran::testing::expect_same_results(
+            net.run({.eps = eps}),
+            Network::from_inp_text(changed, "feeds.inp", hydran::InpOptions{.eps = eps}).run({.eps = eps}),
+            "head 262.5");
+        EXPECT_THROW(net.reservoir_index("T"), hydran::Error);
+        EXPECT_THROW(net.set_reservoir_grade("R", std::nan("")), hydran::Error);
+        EXPECT_EQ(net.reservoir_grade("R"), 262.5);
+    }
+    // town_eps: pipe 9 from a fixed grade (a pump line) and pipe 110, its tank.
+    const Network eps = Network::from_card_file(hydran::testing::example_path("town_eps.dat").string());
+    ASSERT_EQ(eps.reservoir_count(), 1);
+    EXPECT_EQ(eps.reservoir_id(0), "9");
+    EXPECT_EQ(eps.reservoir_grade("9"), 800.0);
+    const Network town = Network::from_card_file(hydran::testing::example_path("town.dat").string());
+    ASSERT_EQ(town.reservoir_count(), 2);
+    EXPECT_EQ(town.reservoir_id(1), "110");
+    EXPECT_EQ(town.reservoir_grade(1), 970.0);
 }
 
 }  // namespace

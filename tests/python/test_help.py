@@ -29,7 +29,8 @@ def test_every_public_name_and_member_is_documented(obj):
         assert (member.__doc__ or "").strip(), (obj, name)
 
 
-@pytest.mark.parametrize("cls", [hydran.Junction, hydran.Pipe, hydran.Tank, hydran.Prv, hydran.Pump])
+@pytest.mark.parametrize("cls", [hydran.Junction, hydran.Pipe, hydran.Reservoir, hydran.Tank, hydran.Prv,
+                                 hydran.Pump])
 def test_every_number_of_an_element_names_its_unit(cls):
     for name, member in members(cls):
         if isinstance(member, property) and name not in ("status", "nodes", "number", "reversed"):  # not numbers

@@ -171,3 +171,25 @@ def test_ctrl_c_stays_pythons_after_an_inp_file_is_read_and_run(write):
     with pytest.raises(KeyboardInterrupt):
         os.kill(os.getpid(), signal.SIGINT)
         time.sleep(2)
+
+
+def test_reservoirs_are_a_mapping_whose_grade_is_read_and_set(write, example):
+    net = hydran.read(write("tiny.inp", TINY_INP))
+    assert list(net.reservoirs) == ["R1"] and "T1" not in net.reservoirs
+    assert net.reservoirs["R1"].grade == 250.0
+    net.reservoirs["R1"].grade = 240
+    # As the INP file with the reservoir's head changed, steady and EPS.
+    lower = hydran.read(write("lower.inp", TINY_INP.replace(" R1  250", " R1  240")))
+    for eps in (False, True):
+        assert net.run(eps=eps).node["head"].equals(lower.run(eps=eps).node["head"])
+    assert pickle.loads(pickle.dumps(net)).reservoirs["R1"].grade == 240.0
+    with pytest.raises(hydran.UnknownId):
+        net.reservoirs["T1"]
+    with pytest.raises(hydran.Error):
+        net.reservoirs["R1"].grade = float("nan")
+    assert net.reservoirs["R1"].grade == 240.0
+    # A card set's fixed grade pipes that hold no tank, by their numbers.
+    town = hydran.read(example("town.dat"))
+    assert list(town.reservoirs) == ["9", "110"]
+    assert town.reservoirs["110"].grade == town.pipes["110"].fixed_grade == 970.0
+    assert list(hydran.read(example("town_eps.dat")).reservoirs) == ["9"]

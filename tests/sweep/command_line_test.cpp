@@ -99,6 +99,32 @@ TEST_F(SweepProgram, FilesThatCannotBeReadOrWrittenExitWithOneNamingTheFile) {
     EXPECT_NE(nodir.err.find("No such file or directory"), std::string::npos) << nodir.err;
 }
 
+TEST_F(SweepProgram, FireFlowOverAWindowInHours) {
+    fs::copy_file(std::string(HYDRAN_EXAMPLES) + "/town_eps.dat", dir_ / "town_eps.dat");
+    const std::string net = path("town_eps.dat");
+    Outcome fire = run({"fire-flow", net, "--flow", "500", "--window", "4.5,8", "--junctions", "22,32"});
+    EXPECT_EQ(fire.status, 0) << fire.err;
+    EXPECT_EQ(fire.out, csv_text(fire_flow(Network::from_card_file(net), 500, {"22", "32"},
+                                           Window{4.5 * 3600, 8 * 3600}),
+                                 SweepKind::FireFlow, true));
+    EXPECT_EQ(fire.out.substr(0, fire.out.find('\n')),
+              "junction,residual_pressure,lowest_pressure,lowest_node,lowest_time,below,cut_off,demand_not_served,error");
+    for (const std::vector<std::string>& wrong :
+         std::vector<std::vector<std::string>>{{"fire-flow", net, "--flow", "500", "--window", "8,4"},
+                                               {"fire-flow", net, "--flow", "500", "--window", "-1,4"},
+                                               {"fire-flow", net, "--flow", "500", "--window", "4"},
+                                               {"fire-flow", net, "--flow", "500", "--window", "4,x"},
+                                               {"criticality", net, "--window", "4,8"}}) {
+        Outcome o = run(wrong);
+        EXPECT_EQ(o.status, 2) << wrong[4] << " " << o.err;
+        EXPECT_NE(o.err.find("--window"), std::string::npos) << o.err;
+        EXPECT_TRUE(o.out.empty());
+    }
+    Outcome steady = run({"fire-flow", path("town.dat"), "--flow", "500", "--window", "4,8"});
+    EXPECT_EQ(steady.status, 1);
+    EXPECT_NE(steady.err.find("needs an extended period simulation"), std::string::npos) << steady.err;
+}
+
 TEST_F(SweepProgram, HelpAndVersion) {
     for (const char* flag : {"-h", "--help"}) {
         Outcome o = run({flag});

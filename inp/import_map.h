@@ -1,0 +1,18 @@
+// The map of an import: every INP element with its number in the data set
+// and its place, for the map file (map_file.h).
+#pragma once
+
+#include <vector>
+
+#include "inp/import_draft.h"
+#include "inp/inp_network.h"
+#include "inp/map_file.h"
+
+namespace hydran::inp {
+
+// The rows of the nodes, then the links, in INP order; a junction left
+// out has none, a reservoir or tank without a junction of its own the
+// number of the first kept pipe that ends at it.
+std::vector<MapRow> map_rows(const InpNetwork& net, const DraftSet& draft);
+
+}  // namespace hydran::inp

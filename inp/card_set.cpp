@@ -62,7 +62,17 @@ std::string fitted_real(float v, int width, int decimals) {
         double error = std::fabs(back - double(v));
         if (best.empty() || error < best_error) best = text, best_error = error;
     }
-    return reads_as(best, v, SAME_VALUE) ? best : std::string();
+    if (reads_as(best, v, SAME_VALUE)) return best;
+    // A value too small for the field's decimals (the kinematic viscosity
+    // of a fluid far thinner than water) in the exponent form the record
+    // engine also reads: 1.2100E-10.
+    for (int digits = width - 7; digits >= 0; --digits) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*E", digits, double(v));
+        std::string text = buf;
+        if (int(text.size()) <= width && reads_as(text, v, SAME_VALUE)) return text;
+    }
+    return std::string();
 }
 
 // Each real field of a one-record write that would not read back as its

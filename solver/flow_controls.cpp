@@ -21,17 +21,24 @@ bool may_switch(Model& m, int k) {
 
 bool end_fed(const Model& m, int node) { return node == 0 || m.topo.node_visited[node] == 1; }
 
+// Of the active FCVs that lead from a fed junction into a part cut off,
+// opens the one of the largest setting (the first such): the part's
+// demand is met by valves that hold their flows and one that passes the
+// rest, and that one is the valve most likely to pass it below its own
+// setting.
 bool open_one_border_fcv(Model& m) {
+    int best = 0;
     for (int k = 1; k <= m.valve_count; ++k) {
         const int p = m.ValveTable.pipe[k];
         if (p == 0 || !fcv_active(m, p) || m.PipeTable.closed[p] != 1) continue;
         if (end_fed(m, m.PipeTable.node1[p]) == end_fed(m, m.PipeTable.node2[p])) continue;
-        m.ValveTable.active[k] = 0;
-        m.PipeTable.closed[p] = 0;
-        m.topology_changed = 1;
-        return true;
+        if (best == 0 || m.ValveTable.setting[k] > m.ValveTable.setting[best]) best = k;
     }
-    return false;
+    if (best == 0) return false;
+    m.ValveTable.active[best] = 0;
+    m.PipeTable.closed[m.ValveTable.pipe[best]] = 0;
+    m.topology_changed = 1;
+    return true;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ std::string fitted_real(float v, int width, int decimals) {
         double error = std::fabs(back - double(v));
         if (best.empty() || error < best_error) best = text, best_error = error;
     }
-    if (reads_as(best, v, SAME_VALUE)) return best;
+    if (reads_as(best, v, SAME_VALUE) || !(std::fabs(v) < 1.0f)) return reads_as(best, v, SAME_VALUE) ? best : std::string();
     // A value too small for the field's decimals (the kinematic viscosity
     // of a fluid far thinner than water) in the exponent form the record
     // engine also reads: 1.2100E-10.

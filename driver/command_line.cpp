@@ -119,8 +119,8 @@ std::string wrong_arguments(int argc, const char* const* argv) {
     return complaint;
 }
 
-int run_program(FileUnits& io, int argc, const char* const* argv, bool unbounded_records,
-                const IdsOfInput& ids_of_input) {
+int run_program(FileUnits& io, int argc, const char* const* argv, const IdsOfInput& ids_of_input,
+                const ImportedRecords* imported) {
     if (argc <= 1) {
         DialogueAnswers answers;
         try {
@@ -133,7 +133,10 @@ int run_program(FileUnits& io, int argc, const char* const* argv, bool unbounded
     }
     RunFiles files;
     files.command_line = true;
-    files.unbounded_records = unbounded_records;
+    if (imported) {
+        files.unbounded_records = imported->unbounded;
+        files.input_text = imported->text;
+    }
     std::string complaint;
     switch (parse_arguments(argc, argv, files, complaint)) {
         case ArgsResult::Help:

@@ -1,8 +1,5 @@
 #include "driver/inp_run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -99,22 +96,6 @@ bool import_records(const std::string& path, const ImportOptions& options, std::
     return r.refusals.empty();
 }
 
-// A scratch file for the card images, gone with its owner.
-struct CardFile {
-    std::string path;
-    explicit CardFile(const std::string& text) {
-        char name[] = "/tmp/hydran-inp-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd < 0) return;
-        bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
-        if (close(fd) == 0 && written) path = name;
-        else std::remove(name);
-    }
-    ~CardFile() {
-        if (!path.empty()) std::remove(path.c_str());
-    }
-};
-
 }  // namespace
 
 int run_inp_command_line(FileUnits& io, int argc, const char* const* argv) {
@@ -167,27 +148,21 @@ int run_inp_command_line(FileUnits& io, int argc, const char* const* argv) {
     ImportResult r;
     RecordFields fields = RecordFields::CardFormat;
     if (!import_records(input, a.options, text, r, fields)) return 1;
-    CardFile cards(text);
-    if (cards.path.empty()) {
-        std::fprintf(stderr, "hydran: cannot make a scratch file for the card images of %s in /tmp\n",
-                     input.c_str());
-        return 1;
-    }
-    const std::string map_text = map_file_text(r.map, r.notes);
-    if (std::string failed; !replace_files({{map, map_text}}, failed)) {
+    if (std::string failed; !replace_files({{map, map_file_text(r.map, r.notes)}}, failed)) {
         std::fprintf(stderr, "hydran: cannot write the map file %s\n", failed.c_str());
         return 1;
     }
-    a.rest[size_t(a.input)] = cards.path;
+    // The run reads the records where they stand in memory: what the
+    // import built goes before it, the map too once the results' files
+    // have the table of its ids they need.
+    r.set = CardSet{};
+    ElementIdOf ids;
+    if (!a.results_folder.empty()) ids = ids_of_map_rows(r.map);
+    std::vector<MapRow>().swap(r.map);
     std::vector<const char*> args;
     for (const std::string& s : a.rest) args.push_back(s.c_str());
-    // The run reads the records from their file: what the import built
-    // goes before it, but the map, whose ids the results' files may take
-    // (made into a table only then).
-    std::string().swap(text);
-    r.set = CardSet{};
-    return run_program(io, int(args.size()), args.data(), fields == RecordFields::Unbounded,
-                       [&r](const std::string&) { return ids_of_map_rows(r.map); });
+    const ImportedRecords records{text, fields == RecordFields::Unbounded};
+    return run_program(io, int(args.size()), args.data(), [&ids](const std::string&) { return ids; }, &records);
 }
 
 }  // namespace hydran

@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     try {
         // An INP network is imported first and run as its card images.
         int status = hydran::run_inp_command_line(io, argc, argv);
-        return status >= 0 ? status : hydran::run_program(io, argc, argv, false, hydran::ids_of_map_file_beside);
+        return status >= 0 ? status : hydran::run_program(io, argc, argv, hydran::ids_of_map_file_beside);
     } catch (const std::bad_alloc&) {
         // The memory ran out even for the lines that say a data set does
         // not fit it: what was written stays, and the run fails.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "driver/results_csv.h"
 #include "network/model.h"
@@ -56,6 +57,9 @@ struct RunFiles {
     // The input holds the records an import hands to the run
     // (Model::unbounded_records), not a card set.
     bool unbounded_records = false;
+    // The records of an import held in memory, read in place of the file
+    // named `input` (which then names them in messages); empty: none.
+    std::string_view input_text;
 };
 RunFiles files_from_answers(const DialogueAnswers& answers);
 
@@ -95,8 +99,6 @@ int run_analysis(FileUnits& io, const RunFiles& files);
 
 // The whole program with its command line: no arguments runs the console
 // dialogue; otherwise the arguments answer it (see usage_text).
-// `unbounded_records`: the input named holds an import's records
-// (RunFiles::unbounded_records).
 // What is wrong with the arguments of a command line (as run_program would
 // say it), empty when nothing: asked before an INP input is imported, so
 // that a wrong argument writes nothing.
@@ -105,8 +107,13 @@ std::string wrong_arguments(int argc, const char* const* argv);
 // `ids_of_input`, when given, tells the INP ids of the elements of a run
 // of INPUT (for --results).
 using IdsOfInput = std::function<ElementIdOf(const std::string& input)>;
-int run_program(FileUnits& io, int argc, const char* const* argv, bool unbounded_records = false,
-                const IdsOfInput& ids_of_input = {});
+// The records an import made of INPUT, handed to the run in memory.
+struct ImportedRecords {
+    std::string_view text;
+    bool unbounded = false;  // RunFiles::unbounded_records
+};
+int run_program(FileUnits& io, int argc, const char* const* argv, const IdsOfInput& ids_of_input = {},
+                const ImportedRecords* imported = nullptr);
 
 // The geometry file that goes with the results data file `results` on the
 // command line: beside it, its extension replaced by .geo (out/t.res ->

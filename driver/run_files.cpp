@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "driver/input_kind.h"
@@ -32,7 +33,20 @@ bool standard_output_identity(FileIdentity& id) {
     return true;
 }
 
+// Records held in memory are read where they stand (fmemopen reads them
+// without copying, and writes nothing for the mode "r").
+bool attach_input_text(FileUnits& io, const RunFiles& f) {
+    std::FILE* stream = ::fmemopen(const_cast<char*>(f.input_text.data()), f.input_text.size(), "r");
+    if (!stream) {
+        io.console_message(" *** HYDRAN CANNOT READ THE RECORDS OF '" + f.input + "' IN MEMORY");
+        return false;
+    }
+    io.attach_input(UNIT_INPUT, stream, f.input);
+    return true;
+}
+
 bool open_input_or_say(FileUnits& io, const RunFiles& f) {
+    if (!f.input_text.empty()) return attach_input_text(io, f);
     if (io.open_input(UNIT_INPUT, f.input)) {
         if (!begins_as_inp_network(f.input)) return true;
         io.console_message(" *** HYDRAN CANNOT READ THE INPUT DATA FILE '" + f.input +

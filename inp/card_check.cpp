@@ -131,6 +131,18 @@ void compare_eps(const Model& m, const CardSet& s, Comparison& c) {
         c.check(name + " first grade", m.SwitchTable.value1[n], w.value1);
         c.check(name + " second grade", m.SwitchTable.value2[n], w.value2);
     }
+    for (size_t k = 0; k < s.rules.size() && k < m.RuleTable.rules.size(); ++k) {
+        const CardRule& r = s.rules[k];
+        const Rule& read = m.RuleTable.rules[k];
+        const std::string name = "rule " + std::to_string(k + 1) + ":";
+        c.check(name + " priority", read.priority, r.priority);
+        for (size_t i = 0; i < r.conditions.size() && i < read.conditions.size(); ++i)
+            c.check(name + " value of condition " + std::to_string(i + 1), read.conditions[i].value,
+                    r.conditions[i].value);
+        for (size_t i = 0; i < r.then_actions.size() && i < read.then_actions.size(); ++i)
+            c.check(name + " value of action " + std::to_string(i + 1), read.then_actions[i].value,
+                    r.then_actions[i].value);
+    }
 }
 
 // What the input took against what was meant, counts first.
@@ -143,6 +155,12 @@ void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
     c.check("accuracy", m.accuracy_limit, s.accuracy);
     c.check("viscosity", m.viscosity, s.viscosity);
     c.check("head-loss law code", m.inp_head_loss, s.inp_head_loss ? 1.0 : 0.0);
+    c.check("pressure-driven demand code", m.pressure_demand_code, s.pressure_demands ? 1.0 : 0.0);
+    if (s.pressure_demands) {
+        c.check("pressure exponent", m.pressure_exponent, s.pressure_exponent);
+        c.check("minimum pressure head", m.minimum_pressure_head, s.minimum_pressure_head);
+        c.check("required pressure head", m.required_pressure_head, s.required_pressure_head);
+    }
     compare_pipes(m, s, c);
     compare_junctions(m, s, c);
     compare_valves(m, s, c);
@@ -150,6 +168,7 @@ void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
     if (s.eps) {
         c.check("tank count", m.tank_count, double(s.tanks.size()));
         c.check("switch count", m.switch_count, double(s.switches.size()));
+        c.check("rule count", m.rule_count, double(s.rules.size()));
     }
     if (!s.changes.empty()) {
         c.check("first change time", m.next_change_time, s.changes[0].time);
@@ -165,7 +184,6 @@ std::unique_ptr<Model> read_back(const std::string& text, std::string& error, Re
     CardRunOptions read;
     read.before_input = [fields](Model& m) { m.unbounded_records = fields == RecordFields::Unbounded; };
     read.input_only = true;
-    read.keep_report = true;
     CardRunEnd end = run_card_images(text, "cards", read);
     if (!end.good()) error = "HYDRAN's input stops on them: " + end.last_report_line();
     return std::move(end.model);

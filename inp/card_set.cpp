@@ -295,9 +295,14 @@ void write_valves(Writer& w, const CardSet& s, const card_layout::RecordLayouts&
 }
 
 void write_eps_records(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
-    // Without switch timing and the cut-off code the record ends after the
-    // switch count, as in every file written before the columns existed.
-    if (s.cut_off_goes_on)
+    // Without switch timing, the cut-off code and rules the record ends
+    // after the switch count, as in every file written before the columns
+    // existed.
+    if (!s.rules.empty())
+        w.add(layouts.eps, {s.duration, s.period, int(s.tanks.size()), int(s.fixed_demands.size()),
+                            int(s.switches.size()), s.switch_timing ? 1 : 0, s.cut_off_goes_on ? 1 : 0,
+                            int(s.rules.size()), s.rule_step});
+    else if (s.cut_off_goes_on)
         w.add(layouts.eps, {s.duration, s.period, int(s.tanks.size()), int(s.fixed_demands.size()),
                             int(s.switches.size()), s.switch_timing ? 1 : 0, 1});
     else if (s.switch_timing)
@@ -311,6 +316,14 @@ void write_eps_records(Writer& w, const CardSet& s, const card_layout::RecordLay
     write_list(w, s.fixed_demands, layouts);
     for (const CardSwitch& sw : s.switches)
         w.add(layouts.switch_record, {sw.pipe, sw.junction, sw.type, sw.value1, sw.value2});
+    for (const CardRule& r : s.rules) {
+        w.add(layouts.rule, {int(r.conditions.size()), int(r.then_actions.size()), int(r.else_actions.size()),
+                             r.priority, r.kind});
+        for (const CardCondition& c : r.conditions)
+            w.add(layouts.rule_condition, {c.joined_by_or, c.subject, c.number, c.relation, c.value, c.clock_start});
+        for (const auto* list : {&r.then_actions, &r.else_actions})
+            for (const CardAction& a : *list) w.add(layouts.rule_action, {a.pipe, a.code, a.value});
+    }
 }
 
 void write_simulation_record(Writer& w, double time, const CardChangeSet* next,
@@ -369,7 +382,11 @@ std::vector<std::string> card_format_misfits(const CardSet& s) {
     check_count_fits(misfits, s.tanks.size(), "tanks");
     check_count_fits(misfits, s.fixed_demands.size(), "fixed demand junctions");
     check_count_fits(misfits, s.switches.size(), "pressure switches");
+<<<<<<< HEAD
     check_count_fits(misfits, s.valves.size(), "valves");
+=======
+    check_count_fits(misfits, s.rules.size(), "rules and controls");
+>>>>>>> main
     std::size_t most_lines = 0;
     for (const CardChangeSet& c : s.changes) most_lines = std::max(most_lines, c.lines.size());
     check_count_fits(misfits, most_lines, "lines opened or closed at one time");
@@ -390,6 +407,7 @@ bool write_card_images(const CardSet& s, std::string& text, std::string& error, 
     write_prvs(w, s, layouts);
     write_pipes(w, s, layouts);
     write_junctions(w, s, layouts);
+<<<<<<< HEAD
     // Option record: every result or the selection, no tables, the code
     // of the INP format's head-loss laws when asked for, and the count of
     // valve records when there are any (a record without them ends before).
@@ -406,6 +424,27 @@ bool write_card_images(const CardSet& s, std::string& text, std::string& error, 
         w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, 1});
     } else {
         w.blank();
+=======
+    // Option record: every result or the selection, no tables, the code of
+    // the INP format's head-loss laws when asked for and that of
+    // pressure-driven demands, whose record follows it.
+    const int law = s.inp_head_loss ? 1 : 0, pressure = s.pressure_demands ? 1 : 0;
+    if (s.output_selection)
+        w.add(layouts.number_list,
+              {1, 0, int(s.selected_pipes.size()), int(s.selected_junctions.size()), 0, 0, law, pressure});
+    else if (s.pressure_demands)
+        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, law, 1});
+    else if (s.inp_head_loss)
+        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, 1});
+    else
+        w.blank();
+    if (s.pressure_demands)
+        w.add(card_layout::PRESSURE_DEMAND,
+              {s.pressure_exponent, s.minimum_pressure_head, s.required_pressure_head});
+    if (s.output_selection) {
+        write_list(w, s.selected_pipes, layouts);
+        write_list(w, s.selected_junctions, layouts);
+>>>>>>> main
     }
     if (s.output_selection) {
         write_list(w, s.selected_pipes, layouts);

@@ -54,6 +54,25 @@ struct CardSwitch {
     double value1 = 0, value2 = 0;
 };
 
+// A rule or control of the EPS (network/rule_table.h gives the codes):
+// numbers are the card set's, tanks their position among the tank records.
+struct CardCondition {
+    int joined_by_or = 0, subject = 0, number = 0, relation = 0;
+    double value = 0, clock_start = 0;
+};
+
+struct CardAction {
+    int pipe = 0, code = 0;
+    double value = 0;
+};
+
+struct CardRule {
+    int kind = 0;  // 0 a rule, 1 a control
+    double priority = 0;
+    std::vector<CardCondition> conditions;
+    std::vector<CardAction> then_actions, else_actions;
+};
+
 // The records that follow a simulation record: taking effect at `time`.
 struct CardChangeSet {
     double time = 0;
@@ -86,6 +105,10 @@ struct CardSet {
     bool cut_off_goes_on = false;
     // The head-loss laws of the INP format (the option record's code).
     bool inp_head_loss = false;
+    // Pressure-driven demands (the option record's code and the record
+    // that follows it): exponent, minimum and required pressure heads.
+    bool pressure_demands = false;
+    double pressure_exponent = 0.5, minimum_pressure_head = 0, required_pressure_head = 0;
     // An output selection: the report shows only the pipes with pumps and
     // the pipes and junctions selected.
     bool output_selection = false;
@@ -94,6 +117,8 @@ struct CardSet {
     std::vector<CardTank> tanks;
     std::vector<int> fixed_demands;
     std::vector<CardSwitch> switches;
+    std::vector<CardRule> rules;
+    double rule_step = 0;  // hours; 0: a tenth of the period
     double first_demand_factor = 1;
     std::vector<CardChangeSet> changes;
 };

@@ -13,15 +13,26 @@ namespace hydran {
 
 namespace {
 
-// A stream over text in memory, or collecting text in memory; no file.
+// A stream over text in memory, or collecting text in memory, or taking
+// text to nowhere; no file.
 class MemoryStream {
 public:
     // A stream over no bytes cannot be made: an empty text is read as a
-    // line end alone, which holds no record either.
-    explicit MemoryStream(std::string_view text) : text_(text.empty() ? std::string_view("\n") : text) {
-        file_ = ::fmemopen(text_.data(), text_.size(), "r");
+    // line end alone, which holds no record either. The text is read where
+    // it stands (the mode "r" writes nothing into it): a copy would be one
+    // more card set held while the records are read.
+    explicit MemoryStream(std::string_view text) {
+        if (text.empty()) text = "\n";
+        file_ = ::fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     }
     MemoryStream() { file_ = ::open_memstream(&buffer_, &size_); }
+    // Text written to nowhere: a report that is not kept costs no memory.
+    struct Discarding {};
+    explicit MemoryStream(Discarding) {
+        cookie_io_functions_t nowhere{};
+        nowhere.write = [](void*, const char*, std::size_t size) { return ssize_t(size); };
+        file_ = ::fopencookie(nullptr, "w", nowhere);
+    }
     ~MemoryStream() {
         if (file_) std::fclose(file_);
         std::free(buffer_);
@@ -42,7 +53,6 @@ public:
     }
 
 private:
-    std::string text_;
     std::FILE* file_ = nullptr;
     char* buffer_ = nullptr;
     std::size_t size_ = 0;
@@ -66,16 +76,15 @@ std::string CardRunEnd::failure_text() const {
     return text.empty() ? "the run ended without a message" : text;
 }
 
-std::string CardRunEnd::last_report_line() const {
-    std::size_t end = report.find_last_not_of(" \r\n");
-    if (end == std::string::npos) return {};
-    std::size_t begin = report.rfind('\n', end);
-    begin = begin == std::string::npos ? 0 : begin + 1;
-    begin = report.find_first_not_of(' ', begin);
-    return report.substr(begin, end - begin + 1);
-}
-
 namespace {
+
+// The record without the blanks around it; empty for a blank record.
+std::string_view trimmed_record(std::string_view record) {
+    const std::size_t end = record.find_last_not_of(" \r\n");
+    if (end == std::string_view::npos) return {};
+    const std::size_t begin = record.find_first_not_of(' ');
+    return record.substr(begin, end - begin + 1);
+}
 
 // The run of `model` in memory: `data_set` runs it on file units whose
 // report and console are collected, after `attach_input` has given them
@@ -84,7 +93,8 @@ CardRunEnd run_in_memory(std::unique_ptr<Model> model, const CardRunOptions& opt
                          const std::function<void(FileUnits&)>& attach_input,
                          const std::function<void(Model&, FileUnits&, SolverWork&)>& data_set) {
     CardRunEnd end;
-    MemoryStream report, console;
+    MemoryStream report = options.keep_report ? MemoryStream() : MemoryStream(MemoryStream::Discarding{});
+    MemoryStream console;
     if (!report.file() || !console.file()) throw std::bad_alloc();
     auto work = make_solver_work();
     {
@@ -95,6 +105,7 @@ CardRunEnd run_in_memory(std::unique_ptr<Model> model, const CardRunOptions& opt
         io.watch_report([&](std::string_view record) {
             if (options.report_watch) options.report_watch(record);
             if (is_report_message(record)) end.messages.push_back(report_message_text(record));
+            if (std::string_view line = trimmed_record(record); !line.empty()) end.last_line = line;
         });
         model->trial_work_left = options.trial_work_limit;
         model->solution_watch = [&](const Model& m) {

@@ -55,6 +55,8 @@ struct CardRunEnd {
     // The console lines of the run (the file layer's faults among them).
     std::string console;
     std::string report;  // when kept
+    // The last record of the report that is not blank, trimmed (kept or not).
+    std::string last_line;
     SolverTally tally;
     std::unique_ptr<Model> model;  // prepare_only, input_only
     std::unique_ptr<SolverWork, void (*)(SolverWork*)> work{nullptr, nullptr};
@@ -62,8 +64,9 @@ struct CardRunEnd {
     bool good() const { return kind == RunEnd::Completion && !analysis_stopped && !data_error && !no_data_set; }
     // The messages joined by new lines (the console's when there are none).
     std::string failure_text() const;
-    // The report's last line that is not blank, trimmed (the report kept).
-    std::string last_report_line() const;
+    // The report's last line that is not blank, trimmed (the report kept
+    // or not).
+    const std::string& last_report_line() const { return last_line; }
 };
 
 // Runs the first data set of `text`; `name` names the input in messages.

@@ -382,11 +382,8 @@ std::vector<std::string> card_format_misfits(const CardSet& s) {
     check_count_fits(misfits, s.tanks.size(), "tanks");
     check_count_fits(misfits, s.fixed_demands.size(), "fixed demand junctions");
     check_count_fits(misfits, s.switches.size(), "pressure switches");
-<<<<<<< HEAD
     check_count_fits(misfits, s.valves.size(), "valves");
-=======
     check_count_fits(misfits, s.rules.size(), "rules and controls");
->>>>>>> main
     std::size_t most_lines = 0;
     for (const CardChangeSet& c : s.changes) most_lines = std::max(most_lines, c.lines.size());
     check_count_fits(misfits, most_lines, "lines opened or closed at one time");
@@ -407,31 +404,20 @@ bool write_card_images(const CardSet& s, std::string& text, std::string& error, 
     write_prvs(w, s, layouts);
     write_pipes(w, s, layouts);
     write_junctions(w, s, layouts);
-<<<<<<< HEAD
-    // Option record: every result or the selection, no tables, the code
-    // of the INP format's head-loss laws when asked for, and the count of
-    // valve records when there are any (a record without them ends before).
-    const int valves = int(s.valves.size());
-    if (s.output_selection && valves > 0) {
-        w.add(layouts.number_list, {1, 0, int(s.selected_pipes.size()), int(s.selected_junctions.size()), 0, 0,
-                                    s.inp_head_loss ? 1 : 0, valves});
-    } else if (s.output_selection) {
-        w.add(layouts.number_list, {1, 0, int(s.selected_pipes.size()), int(s.selected_junctions.size()), 0, 0,
-                                    s.inp_head_loss ? 1 : 0});
-    } else if (valves > 0) {
-        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, s.inp_head_loss ? 1 : 0, valves});
-    } else if (s.inp_head_loss) {
-        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, 1});
-    } else {
-        w.blank();
-=======
     // Option record: every result or the selection, no tables, the code of
-    // the INP format's head-loss laws when asked for and that of
-    // pressure-driven demands, whose record follows it.
+    // the INP format's head-loss laws when asked for, that of
+    // pressure-driven demands, whose record follows it, and the count of
+    // valve records (a record without them ends before).
     const int law = s.inp_head_loss ? 1 : 0, pressure = s.pressure_demands ? 1 : 0;
-    if (s.output_selection)
+    const int valves = int(s.valves.size());
+    if (s.output_selection && valves > 0)
+        w.add(layouts.number_list,
+              {1, 0, int(s.selected_pipes.size()), int(s.selected_junctions.size()), 0, 0, law, pressure, valves});
+    else if (s.output_selection)
         w.add(layouts.number_list,
               {1, 0, int(s.selected_pipes.size()), int(s.selected_junctions.size()), 0, 0, law, pressure});
+    else if (valves > 0)
+        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, law, pressure, valves});
     else if (s.pressure_demands)
         w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, law, 1});
     else if (s.inp_head_loss)
@@ -441,11 +427,6 @@ bool write_card_images(const CardSet& s, std::string& text, std::string& error, 
     if (s.pressure_demands)
         w.add(card_layout::PRESSURE_DEMAND,
               {s.pressure_exponent, s.minimum_pressure_head, s.required_pressure_head});
-    if (s.output_selection) {
-        write_list(w, s.selected_pipes, layouts);
-        write_list(w, s.selected_junctions, layouts);
->>>>>>> main
-    }
     if (s.output_selection) {
         write_list(w, s.selected_pipes, layouts);
         write_list(w, s.selected_junctions, layouts);

@@ -238,7 +238,7 @@ struct Model {
     // ---- EPS record
     float eps_duration = 1000.0f, eps_period = 1.0f, eps_period_input = 1.0f;
     int32_t tank_count = 0, fixed_demand_count = 0, switch_count = 0;
-    // Valve records (columns 36-40 of the option record, blank in older
+    // Valve records (columns 41-45 of the option record, blank in older
     // files) and the curve points they hold.
     int32_t valve_count = 0, valve_curve_point_count = 0;
     // Nonzero: a switch at the junction of a tank's pipe ends the step at

@@ -159,12 +159,8 @@ void read_eps_records(Model& m, FileUnits& io) {
 void read_option_records(Model& m, FileUnits& io) {
     io.read(UNIT_INPUT, m.layouts().number_list,
             {m.output_selection, m.extreme_count, m.selected_pipe_count,
-<<<<<<< HEAD
-             m.selected_junction_count, m.equation_file_mode, m.skip_count, m.inp_head_loss, m.valve_count});
-=======
              m.selected_junction_count, m.equation_file_mode, m.skip_count, m.inp_head_loss,
-             m.pressure_demand_code});
->>>>>>> main
+             m.pressure_demand_code, m.valve_count});
     if (m.inp_head_loss != 0) use_inp_head_loss_laws(m);
     if (m.pressure_demand_code != 0) read_pressure_demand_record(m, io);
     if (m.equation_file_mode == 2) {

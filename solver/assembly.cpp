@@ -4,11 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-<<<<<<< HEAD
-#include "network/valve_laws.h"
-=======
 #include "network/demand_lines.h"
->>>>>>> main
+#include "network/valve_laws.h"
 #include "solver/hydraulics.h"
 #include "solver/solver.h"
 

@@ -5,11 +5,8 @@
 #include "network/demand_lines.h"
 #include "network/pipe_formulas.h"
 #include "network/pump_curve.h"
-<<<<<<< HEAD
 #include "network/valve_laws.h"
-=======
 #include "solver/demand_lines.h"
->>>>>>> main
 
 namespace hydran {
 

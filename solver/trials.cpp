@@ -12,11 +12,8 @@
 #include "solver/check_valves.h"
 #include "solver/cut_off_parts.h"
 #include "solver/cut_off_zones.h"
-<<<<<<< HEAD
 #include "solver/flow_controls.h"
-=======
 #include "solver/demand_lines.h"
->>>>>>> main
 #include "solver/hydraulics.h"
 #include "solver/linear_solve.h"
 #include "solver/lossless_loops.h"
@@ -317,11 +314,8 @@ void run_trials(Model& m, FileUnits& io, SolverWork& w) {
     // The junctions cut off in the solution before are found anew.
     if (m.topo.cut_off_count > 0) m.topology_changed = 1;
     clear_cut_off_marks(m);
-<<<<<<< HEAD
-    begin_solution_flow_controls(m);
-=======
     open_demand_lines_for_demands(m);
->>>>>>> main
+    begin_solution_flow_controls(m);
     iterate_trials(m, io, w);
     close_bridges(m, w);
     end_solution_flow_controls(m);

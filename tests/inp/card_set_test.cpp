@@ -152,7 +152,7 @@ CardSet valve_line(std::vector<CardValve> valves) {
 }  // namespace
 
 // The valve records follow the option record, which counts them in columns
-// 36-40 (a set without valves keeps its option record as it was); a GPV's
+// 41-45 (a set without valves keeps its option record as it was); a GPV's
 // curve follows its record. Every set reads back as itself.
 TEST(CardSet, ValveRecordsFollowTheOptionRecordThatCountsThem) {
     const struct {
@@ -161,10 +161,10 @@ TEST(CardSet, ValveRecordsFollowTheOptionRecordThatCountsThem) {
         const char* after_junctions;  // the records after the junctions' blank record
     } cases[] = {
         {"none", {}, "\n   -2.0000"},
-        {"an FCV", {{2, CARD_VALVE_FCV, 900, {}}}, "    0    0    0    0    0    0    0    1\n    2    1   900.000\n   -2.0000"},
+        {"an FCV", {{2, CARD_VALVE_FCV, 900, {}}}, "    0    0    0    0    0    0    0    0    1\n    2    1   900.000\n   -2.0000"},
         {"a GPV of five points",
          {{2, CARD_VALVE_GPV, 0, {{0, 0}, {1000, 10}, {2000, 15}, {3000, 20}, {4000, 30}}}},
-         "    0    0    0    0    0    0    0    1\n    2    4      .000    5\n"
+         "    0    0    0    0    0    0    0    0    1\n    2    4      .000    5\n"
          "      .000      .000  1000.000    10.000  2000.000    15.000  3000.000    20.000\n"
          "  4000.000    30.000\n   -2.0000"},
     };

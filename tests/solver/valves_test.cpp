@@ -62,7 +62,7 @@ std::string data_set(const std::string& valve_records, int valves, bool dead_end
     s += fixed(0, 10, 3) + fixed(10, 10, 3) + integer(10, 5) + "\n";
     s += fixed(demand, 10, 3) + fixed(10, 10, 3) + integer(20, 5) + "\n\n";
     s += integer(0, 5) + integer(0, 5) + integer(0, 5) + integer(0, 5) + integer(0, 5) + integer(0, 5) +
-         integer(0, 5) + integer(valves, 5) + "\n";
+         integer(0, 5) + integer(0, 5) + integer(valves, 5) + "\n";
     s += valve_records;
     s += fixed(-2, 10, 4) + "\n";
     return s;

@@ -132,6 +132,12 @@ void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
     c.check("accuracy", m.accuracy_limit, s.accuracy);
     c.check("viscosity", m.viscosity, s.viscosity);
     c.check("head-loss law code", m.inp_head_loss, s.inp_head_loss ? 1.0 : 0.0);
+    c.check("pressure-driven demand code", m.pressure_demand_code, s.pressure_demands ? 1.0 : 0.0);
+    if (s.pressure_demands) {
+        c.check("pressure exponent", m.pressure_exponent, s.pressure_exponent);
+        c.check("minimum pressure head", m.minimum_pressure_head, s.minimum_pressure_head);
+        c.check("required pressure head", m.required_pressure_head, s.required_pressure_head);
+    }
     compare_pipes(m, s, c);
     compare_junctions(m, s, c);
     compare_eps(m, s, c);

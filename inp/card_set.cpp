@@ -368,17 +368,25 @@ bool write_card_images(const CardSet& s, std::string& text, std::string& error, 
     write_prvs(w, s, layouts);
     write_pipes(w, s, layouts);
     write_junctions(w, s, layouts);
-    // Option record: every result or the selection, no tables, and the
-    // code of the INP format's head-loss laws when asked for.
+    // Option record: every result or the selection, no tables, the code of
+    // the INP format's head-loss laws when asked for and that of
+    // pressure-driven demands, whose record follows it.
+    const int law = s.inp_head_loss ? 1 : 0, pressure = s.pressure_demands ? 1 : 0;
+    if (s.output_selection)
+        w.add(layouts.number_list,
+              {1, 0, int(s.selected_pipes.size()), int(s.selected_junctions.size()), 0, 0, law, pressure});
+    else if (s.pressure_demands)
+        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, law, 1});
+    else if (s.inp_head_loss)
+        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, 1});
+    else
+        w.blank();
+    if (s.pressure_demands)
+        w.add(card_layout::PRESSURE_DEMAND,
+              {s.pressure_exponent, s.minimum_pressure_head, s.required_pressure_head});
     if (s.output_selection) {
-        w.add(layouts.number_list, {1, 0, int(s.selected_pipes.size()), int(s.selected_junctions.size()), 0, 0,
-                                    s.inp_head_loss ? 1 : 0});
         write_list(w, s.selected_pipes, layouts);
         write_list(w, s.selected_junctions, layouts);
-    } else if (s.inp_head_loss) {
-        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, 1});
-    } else {
-        w.blank();
     }
     if (s.eps) write_eps_records(w, s, layouts);
     write_change_sets(w, s, layouts);

@@ -95,6 +95,10 @@ struct CardSet {
     bool cut_off_goes_on = false;
     // The head-loss laws of the INP format (the option record's code).
     bool inp_head_loss = false;
+    // Pressure-driven demands (the option record's code and the record
+    // that follows it): exponent, minimum and required pressure heads.
+    bool pressure_demands = false;
+    double pressure_exponent = 0.5, minimum_pressure_head = 0, required_pressure_head = 0;
     // An output selection: the report shows only the pipes with pumps and
     // the pipes and junctions selected.
     bool output_selection = false;

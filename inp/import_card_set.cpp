@@ -28,6 +28,12 @@ void fill_options(const InpNetwork& net, const ImportOptions& options, const std
     s.eps = options.eps;
     s.cut_off_goes_on = options.eps;
     s.inp_head_loss = true;
+    s.pressure_demands = net.options.pressure_driven;
+    if (s.pressure_demands) {
+        s.pressure_exponent = net.options.pressure_exponent;
+        s.minimum_pressure_head = head_of_pressure(net, net.options.minimum_pressure);
+        s.required_pressure_head = head_of_pressure(net, net.options.required_pressure);
+    }
     s.unit_code = net.options.unit_code;
     s.max_trials = net.options.trials;
     s.accuracy = net.options.accuracy;

@@ -85,6 +85,9 @@ struct NetworkOptions {
     double flow_scale = 1, viscosity = 0, specific_gravity = 1, demand_multiplier = 1;
     double accuracy = 0.001;
     double emitter_exponent = 0.5;
+    // DEMAND MODEL PDA and its values, pressures in the file's unit.
+    bool pressure_driven = false;
+    double minimum_pressure = 0, required_pressure = 0.1, pressure_exponent = 0.5;
     bool emitter_backflow = true;
     int unit_code = 1, trials = 200;
     std::string default_pattern;

@@ -24,6 +24,11 @@ inline constexpr const char* JUNCTION = "(2F10.3,12I5)";
 // A list of numbers, sixteen a record: the option record, selected pipes and
 // junctions, fixed demand junctions, lines opened or closed.
 inline constexpr const char* NUMBER_LIST = "(16I5)";
+// Pressure-driven demand record, after an option record whose columns 36-40
+// hold 1: the exponent (blank: 0.5), the minimum and the required pressure
+// heads (ft or m). Its real fields serve both the card format and an
+// import's records in memory.
+inline constexpr const char* PRESSURE_DEMAND = "(3F10.5)";
 // EPS record: duration, period, tank, fixed demand and switch counts, the
 // switch timing code, the cut-off code, the rule count and the rule step
 // (a record written without them ends after the switch count, and reads

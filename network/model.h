@@ -195,6 +195,20 @@ struct Model {
     // Nonzero: the head-loss laws of the INP format, as the peer solver
     // applies them (columns 31-35; blank in older files: the program's own).
     int32_t inp_head_loss = 0;
+    // Nonzero: the demands of the junctions are driven by their pressure
+    // (columns 36-40; the record of the three values below follows the
+    // option record). A junction of positive demand D at pressure head p
+    // draws D ((p - min) / (required - min))^exponent, nothing below the
+    // minimum and D in full from the required pressure head on.
+    int32_t pressure_demand_code = 0;
+    float pressure_exponent = 0.5f, minimum_pressure_head = 0.0f, required_pressure_head = 0.0f;
+    // The lines that draw those demands (network/demand_lines.h): one from
+    // every junction to a fixed grade node at its elevation plus the
+    // minimum pressure head, stored after the pipes of the data set, from
+    // first_demand_line on. Zero lines without pressure-driven demands.
+    int32_t demand_line_count = 0, first_demand_line = 0;
+    // The pipes of the data set, without the demand lines.
+    int32_t network_pipe_count() const { return pipe_count - demand_line_count; }
 
     // ---- EPS record
     float eps_duration = 1000.0f, eps_period = 1.0f, eps_period_input = 1.0f;

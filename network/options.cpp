@@ -1,6 +1,7 @@
 // The option record and what it announces: output selection, the EPS
 // record with its tanks, fixed demands and pressure switches, and the
 // simulation record that opens the first simulation.
+#include <cmath>
 #include <span>
 
 #include "network/card_layouts.h"
@@ -112,6 +113,29 @@ void read_switch_records(Model& m, FileUnits& io) {
     for (int k = 1; k <= m.switch_count; ++k) check_switch(m, io, k);
 }
 
+// The values of pressure-driven demands. The law needs a positive exponent
+// and a required pressure above the minimum, or it divides by zero.
+void read_pressure_demand_record(Model& m, FileUnits& io) {
+    m.pressure_exponent = 0.0f;
+    m.minimum_pressure_head = 0.0f;
+    m.required_pressure_head = 0.0f;
+    io.read(UNIT_INPUT, card_layout::PRESSURE_DEMAND,
+            {m.pressure_exponent, m.minimum_pressure_head, m.required_pressure_head});
+    if (m.pressure_exponent == 0.0f) m.pressure_exponent = 0.5f;
+    io.write(UNIT_REPORT,
+             "(/' DEMANDS DRIVEN BY PRESSURE: NONE BELOW A PRESSURE HEAD OF',F10.3,', IN FULL FROM',F10.3,"
+             "', EXPONENT',F7.3)",
+             {m.minimum_pressure_head, m.required_pressure_head, m.pressure_exponent});
+    const bool usable = std::isfinite(m.pressure_exponent) && m.pressure_exponent > 0.0f &&
+                        std::isfinite(m.minimum_pressure_head) && std::isfinite(m.required_pressure_head) &&
+                        m.required_pressure_head > m.minimum_pressure_head;
+    if (!usable) {
+        io.write(UNIT_REPORT,
+                 "(' *** PRESSURE DRIVEN DEMANDS NEED A POSITIVE EXPONENT AND A REQUIRED PRESSURE HEAD ABOVE THE MINIMUM ***')");
+        m.stop_flag = 1;
+    }
+}
+
 void read_eps_records(Model& m, FileUnits& io) {
     io.read(UNIT_INPUT, m.layouts().eps,
             {m.eps_duration, m.eps_period_input, m.tank_count, m.fixed_demand_count,
@@ -135,8 +159,10 @@ void read_eps_records(Model& m, FileUnits& io) {
 void read_option_records(Model& m, FileUnits& io) {
     io.read(UNIT_INPUT, m.layouts().number_list,
             {m.output_selection, m.extreme_count, m.selected_pipe_count,
-             m.selected_junction_count, m.equation_file_mode, m.skip_count, m.inp_head_loss});
+             m.selected_junction_count, m.equation_file_mode, m.skip_count, m.inp_head_loss,
+             m.pressure_demand_code});
     if (m.inp_head_loss != 0) use_inp_head_loss_laws(m);
+    if (m.pressure_demand_code != 0) read_pressure_demand_record(m, io);
     if (m.equation_file_mode == 2) {
         io.write(UNIT_REPORT, "(/'YOU HAVE SELECTED OPTION *13* TO READ FILE (EQUS) '/)");
         read_equation_file(m, io);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "network/demand_lines.h"
 #include "solver/hydraulics.h"
 #include "solver/solver.h"
 
@@ -92,7 +93,7 @@ void form_right_hand_side(const Model& m, SolverWork& w) {
     // A junction left out of the solution draws nothing.
     const bool cut_off = m.topo.cut_off_count > 0;
     for (int i = 1; i <= nj; ++i) {
-        const float demand = cut_off && m.topo.cut_off[i] == 1 ? 0.0f : m.JunctionTable.demand[i];
+        const float demand = cut_off && m.topo.cut_off[i] == 1 ? 0.0f : demand_in_row(m, i);
         w.solve_vector[i] = demand + w.rhs_accumulator[i];
     }
     for (int i = nj + 1; i <= np; ++i)

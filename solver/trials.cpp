@@ -5,11 +5,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "network/demand_lines.h"
 #include "network/exits.h"
 #include "solver/assembly.h"
 #include "solver/check_valves.h"
 #include "solver/cut_off_parts.h"
 #include "solver/cut_off_zones.h"
+#include "solver/demand_lines.h"
 #include "solver/hydraulics.h"
 #include "solver/linear_solve.h"
 #include "solver/lossless_loops.h"
@@ -177,6 +179,9 @@ bool solution_finite(const Model& m, const SolverWork& w) {
 struct FlowSums {
     float change = 0.0f;  // sum |old - new| over open pipes with a new flow
     float total = 0.0f;   // sum |new| over the same pipes
+    // An open demand line moved to another part of its law (see
+    // demand_line_part): the trial is no test of convergence.
+    bool law_part_changed = false;
 };
 
 void update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) {
@@ -193,6 +198,8 @@ void update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) 
             }
             sums.change += std::fabs(q - x);
             sums.total += std::fabs(x);
+            if (is_demand_line(m, p) && demand_line_part(m, p, q) != demand_line_part(m, p, x))
+                sums.law_part_changed = true;
         }
     }
     if (pipe.type_code[p] == 1) decide_check_valve(m, w, p, x, w.solve_vector[p]);
@@ -266,7 +273,7 @@ void iterate_trials(Model& m, FileUnits& io, SolverWork& w) {
         settle_valve_decisions(m, io, w);
         if (!std::isfinite(sums.change) || !std::isfinite(sums.total)) not_solved_exit(io);
         accuracy = sums.change;
-        if (m.topology_changed != 1) {
+        if (m.topology_changed != 1 && !sums.law_part_changed) {
             const bool more_trials = trial < limit;
             if (sums.total < 1.0e-6f && trial >= 2) {
                 if (!trials_go_on_past_separation(m, io, w, lines_opened, more_trials)) {
@@ -297,6 +304,7 @@ void run_trials(Model& m, FileUnits& io, SolverWork& w) {
     // The junctions cut off in the solution before are found anew.
     if (m.topo.cut_off_count > 0) m.topology_changed = 1;
     clear_cut_off_marks(m);
+    open_demand_lines_for_demands(m);
     iterate_trials(m, io, w);
     close_bridges(m, w);
 }

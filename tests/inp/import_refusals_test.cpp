@@ -91,8 +91,14 @@ std::vector<FixtureCase> fixture_cases() {
         {"RulePriorityNoNumber",
          eps_with_tank("[RULES]\nRULE R1\nIF TANK T LEVEL > 10\nTHEN PIPE P2 STATUS IS CLOSED\nPRIORITY high\n"),
          "--eps", "[RULES] line 19 id R1: PRIORITY needs a number", false},
-        {"PressureDrivenDemands", fixture("", "", "", " Demand Model PDA\n"), "",
-         "pressure driven demands: every demand taken in full", true},
+        // Pressure-driven demands are modelled; only values that leave their
+        // law without a meaning are refused.
+        {"PressureDrivenDemandsWithoutRange",
+         fixture("", "", "", " Demand Model PDA\n Minimum Pressure 5\n Required Pressure 5\n"), "",
+         "a required pressure of 5 not above the minimum pressure 5", false},
+        {"PressureDrivenDemandsWithoutExponent",
+         fixture("", "", "", " Demand Model PDA\n Pressure Exponent 0\n"), "",
+         "a pressure exponent of 0: it must be positive", false},
         {"EmitterExponent", fixture("", "", "[EMITTERS]\n B 5\n", " Emitter Exponent 0.6\n"), "",
          "emitter exponent 0.6 written as 0.5", true},
         {"UnknownNode", fixture("", " P3 B NOWHERE 100 6 100\n"), "", "end NOWHERE is no node", false},

@@ -228,7 +228,8 @@ void set_speed(Model& m, int p, float speed) {
 
 void take_action(Model& m, FileUnits& io, const PendingAction& a) {
     const int p = a.pipe;
-    const char* who = m.RuleTable.rules[std::size_t(a.rule - 1)].kind == RULE_CONTROL ? "CONTROL" : "RULE";
+    // Both names fill the seven columns of their field.
+    const char* who = m.RuleTable.rules[std::size_t(a.rule - 1)].kind == RULE_CONTROL ? "CONTROL" : "RULE   ";
     const int number = m.PipeTable.number[p];
     const float time = m.eps_time;
     const int prv = prv_of_line(m, number);

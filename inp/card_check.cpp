@@ -87,6 +87,29 @@ void compare_junctions(const Model& m, const CardSet& s, Comparison& c) {
     }
 }
 
+// Each valve record: its line, its kind and its setting (an FCV's in the
+// data set's flow unit), and a GPV's curve point by point.
+void compare_valves(const Model& m, const CardSet& s, Comparison& c) {
+    c.check("valve count", m.valve_count, double(s.valves.size()));
+    for (size_t k = 0; k < s.valves.size() && int(k) < m.valve_count; ++k) {
+        const CardValve& v = s.valves[k];
+        const int n = int(k) + 1;
+        std::string name = "valve of line " + std::to_string(v.pipe) + ":";
+        const int line = m.ValveTable.pipe[n];
+        c.check_number(name + " line", line > 0 ? m.PipeTable.number[line] : 0, v.pipe);
+        c.check_number(name + " kind", m.ValveTable.kind[n], v.kind);
+        const float factor = v.kind == CARD_VALVE_FCV ? m.flow_factor : 1.0f;
+        if (v.kind != CARD_VALVE_GPV) c.check(name + " setting", m.ValveTable.setting[n] * factor, v.setting);
+        if (v.kind != CARD_VALVE_GPV || line == 0) continue;
+        c.check(name + " curve points", m.ValveTable.curve_points[n], double(v.curve.size()));
+        for (size_t j = 0; j < v.curve.size() && int(j) < m.ValveTable.curve_points[n]; ++j) {
+            const int e = m.ValveTable.curve_first[n] + int(j);
+            c.check(name + " curve flow", m.ValveCurve.flow[e] * m.flow_factor, v.curve[j][0]);
+            c.check(name + " curve head loss", m.ValveCurve.head[e], v.curve[j][1]);
+        }
+    }
+}
+
 void compare_eps(const Model& m, const CardSet& s, Comparison& c) {
     if (!s.eps) return;
     c.check("EPS duration", m.eps_duration, s.duration);
@@ -140,6 +163,7 @@ void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
     }
     compare_pipes(m, s, c);
     compare_junctions(m, s, c);
+    compare_valves(m, s, c);
     compare_eps(m, s, c);
     if (s.eps) {
         c.check("tank count", m.tank_count, double(s.tanks.size()));

@@ -89,6 +89,10 @@ void fill_pipes(const DraftSet& draft, CardSet& s, ImportLog& log) {
         c.number = p->number;
         s.pipes.push_back(c);
         if (p->prv) s.prvs.push_back({c.node1, c.number, p->prv_grade});
+        if (p->valve.kind != 0) {
+            s.valves.push_back(p->valve);
+            s.valves.back().pipe = c.number;
+        }
         if (!p->made.empty())
             log.note("pipe " + std::to_string(p->number) + " " + p->made + " (not in the INP file)");
     }

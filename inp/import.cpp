@@ -7,6 +7,7 @@
 #include "inp/import.h"
 
 #include <string>
+#include <vector>
 
 #include "inp/card_check.h"
 #include "inp/import_card_set.h"
@@ -86,7 +87,11 @@ void import_network(const InpFile& inp, const std::string& source_name, const Im
     // own limits can be named with the other reasons.
     r.set_built = true;
     fill_card_set(net, index, draft, opt, source_name, r.set, log);
-    r.map = map_rows(net, draft);
+    // The card set holds the pipes' records now: they go before the map
+    // is made, which needs only their numbers.
+    const std::vector<int> pipe_numbers = kept_pipe_numbers(draft);
+    std::vector<Pipe>().swap(draft.pipes);
+    r.map = map_rows(net, draft, pipe_numbers);
 }
 
 }  // namespace

@@ -108,9 +108,9 @@ void import_inp(InpFile&& inp, const std::string& source_name, const ImportOptio
 namespace {
 
 // The records of the set written and read back through the program's input.
-void write_and_check(ImportResult& r, std::string& text, RecordFields fields) {
+void write_and_check(ImportResult& r, std::string& text, RecordFields fields, ReadDataSet* read = nullptr) {
     std::string error;
-    if (!write_card_images(r.set, text, error, fields) || !check_card_images(text, r.set, error, fields)) {
+    if (!write_card_images(r.set, text, error, fields) || !check_card_images(text, r.set, error, fields, read)) {
         r.refusals.push_back(error);
         return;
     }
@@ -129,10 +129,10 @@ void write_imported_card_images(ImportResult& r, std::string& text) {
     write_and_check(r, text, RecordFields::CardFormat);
 }
 
-RecordFields write_imported_records(ImportResult& r, std::string& text) {
+RecordFields write_imported_records(ImportResult& r, std::string& text, ReadDataSet* read) {
     if (!r.refusals.empty()) return RecordFields::CardFormat;
     const RecordFields fields = card_format_misfits(r.set).empty() ? RecordFields::CardFormat : RecordFields::Unbounded;
-    write_and_check(r, text, fields);
+    write_and_check(r, text, fields, read);
     return fields;
 }
 

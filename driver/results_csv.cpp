@@ -97,7 +97,7 @@ void ResultsCsv::take_solution(const Model& m, int data_set) {
                       "," + fixed(m.JunctionTable.elevation[j], 2) + "," +
                       (pressure_shown ? fixed(pressure_of(m, j), 2) : "") + "\n";
     }
-    for (int i = 1; i <= m.pipe_count; ++i) {
+    for (int i = 1; i <= m.network_pipe_count(); ++i) {
         const int number = m.PipeTable.number[i];
         const bool closed = m.PipeTable.closed[i] != 0;
         std::string name = id("pipe", number);

@@ -16,7 +16,8 @@ void run_simulations(Model& m, FileUnits& io, SolverWork& w);
 // run_simulations makes it: for repeated solutions of one network state
 // in memory. The caller sets topology_changed (1: the solver analyses the
 // equations afresh; 0: it keeps the ordering of its last solution, which
-// must have been made for the same open lines).
+// must have been made for the same open lines). The model stays as the
+// solution left it: the demands of the windows at time 0 stay added.
 void solve_first_solution(Model& m, FileUnits& io, SolverWork& w);
 
 void apply_change_set(Model& m, FileUnits& io);

@@ -5,6 +5,7 @@
 #include "network/input_checks.h"
 #include "network/model.h"
 #include "network/tanks.h"
+#include "records/file_units.h"
 
 namespace hydran {
 
@@ -57,5 +58,14 @@ float tank_level_change(const Model& m, int k, float q, float hours);
 // grade reaches its switching value; `at_switch` tells whether a switch
 // ended it.
 float limited_tank_step(const Model& m, bool* at_switch = nullptr);
+
+// Rules and controls (eps/rules.cpp). The actions due at the current time,
+// before its solutions: those the rules decided for this moment, then the
+// controls whose condition holds.
+void take_rule_actions(Model& m, FileUnits& io);
+// The step after a solution ended at the first rule moment within it at
+// which the rules change a line (their actions kept for the next
+// solution), or where a control's tank level or time is met.
+float limited_rule_step(Model& m, float step);
 
 }  // namespace hydran

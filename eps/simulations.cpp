@@ -48,7 +48,7 @@ Next end_of_simulations(const Model& m) {
 // sub-step the period a thousand times, so they earn no more solutions.
 int solutions_allowed(const Model& m, const StepClock& c) {
     const int moments_allowed = 2 * std::max(m.switch_count, 0);
-    return MAXSOLVES_PER_PERIOD + 2 * std::min(c.switch_moments, moments_allowed);
+    return MAXSOLVES_PER_PERIOD + 2 * std::min(c.switch_moments, moments_allowed) + m.RuleTable.moments;
 }
 
 void count_solution(Model& m, FileUnits& io, const StepClock& c) {
@@ -81,20 +81,28 @@ bool window_holds(const Model::DemandWindow& window, double time) {
     return !passed(window.from, time) && passed(window.to, time);
 }
 
-// The demands of the windows that hold the current time, added for one
-// solution; the data's own demands are put back after it, bit for bit,
-// so that the change sets and the next solutions find them as they were.
+using SavedDemands = std::vector<std::pair<int32_t, float>>;
+
+// Adds the demands of the windows that hold `time` (hours); returns the
+// demands they replaced.
+SavedDemands raise_window_demands(Model& m, double time) {
+    SavedDemands saved;
+    if (m.eps_flag <= 0) return saved;
+    for (const Model::DemandWindow& window : m.demand_windows) {
+        if (!window_holds(window, time)) continue;
+        float& demand = m.JunctionTable.demand[window.junction];
+        saved.push_back({window.junction, demand});
+        demand += window.extra;
+    }
+    return saved;
+}
+
+// The windows' demands at the current time, added for its solutions; the
+// data's own demands are put back after them, bit for bit, so that the
+// change sets and the next solutions find them as they were.
 class RaisedDemands {
 public:
-    RaisedDemands(Model& m, double time) : m_(m) {
-        if (m.eps_flag <= 0) return;
-        for (const Model::DemandWindow& window : m.demand_windows) {
-            if (!window_holds(window, time)) continue;
-            float& demand = m.JunctionTable.demand[window.junction];
-            saved_.push_back({window.junction, demand});
-            demand += window.extra;
-        }
-    }
+    RaisedDemands(Model& m, double time) : m_(m), saved_(raise_window_demands(m, time)) {}
     ~RaisedDemands() {
         // In reverse, so that two windows at one junction leave its own value.
         for (auto s = saved_.rbegin(); s != saved_.rend(); ++s) m_.JunctionTable.demand[s->first] = s->second;
@@ -104,13 +112,12 @@ public:
 
 private:
     Model& m_;
-    std::vector<std::pair<int32_t, float>> saved_;
+    SavedDemands saved_;
 };
 
 // One solution and its report. Returns true when a pressure switch acted
 // and the same time is to be solved again.
 bool solve_and_report(Model& m, FileUnits& io, SolverWork& w, const StepClock& c, bool first_at_time) {
-    const RaisedDemands raised(m, c.time);
     if (m.lineplot && m.eps_flag > 0) write_results_time(m, io);
     write_progress_line(m, io);
     update_pseudo_loop_constants(m, w);
@@ -129,15 +136,22 @@ bool solve_and_report(Model& m, FileUnits& io, SolverWork& w, const StepClock& c
 // the first; then the tank report, which may shorten the step.
 void solve_at_current_time(Model& m, FileUnits& io, SolverWork& w, StepClock& c) {
     if (m.stop_flag != 0) return;
-    // A repeat is asked for only at the first solution at this time, and
-    // count_solution stops the period after eight in any case.
-    for (int solution = 1; solution <= MAXSOLVES_PER_PERIOD; ++solution) {
-        if (!solve_and_report(m, io, w, c, solution == 1)) break;
+    take_rule_actions(m, io);
+    {
+        const RaisedDemands raised(m, c.time);
+        // A repeat is asked for only at the first solution at this time,
+        // and count_solution stops the period after eight in any case.
+        for (int solution = 1; solution <= MAXSOLVES_PER_PERIOD; ++solution) {
+            if (!solve_and_report(m, io, w, c, solution == 1)) break;
+        }
     }
     if (m.tank_count > 0) {
         if (report_tanks_and_step(m, io)) ++c.switch_moments;
         // The tank step is computed in single precision; take it only when
         // the tanks changed it, so that an unlimited step stays exact.
+        if (m.time_step != static_cast<float>(c.step)) c.step = m.time_step;
+    } else if (!m.RuleTable.empty()) {
+        m.time_step = limited_rule_step(m, m.time_step);
         if (m.time_step != static_cast<float>(c.step)) c.step = m.time_step;
     }
 }
@@ -183,6 +197,7 @@ double limited_step(const Model& m, const StepClock& c) {
 bool start_period(Model& m, StepClock& c) {
     m.solve_count = 0;
     c.switch_moments = 0;
+    m.RuleTable.moments = 0;
     c.step = decimal_hours(m.eps_period);
     c.period_end = c.time + c.step;
     if (m.eps_flag == 0) m.next_change_time = static_cast<float>(m.simulation_number);
@@ -282,6 +297,7 @@ bool passed_change_time(double time, double change) { return time - change > CHA
 
 void publish_clock(Model& m, const StepClock& c) {
     m.eps_time = static_cast<float>(c.time);
+    m.clock_hours = c.time;
     m.period_end_time = static_cast<float>(c.period_end);
     m.time_step = static_cast<float>(c.step);
 }
@@ -291,6 +307,8 @@ void solve_first_solution(Model& m, FileUnits& io, SolverWork& w) {
     m.simulation_number = 1;
     publish_clock(m, clock);
     start_period(m, clock);
+    // The model stays as the solution left it, the windows' demands in it.
+    raise_window_demands(m, clock.time);
     solve_and_report(m, io, w, clock, true);
 }
 

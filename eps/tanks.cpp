@@ -142,6 +142,11 @@ bool report_tanks_and_step(Model& m, FileUnits& io) {
     io.write(UNIT_REPORT, TANK_REPORT_HEADING);
     bool at_switch = false;
     m.time_step = limited_tank_step(m, &at_switch);
+    if (!m.RuleTable.empty()) {
+        const float before_rules = m.time_step;
+        m.time_step = limited_rule_step(m, m.time_step);
+        if (m.time_step < before_rules) at_switch = false;
+    }
     for (int k = 1; k <= tank_limit(m); ++k) {
         const int p = tank_pipe(m, k);
         if (p != 0) update_tank_level(m, io, k, p);

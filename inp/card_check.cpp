@@ -87,6 +87,29 @@ void compare_junctions(const Model& m, const CardSet& s, Comparison& c) {
     }
 }
 
+// Each valve record: its line, its kind and its setting (an FCV's in the
+// data set's flow unit), and a GPV's curve point by point.
+void compare_valves(const Model& m, const CardSet& s, Comparison& c) {
+    c.check("valve count", m.valve_count, double(s.valves.size()));
+    for (size_t k = 0; k < s.valves.size() && int(k) < m.valve_count; ++k) {
+        const CardValve& v = s.valves[k];
+        const int n = int(k) + 1;
+        std::string name = "valve of line " + std::to_string(v.pipe) + ":";
+        const int line = m.ValveTable.pipe[n];
+        c.check_number(name + " line", line > 0 ? m.PipeTable.number[line] : 0, v.pipe);
+        c.check_number(name + " kind", m.ValveTable.kind[n], v.kind);
+        const float factor = v.kind == CARD_VALVE_FCV ? m.flow_factor : 1.0f;
+        if (v.kind != CARD_VALVE_GPV) c.check(name + " setting", m.ValveTable.setting[n] * factor, v.setting);
+        if (v.kind != CARD_VALVE_GPV || line == 0) continue;
+        c.check(name + " curve points", m.ValveTable.curve_points[n], double(v.curve.size()));
+        for (size_t j = 0; j < v.curve.size() && int(j) < m.ValveTable.curve_points[n]; ++j) {
+            const int e = m.ValveTable.curve_first[n] + int(j);
+            c.check(name + " curve flow", m.ValveCurve.flow[e] * m.flow_factor, v.curve[j][0]);
+            c.check(name + " curve head loss", m.ValveCurve.head[e], v.curve[j][1]);
+        }
+    }
+}
+
 void compare_eps(const Model& m, const CardSet& s, Comparison& c) {
     if (!s.eps) return;
     c.check("EPS duration", m.eps_duration, s.duration);
@@ -108,6 +131,18 @@ void compare_eps(const Model& m, const CardSet& s, Comparison& c) {
         c.check(name + " first grade", m.SwitchTable.value1[n], w.value1);
         c.check(name + " second grade", m.SwitchTable.value2[n], w.value2);
     }
+    for (size_t k = 0; k < s.rules.size() && k < m.RuleTable.rules.size(); ++k) {
+        const CardRule& r = s.rules[k];
+        const Rule& read = m.RuleTable.rules[k];
+        const std::string name = "rule " + std::to_string(k + 1) + ":";
+        c.check(name + " priority", read.priority, r.priority);
+        for (size_t i = 0; i < r.conditions.size() && i < read.conditions.size(); ++i)
+            c.check(name + " value of condition " + std::to_string(i + 1), read.conditions[i].value,
+                    r.conditions[i].value);
+        for (size_t i = 0; i < r.then_actions.size() && i < read.then_actions.size(); ++i)
+            c.check(name + " value of action " + std::to_string(i + 1), read.then_actions[i].value,
+                    r.then_actions[i].value);
+    }
 }
 
 // What the input took against what was meant, counts first.
@@ -120,12 +155,20 @@ void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
     c.check("accuracy", m.accuracy_limit, s.accuracy);
     c.check("viscosity", m.viscosity, s.viscosity);
     c.check("head-loss law code", m.inp_head_loss, s.inp_head_loss ? 1.0 : 0.0);
+    c.check("pressure-driven demand code", m.pressure_demand_code, s.pressure_demands ? 1.0 : 0.0);
+    if (s.pressure_demands) {
+        c.check("pressure exponent", m.pressure_exponent, s.pressure_exponent);
+        c.check("minimum pressure head", m.minimum_pressure_head, s.minimum_pressure_head);
+        c.check("required pressure head", m.required_pressure_head, s.required_pressure_head);
+    }
     compare_pipes(m, s, c);
     compare_junctions(m, s, c);
+    compare_valves(m, s, c);
     compare_eps(m, s, c);
     if (s.eps) {
         c.check("tank count", m.tank_count, double(s.tanks.size()));
         c.check("switch count", m.switch_count, double(s.switches.size()));
+        c.check("rule count", m.rule_count, double(s.rules.size()));
     }
     if (!s.changes.empty()) {
         c.check("first change time", m.next_change_time, s.changes[0].time);

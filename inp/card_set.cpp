@@ -62,7 +62,17 @@ std::string fitted_real(float v, int width, int decimals) {
         double error = std::fabs(back - double(v));
         if (best.empty() || error < best_error) best = text, best_error = error;
     }
-    return reads_as(best, v, SAME_VALUE) ? best : std::string();
+    if (reads_as(best, v, SAME_VALUE) || !(std::fabs(v) < 1.0f)) return reads_as(best, v, SAME_VALUE) ? best : std::string();
+    // A value too small for the field's decimals (the kinematic viscosity
+    // of a fluid far thinner than water) in the exponent form the record
+    // engine also reads: 1.2100E-10.
+    for (int digits = width - 7; digits >= 0; --digits) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*E", digits, double(v));
+        std::string text = buf;
+        if (int(text.size()) <= width && reads_as(text, v, SAME_VALUE)) return text;
+    }
+    return std::string();
 }
 
 // Each real field of a one-record write that would not read back as its
@@ -260,10 +270,40 @@ void write_list(Writer& w, const std::vector<int>& list, const card_layout::Reco
     }
 }
 
+// The valve records after the selection lists, a GPV's curve after its
+// record, four points to a record.
+void write_valves(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
+    for (const CardValve& v : s.valves) {
+        if (v.kind != CARD_VALVE_GPV) {
+            w.add(layouts.valve, {v.pipe, v.kind, v.setting});
+            continue;
+        }
+        w.add(layouts.valve, {v.pipe, v.kind, 0.0, int(v.curve.size())});
+        const auto& c = v.curve;
+        for (size_t k = 0; k < c.size(); k += 4) {
+            const size_t n = std::min<size_t>(4, c.size() - k);
+            auto x = [&](size_t j, int i) { return j < n ? c[k + j][size_t(i)] : 0.0; };
+            if (n == 4)
+                w.add(card_layout::VALVE_CURVE_POINTS, {x(0, 0), x(0, 1), x(1, 0), x(1, 1), x(2, 0), x(2, 1), x(3, 0), x(3, 1)});
+            else if (n == 3)
+                w.add(card_layout::VALVE_CURVE_POINTS, {x(0, 0), x(0, 1), x(1, 0), x(1, 1), x(2, 0), x(2, 1)});
+            else if (n == 2)
+                w.add(card_layout::VALVE_CURVE_POINTS, {x(0, 0), x(0, 1), x(1, 0), x(1, 1)});
+            else
+                w.add(card_layout::VALVE_CURVE_POINTS, {x(0, 0), x(0, 1)});
+        }
+    }
+}
+
 void write_eps_records(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
-    // Without switch timing and the cut-off code the record ends after the
-    // switch count, as in every file written before the columns existed.
-    if (s.cut_off_goes_on)
+    // Without switch timing, the cut-off code and rules the record ends
+    // after the switch count, as in every file written before the columns
+    // existed.
+    if (!s.rules.empty())
+        w.add(layouts.eps, {s.duration, s.period, int(s.tanks.size()), int(s.fixed_demands.size()),
+                            int(s.switches.size()), s.switch_timing ? 1 : 0, s.cut_off_goes_on ? 1 : 0,
+                            int(s.rules.size()), s.rule_step});
+    else if (s.cut_off_goes_on)
         w.add(layouts.eps, {s.duration, s.period, int(s.tanks.size()), int(s.fixed_demands.size()),
                             int(s.switches.size()), s.switch_timing ? 1 : 0, 1});
     else if (s.switch_timing)
@@ -277,6 +317,14 @@ void write_eps_records(Writer& w, const CardSet& s, const card_layout::RecordLay
     write_list(w, s.fixed_demands, layouts);
     for (const CardSwitch& sw : s.switches)
         w.add(layouts.switch_record, {sw.pipe, sw.junction, sw.type, sw.value1, sw.value2});
+    for (const CardRule& r : s.rules) {
+        w.add(layouts.rule, {int(r.conditions.size()), int(r.then_actions.size()), int(r.else_actions.size()),
+                             r.priority, r.kind});
+        for (const CardCondition& c : r.conditions)
+            w.add(layouts.rule_condition, {c.joined_by_or, c.subject, c.number, c.relation, c.value, c.clock_start});
+        for (const auto* list : {&r.then_actions, &r.else_actions})
+            for (const CardAction& a : *list) w.add(layouts.rule_action, {a.pipe, a.code, a.value});
+    }
 }
 
 void write_simulation_record(Writer& w, double time, const CardChangeSet* next,
@@ -335,6 +383,8 @@ std::vector<std::string> card_format_misfits(const CardSet& s) {
     check_count_fits(misfits, s.tanks.size(), "tanks");
     check_count_fits(misfits, s.fixed_demands.size(), "fixed demand junctions");
     check_count_fits(misfits, s.switches.size(), "pressure switches");
+    check_count_fits(misfits, s.valves.size(), "valves");
+    check_count_fits(misfits, s.rules.size(), "rules and controls");
     std::size_t most_lines = 0;
     for (const CardChangeSet& c : s.changes) most_lines = std::max(most_lines, c.lines.size());
     check_count_fits(misfits, most_lines, "lines opened or closed at one time");
@@ -355,18 +405,34 @@ bool write_card_images(const CardSet& s, std::string& text, std::string& error, 
     write_prvs(w, s, layouts);
     write_pipes(w, s, layouts);
     write_junctions(w, s, layouts);
-    // Option record: every result or the selection, no tables, and the
-    // code of the INP format's head-loss laws when asked for.
+    // Option record: every result or the selection, no tables, the code of
+    // the INP format's head-loss laws when asked for, that of
+    // pressure-driven demands, whose record follows it, and the count of
+    // valve records (a record without them ends before).
+    const int law = s.inp_head_loss ? 1 : 0, pressure = s.pressure_demands ? 1 : 0;
+    const int valves = int(s.valves.size());
+    if (s.output_selection && valves > 0)
+        w.add(layouts.number_list,
+              {1, 0, int(s.selected_pipes.size()), int(s.selected_junctions.size()), 0, 0, law, pressure, valves});
+    else if (s.output_selection)
+        w.add(layouts.number_list,
+              {1, 0, int(s.selected_pipes.size()), int(s.selected_junctions.size()), 0, 0, law, pressure});
+    else if (valves > 0)
+        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, law, pressure, valves});
+    else if (s.pressure_demands)
+        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, law, 1});
+    else if (s.inp_head_loss)
+        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, 1});
+    else
+        w.blank();
+    if (s.pressure_demands)
+        w.add(card_layout::PRESSURE_DEMAND,
+              {s.pressure_exponent, s.minimum_pressure_head, s.required_pressure_head});
     if (s.output_selection) {
-        w.add(layouts.number_list, {1, 0, int(s.selected_pipes.size()), int(s.selected_junctions.size()), 0, 0,
-                                    s.inp_head_loss ? 1 : 0});
         write_list(w, s.selected_pipes, layouts);
         write_list(w, s.selected_junctions, layouts);
-    } else if (s.inp_head_loss) {
-        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, 1});
-    } else {
-        w.blank();
     }
+    write_valves(w, s, layouts);
     if (s.eps) write_eps_records(w, s, layouts);
     write_change_sets(w, s, layouts);
     error = w.error();

@@ -34,6 +34,16 @@ struct CardPrv {
     double grade = 0;
 };
 
+// A control valve on a line (its valve record): kind 1 FCV (setting a flow
+// in the data set's flow unit), 3 PBV (a head loss), 4 GPV (its curve,
+// (flow, head loss) pairs in order of flow).
+constexpr int CARD_VALVE_FCV = 1, CARD_VALVE_PBV = 3, CARD_VALVE_GPV = 4;
+struct CardValve {
+    int pipe = 0, kind = 0;
+    double setting = 0;
+    std::vector<std::array<double, 2>> curve = {};
+};
+
 struct CardTank {
     int pipe = 0;
     double max_elevation = 0, min_elevation = 0, diameter = 0;
@@ -42,6 +52,25 @@ struct CardTank {
 struct CardSwitch {
     int pipe = 0, junction = 0, type = 0;
     double value1 = 0, value2 = 0;
+};
+
+// A rule or control of the EPS (network/rule_table.h gives the codes):
+// numbers are the card set's, tanks their position among the tank records.
+struct CardCondition {
+    int joined_by_or = 0, subject = 0, number = 0, relation = 0;
+    double value = 0, clock_start = 0;
+};
+
+struct CardAction {
+    int pipe = 0, code = 0;
+    double value = 0;
+};
+
+struct CardRule {
+    int kind = 0;  // 0 a rule, 1 a control
+    double priority = 0;
+    std::vector<CardCondition> conditions;
+    std::vector<CardAction> then_actions, else_actions;
 };
 
 // The records that follow a simulation record: taking effect at `time`.
@@ -76,13 +105,20 @@ struct CardSet {
     bool cut_off_goes_on = false;
     // The head-loss laws of the INP format (the option record's code).
     bool inp_head_loss = false;
+    // Pressure-driven demands (the option record's code and the record
+    // that follows it): exponent, minimum and required pressure heads.
+    bool pressure_demands = false;
+    double pressure_exponent = 0.5, minimum_pressure_head = 0, required_pressure_head = 0;
     // An output selection: the report shows only the pipes with pumps and
     // the pipes and junctions selected.
     bool output_selection = false;
     std::vector<int> selected_pipes, selected_junctions;
+    std::vector<CardValve> valves;
     std::vector<CardTank> tanks;
     std::vector<int> fixed_demands;
     std::vector<CardSwitch> switches;
+    std::vector<CardRule> rules;
+    double rule_step = 0;  // hours; 0: a tenth of the period
     double first_demand_factor = 1;
     std::vector<CardChangeSet> changes;
 };

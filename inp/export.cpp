@@ -531,8 +531,12 @@ void Exporter::write_options() {
     else
         o << " Headloss\tH-W\n";
     o << " Specific Gravity\t" << num(m_.specific_gravity) << "\n Trials\t" << m_.max_trials
-      << "\n Accuracy\t" << num(m_.accuracy_limit) << "\n Unbalanced\tContinue 10\n\n";
-    o << "[TIMES]\n";
+      << "\n Accuracy\t" << num(m_.accuracy_limit) << "\n Unbalanced\tContinue 10\n";
+    if (m_.pressure_demand_code != 0)
+        o << " Demand Model\tPDA\n Minimum Pressure\t" << num(pressure_of_head(m_.minimum_pressure_head))
+          << "\n Required Pressure\t" << num(pressure_of_head(m_.required_pressure_head))
+          << "\n Pressure Exponent\t" << num(m_.pressure_exponent) << '\n';
+    o << "\n[TIMES]\n";
     if (m_.eps_flag) {
         double step = m_.eps_period_input > 0 ? m_.eps_period_input : 1;
         o << " Duration\t" << num(m_.eps_duration) << "\n Hydraulic Timestep\t" << num(step)

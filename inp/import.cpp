@@ -42,6 +42,8 @@ bool network_at_start(InpNetwork& net, const ImportOptions& opt, ImportLog& log)
                                        fmt(net.options.pattern_step) + " h makes more than " + std::to_string(MAX_STEPS) +
                                        " steps");
     if (log.faults()) return false;
+    if (!opt.eps && !net.rules.empty())
+        log.approximate("RULES", net.rules.front().line, "", "rule-based controls left out at one hour (they act in an EPS)");
     if (!opt.eps) apply_controls_at(net, opt.time, log);
     else {
         apply_controls_at_start(net, log);

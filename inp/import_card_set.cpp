@@ -1,4 +1,5 @@
 #include "inp/import_card_set.h"
+#include "inp/import_rules.h"
 
 #include <algorithm>
 #include <set>
@@ -27,6 +28,12 @@ void fill_options(const InpNetwork& net, const ImportOptions& options, const std
     s.eps = options.eps;
     s.cut_off_goes_on = options.eps;
     s.inp_head_loss = true;
+    s.pressure_demands = net.options.pressure_driven;
+    if (s.pressure_demands) {
+        s.pressure_exponent = net.options.pressure_exponent;
+        s.minimum_pressure_head = head_of_pressure(net, net.options.minimum_pressure);
+        s.required_pressure_head = head_of_pressure(net, net.options.required_pressure);
+    }
     s.unit_code = net.options.unit_code;
     s.max_trials = net.options.trials;
     s.accuracy = net.options.accuracy;
@@ -84,6 +91,10 @@ void fill_pipes(const DraftSet& draft, CardSet& s, ImportLog& log) {
         c.number = p->number;
         s.pipes.push_back(c);
         if (p->prv) s.prvs.push_back({c.node1, c.number, p->prv_grade});
+        if (p->valve.kind != 0) {
+            s.valves.push_back(p->valve);
+            s.valves.back().pipe = c.number;
+        }
         if (!p->made.empty())
             log.note("pipe " + std::to_string(p->number) + " " + p->made + " (not in the INP file)");
     }
@@ -131,6 +142,7 @@ void fill_eps(const InpNetwork& net, const LinkIndex& index, const DraftSet& dra
         sw.junction = draft.junctions[size_t(sw.junction)].number;
         s.switches.push_back(sw);
     }
+    fill_rules(net, draft, s, log);
     for (const Change& c : draft.changes) {
         CardChangeSet cs;
         cs.time = c.time;

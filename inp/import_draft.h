@@ -27,6 +27,9 @@ struct Pipe {
     std::string made;    // what an added pipe is for
     bool prv = false;
     double prv_grade = 0;
+    // A control valve the line holds (its valve record, the pipe number
+    // left for the numbering).
+    CardValve valve;
     bool dropped = false;
     int number = 0;
     std::string grade_node;  // INP id of the reservoir or tank that gives its fixed grade

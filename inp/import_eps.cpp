@@ -79,10 +79,7 @@ void add_timed_toggles(const InpNetwork& net, const DraftSet& draft, Change& c,
             status[ctl.link] = speed > 0 ? "OPEN" : "CLOSED";
             continue;
         }
-        if (want != "OPEN" && want != "CLOSED") {
-            log.approximate("CONTROLS", ctl.line, ctl.link, "a setting control has no HYDRAN equivalent; left out");
-            continue;
-        }
+        if (want != "OPEN" && want != "CLOSED") continue;  // a control record (import_rules.h)
         const int pipe = pipe_of_link(draft, net, ctl.link);
         if (!pipe_kept(draft, pipe)) continue;
         if (status[ctl.link] == want) continue;

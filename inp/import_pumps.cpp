@@ -11,18 +11,24 @@ namespace hydran::inp {
 
 namespace {
 
+// The heads of a three-point curve as the pump record writes them, to two
+// decimals.
+void heads_as_written(const double head[3], double written[3]) {
+    for (int k = 0; k < 3; ++k) written[k] = std::round(head[k] * 100) / 100;
+}
+
 // Heads of a three-point curve that still fall from point to point when
-// written to two decimals; otherwise set 0.01 apart (below the first one
-// as written) by spread_flat_heads.
+// written; otherwise set 0.01 apart (below the first one as written) by
+// spread_flat_heads.
 bool heads_fall_as_written(const double head[3]) {
     double written[3];
-    for (int k = 0; k < 3; ++k) written[k] = std::round(head[k] * 100) / 100;
+    heads_as_written(head, written);
     return written[0] > written[1] && written[1] > written[2];
 }
 
 void spread_flat_heads(double head[3]) {
     double written[3];
-    for (int k = 0; k < 3; ++k) written[k] = std::round(head[k] * 100) / 100;
+    heads_as_written(head, written);
     head[0] = written[0];
     head[1] = std::min(written[1], head[0] - 0.01);
     head[2] = std::min(written[2], head[1] - 0.01);

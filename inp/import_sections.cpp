@@ -8,6 +8,7 @@
 #include <set>
 
 #include "inp/import_sections.h"
+#include "inp/inp_rules.h"
 
 namespace hydran::inp {
 
@@ -67,8 +68,11 @@ void read_options(const InpFile& inp, InpNetwork& net, ImportLog& log) {
         else if (key == "ACCURACY") net.options.accuracy = log.number(row, 1, "OPTIONS", 0.001);
         else if (key == "PATTERN" && row.words.size() > 1) net.options.default_pattern = row.words[1];
         else if (key == "DEMAND" && key2 == "MULTIPLIER") net.options.demand_multiplier = log.number(row, 2, "OPTIONS", 1);
-        else if (key == "DEMAND" && key2 == "MODEL" && row.words.size() > 2 && upper(row.words[2]) == "PDA")
-            log.approximate("OPTIONS", row.line, "", "pressure driven demands: every demand taken in full");
+        else if (key == "DEMAND" && key2 == "MODEL" && row.words.size() > 2)
+            net.options.pressure_driven = upper(row.words[2]) == "PDA";
+        else if (key == "MINIMUM" && key2 == "PRESSURE") net.options.minimum_pressure = log.number(row, 2, "OPTIONS", 0);
+        else if (key == "REQUIRED" && key2 == "PRESSURE") net.options.required_pressure = log.number(row, 2, "OPTIONS", 0.1);
+        else if (key == "PRESSURE" && key2 == "EXPONENT") net.options.pressure_exponent = log.number(row, 2, "OPTIONS", 0.5);
         else if (key == "EMITTER" && key2 == "EXPONENT") net.options.emitter_exponent = log.number(row, 2, "OPTIONS", 0.5);
         else if (key == "EMITTER" && key2 == "BACKFLOW" && row.words.size() > 2)
             net.options.emitter_backflow = upper(row.words[2]) != "NO";
@@ -112,6 +116,12 @@ void read_options(const InpFile& inp, InpNetwork& net, ImportLog& log) {
     }
     if (net.options.trials > 99999) net.options.trials = 99999;
     if (net.options.trials < 1) net.options.trials = 200;
+    // The law of pressure-driven demands divides by both.
+    if (net.options.pressure_driven && !(net.options.pressure_exponent > 0))
+        log.refuse("OPTIONS", 0, "", "a pressure exponent of " + fmt(net.options.pressure_exponent) + ": it must be positive");
+    if (net.options.pressure_driven && !(net.options.required_pressure > net.options.minimum_pressure))
+        log.refuse("OPTIONS", 0, "", "a required pressure of " + fmt(net.options.required_pressure) +
+                                         " not above the minimum pressure " + fmt(net.options.minimum_pressure));
 
     read_times(inp, net, log);
 }
@@ -338,8 +348,6 @@ void read_controls(const InpFile& inp, InpNetwork& net, ImportLog& log) {
         }
         net.controls.push_back(c);
     }
-    if (!inp.rows("RULES").empty())
-        log.approximate("RULES", inp.rows("RULES").front().line, "", "rule-based controls left out");
 }
 
 // A section the converter does not know may hold what the network needs (a
@@ -425,6 +433,7 @@ InpNetwork read_inp_network(const InpFile& inp, ImportLog& log) {
     read_links(inp, net, log);
     read_status(inp, net, log);
     read_controls(inp, net, log);
+    read_rules(inp, net, log);
     read_emitters(inp, net, log);
     read_report_selection(inp, net);
     note_ignored_sections(inp, log);

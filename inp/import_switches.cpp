@@ -56,10 +56,7 @@ void build_switches(const InpNetwork& net, DraftSet& draft, ImportLog& log) {
     for (const Control& c : net.controls) {
         if (c.timed) continue;
         std::string action = upper(c.action);
-        if (action != "OPEN" && action != "CLOSED") {
-            log.approximate("CONTROLS", c.line, c.link, "a setting control has no HYDRAN equivalent; left out");
-            continue;
-        }
+        if (action != "OPEN" && action != "CLOSED") continue;  // a control record (import_rules.h)
         const Node& n = net.nodes[size_t(net.node_index.at(c.node))];
         double grade = n.kind == NodeKind::Tank ? n.elevation + c.level : n.elevation + head_of_pressure(net, c.level);
         pairs[{c.link, c.node}][action + (c.above ? " ABOVE" : " BELOW")] = grade;

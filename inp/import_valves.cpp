@@ -4,6 +4,32 @@
 
 namespace hydran::inp {
 
+namespace {
+
+// A GPV: its curve of head loss against flow, in the card set's flow unit;
+// the peer's GPV loses that head and no minor loss of its own.
+void build_gpv(const InpNetwork& net, const Link& l, Pipe& p, ImportLog& log) {
+    auto it = net.curves.find(l.curve);
+    if (it == net.curves.end() || it->second.size() < 2) {
+        log.refuse("VALVES", l.line, l.id,
+                   "GPV curve " + l.curve + (it == net.curves.end() ? " not found" : " has fewer than 2 points"));
+        return;
+    }
+    p.valve = {0, CARD_VALVE_GPV, 0, {}};
+    double last = 0;
+    for (const auto& [flow, head] : it->second) {
+        if ((!p.valve.curve.empty() && !(flow > last)) || flow < 0 || head < 0) {
+            log.refuse("CURVES", 0, l.curve, "GPV " + l.id + ": flows must rise from 0 or more and head losses be 0 or more");
+            return;
+        }
+        last = flow;
+        p.valve.curve.push_back({flow * net.options.flow_scale, head});
+    }
+    p.card.minor_k = 0;
+}
+
+}  // namespace
+
 void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, const Node& downstream, Pipe& p,
                  ImportLog& log) {
     // The shortest length a pipe record holds: the peer's valve loses its
@@ -18,6 +44,9 @@ void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, c
     p.card.minor_k = l.minor;
     if (l.status == "CLOSED") {
         p.card.type_code = 2;
+    } else if (l.valve_type == "GPV") {
+        // Open or not, the peer's GPV loses the head of its curve.
+        build_gpv(net, l, p, log);
     } else if (l.status == "OPEN") {
         // fully open: the valve's own minor loss only
     } else if (l.valve_type == "PRV") {
@@ -30,7 +59,14 @@ void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, c
                  " at its downstream side whenever it passes flow (HYDRAN's PRV never opens fully);"
                  " its line is a check valve, closed against reverse flow");
     } else if (l.valve_type == "TCV") {
-        p.card.minor_k += l.setting;
+        // The peer's TCV loses the coefficient of its setting in place of
+        // its own minor loss.
+        p.card.minor_k = l.setting;
+    } else if (l.valve_type == "FCV") {
+        p.valve = {0, CARD_VALVE_FCV, l.setting * net.options.flow_scale, {}};
+    } else if (l.valve_type == "PBV") {
+        // A PBV set at 0 is an open valve to the peer.
+        if (l.setting != 0) p.valve = {0, CARD_VALVE_PBV, head_of_pressure(net, l.setting), {}};
     } else if (log.approximate("VALVES", l.line, l.id, l.valve_type + " written as an open pipe")) {
     }
     // The peer's open valve loses only its minor loss: the short pipe is

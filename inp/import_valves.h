@@ -1,6 +1,6 @@
 // Valves: an INP valve becomes a short pipe as wide as the widest pipe at
 // its ends, its loss scaled to match; a regulating PRV holds a fixed grade
-// at its downstream side.
+// at its downstream side; an FCV, a PBV and a GPV get a valve record.
 #pragma once
 
 #include "inp/import_draft.h"

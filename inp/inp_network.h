@@ -64,17 +64,38 @@ struct Control {
     double level = 0;
 };
 
+// A clause of a rule: its words after IF, AND, OR, THEN or ELSE.
+struct RuleClause {
+    int line = 0;
+    bool joined_by_or = false;
+    std::vector<std::string> words;
+};
+
+// A rule of [RULES] as written.
+struct InpRule {
+    std::string id;
+    int line = 0;
+    std::vector<RuleClause> conditions, then_actions, else_actions;
+    double priority = 0;  // 0 when none is given (below any given)
+};
+
 // The options and times of the file that the building steps use.
 struct NetworkOptions {
     bool si = false;
     double flow_scale = 1, viscosity = 0, specific_gravity = 1, demand_multiplier = 1;
     double accuracy = 0.001;
     double emitter_exponent = 0.5;
+    // DEMAND MODEL PDA and its values, pressures in the file's unit.
+    bool pressure_driven = false;
+    double minimum_pressure = 0, required_pressure = 0.1, pressure_exponent = 0.5;
     bool emitter_backflow = true;
     int unit_code = 1, trials = 200;
     std::string default_pattern;
     std::string pressure_units;  // empty: psi in US units, metres in SI
     double pattern_step = 1, pattern_start = 0, duration = 0, hydraulic_step = 1;
+    // Hours between rule moments (0: a tenth of the hydraulic step) and the
+    // clock at the start.
+    double rule_step = 0, start_clock = 0;
 };
 
 // [REPORT] Nodes and Links: given at all, ALL, and the ids listed.
@@ -95,6 +116,7 @@ struct InpNetwork {
     std::map<std::string, std::vector<std::pair<double, double>>> curves;
     std::map<std::string, std::vector<double>> patterns;
     std::vector<Control> controls;
+    std::vector<InpRule> rules;
     ReportList report_nodes, report_links;
 };
 

@@ -95,22 +95,45 @@ void ResultsCapture::take_solution(const Model& m) {
     for (int p : catalog_.pumps.rows) r.pump_head.values.push_back(pipe_figures_of(m, p).pump_head);
 }
 
+namespace {
+
+// The record with its blanks trimmed and runs of blanks made one.
+std::string trimmed_text(std::string_view record) {
+    std::string text = single_blanks(record);
+    if (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    return text;
+}
+
+// Whether a record may start a note: its first character that is not a
+// blank is one a note starts with. Most records are table rows, which
+// this tells apart without copying them.
+bool may_be_note(std::string_view record) {
+    const std::size_t first = record.find_first_not_of(' ');
+    if (first == std::string_view::npos) return false;
+    for (const NoteKind& kind : NOTE_KINDS)
+        if (record[first] == kind.start.front()) return true;
+    return false;
+}
+
+}  // namespace
+
 void ResultsCapture::take_report_record(std::string_view record) {
-    const std::string text = single_blanks(record);
-    std::string_view trimmed(text);
-    while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
-    for (const NoteKind& kind : NOTE_KINDS) {
-        if (!trimmed.starts_with(kind.start)) continue;
-        std::size_t solution = results_.times.size();
-        if (kind.after_solution && solution > 0) solution -= 1;
-        Note note;
-        note.solution = solution;
-        // A tank's mark overprints its line, which says which tank.
-        note.text = kind.start == "+" ? last_record_ + " " + single_blanks(trimmed.substr(1)) : std::string(trimmed);
-        results_.notes.push_back(std::move(note));
-        return;
+    if (may_be_note(record)) {
+        const std::string text = trimmed_text(record);
+        for (const NoteKind& kind : NOTE_KINDS) {
+            if (!std::string_view(text).starts_with(kind.start)) continue;
+            std::size_t solution = results_.times.size();
+            if (kind.after_solution && solution > 0) solution -= 1;
+            Note note;
+            note.solution = solution;
+            // A tank's mark overprints its line, which says which tank.
+            note.text = kind.start == "+" ? trimmed_text(last_record_) + " " + single_blanks(text.substr(1)) : text;
+            results_.notes.push_back(std::move(note));
+            return;
+        }
     }
-    last_record_ = std::string(trimmed);
+    // Kept as written (its room reused), made text only for a mark.
+    last_record_.assign(record);
 }
 
 void take_steady_solution(const Model& m, const Catalog& catalog, SteadySolution& s) {

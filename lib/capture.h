@@ -22,7 +22,7 @@ public:
 private:
     const Catalog& catalog_;
     Results& results_;
-    std::string last_record_;
+    std::string last_record_;  // the last record that is no note, as written
 };
 
 // The steady solution of the fast path, from the model after its report.

@@ -58,7 +58,7 @@ void index_rows(const Model& m, Catalog& c) {
 Catalog catalog_of_card_set(const Model& m) {
     Catalog c;
     for (int j = 1; j <= m.junction_count; ++j) c.junctions.add(std::to_string(m.JunctionTable.number[j]), j);
-    for (int p = 1; p <= m.pipe_count; ++p) {
+    for (int p = 1; p <= m.network_pipe_count(); ++p) {
         const std::string id = std::to_string(m.PipeTable.number[p]);
         c.pipes.add(id, p);
         if (m.PipeTable.pump_index[p] != 0) c.pumps.add(id, p);

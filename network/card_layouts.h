@@ -24,14 +24,27 @@ inline constexpr const char* JUNCTION = "(2F10.3,12I5)";
 // A list of numbers, sixteen a record: the option record, selected pipes and
 // junctions, fixed demand junctions, lines opened or closed.
 inline constexpr const char* NUMBER_LIST = "(16I5)";
+// Pressure-driven demand record, after an option record whose columns 36-40
+// hold 1: the exponent (blank: 0.5), the minimum and the required pressure
+// heads (ft or m). Its real fields serve both the card format and an
+// import's records in memory.
+inline constexpr const char* PRESSURE_DEMAND = "(3F10.5)";
 // EPS record: duration, period, tank, fixed demand and switch counts, the
-// switch timing code and the cut-off code (a record written without them
-// ends after the switch count, and reads them as 0).
-inline constexpr const char* EPS = "(2F10.4,5I5)";
+// switch timing code, the cut-off code, the rule count and the rule step
+// (a record written without them ends after the switch count, and reads
+// them as 0).
+inline constexpr const char* EPS = "(2F10.4,6I5,F10.4)";
 // Tank record: pipe, maximum and minimum elevation, diameter, external flow.
 inline constexpr const char* TANK = "(I5,4F10.2)";
 // Pressure switch record: pipe, junction, type, two switching grades.
 inline constexpr const char* SWITCH = "(3I5,2F10.3)";
+// Rule records: a heading (condition, THEN and ELSE action counts,
+// priority, kind), then its conditions (OR code, subject, number,
+// relation, value, the clock at the start) and its actions (pipe, action,
+// value).
+inline constexpr const char* RULE = "(3I5,F10.3,I5)";
+inline constexpr const char* RULE_CONDITION = "(4I5,2F10.4)";
+inline constexpr const char* RULE_ACTION = "(2I5,F10.4)";
 // Simulation record: time and the counts and factor of the change set that
 // follows it.
 inline constexpr const char* SIMULATION = "(F10.4,4I5,2F10.3,I5)";
@@ -39,6 +52,12 @@ inline constexpr const char* SIMULATION = "(F10.4,4I5,2F10.3,I5)";
 inline constexpr const char* NUMBER_AND_VALUE = "(I5,4F10.2)";
 // Pipe change record.
 inline constexpr const char* PIPE_CHANGE = "(I5,F10.3,3I5)";
+// Valve record (as many as columns 41-45 of the option record count, after
+// the selection lists): pipe, kind (1 FCV, 3 PBV, 4 GPV), setting, and for
+// a GPV the number of points of its head-loss curve, which follow as
+// (flow, head loss) pairs, four to a record.
+inline constexpr const char* VALVE = "(2I5,F10.3,I5)";
+inline constexpr const char* VALVE_CURVE_POINTS = "(8F10.3)";
 
 // Wide node fields. A pipe record names its first node in four columns,
 // so node numbers past 9,999 can stand only second. A data set whose
@@ -90,12 +109,16 @@ inline constexpr const char* PIPE_UNBOUNDED = "(I1,2I10,2F10.2,F10.4,3F10.3,I10)
 inline constexpr const char* PIPE_SHORT_UNBOUNDED = "(5F10.2,20X,I1,2I10)";
 inline constexpr const char* JUNCTION_UNBOUNDED = "(2F10.3,12I10)";
 inline constexpr const char* NUMBER_LIST_UNBOUNDED = "(16I10)";
-inline constexpr const char* EPS_UNBOUNDED = "(2F10.4,5I10)";
+inline constexpr const char* EPS_UNBOUNDED = "(2F10.4,6I10,F10.4)";
+inline constexpr const char* RULE_UNBOUNDED = "(3I10,F10.3,I10)";
+inline constexpr const char* RULE_CONDITION_UNBOUNDED = "(4I10,2F10.4)";
+inline constexpr const char* RULE_ACTION_UNBOUNDED = "(2I10,F10.4)";
 inline constexpr const char* TANK_UNBOUNDED = "(I10,4F10.2)";
 inline constexpr const char* SWITCH_UNBOUNDED = "(3I10,2F10.3)";
 inline constexpr const char* SIMULATION_UNBOUNDED = "(F10.4,4I10,2F10.3,I5)";
 inline constexpr const char* NUMBER_AND_VALUE_UNBOUNDED = "(I10,4F10.2)";
 inline constexpr const char* PIPE_CHANGE_UNBOUNDED = "(I10,F10.3,3I10)";
+inline constexpr const char* VALVE_UNBOUNDED = "(2I10,F10.3,I10)";
 
 // The layouts one data set is read (and written) with.
 struct RecordLayouts {
@@ -111,20 +134,25 @@ struct RecordLayouts {
     const char* simulation;
     const char* number_and_value;
     const char* pipe_change;
+    const char* rule;
+    const char* rule_condition;
+    const char* rule_action;
+    const char* valve;
 };
 
 inline constexpr RecordLayouts CARD_FORMAT{CONTROL,     PRVS,    PIPE, PIPE_SHORT, JUNCTION,   NUMBER_LIST,
                                            EPS,         TANK,    SWITCH, SIMULATION, NUMBER_AND_VALUE,
-                                           PIPE_CHANGE};
+                                           PIPE_CHANGE, RULE,    RULE_CONDITION, RULE_ACTION, VALVE};
 inline constexpr RecordLayouts CARD_FORMAT_WIDE_NODES{CONTROL_WIDE, PRVS,       PIPE_WIDE, PIPE_SHORT_WIDE,
                                                       JUNCTION,     NUMBER_LIST, EPS,      TANK,
                                                       SWITCH,       SIMULATION,  NUMBER_AND_VALUE,
-                                                      PIPE_CHANGE};
+                                                      PIPE_CHANGE, RULE,    RULE_CONDITION, RULE_ACTION, VALVE};
 inline constexpr RecordLayouts UNBOUNDED{CONTROL_UNBOUNDED,     PRVS_UNBOUNDED,        PIPE_UNBOUNDED,
                                          PIPE_SHORT_UNBOUNDED,  JUNCTION_UNBOUNDED,    NUMBER_LIST_UNBOUNDED,
                                          EPS_UNBOUNDED,         TANK_UNBOUNDED,        SWITCH_UNBOUNDED,
                                          SIMULATION_UNBOUNDED,  NUMBER_AND_VALUE_UNBOUNDED,
-                                         PIPE_CHANGE_UNBOUNDED};
+                                         PIPE_CHANGE_UNBOUNDED, RULE_UNBOUNDED, RULE_CONDITION_UNBOUNDED,
+                                         RULE_ACTION_UNBOUNDED, VALVE_UNBOUNDED};
 
 // The layouts of a data set: unbounded records (an import's, in memory),
 // else the card format's, with wide node fields when its control record

@@ -162,6 +162,8 @@ void read_control_record(Model& m, FileUnits& io) {
     set_unit_constants(m);
     if (m.echo_level <= 0) write_pipe_table_heading(m, io);
     m.fgn_count = 0;
+    m.demand_line_count = 0;
+    m.first_demand_line = 0;
     m.incidence_count = 0;
     m.pump_count = 0;
     m.curve_point_count = 0;

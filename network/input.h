@@ -64,7 +64,18 @@ struct PumpPoints {
 int32_t enter_pump_into_slot(Model& m, FileUnits& io, int slot, float field, const PumpPoints& points,
                              int number, int32_t type_code, bool echo);
 
+// The pump of slot `slot` at another speed, without a report line: a
+// power pump of power `power` (> 0), or the curve through the points
+// (scaled by the caller); a curve of more points keeps its place in the
+// curve table.
+void enter_pump_speed(Model& m, int slot, float power, const PumpPoints& points);
+
 void read_option_records(Model& m, FileUnits& io);
+// The valve records the option record counts (after the selection lists).
+void read_valve_records(Model& m, FileUnits& io);
+// The rule records after the switch records (none when the EPS record
+// counts none); their references are checked, a fault sets stop_flag.
+void read_rule_records(Model& m, FileUnits& io);
 // Initial state of every tank after the tank records: full or empty tanks
 // start with their pipe closed.
 void set_initial_tank_state(Model& m, FileUnits& io);

@@ -9,6 +9,7 @@
 
 #include "network/card_layouts.h"
 #include "network/format_limits.h"
+#include "network/rule_table.h"
 #include "network/table.h"
 
 namespace hydran {
@@ -28,6 +29,8 @@ struct PipeTableT {
     // from it and the diameter), kept for a change of the diameter alone.
     Table<float> minor_k;
     Table<int32_t> type_code, topo_mark;
+    // The control valve the line holds (its ValveTable entry), 0 for none.
+    Table<int32_t> valve_index;
 };
 
 struct JunctionTableT {
@@ -45,6 +48,27 @@ struct FgnTableT {
 struct PrvTableT {
     Table<int32_t> junction, line;
     Table<float> grade;
+};
+
+// Control valves of a line other than PRVs and check valves, given by the
+// valve records: their kinds (VALVE_FCV ...), the line (internal index),
+// the setting in internal units (a flow for an FCV, a head for a PBV), and
+// for a GPV the points of its head-loss curve, ValveCurve entries
+// curve_first .. curve_first + curve_points - 1 in order of flow. `active`
+// is the state the trials leave: an FCV that holds its flow (1) or opens
+// fully (0), kept from one solution to the next; `head_difference` the
+// grade difference across an active FCV's line, `switches` how often its
+// state changed in the current solution.
+constexpr int VALVE_FCV = 1, VALVE_PBV = 3, VALVE_GPV = 4;
+struct ValveTableT {
+    Table<int32_t> pipe, kind, active, switches, curve_first, curve_points;
+    Table<float> setting, head_difference;
+};
+
+// The points of the GPV head-loss curves (flow, head loss, internal
+// units), one curve after the other.
+struct ValveCurveT {
+    Table<float> flow, head;
 };
 
 struct PumpTableT {
@@ -172,8 +196,12 @@ struct Model {
     FgnTableT FgnTable;
     PrvTableT PrvTable;
     PumpTableT PumpTable;
+    ValveTableT ValveTable;
+    ValveCurveT ValveCurve;
     TankTableT TankTable;
     SwitchTableT SwitchTable;
+    // Rules and controls of the EPS (the rule records; none in most data sets).
+    RuleTableT RuleTable;
     Table<int32_t> SelectedPipeList, SelectedJunctionList;
     Table<int32_t> FixedDemandList;
     PseudoLoopTableT PseudoLoopTable;
@@ -192,10 +220,27 @@ struct Model {
     // Nonzero: the head-loss laws of the INP format, as the peer solver
     // applies them (columns 31-35; blank in older files: the program's own).
     int32_t inp_head_loss = 0;
+    // Nonzero: the demands of the junctions are driven by their pressure
+    // (columns 36-40; the record of the three values below follows the
+    // option record). A junction of positive demand D at pressure head p
+    // draws D ((p - min) / (required - min))^exponent, nothing below the
+    // minimum and D in full from the required pressure head on.
+    int32_t pressure_demand_code = 0;
+    float pressure_exponent = 0.5f, minimum_pressure_head = 0.0f, required_pressure_head = 0.0f;
+    // The lines that draw those demands (network/demand_lines.h): one from
+    // every junction to a fixed grade node at its elevation plus the
+    // minimum pressure head, stored after the pipes of the data set, from
+    // first_demand_line on. Zero lines without pressure-driven demands.
+    int32_t demand_line_count = 0, first_demand_line = 0;
+    // The pipes of the data set, without the demand lines.
+    int32_t network_pipe_count() const { return pipe_count - demand_line_count; }
 
     // ---- EPS record
     float eps_duration = 1000.0f, eps_period = 1.0f, eps_period_input = 1.0f;
     int32_t tank_count = 0, fixed_demand_count = 0, switch_count = 0;
+    // Valve records (columns 41-45 of the option record, blank in older
+    // files) and the curve points they hold.
+    int32_t valve_count = 0, valve_curve_point_count = 0;
     // Nonzero: a switch at the junction of a tank's pipe ends the step at
     // the moment the tank's level brings that junction's grade to the
     // switching value, and acts there (columns 36-40, blank in older files).
@@ -205,6 +250,10 @@ struct Model {
     // pressure) and reported, and the run goes on (columns 41-45, blank in
     // older files: the run ends on the separation).
     int32_t cut_off_goes_on = 0;
+    // Rule records after the switch records (columns 46-50) and the hours
+    // between rule moments (columns 51-60; blank: a tenth of the period).
+    int32_t rule_count = 0;
+    float rule_step_input = 0;
 
     // ---- demands raised over a time window of an EPS, by a caller that
     // runs the data set in memory (no record gives them): each adds
@@ -230,6 +279,8 @@ struct Model {
     float eps_time = 0;
     int32_t simulation_number = 1, solve_count = 0;
     float period_end_time = 0, time_step = 0;
+    // eps_time as the clock keeps it, in double precision (rule moments).
+    double clock_hours = 0;
     int32_t topology_changed = 1;
 
     // ---- the trials of the last solution: how many, and whether they

@@ -1,6 +1,7 @@
 // The option record and what it announces: output selection, the EPS
 // record with its tanks, fixed demands and pressure switches, and the
 // simulation record that opens the first simulation.
+#include <cmath>
 #include <span>
 
 #include "network/card_layouts.h"
@@ -112,10 +113,33 @@ void read_switch_records(Model& m, FileUnits& io) {
     for (int k = 1; k <= m.switch_count; ++k) check_switch(m, io, k);
 }
 
+// The values of pressure-driven demands. The law needs a positive exponent
+// and a required pressure above the minimum, or it divides by zero.
+void read_pressure_demand_record(Model& m, FileUnits& io) {
+    m.pressure_exponent = 0.0f;
+    m.minimum_pressure_head = 0.0f;
+    m.required_pressure_head = 0.0f;
+    io.read(UNIT_INPUT, card_layout::PRESSURE_DEMAND,
+            {m.pressure_exponent, m.minimum_pressure_head, m.required_pressure_head});
+    if (m.pressure_exponent == 0.0f) m.pressure_exponent = 0.5f;
+    io.write(UNIT_REPORT,
+             "(/' DEMANDS DRIVEN BY PRESSURE: NONE BELOW A PRESSURE HEAD OF',F10.3,', IN FULL FROM',F10.3,"
+             "', EXPONENT',F7.3)",
+             {m.minimum_pressure_head, m.required_pressure_head, m.pressure_exponent});
+    const bool usable = std::isfinite(m.pressure_exponent) && m.pressure_exponent > 0.0f &&
+                        std::isfinite(m.minimum_pressure_head) && std::isfinite(m.required_pressure_head) &&
+                        m.required_pressure_head > m.minimum_pressure_head;
+    if (!usable) {
+        io.write(UNIT_REPORT,
+                 "(' *** PRESSURE DRIVEN DEMANDS NEED A POSITIVE EXPONENT AND A REQUIRED PRESSURE HEAD ABOVE THE MINIMUM ***')");
+        m.stop_flag = 1;
+    }
+}
+
 void read_eps_records(Model& m, FileUnits& io) {
     io.read(UNIT_INPUT, m.layouts().eps,
             {m.eps_duration, m.eps_period_input, m.tank_count, m.fixed_demand_count,
-             m.switch_count, m.switch_timing, m.cut_off_goes_on});
+             m.switch_count, m.switch_timing, m.cut_off_goes_on, m.rule_count, m.rule_step_input});
     io.write(UNIT_REPORT,
              "(/' AN EPS WILL BE CARRIED OUT FOR',F8.3,' HOURS USING A PERIOD OF',F8.3,' HOURS'/)",
              {m.eps_duration, m.eps_period_input});
@@ -127,6 +151,7 @@ void read_eps_records(Model& m, FileUnits& io) {
     if (m.tank_count != 0) read_tank_records(m, io);
     if (m.fixed_demand_count != 0) read_fixed_demands(m, io);
     if (m.switch_count != 0) read_switch_records(m, io);
+    read_rule_records(m, io);
 }
 
 }  // namespace
@@ -134,8 +159,10 @@ void read_eps_records(Model& m, FileUnits& io) {
 void read_option_records(Model& m, FileUnits& io) {
     io.read(UNIT_INPUT, m.layouts().number_list,
             {m.output_selection, m.extreme_count, m.selected_pipe_count,
-             m.selected_junction_count, m.equation_file_mode, m.skip_count, m.inp_head_loss});
+             m.selected_junction_count, m.equation_file_mode, m.skip_count, m.inp_head_loss,
+             m.pressure_demand_code, m.valve_count});
     if (m.inp_head_loss != 0) use_inp_head_loss_laws(m);
+    if (m.pressure_demand_code != 0) read_pressure_demand_record(m, io);
     if (m.equation_file_mode == 2) {
         io.write(UNIT_REPORT, "(/'YOU HAVE SELECTED OPTION *13* TO READ FILE (EQUS) '/)");
         read_equation_file(m, io);
@@ -144,6 +171,7 @@ void read_option_records(Model& m, FileUnits& io) {
     m.eps_period = 1.0f;
     m.eps_period_input = 1.0f;
     read_output_selection(m, io);
+    read_valve_records(m, io);
     if (m.extreme_count != 0)
         io.write(UNIT_REPORT, "(I5,' VALUES ARE OUTPUT FOR MAXIMUM AND MINIMUM PRESSURES ')",
                  {m.extreme_count});
@@ -152,6 +180,9 @@ void read_option_records(Model& m, FileUnits& io) {
     m.switch_count = 0;
     m.switch_timing = 0;
     m.cut_off_goes_on = 0;
+    m.rule_count = 0;
+    m.rule_step_input = 0.0f;
+    m.RuleTable = RuleTableT{};
     if (m.eps_flag != 0) read_eps_records(m, io);
     read_simulation_record(m, io);
 }

@@ -193,6 +193,43 @@ int32_t enter_pump_into_slot(Model& m, FileUnits& io, int slot, float field, con
     return type_code;
 }
 
+void enter_pump_speed(Model& m, int slot, float power, const PumpPoints& pt) {
+    auto& t = m.PumpTable;
+    if (power > 0.0f) {
+        t.power[slot] = power;
+        t.exponent[slot] = 0.0f;
+        return;
+    }
+    for (auto [table, value] : {std::pair{&t.head1, pt.h1}, {&t.flow1, pt.q1}, {&t.head2, pt.h2},
+                                {&t.flow2, pt.q2}, {&t.head3, pt.h3}, {&t.flow3, pt.q3}})
+        (*table)[slot] = value;
+    fit_pump_curve(m, slot, pt);
+    if (pt.further.empty()) {
+        t.curve_points[slot] = 0;
+        return;
+    }
+    const int n = 3 + int(pt.further.size());
+    if (t.curve_points[slot] != n) {
+        store_point_curve(m, slot, pt);
+        return;
+    }
+    // The same curve at another speed: its points where they were, so that
+    // speed after speed does not fill the curve table.
+    const int first = t.curve_first[slot];
+    int at = first;
+    auto put = [&](float h, float q) {
+        m.PumpCurve.head[at] = h;
+        m.PumpCurve.flow[at] = q / m.flow_factor;
+        ++at;
+    };
+    put(pt.h1, pt.q1);
+    put(pt.h2, pt.q2);
+    put(pt.h3, pt.q3);
+    for (const auto& [h, q] : pt.further) put(h, q);
+    t.shutoff_head[slot] = point_curve_head(m, slot, 0.0f);
+    t.max_flow[slot] = m.PumpCurve.flow[first + n - 1];
+}
+
 void read_pump(Model& m, FileUnits& io, int i, float field, int number) {
     int k = m.add_pump();
     m.PipeTable.pump_index[i] = k;

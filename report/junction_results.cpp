@@ -2,6 +2,7 @@
 // highest and lowest pressures of one solution.
 #include <algorithm>
 
+#include "network/demand_lines.h"
 #include "report/report.h"
 #include "report/report_detail.h"
 
@@ -108,7 +109,7 @@ float pressure_of(const Model& m, int j) {
 }
 
 float shown_demand_of(const Model& m, int j) {
-    const float demand = m.JunctionTable.demand[j];
+    const float demand = delivered_demand(m, j);
     return demand == 0.0f || left_out(m, j) ? 0.0f : printable(-m.flow_factor * demand);
 }
 

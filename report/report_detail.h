@@ -36,8 +36,10 @@ inline void write_results_pair(const Model& m, FileUnits& io, float v1, float v2
 
 // Counts read from the data, clamped to the size of their tables so that
 // no pass can step outside them.
+// The pipes of the data set: the lines of pressure-driven demands that
+// follow them show only as the demands of their junctions.
 inline int pipes_in(const Model& m) {
-    return std::clamp(m.pipe_count, 0, std::max(m.PipeTable.number.capacity(), 0));
+    return std::clamp(m.network_pipe_count(), 0, std::max(m.PipeTable.number.capacity(), 0));
 }
 inline int junctions_in(const Model& m) {
     return std::clamp(m.junction_count, 0, std::max(m.JunctionTable.number.capacity(), 0));

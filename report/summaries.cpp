@@ -3,6 +3,7 @@
 // switches that act on the grades just reported.
 #include <algorithm>
 
+#include "network/valve_laws.h"
 #include "report/report.h"
 #include "report/report_detail.h"
 
@@ -27,6 +28,24 @@ void report_prv_messages(const Model& m, FileUnits& io, PrvLineMark& marks) {
         if (prv_cannot_maintain(m, k))
             io.write(UNIT_REPORT,
                      "('  THE SYSTEM CAN NOT MAINTAIN THE PRESSURE SET FOR THE PRV IN LINE',I4)",
+                     {line});
+    }
+}
+
+// An FCV open at the end of the trials passes less than its setting (the
+// grades cannot drive more through the open valve), or more, where it
+// alone feeds a part of the system, whose demands decide its flow.
+void report_fcv_messages(const Model& m, FileUnits& io) {
+    for (int k = 1; k <= m.valve_count; ++k) {
+        const int p = m.ValveTable.pipe[k];
+        if (p == 0 || m.ValveTable.kind[k] != VALVE_FCV || m.PipeTable.closed[p] != 0 || fcv_active(m, p)) continue;
+        const int line = m.PipeTable.number[p];
+        const float q = m.PipeTable.flow[p], setting = m.ValveTable.setting[k];
+        if (q < setting)
+            io.write(UNIT_REPORT, "('  THE SYSTEM CAN NOT DELIVER THE FLOW SET FOR THE FCV IN LINE',I4)", {line});
+        else if (q > setting * 1.001f)
+            io.write(UNIT_REPORT,
+                     "('  THE FCV IN LINE',I4,' ALONE FEEDS A PART OF THE SYSTEM - IT PASSES MORE THAN ITS SETTING')",
                      {line});
     }
 }
@@ -103,6 +122,7 @@ void report_system_summaries(Model& m, FileUnits& io) {
     PrvLineMark& marks = m.report_work.prv_line_mark;
     m.grow(marks, pipes_in(m), "REPORT WORK TABLES");
     report_prv_messages(m, io, marks);
+    report_fcv_messages(m, io);
     io.write(UNIT_REPORT, "(/' THE NET SYSTEM DEMAND =',F12.2)", {printable(m.net_system_demand)});
     report_fixed_grade_summary(m, io, marks);
     for (int k = 1; k <= entries_in(m.PrvTable.line, m.prv_count); ++k)

@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include "network/demand_lines.h"
 #include "network/pipe_formulas.h"
 #include "network/pump_curve.h"
+#include "network/valve_laws.h"
+#include "solver/demand_lines.h"
 
 namespace hydran {
 
@@ -40,26 +43,40 @@ float friction_loss(const Model& m, int p, float q) {
 float minor_loss(const Model& m, int p, float q) { return m.PipeTable.minor_coef[p] * q * q; }
 
 float head_loss(const Model& m, int p, float q) {
+    if (is_demand_line(m, p)) return demand_line_loss(m, p, q);
     float h = friction_loss(m, p, q) + minor_loss(m, p, q);
+    if (is_valve_kind(m, p, VALVE_GPV)) h += valve_curve_loss(m, valve_of(m, p), q);
     int k = m.PipeTable.pump_index[p];
     return k != 0 ? h - pump_head(m, k, q) : h;
 }
 
 float head_slope(const Model& m, int p, float q) {
+    if (is_demand_line(m, p)) return demand_line_slope(m, p, q);
     float n = m.headloss_exponent;
     float g = n * m.PipeTable.resistance[p] * std::pow(q, n - 1.0f) +
               2.0f * m.PipeTable.minor_coef[p] * q;
+    if (is_valve_kind(m, p, VALVE_GPV)) g += valve_curve_slope(m, valve_of(m, p), q);
     int k = m.PipeTable.pump_index[p];
     return k != 0 ? g + pump_slope(m, k, q) : g;
 }
 
+// The slope a PBV that holds its loss enters the loop rows with: next to
+// nothing, so that its loss stays the setting whatever flow the solve gives
+// it, but not zero, which would leave a loop of such valves with no pivot.
+constexpr float HELD_LOSS_SLOPE = 1.0e-6f;
+
 LinearTerm linearise_pipe(Model& m, int p) {
+    if (is_demand_line(m, p)) return linearise_demand_line(m, p);
     auto& pipe = m.PipeTable;
     if (pipe.closed[p] == 1) return {1.0f, 0.0f};
+    // A PBV's loss from its first end to its second is its setting, in
+    // either direction of flow.
+    if (pbv_holds(m, p, pipe.flow[p]))
+        return {HELD_LOSS_SLOPE, HELD_LOSS_SLOPE * pipe.flow[p] - m.ValveTable.setting[valve_of(m, p)]};
     int k = pipe.pump_index[p];
     if (k != 0 && pipe.flow[p] <= 0.0f) pipe.flow[p] = first_flow_estimate(pipe.diameter[p]);
     float flow = pipe.flow[p];
-    if (flow == 0.0f) return {1.0f, 0.0f};
+    if (flow == 0.0f && !is_valve_kind(m, p, VALVE_GPV)) return {1.0f, 0.0f};
     if (k != 0 && is_curve_pump(m, k)) pipe.type_code[p] = 1;
     float q = std::fabs(flow);
     float g = head_slope(m, p, q);
@@ -69,7 +86,8 @@ LinearTerm linearise_pipe(Model& m, int p) {
 }
 
 float equivalent_flow(const Model& m, int p, float x) {
-    if (x == 0.0f) return 0.0f;
+    // A demand line is closed only where its junction has no demand to draw.
+    if (x == 0.0f || is_demand_line(m, p)) return 0.0f;
     const auto& pipe = m.PipeTable;
     float q;
     if (pipe.resistance[p] != 0.0f) {
@@ -125,7 +143,7 @@ float inp_friction_factor(float re, float e, float d) {
 }
 
 bool update_friction(Model& m, int p, float qn) {
-    if (m.viscosity < 1.0e-8f) return true;
+    if (m.viscosity < 1.0e-8f || is_demand_line(m, p)) return true;
     auto& pipe = m.PipeTable;
     float d = pipe.diameter[p];
     float re = 1.274f * std::fabs(qn) / (m.viscosity * d);
@@ -138,6 +156,9 @@ bool update_friction(Model& m, int p, float qn) {
 }
 
 ElementFault element_data_fault(const Model& m, int p) {
+    // The law of a demand line takes its values from the options, checked
+    // where they are read.
+    if (is_demand_line(m, p)) return ElementFault::None;
     const auto& pipe = m.PipeTable;
     float d = pipe.diameter[p], length = pipe.length[p], e = pipe.roughness[p];
     float k = pipe.resistance[p], km = pipe.minor_coef[p];
@@ -165,6 +186,7 @@ ElementFault element_data_fault(const Model& m, int p) {
 bool element_data_usable(const Model& m, int p) { return element_data_fault(m, p) == ElementFault::None; }
 
 bool loses_no_head(const Model& m, int p) {
+    if (is_demand_line(m, p)) return false;
     const auto& pipe = m.PipeTable;
     return pipe.resistance[p] == 0.0f && pipe.minor_coef[p] == 0.0f && pipe.pump_index[p] == 0;
 }

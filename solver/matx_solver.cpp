@@ -154,10 +154,14 @@ SparseStatus MatxSolver::refactorise(const SparseRows& a) {
     return refactorise_float(a);
 }
 
+// The rows go straight into the refactorisation; a row with an entry the
+// stored pattern lacks takes the refill, as it always has.
 SparseStatus MatxSolver::refactorise_float(const SparseRows& a) {
-    refill(a);
     float factor_status = 0.0f;
-    matx_refactor(store_, lines_, n_, factor_status);
+    if (!matx_refactor_rows(store_, lines_, n_, MatxRows{a.row_start, a.column, a.value}, factor_status)) {
+        refill(a);
+        matx_refactor(store_, lines_, n_, factor_status);
+    }
     return factor_status == MATX_FAILURE ? SparseStatus::Unsound : SparseStatus::Done;
 }
 

@@ -5,11 +5,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "network/demand_lines.h"
 #include "network/exits.h"
+#include "network/valve_laws.h"
 #include "solver/assembly.h"
 #include "solver/check_valves.h"
 #include "solver/cut_off_parts.h"
 #include "solver/cut_off_zones.h"
+#include "solver/flow_controls.h"
+#include "solver/demand_lines.h"
 #include "solver/hydraulics.h"
 #include "solver/linear_solve.h"
 #include "solver/lossless_loops.h"
@@ -177,12 +181,20 @@ bool solution_finite(const Model& m, const SolverWork& w) {
 struct FlowSums {
     float change = 0.0f;  // sum |old - new| over open pipes with a new flow
     float total = 0.0f;   // sum |new| over the same pipes
+    // An open demand line moved to another part of its law (see
+    // demand_line_part): the trial is no test of convergence.
+    bool law_part_changed = false;
 };
 
-void update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) {
+// Returns true when an FCV on the line starts to hold its flow.
+bool update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) {
     auto& pipe = m.PipeTable;
     float x = w.solve_vector[p];
     float q = pipe.flow[p];
+    if (pipe.closed[p] == 1 && fcv_active(m, p)) {
+        pipe.flow[p] = w.solve_vector[p] = decide_active_fcv(m, p, x);
+        return false;
+    }
     if (x != 0.0f) {
         if (pipe.closed[p] == 1) {
             w.solve_vector[p] = equivalent_flow(m, p, x);
@@ -193,6 +205,8 @@ void update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) 
             }
             sums.change += std::fabs(q - x);
             sums.total += std::fabs(x);
+            if (is_demand_line(m, p) && demand_line_part(m, p, q) != demand_line_part(m, p, x))
+                sums.law_part_changed = true;
         }
     }
     if (pipe.type_code[p] == 1) decide_check_valve(m, w, p, x, w.solve_vector[p]);
@@ -201,13 +215,16 @@ void update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) 
     if (pipe.pump_index[p] != 0 && pipe.type_code[p] == 0 && w.solve_vector[p] < 0.0f)
         w.solve_vector[p] = q / 2.0f;
     pipe.flow[p] = w.solve_vector[p];
+    return pipe.closed[p] == 0 && is_valve_kind(m, p, VALVE_FCV) && decide_open_fcv(m, p, pipe.flow[p]);
 }
 
 FlowSums update_flows(Model& m, FileUnits& io, SolverWork& w) {
     FlowSums sums;
     m.topology_changed = 0;
     begin_valve_decisions(w);
-    for (int p = 1; p <= m.pipe_count; ++p) update_pipe(m, io, w, p, sums);
+    bool fcv_held = false;
+    for (int p = 1; p <= m.pipe_count; ++p) fcv_held = update_pipe(m, io, w, p, sums) || fcv_held;
+    if (fcv_held) settle_flow_controls(m);
     if (held_decision_due(w, sums.total != 0.0f && sums.change / sums.total < m.accuracy_limit))
         make_wanted_switches(m, w);
     return sums;
@@ -266,7 +283,7 @@ void iterate_trials(Model& m, FileUnits& io, SolverWork& w) {
         settle_valve_decisions(m, io, w);
         if (!std::isfinite(sums.change) || !std::isfinite(sums.total)) not_solved_exit(io);
         accuracy = sums.change;
-        if (m.topology_changed != 1) {
+        if (m.topology_changed != 1 && !sums.law_part_changed) {
             const bool more_trials = trial < limit;
             if (sums.total < 1.0e-6f && trial >= 2) {
                 if (!trials_go_on_past_separation(m, io, w, lines_opened, more_trials)) {
@@ -297,8 +314,11 @@ void run_trials(Model& m, FileUnits& io, SolverWork& w) {
     // The junctions cut off in the solution before are found anew.
     if (m.topo.cut_off_count > 0) m.topology_changed = 1;
     clear_cut_off_marks(m);
+    open_demand_lines_for_demands(m);
+    begin_solution_flow_controls(m);
     iterate_trials(m, io, w);
     close_bridges(m, w);
+    end_solution_flow_controls(m);
 }
 
 }  // namespace hydran

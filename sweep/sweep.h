@@ -80,8 +80,8 @@ struct Window {
 // a run of the whole EPS (cut-off junctions left out), and its row is taken
 // over the solutions within the window: the junction's lowest pressure
 // there, the network's lowest pressure and where and when, the junctions
-// below the limit at any of them, those cut off at any of them, and the
-// trials of them all. Error for a network that is no EPS or a window that
+// below the limit at any of them, those cut off at any of them (with the
+// demands the network holds for them), and the trials of them all. Error for a network that is no EPS or a window that
 // is not 0 <= from < to.
 std::vector<Row> fire_flow(const Network& net, double flow, const std::vector<std::string>& junctions,
                            const Window& window, const Options& options = {});

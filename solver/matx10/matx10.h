@@ -181,6 +181,25 @@ void matx_refill(FactorStore& store, const LineTable& lines, int n, std::span<fl
 // 0, stored pattern damaged), 1.0E-6 on success.
 void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_status);
 
+// A matrix by rows, 1-based: the entries of row i are row_start[i] ..
+// row_start[i+1]-1 (row_start holds n+2 elements), with their columns and
+// values.
+struct MatxRows {
+    std::span<const int32_t> row_start;
+    std::span<const int32_t> column;
+    std::span<const float> value;
+};
+
+// matx_refill from the rows of `a` and matx_refactor in one pass: each row
+// takes its values from `a` where the refactorisation gathers it, so the
+// status is theirs and a successful factor theirs bit for bit (after a
+// failure the values are spent either way, and matx_solve refuses them).
+// False when an entry of `a` lies outside the stored pattern of its row (a
+// pattern that changed since the analysis): the values are spent, and the
+// caller refills and refactorises, which treats such an entry as it
+// always has.
+bool matx_refactor_rows(FactorStore& store, LineTable& lines, int n, const MatxRows& a, float& factor_status);
+
 // The same factorisation in double precision, into store.wide_value (sized
 // by store.make_wide), from the refilled float values, on the same pivots.
 // The float values are left as refilled, and matx_solve refuses them until

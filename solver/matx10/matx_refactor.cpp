@@ -75,14 +75,15 @@ bool subtract_pivot_row(const FactorView& f, const Real* value, Real* row, int n
 }
 
 // The numeric factorisation on the stored pattern, row by row in pivot
-// order: each row is gathered by pivot step from `in` into `row`, updated
-// by the U parts of the pivot rows its L entries name, and stored into
-// `out`; its U part is then divided by the pivot. In float, `in` and `out`
-// are the store's own values (the refactorisation in place); in double,
-// `in` holds the refilled values and `out` the double factors.
-template <typename Real>
-bool refactor_rows(const FactorView& f, LineTable& lines, int n, int space, const float* in, Real* out,
-                   Real* row) {
+// order: each row's pattern is checked, the row is gathered by pivot step
+// into `row` (gather(k, r, begin, end, row) for the row r of step k, its
+// factor entries begin..end-1; false ends the factorisation), updated by
+// the U parts of the pivot rows its L entries name, and stored into
+// `out`; its U part is then divided by the pivot. In float `out` is the
+// store's own values (the refactorisation in place), in double the double
+// factors.
+template <typename Real, typename Gather>
+bool refactor_rows(const FactorView& f, LineTable& lines, int n, int space, Real* out, Real* row, Gather gather) {
     MatxInt* const pivot_at = &lines.at(COL_TAIL, 0);
     const MatxInt* const column_step = &lines.at(COL_BUCKET, 0);
     for (int k = 1; k <= n; ++k) {
@@ -99,9 +100,9 @@ bool refactor_rows(const FactorView& f, LineTable& lines, int n, int space, cons
             if ((step != column_step[c]) | (step <= previous)) return false;
             if (step == k) pivot = g;
             previous = step;
-            row[step] = in[g];
         }
         if (pivot == 0) return false;
+        if (!gather(k, r, begin, end, row)) return false;
         for (int e = begin; e < pivot; ++e)
             if (!subtract_pivot_row<Real>(f, out, row, n, f.step[e])) return false;
         for (int g = begin; g < end; ++g) out[g] = row[f.step[g]];
@@ -111,6 +112,45 @@ bool refactor_rows(const FactorView& f, LineTable& lines, int n, int space, cons
         for (int u = pivot + 1; u < end; ++u) out[u] = out[u] / pv;
     }
     return true;
+}
+
+// The gather from refilled values: `in` by factor entry.
+auto gather_refilled(const FactorView& f, const float* in) {
+    return [&f, in](int, int, int begin, int end, auto* row) {
+        for (int g = begin; g < end; ++g) row[f.step[g]] = in[g];
+        return true;
+    };
+}
+
+// The gather from the rows themselves, as matx_refill would have placed
+// them: the row's pattern cleared, then each entry of the row at its
+// column's step. `marks` (n+1 entries, zero on the first row) tells the
+// columns of the pattern of the row in hand; an entry in another column
+// sets `outside` and ends the factorisation.
+auto gather_from_rows(const FactorView& f, int n, const MatxInt* column_step, const MatxRows& a, MatxInt* marks,
+                      bool& outside) {
+    return [&f, n, column_step, &a, marks, &outside](int k, int r, int begin, int end, float* row) {
+        for (int g = begin; g < end; ++g) {
+            row[f.step[g]] = 0.0f;
+            marks[f.column[g]] = static_cast<MatxInt>(k);
+        }
+        const int first = a.row_start[static_cast<std::size_t>(r)];
+        const int last = a.row_start[static_cast<std::size_t>(r) + 1];
+        if (first < 1 || last < first || static_cast<std::size_t>(last) > a.column.size() ||
+            static_cast<std::size_t>(last) > a.value.size()) {
+            outside = true;
+            return false;
+        }
+        for (int e = first; e < last; ++e) {
+            const int c = a.column[static_cast<std::size_t>(e)];
+            if (static_cast<unsigned>(c - 1) >= static_cast<unsigned>(n) || marks[c] != k) {
+                outside = true;
+                return false;
+            }
+            row[column_step[c]] = a.value[static_cast<std::size_t>(e)];
+        }
+        return true;
+    };
 }
 
 }  // namespace
@@ -133,11 +173,34 @@ void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_st
     if (!factor_valid(lines, n)) return;
     const FactorView f(store, lines);
     float* const value = store.value.data();
-    if (!refactor_rows<float>(f, lines, n, store.matrix_space, value, value, lines.real_work.data())) {
+    if (!refactor_rows<float>(f, lines, n, store.matrix_space, value, lines.real_work.data(),
+                              gather_refilled(f, value))) {
         lines.at(COL_TAIL, n + 1) = 1;
         return;
     }
     factor_status = MATX_SUCCESS;
+}
+
+// The columns of the pattern of the row in hand are marked with its step
+// in the analysis' step work, which nothing reads after the analysis.
+bool matx_refactor_rows(FactorStore& store, LineTable& lines, int n, const MatxRows& a, float& factor_status) {
+    factor_status = MATX_FAILURE;
+    store.wide_entries = 0;
+    if (!sizes_fit(store, lines, n)) return true;
+    if (a.row_start.size() < static_cast<std::size_t>(n) + 2) return false;
+    lines.at(COL_TAIL, n + 1) = 0;
+    if (!factor_valid(lines, n)) return true;
+    const FactorView f(store, lines);
+    MatxInt* const marks = lines.step_work.data();
+    for (int c = 1; c <= n; ++c) marks[c] = 0;
+    bool outside = false;
+    const auto gather = gather_from_rows(f, n, &lines.at(COL_BUCKET, 0), a, marks, outside);
+    if (!refactor_rows<float>(f, lines, n, store.matrix_space, store.value.data(), lines.real_work.data(), gather)) {
+        lines.at(COL_TAIL, n + 1) = 1;
+        return !outside;
+    }
+    factor_status = MATX_SUCCESS;
+    return true;
 }
 
 void matx_refactor_wide(FactorStore& store, LineTable& lines, int n, float& factor_status) {
@@ -149,8 +212,8 @@ void matx_refactor_wide(FactorStore& store, LineTable& lines, int n, float& fact
         store.wide_work.size() < 2 * (static_cast<std::size_t>(n) + 1))
         return;
     const FactorView f(store, lines);
-    if (!refactor_rows<double>(f, lines, n, store.matrix_space, store.value.data(), store.wide_value.data(),
-                               store.wide_work.data()))
+    if (!refactor_rows<double>(f, lines, n, store.matrix_space, store.wide_value.data(), store.wide_work.data(),
+                               gather_refilled(f, store.value.data())))
         return;
     store.wide_entries = entries;
     // The store's values hold the refilled matrix, not a float factor.

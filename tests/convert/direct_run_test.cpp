@@ -66,4 +66,24 @@ TEST(DirectRun, AnInpFileRunsAsItsConvertedCardImages) {
     EXPECT_NE(read_text(s.dir / "net.inp").find("[PUMPS]"), std::string::npos);
 }
 
+// The rule records hold the INP's rules and setting controls: the network
+// run from its converted data file reports as it does run directly, rule
+// actions and all.
+TEST(DirectRun, RulesRunAsTheirCardImages) {
+    Scratch s;
+    for (const char* name : {"pump_rules", "setting_controls"}) {
+        SCOPED_TRACE(name);
+        const std::string inp = read_text(fs::path(HYDRAN_SOURCE_DIR) / "tests/convert/rules" / (std::string(name) + ".inp"));
+        s.write("net.inp", inp);
+        std::string err;
+        ASSERT_EQ(s.convert("--eps net.inp net.dat", &err), 0) << err;
+        ASSERT_EQ(s.hydran("net.dat converted.rpt", &err), 0) << err;
+        ASSERT_EQ(s.hydran("--eps net.inp direct.rpt", &err), 0) << err;
+        const std::string report = read_text(s.dir / "direct.rpt");
+        EXPECT_EQ(report, read_text(s.dir / "converted.rpt"));
+        EXPECT_NE(report.find(" RULES AND CONTROLS - RULES ARE LOOKED AT EVERY    .1000 HOURS"), std::string::npos);
+        EXPECT_NE(report.find(" SETS PIPE "), std::string::npos);
+    }
+}
+
 }  // namespace

@@ -37,15 +37,22 @@ std::string valve(const char* type, const char* setting) {
     return "[VALVES]\n V1 B C 6 " + std::string(type) + " " + setting + " 0\n";
 }
 
+// An EPS of four hours with tank T on pipe P3, and `more`.
+std::string eps_with_tank(const std::string& more) {
+    return fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0\n" + more) +
+           "[TIMES]\n Duration 4\n";
+}
+
 std::vector<FixtureCase> fixture_cases() {
     const std::string c_junction = " C 80 5\n";
     return {
         {"ChezyManning", fixture("", "", "", " Headloss C-M\n"), "", "head loss law C-M", false},
         {"PressureSustaining", fixture(c_junction, "", valve("PSV", "30")), "", "PSV written as an open pipe", true},
-        {"FlowControl", fixture(c_junction, "", valve("FCV", "100")), "", "FCV written as an open pipe", true},
-        {"PressureBreaker", fixture(c_junction, "", valve("PBV", "5")), "", "PBV written as an open pipe", true},
-        {"GeneralPurpose", fixture(c_junction, "", valve("GPV", "K1") + "[CURVES]\n K1 0 0\n K1 100 5\n"), "",
-         "GPV written as an open pipe", true},
+        {"GeneralPurposeCurveOfOnePoint", fixture(c_junction, "", valve("GPV", "K1") + "[CURVES]\n K1 100 5\n"), "",
+         "GPV curve K1 has fewer than 2 points", false},
+        {"GeneralPurposeCurveFlowsFalling",
+         fixture(c_junction, "", valve("GPV", "K1") + "[CURVES]\n K1 100 5\n K1 50 8\n"), "",
+         "GPV V1: flows must rise from 0 or more and head losses be 0 or more", false},
         {"Rules", fixture("", "", "[RULES]\nRULE 1\nIF TANK T LEVEL ABOVE 10\nTHEN PIPE P2 STATUS IS CLOSED\n"), "",
          "rule-based controls left out", true},
         {"VolumeCurve",
@@ -60,8 +67,39 @@ std::vector<FixtureCase> fixture_cases() {
          fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0\n[CONTROLS]\n LINK P2 CLOSED IF NODE T ABOVE 15\n")
              + "[TIMES]\n Duration 4\n",
          "--eps", "not an open/close pair", true},
-        {"PressureDrivenDemands", fixture("", "", "", " Demand Model PDA\n"), "",
-         "pressure driven demands: every demand taken in full", true},
+        // Rules and setting controls of an EPS: what the rule records cannot
+        // hold is approximated (the rule left out), words that make no rule
+        // are refused where they stand.
+        {"RuleOnSystemDemand", eps_with_tank("[RULES]\nRULE 1\nIF SYSTEM DEMAND > 10\nTHEN PIPE P2 STATUS IS CLOSED\n"),
+         "--eps", "a condition on the system demand has no HYDRAN equivalent; the rule is left out", true},
+        {"RuleOnFillTime", eps_with_tank("[RULES]\nRULE 1\nIF TANK T FILLTIME < 2\nTHEN PIPE P2 STATUS IS CLOSED\n"),
+         "--eps", "FILLTIME of node T has no HYDRAN equivalent", true},
+        {"SettingOfAPlainPipe", eps_with_tank("[CONTROLS]\n LINK P2 50 IF NODE T ABOVE 15\n"), "--eps",
+         "id P2: a setting of link P2 has no HYDRAN equivalent; left out", true},
+        {"RuleWithoutThen", eps_with_tank("[RULES]\nRULE R1\nIF TANK T LEVEL ABOVE 10\n"), "--eps",
+         "[RULES] line 16 id R1: the rule has no THEN clause", false},
+        {"RuleElseBeforeThen",
+         eps_with_tank("[RULES]\nRULE R1\nIF TANK T LEVEL ABOVE 10\nELSE PIPE P2 STATUS IS OPEN\n"), "--eps",
+         "[RULES] line 18 id R1: ELSE without a THEN before it", false},
+        {"RuleClauseBeforeRule", eps_with_tank("[RULES]\nIF TANK T LEVEL ABOVE 10\n"), "--eps",
+         "[RULES] line 16: IF outside a rule", false},
+        {"RuleOnNoLink",
+         eps_with_tank("[RULES]\nRULE R1\nIF TANK T LEVEL ABOVE 10\nTHEN PIPE NOPE STATUS IS CLOSED\n"), "--eps",
+         "[RULES] line 18 id R1: link NOPE is not in the network", false},
+        {"RuleBadRelation",
+         eps_with_tank("[RULES]\nRULE R1\nIF TANK T LEVEL NEAR 10\nTHEN PIPE P2 STATUS IS CLOSED\n"), "--eps",
+         "[RULES] line 17 id R1: 'NEAR 10' is no relation and value", false},
+        {"RulePriorityNoNumber",
+         eps_with_tank("[RULES]\nRULE R1\nIF TANK T LEVEL > 10\nTHEN PIPE P2 STATUS IS CLOSED\nPRIORITY high\n"),
+         "--eps", "[RULES] line 19 id R1: PRIORITY needs a number", false},
+        // Pressure-driven demands are modelled; only values that leave their
+        // law without a meaning are refused.
+        {"PressureDrivenDemandsWithoutRange",
+         fixture("", "", "", " Demand Model PDA\n Minimum Pressure 5\n Required Pressure 5\n"), "",
+         "a required pressure of 5 not above the minimum pressure 5", false},
+        {"PressureDrivenDemandsWithoutExponent",
+         fixture("", "", "", " Demand Model PDA\n Pressure Exponent 0\n"), "",
+         "a pressure exponent of 0: it must be positive", false},
         {"EmitterExponent", fixture("", "", "[EMITTERS]\n B 5\n", " Emitter Exponent 0.6\n"), "",
          "emitter exponent 0.6 written as 0.5", true},
         {"UnknownNode", fixture("", " P3 B NOWHERE 100 6 100\n"), "", "end NOWHERE is no node", false},

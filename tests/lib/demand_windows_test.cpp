@@ -101,6 +101,10 @@ TEST(DemandWindows, AddUpAndEndEachOnItsOwn) {
                     extra, 1e-3)
             << h;
     }
+    // The first solution alone, and the fast path's, are that of the run.
+    EXPECT_EQ(net.run().junction_demand.at(0, j), r.junction_demand.at(0, j));
+    EXPECT_EQ(net.solve_steady().junction_demand[std::size_t(j)], r.junction_demand.at(0, j));
+    EXPECT_NEAR(net.solve_steady().junction_pressure[std::size_t(j)], r.junction_pressure.at(0, j), 0.01);
 }
 
 TEST(DemandWindows, ClearedOrRefusedLeaveTheRunAsItWas) {

@@ -397,6 +397,40 @@ TEST(OptionRecords, EntriesNamingNothingAreDataErrors) {
     EXPECT_EQ(run->m().PipeTable.closed[2], 0);
 }
 
+// Rule records that name nothing of the data set, or hold a code no rule
+// has, are data errors each reported with the rule's place; the rest of
+// the input is read on.
+TEST(OptionRecords, RulesNamingNothingAreDataErrors) {
+    Control c{.eps = 1, .pipes = 3, .junctions = 3, .echo = 1};
+    auto heading = [](int conditions, int actions) { return card({{5, std::to_string(conditions)}, {5, std::to_string(actions)}}); };
+    auto condition = [](const char* subject, const char* number, const char* relation) {
+        return card({{5, "0"}, {5, subject}, {5, number}, {5, relation}, {10, "10."}});
+    };
+    auto action = [](const char* pipe, const char* code, const char* value = "") {
+        return card({{5, pipe}, {5, code}, {10, value}});
+    };
+    std::string data = tree(c) + "\n" + "\n" +
+                       card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "6"}}) +
+                       heading(1, 1) + condition("1", "77", "4") + action("2", "2") +   // no junction 77
+                       heading(1, 1) + condition("2", "1", "4") + action("2", "2") +    // no tank 1
+                       heading(1, 1) + condition("6", "0", "6") + action("99", "2") +   // no pipe 99
+                       heading(1, 1) + condition("6", "0", "6") + action("2", "3", ".5") +  // no pump or PRV
+                       heading(1, 1) + condition("6", "0", "9") + action("2", "2") +    // no relation 9
+                       heading(0, 1) + action("2", "2") +                               // no condition
+                       card({{10, "-2."}});
+    auto run = run_input(data);
+    ASSERT_FALSE(run->ended) << run->report;
+    EXPECT_TRUE(has_line(*run, " THE EPS HAS    6 RULES AND CONTROLS - RULES ARE LOOKED AT EVERY    .1000 HOURS"));
+    EXPECT_TRUE(has_line(*run, " *** RULE    1 NAMES NODE    77 WHICH IS NOT A JUNCTION OF THE PIPE DATA ***"));
+    EXPECT_TRUE(has_line(*run, " *** RULE    2 NAMES TANK     1 WHICH IS NOT A TANK OF THE TANK RECORDS ***"));
+    EXPECT_TRUE(has_line(*run, " *** RULE    3 NAMES PIPE    99 WHICH IS NOT IN THE PIPE DATA ***"));
+    EXPECT_TRUE(has_line(*run, " *** RULE    4 SETS PIPE     2 WHICH HAS NEITHER A PUMP NOR A PRV ***"));
+    EXPECT_TRUE(has_line(*run, " *** RULE    5 HOLDS A CODE OR A VALUE THAT IS NOT KNOWN ***"));
+    EXPECT_TRUE(has_line(*run, " *** RULE    6 HOLDS A CODE OR A VALUE THAT IS NOT KNOWN ***"));
+    EXPECT_EQ(run->m().stop_flag, 1);
+    EXPECT_EQ(run->m().next_change_code, -2.0f);  // the simulation record after the rules was read
+}
+
 // A blank record, then `records`. Built by appending: a string put in
 // front of another ("\n" + text) makes GCC 12 warn falsely (-Wrestrict)
 // in a Release build.
@@ -419,6 +453,8 @@ TEST(OptionRecords, NegativeListCountsEndTheRun) {
         {blank_then(card({{10, "24."}, {10, "1."}, {5, "-1"}})), "TANKS"},
         {blank_then(card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "-1"}})), "FIXED DEMANDS"},
         {blank_then(card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "0"}, {5, "-1"}})), "SWITCHES"},
+        {blank_then(card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "-1"}})),
+         "RULES"},
     };
     for (const auto& k : cases) {
         auto run = run_input(head + k.rest + "\n\n\n");

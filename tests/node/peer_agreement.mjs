@@ -6,8 +6,10 @@
 // solves the INP with the peer (epanet-js) at the same time and compares,
 // element by element through the map file: every flow within 2 % plus a
 // small absolute term, every junction grade within the difference that the
-// two Hazen-Williams laws make (a few percent of the head range). Exit 77
-// (skipped) when the network or the peer is missing.
+// two Hazen-Williams laws make (a few percent of the head range); under
+// pressure-driven demands every junction's delivered demand within the
+// flows' tolerance too. Exit 77 (skipped) when the network or the peer is
+// missing.
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 
@@ -37,6 +39,7 @@ execFileSync(hydran, [dat, report], { stdio: ["ignore", "ignore", "inherit"] });
 function hydranResults(text) {
   const flows = new Map();
   const grades = new Map();
+  const demands = new Map();
   let table = null;
   for (const line of text.split("\n")) {
     const closed = line.match(/^ LINE\s+(\d+) IS CLOSED/) ?? line.match(/CHECK VALVE IN LINE NUMBER\s*(\d+) IS CLOSED/);
@@ -51,10 +54,13 @@ function hydranResults(text) {
       if (m && !flows.has(Number(m[1]))) flows.set(Number(m[1]), line.includes("CLOSED") ? 0 : Number(m[4]));
     } else if (table === "junctions") {
       const m = line.match(/^\s+(\d+)\s+(\S+)\s+(\S+)/);
-      if (m) grades.set(Number(m[1]), Number(m[3]));
+      if (m) {
+        grades.set(Number(m[1]), Number(m[3]));
+        demands.set(Number(m[1]), Number(m[2]));
+      }
     }
   }
-  return { flows, grades };
+  return { flows, grades, demands };
 }
 
 // ---- the peer at the same time
@@ -73,7 +79,7 @@ for (;;) {
 }
 const scale = flowScale(model);
 
-const { flows, grades } = hydranResults(fs.readFileSync(report, "utf8"));
+const { flows, grades, demands } = hydranResults(fs.readFileSync(report, "utf8"));
 const rows = fs.readFileSync(map, "utf8").split("\n").filter((l) => l && !l.startsWith("#")).slice(1)
   .map((l) => {
     // The sixth column says that the HYDRAN pipe runs against the INP link.
@@ -81,12 +87,15 @@ const rows = fs.readFileSync(map, "utf8").split("\n").filter((l) => l && !l.star
     return { kind: f[0], number: Number(f[1]), id: f[2], sign: f.length >= 6 && f[f.length - 1] === "1" ? -1 : 1 };
   });
 
+const pressureDriven = model.getDemandModel().type === epanet.DemandModel.PDA;
 let peerFlows = [], peerHeads = [];
 for (const r of rows) {
   if (["pipe", "pump", "valve"].includes(r.kind)) {
     peerFlows.push({ ...r, q: r.sign * model.getLinkValue(model.getLinkIndex(r.id), epanet.LinkProperty.Flow) * scale });
   } else if (r.kind === "junction" && r.number > 0) {
-    peerHeads.push({ ...r, h: model.getNodeValue(model.getNodeIndex(r.id), epanet.NodeProperty.Head) });
+    const node = model.getNodeIndex(r.id);
+    peerHeads.push({ ...r, h: model.getNodeValue(node, epanet.NodeProperty.Head),
+                     d: model.getNodeValue(node, epanet.NodeProperty.Demand) * scale });
   }
 }
 const allHeads = [];
@@ -111,6 +120,10 @@ for (const h of peerHeads) {
   const d = Math.abs(grades.get(h.number) - h.h);
   worstHead = Math.max(worstHead, d);
   if (d > headTol) { console.log(`junction ${h.id} (${h.number}): hydran grade ${grades.get(h.number)}, peer ${h.h.toFixed(2)}`); ++failures; }
+  if (pressureDriven && Math.abs(demands.get(h.number) - h.d) > flowTol(h.d)) {
+    console.log(`junction ${h.id} (${h.number}): hydran demand ${demands.get(h.number)}, peer ${h.d.toFixed(2)}`);
+    ++failures;
+  }
 }
 console.log(`${name} at hour ${time}: ${peerFlows.length} links, ${peerHeads.length} junctions compared; ` +
   `largest flow difference ${worstFlow.toFixed(2)}, largest grade difference ${worstHead.toFixed(2)} ` +

@@ -94,3 +94,39 @@ def test_a_criticality_row_agrees_with_the_peer_closing_the_same(pipe):
     assert row["error"] == ""
     lowest = min(expected["pressures"][j] for j in net.junctions.ids)
     assert abs(row["lowest_pressure"] - lowest) <= pressure_tolerance(expected, net)
+
+
+def test_a_fire_flow_over_a_window_agrees_with_the_peer_drawing_the_same(write):
+    from networks import TINY_INP
+
+    path = write("tiny.inp", TINY_INP)
+    window = (3600.0, 3 * 3600.0)
+    node = os.environ.get("HYDRAN_NODE")
+    if not node:
+        pytest.skip("Node is not installed: no peer")
+    done = subprocess.run([node, "peer_window.mjs", str(path), "J2", "500", *(str(t) for t in window)],
+                          cwd=os.environ["HYDRAN_NODE_DIR"], capture_output=True, text=True)
+    if done.returncode == 77:
+        pytest.skip(done.stdout.strip())
+    assert done.returncode == 0, done.stderr
+    theirs = {t: p for t, p in json.loads(done.stdout)["pressures"]}
+    net = hydran.read(path)
+    alone = net.copy()
+    alone.add_demand_window("J2", 500, window)
+    ours = alone.run(eps=True).node["pressure"]
+    tolerance = 0.5 / 2.3067  # half a foot of grade, psi
+    compared = 0
+    for t, row in ours.iterrows():
+        if t in theirs:
+            compared += 1
+            for junction, p in row.items():
+                assert abs(p - theirs[t][junction]) <= tolerance, (t, junction, p, theirs[t][junction])
+    assert compared >= 4
+    # The window's pressure drop at J2 is the peer's, and so is the row.
+    row = hydran.sweep.fire_flow(net, 500, ["J2"], window=window).loc["J2"]
+    lowest = min(p["J2"] for t, p in theirs.items() if window[0] <= t < window[1])
+    assert abs(row["residual_pressure"] - lowest) <= tolerance
+    # The window shows in both: J2 drops at its start and recovers at its end.
+    for solved in (theirs, {t: row for t, row in ours.iterrows()}):
+        assert solved[window[0]]["J2"] < solved[0.0]["J2"] - 5
+        assert solved[window[1]]["J2"] > solved[window[1] - 3600]["J2"] + 5

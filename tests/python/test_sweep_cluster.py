@@ -51,6 +51,18 @@ def test_the_networks_changes_go_to_the_cluster(client, town):
     assert_same_rows(hydran.sweep.criticality(town, client=client), hydran.sweep.criticality(town))
 
 
+def test_a_fire_flow_over_a_window_has_the_rows_of_a_local_one(client, example, write):
+    from networks import TINY_INP
+
+    eps = hydran.read(example("town_eps.dat"))
+    eps.add_demand_window("12", 100, (0, 2 * 3600))  # the network's own window goes along
+    tiny = hydran.read(write("tiny.inp", TINY_INP))  # an INP file's EPS, imported on the worker
+    for net, window in ((eps, (4.5 * 3600, 8 * 3600)), (tiny, (3600, 3 * 3600))):
+        on_cluster = hydran.sweep.fire_flow(net, 500, window=window, client=client, chunk_size=2)
+        pd.testing.assert_frame_equal(on_cluster, hydran.sweep.fire_flow(net, 500, window=window))
+        assert (on_cluster["error"] == "").all()
+
+
 def slow_flow_9(results):
     time.sleep(0.05)
     return {"flow_9": results.link["flow"]["9"].iloc[0]}

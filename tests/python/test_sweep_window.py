@@ -2,8 +2,12 @@
 the network with that junction's demand raised over the window, measured
 here from its frames; a card set's EPS and an INP file's; the errors."""
 import math
+import os
+import pickle
+import subprocess
 
 import numpy as np
+import pandas as pd
 import pytest
 
 import hydran
@@ -62,8 +66,6 @@ def test_a_window_adds_to_the_demand_of_its_solutions_only(example):
 
 
 def test_windows_travel_with_a_pickled_network(example):
-    import pickle
-
     net = hydran.read(example("town_eps.dat"))
     net.add_demand_window("32", 300, (0, 3 * HOUR))
     again = pickle.loads(pickle.dumps(net))
@@ -86,3 +88,20 @@ def test_errors_of_the_sweep_and_of_a_row(example):
     assert rows.loc["22", "error"] == "no solution of the run falls within the time window"
     assert math.isnan(rows.loc["22", "lowest_time"])
     assert "nowhere" in rows.loc["nowhere", "error"]
+
+
+def test_hydran_sweeps_csv_over_a_window_has_the_python_rows_in_hours(write, tmp_path):
+    path = write("tiny.inp", TINY_INP)
+    out = tmp_path / "rows.csv"
+    subprocess.run([os.environ["HYDRAN_SWEEP_EXE"], "fire-flow", str(path), "--flow", "500", "--window", "1,3",
+                    "--out", str(out), "--quiet"], check=True, capture_output=True)
+    from_csv = pd.read_csv(out, dtype={"junction": str, "lowest_node": str}, keep_default_na=False,
+                           na_values=[""]).set_index("junction")
+    rows = hydran.sweep.fire_flow(hydran.read(path), 500, window=(HOUR, 3 * HOUR))
+    assert list(from_csv.columns) == list(rows.columns)
+    assert (from_csv["lowest_time"] * HOUR == rows["lowest_time"]).all()
+    for column in ("residual_pressure", "lowest_pressure"):
+        # The CSV writes each pressure as the single precision number it is.
+        assert np.allclose(from_csv[column], rows[column], rtol=1e-7, atol=0)
+    assert (from_csv["lowest_node"] == rows["lowest_node"]).all()
+    assert (from_csv["below"] == rows["below"]).all()

@@ -6,6 +6,7 @@
 // agreement with an independent dense solve is matx10_test's job.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <ostream>
@@ -61,6 +62,12 @@ struct Solver {
         op.refactor(store, lines, a.n, status);
         return status;
     }
+    // The refill and refactorisation in one pass (matx_refactor_rows);
+    // -2 when it refuses the rows.
+    float refactor_rows(const Sparse& a) {
+        const MatxRows rows{a.start, a.column, a.value};
+        return matx_refactor_rows(store, lines, a.n, rows, status) ? status : -2.0f;
+    }
     std::vector<float> solve(int n, const std::vector<float>& b) {
         std::copy(b.begin(), b.end(), x.begin() + 1);
         op.solve(store, lines, n, w, x, mode);
@@ -113,9 +120,10 @@ std::vector<float> random_rhs(int n, std::mt19937& rng) {
 // solve again, in both implementations; every result compared bit for bit.
 // Returns the status of the analysis.
 float compare_on(const Sparse& a, float threshold, std::mt19937& rng, int space = SPACE) {
-    Solver now(current, threshold, space), before(reference, threshold, space);
+    Solver now(current, threshold, space), before(reference, threshold, space), in_one_pass(current, threshold, space);
     const float status = now.analyse(a);
     EXPECT_EQ(status, before.analyse(a));
+    EXPECT_EQ(status, in_one_pass.analyse(a));
     EXPECT_EQ(now.threshold, before.threshold);
     EXPECT_EQ(now.lines.at(2, a.n + 1), before.lines.at(2, a.n + 1));
     if (status != MATX_SUCCESS || before.status != MATX_SUCCESS) return status;
@@ -135,10 +143,21 @@ float compare_on(const Sparse& a, float threshold, std::mt19937& rng, int space 
         const float refactored = now.refill_refactor(next);
         EXPECT_EQ(refactored, before.refill_refactor(next));
         expect_same_factor(now, before, a.n);
-        now.mode = before.mode = 2;
+        // A failed factorisation leaves its values spent, which no solve
+        // takes: the pass from the rows fails alike, its factor compared
+        // where it stands.
+        EXPECT_EQ(in_one_pass.refactor_rows(next), refactored);
+        if (refactored == MATX_SUCCESS) {
+            SCOPED_TRACE("refilled and refactorised in one pass");
+            expect_same_factor(in_one_pass, before, a.n);
+        }
+        now.mode = before.mode = in_one_pass.mode = 2;
         const auto b2 = random_rhs(a.n, rng);
-        EXPECT_EQ(bits(now.solve(a.n, b2)), bits(before.solve(a.n, b2)));
+        const auto x2 = bits(before.solve(a.n, b2));
+        EXPECT_EQ(bits(now.solve(a.n, b2)), x2);
+        EXPECT_EQ(bits(in_one_pass.solve(a.n, b2)), x2);
         EXPECT_EQ(now.mode, before.mode);
+        EXPECT_EQ(in_one_pass.mode, before.mode);
     }
     return status;
 }
@@ -270,6 +289,41 @@ TEST(SameAsReferenceOutOfSpace, FailAlikeWhenTheFillInDoesNotFit) {
         const float status = compare_on(a, 0.25f, rng, space);
         EXPECT_EQ(status, space >= needed ? MATX_SUCCESS : MATX_FAILURE);
     }
+}
+
+// Rows with an entry their stored pattern lacks, as after a line opened
+// without a new analysis: the pass from the rows refuses them, and the
+// refill and refactorisation that follow are those of a store that never
+// saw the refused pass, bit for bit (the refill handles such an entry as
+// it always has).
+TEST(SameAsReferenceOutsideThePattern, RowsTheFactorLacksAreLeftToTheRefill) {
+    std::mt19937 rng(8u);
+    const Sparse a = matx_test::loop_flow_system(comb_grid(12, 12, 3, rng), rng);
+    Solver in_one_pass(current, 0.25f), before(reference, 0.25f);
+    ASSERT_EQ(in_one_pass.analyse(a), MATX_SUCCESS);
+    ASSERT_EQ(before.analyse(a), MATX_SUCCESS);
+    // The first row gains an entry in a column outside its factor row.
+    std::vector<std::vector<std::pair<int, float>>> rows(static_cast<std::size_t>(a.n));
+    for (int i = 1; i <= a.n; ++i)
+        for (int e = a.start[std::size_t(i)]; e < a.start[std::size_t(i) + 1]; ++e)
+            rows[std::size_t(i) - 1].emplace_back(a.column[std::size_t(e)], a.value[std::size_t(e)] * 1.5f);
+    auto& first = rows.front();
+    std::vector<int> factor_row;  // the columns of row 1's factor row
+    for (int k = 1; k <= a.n; ++k) {
+        if (in_one_pass.lines.at(2, k) != 1) continue;
+        for (int g = in_one_pass.lines.at(1, 1); g < in_one_pass.lines.at(1, in_one_pass.lines.at(2, k + 1)); ++g)
+            factor_row.push_back(in_one_pass.store.column_link(g));
+    }
+    ASSERT_FALSE(factor_row.empty());
+    int extra = a.n;
+    while (std::find(factor_row.begin(), factor_row.end(), extra) != factor_row.end()) --extra;
+    ASSERT_GT(extra, 0);
+    first.emplace_back(extra, 0.5f);
+    std::sort(first.begin(), first.end());
+    const Sparse changed = matx_test::from_rows(rows);
+    EXPECT_EQ(in_one_pass.refactor_rows(changed), -2.0f);
+    EXPECT_EQ(in_one_pass.refill_refactor(changed), before.refill_refactor(changed));
+    expect_same_factor(in_one_pass, before, a.n);
 }
 
 }  // namespace

@@ -533,6 +533,7 @@ TEST(Trial, RefillRefactorSolveAllocateNothing) {
     matx_refill(s.store, s.lines, a.n, s.w, provider);
     matx_refactor(s.store, s.lines, a.n, s.status);
     matx_solve(s.store, s.lines, a.n, s.w, s.x, s.mode);
+    EXPECT_TRUE(matx_refactor_rows(s.store, s.lines, a.n, MatxRows{a.start, a.column, a.value}, s.status));
     EXPECT_EQ(allocations, before);
     EXPECT_EQ(s.status, MATX_SUCCESS);
 }

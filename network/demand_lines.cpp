@@ -1,0 +1,94 @@
+#include "network/demand_lines.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace hydran {
+
+namespace {
+
+void size_pipe_tables(Model& m, int np) {
+    auto& p = m.PipeTable;
+    for (Table<int32_t>* t : {&p.number, &p.node1, &p.node2, &p.closed, &p.pump_index, &p.type_code, &p.topo_mark})
+        m.grow(*t, np, "PIPE TABLES");
+    for (Table<float>* t : {&p.length, &p.diameter, &p.roughness, &p.fixed_grade, &p.flow, &p.resistance,
+                            &p.minor_coef, &p.head_drop, &p.minor_k})
+        m.grow(*t, np, "PIPE TABLES");
+}
+
+// Line p from junction j to its fixed grade node. It has no pipe number
+// (nothing refers to it), and starts closed: the trials open the lines of
+// the junctions that withdraw water (solver/demand_lines.h). Length,
+// diameter and roughness are those of a harmless pipe; the law of the line
+// uses none of them.
+void enter_line(Model& m, int p, int j) {
+    auto& t = m.PipeTable;
+    t.number[p] = 0;
+    t.node1[p] = j;
+    t.node2[p] = 0;
+    t.closed[p] = 1;
+    t.pump_index[p] = 0;
+    t.type_code[p] = 0;
+    t.topo_mark[p] = 2;  // a fixed grade pipe, as the pipe records mark theirs
+    t.length[p] = 0.0f;
+    t.diameter[p] = 1.0f;
+    t.roughness[p] = 100.0f;
+    t.fixed_grade[p] = m.JunctionTable.elevation[j] + m.minimum_pressure_head;
+    t.flow[p] = 0.0f;
+    t.resistance[p] = 0.0f;
+    t.minor_coef[p] = 0.0f;
+    t.minor_k[p] = 0.0f;
+    t.head_drop[p] = 0.0f;
+    m.fgn_count += 1;
+    m.grow(m.FgnTable.junction, m.fgn_count, "FIXED GRADE NODE TABLE");
+    m.grow(m.FgnTable.pipe, m.fgn_count, "FIXED GRADE NODE TABLE");
+    m.FgnTable.junction[m.fgn_count] = m.JunctionTable.number[j];
+    m.FgnTable.pipe[m.fgn_count] = p;
+}
+
+// Every junction row gains its line as its last entry: the line's index
+// is above every pipe's, so each row stays in increasing pipe order.
+void add_to_junction_rows(Model& m) {
+    const int nj = m.junction_count;
+    auto& first = m.JunctionTable.first_link;
+    std::vector<int32_t> rows(std::size_t(m.incidence_count) + std::size_t(nj) + 1);
+    int at = 1;
+    for (int j = 1; j <= nj; ++j) {
+        const int start = at;
+        for (int e = first[j]; e < first[j + 1]; ++e) rows[std::size_t(at++)] = m.IncidenceList[e];
+        rows[std::size_t(at++)] = demand_line_of(m, j);
+        first[j] = start;
+    }
+    m.size_equation_entries(at - 1);
+    for (int e = 1; e < at; ++e) m.IncidenceList[e] = rows[std::size_t(e)];
+    first[nj + 1] = at;
+    m.incidence_count = at - 1;
+}
+
+}  // namespace
+
+void add_demand_lines(Model& m, FileUnits& io) {
+    if (m.pressure_demand_code == 0 || m.demand_line_count > 0 || m.stop_flag != 0) return;
+    if (m.equation_file_mode == 2) {
+        // The structure of the file has no pseudo-loops of demand lines.
+        io.write(UNIT_REPORT,
+                 "(/' *** PRESSURE DRIVEN DEMANDS NEED THE EQUATION STRUCTURE MADE AFRESH, NOT READ FROM FILE (EQUS) ***')");
+        m.stop_flag = 1;
+        return;
+    }
+    const int nj = m.junction_count, first = m.pipe_count + 1;
+    // Without a fixed grade node of its own the network has no source: the
+    // topology says so, as it does of any such network.
+    if (nj < 1 || m.fgn_count < 1) return;
+    const int np = m.pipe_count + nj;
+    size_pipe_tables(m, np);
+    m.grow(m.JunctionTable.first_link, std::max(np, nj) + 1, "JUNCTION TABLES");
+    m.first_demand_line = first;
+    m.demand_line_count = nj;
+    for (int j = 1; j <= nj; ++j) enter_line(m, demand_line_of(m, j), j);
+    add_to_junction_rows(m);
+    m.pipe_count = np;
+    m.fgn_count_less_one = m.fgn_count - 1;
+}
+
+}  // namespace hydran

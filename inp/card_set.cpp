@@ -146,7 +146,7 @@ public:
     explicit Writer(std::string& text) : text_(text) {}
 
     void add(const char* layout, std::initializer_list<Out> items) {
-        std::string records = format_records(layout, items);
+        std::string& records = formatter_.format(layout, items);
         const Layout& parsed = parsed_layout(layout);
         fit_real_fields(parsed, items, records);
         if (error_.empty() && numeric_field_overflows(parsed, records))
@@ -171,6 +171,7 @@ private:
     }
 
     std::string& text_;
+    RecordFormatter formatter_;
     std::string error_;
     std::deque<std::pair<const char*, Layout>> layouts_;
 };

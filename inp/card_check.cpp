@@ -62,7 +62,11 @@ void compare_pipes(const Model& m, const CardSet& s, Comparison& c) {
         bool prv = is_prv_line(m, p.number);
         // The input clears a PRV line's first node (its valve end).
         if (!prv) c.check_number(name + " first node", node_number(m, m.PipeTable.node1[i]), p.node1);
-        c.check_number(name + " second node", node_number(m, m.PipeTable.node2[i]), p.node2);
+        // ... and a PSV line's second node (its fixed grade end; the valve
+        // record's check reads its grade).
+        const int valve = i <= m.PipeTable.valve_index.capacity() ? m.PipeTable.valve_index[i] : 0;
+        const bool psv = valve != 0 && m.ValveTable.kind[valve] == VALVE_PSV;
+        if (!psv) c.check_number(name + " second node", node_number(m, m.PipeTable.node2[i]), p.node2);
         if (!prv && (p.node1 == 0 || p.node2 == 0)) c.check(name + " fixed grade", m.PipeTable.fixed_grade[i], p.fixed_grade);
         int pump = m.PipeTable.pump_index[i];
         if (p.pump_field > 0) c.check(name + " pump power", pump ? m.PumpTable.power[pump] : 0.0f, p.pump_field);

@@ -35,9 +35,10 @@ struct CardPrv {
 };
 
 // A control valve on a line (its valve record): kind 1 FCV (setting a flow
-// in the data set's flow unit), 3 PBV (a head loss), 4 GPV (its curve,
-// (flow, head loss) pairs in order of flow).
-constexpr int CARD_VALVE_FCV = 1, CARD_VALVE_PBV = 3, CARD_VALVE_GPV = 4;
+// in the data set's flow unit), 2 PSV (the grade it holds at the line's
+// first node), 3 PBV (a head loss), 4 GPV (its curve, (flow, head loss)
+// pairs in order of flow).
+constexpr int CARD_VALVE_FCV = 1, CARD_VALVE_PSV = 2, CARD_VALVE_PBV = 3, CARD_VALVE_GPV = 4;
 struct CardValve {
     int pipe = 0, kind = 0;
     double setting = 0;

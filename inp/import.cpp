@@ -23,6 +23,7 @@
 #include "inp/import_numbering.h"
 #include "inp/import_pumps.h"
 #include "inp/import_repairs.h"
+#include "inp/import_valves.h"
 #include "inp/import_sections.h"
 #include "inp/import_switches.h"
 #include "inp/import_tanks.h"
@@ -76,6 +77,7 @@ void import_network(const InpFile& inp, const std::string& source_name, const Im
     build_links(net, index, folds, hours, draft, log);
     take_tank_pipes(net, index, draft);
     if (log.faults()) return;
+    settle_psv_lines(draft, log);
     drop_unfed_junctions(draft, log);
     tie_components(net, draft);
     build_emitters(net, draft, log);

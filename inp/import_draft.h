@@ -38,6 +38,10 @@ struct Pipe {
     double pump_speed = 0;
 };
 
+// A PSV's line holds a fixed grade at its first end and feeds its second
+// end, as a PRV's line holds one at its second end fed from its first.
+inline bool holds_psv(const Pipe& p) { return p.valve.kind == CARD_VALVE_PSV; }
+
 struct Junction {
     std::string id;      // INP id; empty for a junction the converter adds
     std::string kind;    // junction, or tank for a tank's own junction

@@ -52,16 +52,20 @@ struct PrvTableT {
 
 // Control valves of a line other than PRVs and check valves, given by the
 // valve records: their kinds (VALVE_FCV ...), the line (internal index),
-// the setting in internal units (a flow for an FCV, a head for a PBV), and
+// the setting in internal units (a flow for an FCV, a grade for a PSV, a
+// head for a PBV), and
 // for a GPV the points of its head-loss curve, ValveCurve entries
 // curve_first .. curve_first + curve_points - 1 in order of flow. `active`
 // is the state the trials leave: an FCV that holds its flow (1) or opens
 // fully (0), kept from one solution to the next; `head_difference` the
 // grade difference across an active FCV's line, `switches` how often its
 // state changed in the current solution.
-constexpr int VALVE_FCV = 1, VALVE_PBV = 3, VALVE_GPV = 4;
+constexpr int VALVE_FCV = 1, VALVE_PSV = 2, VALVE_PBV = 3, VALVE_GPV = 4;
 struct ValveTableT {
     Table<int32_t> pipe, kind, active, switches, curve_first, curve_points;
+    // A PSV's second junction, which its line feeds (the line's own second
+    // end is its fixed grade node).
+    Table<int32_t> fed_junction;
     Table<float> setting, head_difference;
 };
 

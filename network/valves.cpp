@@ -1,5 +1,6 @@
-// The valve records: flow control valves, pressure breaker valves and
-// general purpose valves on lines of the pipe data. Older files have none
+// The valve records: flow control valves, pressure sustaining valves,
+// pressure breaker valves and general purpose valves on lines of the pipe
+// data. Older files have none
 // (their option record leaves the count blank).
 #include <cmath>
 
@@ -14,7 +15,9 @@ namespace {
 constexpr const char* NO_PIPE_LAYOUT =
     "(/' *** VALVE RECORD',I3,' NAMES PIPE',I5,' WHICH IS NOT IN THE PIPE DATA ***')";
 constexpr const char* KIND_LAYOUT =
-    "(/' *** VALVE RECORD',I3,' HAS KIND',I3,' - ONLY 1 (FCV), 3 (PBV) AND 4 (GPV) ARE KNOWN ***')";
+    "(/' *** VALVE RECORD',I3,' HAS KIND',I3,' - ONLY 1 (FCV), 2 (PSV), 3 (PBV) AND 4 (GPV) ARE KNOWN ***')";
+constexpr const char* PSV_ENDS_LAYOUT =
+    "(/' *** VALVE RECORD',I3,' PUTS A PSV ON LINE',I5,' WHICH DOES NOT JOIN TWO JUNCTIONS ***')";
 constexpr const char* TAKEN_LAYOUT =
     "(/' *** VALVE RECORD',I3,' NAMES LINE',I5,' WHICH HOLDS A PUMP, A PRV OR ANOTHER VALVE ***')";
 constexpr const char* SETTING_LAYOUT =
@@ -24,7 +27,8 @@ constexpr const char* CURVE_LAYOUT =
 
 void size_valve_table(Model& m, int n) {
     auto& v = m.ValveTable;
-    for (Table<int32_t>* t : {&v.pipe, &v.kind, &v.active, &v.switches, &v.curve_first, &v.curve_points})
+    for (Table<int32_t>* t : {&v.pipe, &v.kind, &v.active, &v.switches, &v.curve_first, &v.curve_points,
+                              &v.fed_junction})
         m.grow(*t, n, "VALVE TABLE");
     for (Table<float>* t : {&v.setting, &v.head_difference}) m.grow(*t, n, "VALVE TABLE");
 }
@@ -60,6 +64,9 @@ void echo_valve(const Model& m, FileUnits& io, int k, int number) {
     if (v.kind[k] == VALVE_FCV)
         io.write(UNIT_REPORT, "(' THERE IS A FCV IN LINE ',I4,' SET AT A FLOW OF',F10.2)",
                  {number, v.setting[k] * m.flow_factor});
+    else if (v.kind[k] == VALVE_PSV)
+        io.write(UNIT_REPORT, "(' THERE IS A PSV IN LINE ',I4,' HOLDING A GRADE OF',F8.2,' AT ITS FIRST NODE')",
+                 {number, v.setting[k]});
     else if (v.kind[k] == VALVE_PBV)
         io.write(UNIT_REPORT, "(' THERE IS A PBV IN LINE ',I4,' SET AT A HEAD LOSS OF',F8.2)", {number, v.setting[k]});
     else
@@ -75,7 +82,7 @@ bool valve_suits(Model& m, FileUnits& io, int k, int number, int kind, float set
         io.write(UNIT_REPORT, NO_PIPE_LAYOUT, {k, number});
         return false;
     }
-    if (kind != VALVE_FCV && kind != VALVE_PBV && kind != VALVE_GPV) {
+    if (kind != VALVE_FCV && kind != VALVE_PSV && kind != VALVE_PBV && kind != VALVE_GPV) {
         io.write(UNIT_REPORT, KIND_LAYOUT, {k, kind});
         return false;
     }
@@ -83,11 +90,37 @@ bool valve_suits(Model& m, FileUnits& io, int k, int number, int kind, float set
         io.write(UNIT_REPORT, TAKEN_LAYOUT, {k, number});
         return false;
     }
-    if (kind != VALVE_GPV && !(std::isfinite(setting) && setting >= 0.0f)) {
+    if (kind == VALVE_PSV && (m.PipeTable.node1[p] == 0 || m.PipeTable.node2[p] == 0)) {
+        io.write(UNIT_REPORT, PSV_ENDS_LAYOUT, {k, number});
+        return false;
+    }
+    if (kind == VALVE_PSV ? !std::isfinite(setting) : kind != VALVE_GPV && !(std::isfinite(setting) && setting >= 0.0f)) {
         io.write(UNIT_REPORT, SETTING_LAYOUT, {k});
         return false;
     }
     return true;
+}
+
+// A PSV holds the grade at its line's first junction: the line becomes a
+// fixed grade pipe from that junction to a fixed grade node at the
+// setting, and stays in the row of its second junction, which it feeds (as
+// a PRV's line stays in the row of the junction upstream of it). It closes
+// against reverse flow, when the grade upstream falls below the setting:
+// its line is a check valve.
+void enter_psv_line(Model& m, int k, int p, float grade) {
+    auto& t = m.PipeTable;
+    const int upstream = t.node1[p];
+    m.ValveTable.fed_junction[k] = t.node2[p];
+    t.node2[p] = 0;
+    t.fixed_grade[p] = grade;
+    t.topo_mark[p] = 2;
+    if (t.type_code[p] == 0) t.type_code[p] = 1;
+    m.fgn_count += 1;
+    m.grow(m.FgnTable.junction, m.fgn_count, "FIXED GRADE NODE TABLE");
+    m.grow(m.FgnTable.pipe, m.fgn_count, "FIXED GRADE NODE TABLE");
+    m.FgnTable.junction[m.fgn_count] = m.JunctionTable.number[upstream];
+    m.FgnTable.pipe[m.fgn_count] = p;
+    m.fgn_count_less_one = m.fgn_count - 1;
 }
 
 }  // namespace
@@ -122,6 +155,7 @@ void read_valve_records(Model& m, FileUnits& io) {
         const int p = pipe_index_of(m, number);
         v.pipe[k] = p;
         m.PipeTable.valve_index[p] = k;
+        if (kind == VALVE_PSV) enter_psv_line(m, k, p, setting);
         if (m.echo_level == 0) echo_valve(m, io, k, number);
     }
 }

@@ -47,7 +47,10 @@ std::vector<FixtureCase> fixture_cases() {
     const std::string c_junction = " C 80 5\n";
     return {
         {"ChezyManning", fixture("", "", "", " Headloss C-M\n"), "", "head loss law C-M", false},
-        {"PressureSustaining", fixture(c_junction, "", valve("PSV", "30")), "", "PSV written as an open pipe", true},
+        {"PressureSustaining", fixture(c_junction, "", valve("PSV", "30")), "",
+         "alone feeding a part of the network: PSV written as an open pipe", true},
+        {"PressureSustainingAtAReservoir", fixture("", "", "[VALVES]\n V1 R B 6 PSV 30 0\n"), "",
+         "at a reservoir or tank: PSV written as an open pipe", true},
         {"GeneralPurposeCurveOfOnePoint", fixture(c_junction, "", valve("GPV", "K1") + "[CURVES]\n K1 100 5\n"), "",
          "GPV curve K1 has fewer than 2 points", false},
         {"GeneralPurposeCurveFlowsFalling",

@@ -1,5 +1,5 @@
-// Flow control, pressure breaker and general purpose valves from the valve
-// records, each on a line between two fixed grade nodes of 100 and 50 ft,
+// Flow control, pressure sustaining, pressure breaker and general purpose
+// valves from the valve records, each on a line between two fixed grade nodes of 100 and 50 ft,
 // run by the program on a data file: the flows and grades of the report
 // against the answer worked out here from the Hazen-Williams law alone (in
 // double precision, by bisection where the valve's law is not a power).
@@ -50,15 +50,19 @@ std::string pipe(int type, int node1, int node2, double length, double grade, in
 // The data set: grade 100 -> pipe 1 -> junction 10 -> valve line 2 ->
 // junction 20 -> pipe 3 -> grade 50 (or, `dead_end`, junction 20 drawing
 // `demand` GPM at the end of the valve's line alone), and the valve
-// records given.
-std::string data_set(const std::string& valve_records, int valves, bool dead_end = false, double demand = 0) {
-    std::string s = integer(0, 1) + integer(1, 4) + integer(dead_end ? 2 : 3, 5) + integer(2, 5) +
+// records given. With `tie`, a closed line 4 joins the junctions too: the
+// connectivity check asks for one beside a PSV, whose line runs to a fixed
+// grade node.
+std::string data_set(const std::string& valve_records, int valves, bool dead_end = false, double demand = 0,
+                     bool tie = false) {
+    std::string s = integer(0, 1) + integer(1, 4) + integer((dead_end ? 2 : 3) + (tie ? 1 : 0), 5) + integer(2, 5) +
                     integer(0, 5) + integer(0, 5) + integer(0, 5) + integer(0, 5) + integer(40, 5) +
                     fixed(0.0001, 10, 6) + fixed(1, 10, 6) + fixed(0, 10, 7) + integer(0, 5) + integer(1, 5) + "\n";
     s += "VALVES\n\n\n";
     s += pipe(0, 0, 10, 1000, 100, 1);
     s += pipe(0, 10, 20, 1, 0, 2);
     if (!dead_end) s += pipe(0, 20, 0, 1000, 50, 3);
+    if (tie) s += pipe(2, 10, 20, 1, 0, 4);
     s += fixed(0, 10, 3) + fixed(10, 10, 3) + integer(10, 5) + "\n";
     s += fixed(demand, 10, 3) + fixed(10, 10, 3) + integer(20, 5) + "\n\n";
     s += integer(0, 5) + integer(0, 5) + integer(0, 5) + integer(0, 5) + integer(0, 5) + integer(0, 5) +
@@ -85,12 +89,13 @@ Results run(const std::string& data) {
     auto ran = dir.run("", {"net.dat", "net.rpt"});
     r.report = dir.read("net.rpt");
     EXPECT_EQ(ran.status, 0) << r.report;
-    std::istringstream in(r.report.substr(std::min(r.report.find("THE RESULTS ARE OBTAINED"), r.report.size())));
+    std::istringstream in(r.report.substr(std::min(r.report.find("PIPE NO. NODE NOS.   FLOWRATE"), r.report.size())));
     enum { None, Pipes, Junctions } table = None;
     for (std::string line; std::getline(in, line);) {
         if (line.find("PIPE NO. NODE NOS.   FLOWRATE") != std::string::npos) table = Pipes;
         else if (line.find("JUNCTION NUMBER     DEMAND    GRADE LINE") != std::string::npos) table = Junctions;
         else if (line.find_first_not_of(' ') == std::string::npos || line.rfind("  THE ", 0) == 0) table = None;
+        else if (line.find("CLOSED") != std::string::npos) continue;  // a closed line's note, its row follows
         else if (table == Pipes) r.flow[std::stoi(line.substr(2, 4))] = std::stod(line.substr(20, 11));
         else if (table == Junctions) r.grade[std::stoi(line.substr(5, 5))] = std::stod(line.substr(28, 12));
     }
@@ -174,6 +179,29 @@ TEST(ControlValves, GeneralPurposeValveLosesTheHeadOfItsCurve) {
     expect_line_grades(r, q, K_VALVE * std::pow(q, 1.85) + curve_loss(q));
 }
 
+// A PSV holds the grade at its line's first junction whenever it passes
+// flow: set at 80 ft the first pipe loses 20 ft and the second the
+// same flow's 20 ft; set above the 100 ft that feed it, it closes; set at
+// 60 ft, below the grade it feeds, it says that it would stand fully open.
+TEST(ControlValves, PressureSustainingValveHoldsTheGradeUpstreamOfIt) {
+    // The valve's own line of 1 ft loses a little on top of its setting.
+    const double q = std::pow(20 / (K_PIPE + K_VALVE), 1 / 1.85);
+    Results held = run(data_set(valve_record(2, 2, 80), 1, false, 0, true));
+    for (int p : {1, 2, 3}) EXPECT_NEAR(held.flow.at(p), q * GPM, 0.5) << held.report;
+    EXPECT_NEAR(held.grade.at(10), 80 + K_VALVE * std::pow(q, 1.85), 0.02) << held.report;
+    EXPECT_NEAR(held.grade.at(20), 50 + K_PIPE * std::pow(q, 1.85), 0.02) << held.report;
+    EXPECT_EQ(held.report.find("BEYOND THE PSV"), std::string::npos) << held.report;
+
+    Results closed = run(data_set(valve_record(2, 2, 120), 1, false, 0, true));
+    EXPECT_NE(closed.report.find("\n    THE CHECK VALVE IN LINE NUMBER   2 IS CLOSED\n"), std::string::npos) << closed.report;
+    for (int p : {1, 3}) EXPECT_NEAR(closed.flow.at(p), 0, 0.01) << closed.report;
+
+    Results open = run(data_set(valve_record(2, 2, 60), 1, false, 0, true));
+    EXPECT_NE(open.report.find("\n  THE GRADE BEYOND THE PSV IN LINE   2 IS ABOVE ITS SETTING - THE VALVE WOULD STAND FULLY OPEN\n"),
+              std::string::npos)
+        << open.report;
+}
+
 // A valve record that does not suit is a data error, named with its
 // record; the data set is not analysed.
 TEST(ControlValves, UnsuitableValveRecordsAreDataErrors) {
@@ -183,7 +211,8 @@ TEST(ControlValves, UnsuitableValveRecordsAreDataErrors) {
         const char* message;
     } cases[] = {
         {valve_record(7, 1, 900), " *** VALVE RECORD  1 NAMES PIPE    7 WHICH IS NOT IN THE PIPE DATA ***"},
-        {valve_record(2, 2, 900), " *** VALVE RECORD  1 HAS KIND  2 - ONLY 1 (FCV), 3 (PBV) AND 4 (GPV) ARE KNOWN ***"},
+        {valve_record(2, 5, 900), " *** VALVE RECORD  1 HAS KIND  5 - ONLY 1 (FCV), 2 (PSV), 3 (PBV) AND 4 (GPV) ARE KNOWN ***"},
+        {valve_record(1, 2, 80), " *** VALVE RECORD  1 PUTS A PSV ON LINE    1 WHICH DOES NOT JOIN TWO JUNCTIONS ***"},
         {valve_record(2, 1, -5), " *** VALVE RECORD  1 HAS A NEGATIVE OR NO FINITE SETTING ***"},
         {valve_record(2, 4, 0, 1) + one_point,
          " *** VALVE RECORD  1 HAS A CURVE THAT IS NOT SUITABLE - AT LEAST 2 POINTS, FLOWS RISING, NO HEAD LOSS NEGATIVE ***"},

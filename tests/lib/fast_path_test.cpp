@@ -126,3 +126,27 @@ TEST(FastPath, CutOffJunctionsAreLeftOutWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every line closed and opened again, in turn: the network is the one it
+// was, its solution as loaded that of a fresh copy bit for bit (a line
+// opened takes its data as read back, the check valves and PRV lines of
+// two_zone and the pumps of net3 among them).
+TEST(FastPath, ALineClosedAndOpenedAgainLeavesTheNetworkAsLoaded) {
+    for (const char* name : {"two_zone.dat", "net3.dat"}) {
+        SCOPED_TRACE(name);
+        const Network loaded = Network::from_card_text(example_text(name), name);
+        Network fresh = loaded;
+        const std::vector<double> heads = fresh.solve_steady(hydran::SteadyStart::AsLoaded).junction_head;
+        Network net = loaded;
+        for (int p = 0; p < net.pipe_count(); ++p) {
+            const PipeStatus was = net.pipe_status(p);
+            net.set_pipe_status(p, was == PipeStatus::Open ? PipeStatus::Closed : PipeStatus::Open);
+            net.set_pipe_status(p, was);
+        }
+        EXPECT_EQ(net.solve_steady(hydran::SteadyStart::AsLoaded).junction_head, heads);
+    }
+}
+
+}  // namespace

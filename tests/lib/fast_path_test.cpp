@@ -89,6 +89,17 @@ TEST(FastPath, SolutionsStartedAsLoadedOrFromTheReferenceDoNotDependOnWhatCameBe
         busy.solve_steady(hydran::SteadyStart::FromReference);
         busy.set_pipe_status(id, was);
     }
+    // A line closed: solved from the reference alike, whatever the
+    // solutions before left in the solver.
+    for (const char* id : {"113", "121", "20"}) {
+        SCOPED_TRACE(id);
+        busy.set_pipe_status(id, PipeStatus::Closed);
+        fresh_reference.set_pipe_status(id, PipeStatus::Closed);
+        EXPECT_EQ(busy.solve_steady(hydran::SteadyStart::FromReference).junction_head,
+                  fresh_reference.solve_steady(hydran::SteadyStart::FromReference).junction_head);
+        busy.set_pipe_status(id, PipeStatus::Open);
+        fresh_reference.set_pipe_status(id, PipeStatus::Open);
+    }
     const std::string junction = loaded.junction_id(7);
     busy.set_junction_demand(junction, busy.junction_demand(junction) + 800);
     fresh_reference.set_junction_demand(junction, fresh_reference.junction_demand(junction) + 800);

@@ -136,6 +136,7 @@ int run_program(FileUnits& io, int argc, const char* const* argv, const IdsOfInp
     if (imported) {
         files.unbounded_records = imported->unbounded;
         files.input_text = imported->text;
+        files.read = imported->read;
     }
     std::string complaint;
     switch (parse_arguments(argc, argv, files, complaint)) {

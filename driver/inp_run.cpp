@@ -80,8 +80,9 @@ InpArguments split_arguments(int argc, const char* const* argv) {
 }
 
 // The records of the INP file for the run, or false with every reason said.
+// With `read`, their first data set is kept there as their check read it.
 bool import_records(const std::string& path, const ImportOptions& options, std::string& text,
-                    ImportResult& r, RecordFields& fields) {
+                    ImportResult& r, RecordFields& fields, ReadDataSet* read) {
     InpFile inp;
     std::string why;
     if (!read_inp_file(path, inp, &why)) {
@@ -89,7 +90,7 @@ bool import_records(const std::string& path, const ImportOptions& options, std::
         return false;
     }
     import_inp(std::move(inp), base_name(path), options, r);
-    fields = write_imported_records(r, text);
+    fields = write_imported_records(r, text, read);
     for (const std::string& n : r.notes) std::fprintf(stderr, "hydran: note: %s\n", n.c_str());
     for (const std::string& why : r.refusals)
         std::fprintf(stderr, "hydran: cannot run %s: %s\n", path.c_str(), why.c_str());
@@ -147,7 +148,12 @@ int run_inp_command_line(FileUnits& io, int argc, const char* const* argv) {
     std::string text;
     ImportResult r;
     RecordFields fields = RecordFields::CardFormat;
-    if (!import_records(input, a.options, text, r, fields)) return 1;
+    // The run goes on from the data set as the import's check read it, so
+    // that the records are not read twice; but a run that writes the
+    // LINEPLOT files, whose geometry is written as the records are read,
+    // reads them itself.
+    ReadDataSet read;
+    if (!import_records(input, a.options, text, r, fields, a.results.empty() ? &read : nullptr)) return 1;
     if (std::string failed; !replace_files({{map, map_file_text(r.map, r.notes)}}, failed)) {
         std::fprintf(stderr, "hydran: cannot write the map file %s\n", failed.c_str());
         return 1;
@@ -161,7 +167,7 @@ int run_inp_command_line(FileUnits& io, int argc, const char* const* argv) {
     std::vector<MapRow>().swap(r.map);
     std::vector<const char*> args;
     for (const std::string& s : a.rest) args.push_back(s.c_str());
-    const ImportedRecords records{text, fields == RecordFields::Unbounded};
+    const ImportedRecords records{text, fields == RecordFields::Unbounded, read.model ? &read : nullptr};
     return run_program(io, int(args.size()), args.data(), [&ids](const std::string&) { return ids; }, &records);
 }
 

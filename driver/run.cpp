@@ -34,8 +34,10 @@ void set_field(char* field, int width, const char* value) {
 }
 
 // One data set, from its control record to the end of its analysis, told
-// to the summary of a command-line run.
-void run_summarised_data_set(Model& m, FileUnits& io, SolverWork& work, RunSummary* summary) {
+// to the summary of a command-line run. With `read`, its input records
+// have been read into `m` already: their report goes first, and the run
+// goes on from there.
+void run_summarised_data_set(Model& m, FileUnits& io, SolverWork& work, RunSummary* summary, ReadDataSet* read) {
     DataSetSteps steps;
     if (summary) {
         summary->begin_data_set();
@@ -44,7 +46,11 @@ void run_summarised_data_set(Model& m, FileUnits& io, SolverWork& work, RunSumma
             if (model.stop_flag != 0) summary->set_check_only();
         };
     }
-    run_data_set(m, io, work, steps);
+    if (!read) return run_data_set(m, io, work, steps);
+    io.put_report_records(read->report);
+    std::string().swap(read->report);
+    if (steps.after_control) steps.after_control(m);
+    run_read_data_set(m, io, work, steps);
 }
 
 }  // namespace
@@ -83,9 +89,10 @@ RunFiles files_from_answers(const DialogueAnswers& a) {
     return f;
 }
 
-void run_data_sets(Model& m, FileUnits& io, SolverWork& work, bool& data_error, RunSummary* summary) {
-    for (;;) {
-        run_summarised_data_set(m, io, work, summary);
+void run_data_sets(Model& m, FileUnits& io, SolverWork& work, bool& data_error, RunSummary* summary,
+                   ReadDataSet* first_read) {
+    for (ReadDataSet* read = first_read;; read = nullptr) {
+        run_summarised_data_set(m, io, work, summary, read);
         io.flush_output();
         if (m.stop_flag != 0) {
             data_error = true;
@@ -113,7 +120,8 @@ int check_before_opening(FileUnits& io, const RunFiles& files) {
         }
     }
     if (!open_input_file(io, files)) return 1;
-    if (!files.command_line) return 0;
+    // A data set already read holds one: the input stands past it.
+    if (!files.command_line || files.read) return 0;
     bool holds_data_set = false;
     try {
         holds_data_set = input_holds_data_set(io, files.unbounded_records);
@@ -151,8 +159,12 @@ int run_analysis(FileUnits& io, const RunFiles& files) {
     ZeroedMemory tables(sizeof(Model) + model_table_bytes() + solver_work_bytes() +
                         2 * UnitBuffer::CAPACITY);
     BufferMemoryLoan loan(io, tables);
-    auto model = make_in<Model>(&tables);
-    model->memory = &tables;
+    // A data set already read brings its model, whose tables are on the
+    // heap already.
+    auto model = files.read ? std::unique_ptr<Model, void (*)(Model*)>(files.read->model.release(),
+                                                                       [](Model* m) { delete m; })
+                            : make_in<Model>(&tables);
+    if (!files.read) model->memory = &tables;
     model->lineplot = files.lineplot;
     model->trial_work_left = files.trial_work_limit;
     model->solution_watch = files.solution_watch;
@@ -179,7 +191,7 @@ int run_analysis(FileUnits& io, const RunFiles& files) {
     RunEnd end{RunEnd::Completion};
     try {
         try {
-            run_data_sets(*model, io, *work, data_error, summary.get());
+            run_data_sets(*model, io, *work, data_error, summary.get(), files.read);
         } catch (const MemoryShortage& shortage) {
             write_memory_shortage(io, shortage.bytes, shortage.what);
             error_exit();

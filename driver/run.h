@@ -10,6 +10,7 @@
 #include "driver/results_csv.h"
 #include "network/model.h"
 #include "records/file_units.h"
+#include "session/data_set.h"
 #include "solver/solver.h"
 
 namespace hydran {
@@ -60,6 +61,10 @@ struct RunFiles {
     // The records of an import held in memory, read in place of the file
     // named `input` (which then names them in messages); empty: none.
     std::string_view input_text;
+    // The first data set of input_text already read (the import's check of
+    // its records): the run takes its model and report and reads on from
+    // the records after it. Null: the run reads the whole input.
+    ReadDataSet* read = nullptr;
 };
 RunFiles files_from_answers(const DialogueAnswers& answers);
 
@@ -84,8 +89,10 @@ bool input_holds_data_set(FileUnits& io, bool unbounded_records = false);
 // through RunEnd (the completion exit, the error exit or a file fault).
 // `data_error` is set when a data error stopped the analysis of a data set;
 // `summary`, when given, follows the data sets for the closing lines.
+// With `first_read`, the first data set's input records have been read
+// into `m` already (its report put into the report first).
 [[noreturn]] void run_data_sets(Model& m, FileUnits& io, SolverWork& work, bool& data_error,
-                                RunSummary* summary = nullptr);
+                                RunSummary* summary = nullptr, ReadDataSet* first_read = nullptr);
 
 // The completion exit: writes the error line first for the error exit,
 // closes every unit and writes the completion message to the console.
@@ -111,6 +118,7 @@ using IdsOfInput = std::function<ElementIdOf(const std::string& input)>;
 struct ImportedRecords {
     std::string_view text;
     bool unbounded = false;  // RunFiles::unbounded_records
+    ReadDataSet* read = nullptr;  // RunFiles::read
 };
 int run_program(FileUnits& io, int argc, const char* const* argv, const IdsOfInput& ids_of_input = {},
                 const ImportedRecords* imported = nullptr);

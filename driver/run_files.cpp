@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "driver/input_kind.h"
@@ -33,15 +34,36 @@ bool standard_output_identity(FileIdentity& id) {
     return true;
 }
 
-// Records held in memory are read where they stand (fmemopen reads them
-// without copying, and writes nothing for the mode "r").
+// The text after its first `records` lines.
+std::string_view after_records(std::string_view text, long records) {
+    std::size_t at = 0;
+    for (long k = 0; k < records && at < text.size(); ++k) {
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    return text.substr(at);
+}
+
+// A stream over text in memory, read where it stands (fmemopen reads it
+// without copying, and writes nothing for the mode "r"); no text at all
+// is a stream at its end, which fmemopen cannot make.
+std::FILE* stream_over(std::string_view text) {
+    if (!text.empty()) return ::fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+    cookie_io_functions_t at_end{};
+    at_end.read = [](void*, char*, std::size_t) { return ssize_t(0); };
+    return ::fopencookie(nullptr, "r", at_end);
+}
+
+// Records held in memory; past a data set already read, the records after
+// it, numbered on from it.
 bool attach_input_text(FileUnits& io, const RunFiles& f) {
-    std::FILE* stream = ::fmemopen(const_cast<char*>(f.input_text.data()), f.input_text.size(), "r");
+    const long before = f.read ? f.read->records : 0;
+    std::FILE* stream = stream_over(after_records(f.input_text, before));
     if (!stream) {
         io.console_message(" *** HYDRAN CANNOT READ THE RECORDS OF '" + f.input + "' IN MEMORY");
         return false;
     }
-    io.attach_input(UNIT_INPUT, stream, f.input);
+    io.attach_input(UNIT_INPUT, stream, f.input, before);
     return true;
 }
 

@@ -84,16 +84,27 @@ float setting_of(const Model& m, int p) {
     return s ? s->speed : 1.0f;
 }
 
-bool compares(float x, int relation, float v) {
+// The peer's comparisons within a tolerance: BELOW and ABOVE hold up to
+// the tolerance beyond the value (a level at the value is below and above
+// it), AT MOST and AT LEAST only as far as the tolerance short of it.
+bool compares(float x, int relation, float v, float tolerance = SAME_SETTING) {
     switch (relation) {
-    case RULE_EQUAL: return std::fabs(x - v) <= SAME_SETTING * std::max(1.0f, std::fabs(v));
-    case RULE_NOT_EQUAL: return std::fabs(x - v) > SAME_SETTING * std::max(1.0f, std::fabs(v));
-    case RULE_BELOW: return x < v;
-    case RULE_ABOVE: return x > v;
-    case RULE_AT_MOST: return x <= v;
-    case RULE_AT_LEAST: return x >= v;
+    case RULE_EQUAL: return std::fabs(x - v) <= tolerance;
+    case RULE_NOT_EQUAL: return std::fabs(x - v) >= tolerance;
+    case RULE_BELOW: return x <= v + tolerance;
+    case RULE_ABOVE: return x >= v - tolerance;
+    case RULE_AT_MOST: return x <= v - tolerance;
+    case RULE_AT_LEAST: return x >= v + tolerance;
     default: return false;
     }
+}
+
+// The tolerance of heads and levels: a thousandth of a foot.
+float head_tolerance(const Model& m) { return m.unit_code == 3 ? 0.001f * 0.3048f : 0.001f; }
+// The tolerance of flows: a thousandth of a cubic foot a second, in the
+// data set's flow unit.
+float flow_tolerance(const Model& m) {
+    return (m.unit_code == 3 ? 0.001f * 0.0283168f : 0.001f) * m.flow_factor;
 }
 
 // A time "is" a value when the value fell since the last moment (rule
@@ -124,7 +135,7 @@ bool clock_compares(double clock, double since_last, int relation, double v) {
 bool level_compares(float level, int relation, float v) {
     if (relation == RULE_BELOW || relation == RULE_AT_MOST) return level <= v + LEVEL_TOLERANCE;
     if (relation == RULE_ABOVE || relation == RULE_AT_LEAST) return level >= v - LEVEL_TOLERANCE;
-    return compares(level, relation, v);
+    return compares(level, relation, v, LEVEL_TOLERANCE);
 }
 
 bool condition_holds(const Model& m, const RuleCondition& c, const Moment& at, bool control) {
@@ -132,20 +143,22 @@ bool condition_holds(const Model& m, const RuleCondition& c, const Moment& at, b
     case RULE_JUNCTION_GRADE: {
         const int j = junction_index_of(m, c.number);
         // A grade of exactly 0 is one not computed yet.
-        return j != 0 && m.JunctionTable.grade[j] != 0.0f && compares(m.JunctionTable.grade[j], c.relation, c.value);
+        return j != 0 && m.JunctionTable.grade[j] != 0.0f &&
+               compares(m.JunctionTable.grade[j], c.relation, c.value, head_tolerance(m));
     }
     case RULE_TANK_LEVEL: {
         const float level = at.levels[std::size_t(c.number)];
-        return control ? level_compares(level, c.relation, c.value) : compares(level, c.relation, c.value);
+        return control ? level_compares(level, c.relation, c.value) : compares(level, c.relation, c.value, head_tolerance(m));
     }
     case RULE_PIPE_FLOW: {
         const int p = pipe_index_of(m, c.number);
         const float flow = m.PipeTable.closed[p] != 0 ? 0.0f : m.PipeTable.flow[p] * m.flow_factor;
-        return compares(flow, c.relation, c.value);
+        return compares(flow, c.relation, c.value, flow_tolerance(m));
     }
     case RULE_PIPE_STATUS: {
         const int p = pipe_index_of(m, c.number);
-        return compares(m.PipeTable.closed[p] != 0 ? 0.0f : 1.0f, c.relation, c.value);
+        return compares(m.PipeTable.closed[p] != 0 ? 0.0f : 1.0f, c.relation == RULE_EQUAL ? RULE_EQUAL : RULE_NOT_EQUAL,
+                        c.value, 0.5f);
     }
     case RULE_PIPE_SETTING: return compares(setting_of(m, pipe_index_of(m, c.number)), c.relation, c.value);
     case RULE_TIME: return time_compares(at.time, at.since_last, c.relation, c.value);

@@ -62,7 +62,11 @@ void compare_pipes(const Model& m, const CardSet& s, Comparison& c) {
         bool prv = is_prv_line(m, p.number);
         // The input clears a PRV line's first node (its valve end).
         if (!prv) c.check_number(name + " first node", node_number(m, m.PipeTable.node1[i]), p.node1);
-        c.check_number(name + " second node", node_number(m, m.PipeTable.node2[i]), p.node2);
+        // ... and a PSV line's second node (its fixed grade end; the valve
+        // record's check reads its grade).
+        const int valve = i <= m.PipeTable.valve_index.capacity() ? m.PipeTable.valve_index[i] : 0;
+        const bool psv = valve != 0 && m.ValveTable.kind[valve] == VALVE_PSV;
+        if (!psv) c.check_number(name + " second node", node_number(m, m.PipeTable.node2[i]), p.node2);
         if (!prv && (p.node1 == 0 || p.node2 == 0)) c.check(name + " fixed grade", m.PipeTable.fixed_grade[i], p.fixed_grade);
         int pump = m.PipeTable.pump_index[i];
         if (p.pump_field > 0) c.check(name + " pump power", pump ? m.PumpTable.power[pump] : 0.0f, p.pump_field);
@@ -84,6 +88,29 @@ void compare_junctions(const Model& m, const CardSet& s, Comparison& c) {
     for (size_t k = 0; k < s.prvs.size() && int(k) < m.prv_count; ++k) {
         std::string name = "PRV of line " + std::to_string(s.prvs[k].line) + ":";
         c.check(name + " grade", m.PrvTable.grade[int(k) + 1], s.prvs[k].grade);
+    }
+}
+
+// Each valve record: its line, its kind and its setting (an FCV's in the
+// data set's flow unit), and a GPV's curve point by point.
+void compare_valves(const Model& m, const CardSet& s, Comparison& c) {
+    c.check("valve count", m.valve_count, double(s.valves.size()));
+    for (size_t k = 0; k < s.valves.size() && int(k) < m.valve_count; ++k) {
+        const CardValve& v = s.valves[k];
+        const int n = int(k) + 1;
+        std::string name = "valve of line " + std::to_string(v.pipe) + ":";
+        const int line = m.ValveTable.pipe[n];
+        c.check_number(name + " line", line > 0 ? m.PipeTable.number[line] : 0, v.pipe);
+        c.check_number(name + " kind", m.ValveTable.kind[n], v.kind);
+        const float factor = v.kind == CARD_VALVE_FCV ? m.flow_factor : 1.0f;
+        if (v.kind != CARD_VALVE_GPV) c.check(name + " setting", m.ValveTable.setting[n] * factor, v.setting);
+        if (v.kind != CARD_VALVE_GPV || line == 0) continue;
+        c.check(name + " curve points", m.ValveTable.curve_points[n], double(v.curve.size()));
+        for (size_t j = 0; j < v.curve.size() && int(j) < m.ValveTable.curve_points[n]; ++j) {
+            const int e = m.ValveTable.curve_first[n] + int(j);
+            c.check(name + " curve flow", m.ValveCurve.flow[e] * m.flow_factor, v.curve[j][0]);
+            c.check(name + " curve head loss", m.ValveCurve.head[e], v.curve[j][1]);
+        }
     }
 }
 
@@ -140,6 +167,7 @@ void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
     }
     compare_pipes(m, s, c);
     compare_junctions(m, s, c);
+    compare_valves(m, s, c);
     compare_eps(m, s, c);
     if (s.eps) {
         c.check("tank count", m.tank_count, double(s.tanks.size()));
@@ -154,29 +182,35 @@ void compare(const Model& m, const CardSet& s, std::vector<std::string>& out) {
     }
 }
 
-// Reads the first data set of `text` as a run would; false with the reason
-// when the input stops on it or finds a data error.
-std::unique_ptr<Model> read_back(const std::string& text, std::string& error, RecordFields fields) {
+// Reads the first data set of `text` as a run would (with the report of
+// the reading when asked to keep it); no model when the input stops on it
+// or finds a data error, with the reason.
+ReadDataSet read_back(const std::string& text, std::string& error, RecordFields fields, bool keep_report) {
     CardRunOptions read;
     read.before_input = [fields](Model& m) { m.unbounded_records = fields == RecordFields::Unbounded; };
     read.input_only = true;
+    read.keep_report = keep_report;
     CardRunEnd end = run_card_images(text, "cards", read);
     if (!end.good()) error = "HYDRAN's input stops on them: " + end.last_report_line();
-    return std::move(end.model);
+    return ReadDataSet{std::move(end.model), std::move(end.report), end.input_records};
 }
 
 }  // namespace
 
-bool check_card_images(const std::string& text, const CardSet& set, std::string& error, RecordFields fields) {
+bool check_card_images(const std::string& text, const CardSet& set, std::string& error, RecordFields fields,
+                       ReadDataSet* kept) {
     std::string why;
-    std::unique_ptr<Model> m = read_back(text, why, fields);
-    if (!m) {
+    ReadDataSet read = read_back(text, why, fields, kept != nullptr);
+    if (!read.model) {
         error = "the card images do not read back: " + why;
         return false;
     }
     std::vector<std::string> differences;
-    compare(*m, set, differences);
-    if (differences.empty()) return true;
+    compare(*read.model, set, differences);
+    if (differences.empty()) {
+        if (kept) *kept = std::move(read);
+        return true;
+    }
     error = "the card images would say something else than the INP file:";
     for (size_t k = 0; k < differences.size() && k < 10; ++k) error += (k ? "; " : " ") + differences[k];
     if (differences.size() > 10) error += "; and " + std::to_string(differences.size() - 10) + " more";

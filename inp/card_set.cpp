@@ -62,7 +62,17 @@ std::string fitted_real(float v, int width, int decimals) {
         double error = std::fabs(back - double(v));
         if (best.empty() || error < best_error) best = text, best_error = error;
     }
-    return reads_as(best, v, SAME_VALUE) ? best : std::string();
+    if (reads_as(best, v, SAME_VALUE) || !(std::fabs(v) < 1.0f)) return reads_as(best, v, SAME_VALUE) ? best : std::string();
+    // A value too small for the field's decimals (the kinematic viscosity
+    // of a fluid far thinner than water) in the exponent form the record
+    // engine also reads: 1.2100E-10.
+    for (int digits = width - 7; digits >= 0; --digits) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*E", digits, double(v));
+        std::string text = buf;
+        if (int(text.size()) <= width && reads_as(text, v, SAME_VALUE)) return text;
+    }
+    return std::string();
 }
 
 // Each real field of a one-record write that would not read back as its
@@ -135,7 +145,7 @@ public:
     explicit Writer(std::string& text) : text_(text) {}
 
     void add(const char* layout, std::initializer_list<Out> items) {
-        std::string records = format_records(layout, items);
+        std::string& records = formatter_.format(layout, items);
         const Layout& parsed = parsed_layout(layout);
         fit_real_fields(parsed, items, records);
         if (error_.empty() && numeric_field_overflows(parsed, records))
@@ -160,6 +170,7 @@ private:
     }
 
     std::string& text_;
+    RecordFormatter formatter_;
     std::string error_;
     std::deque<std::pair<const char*, Layout>> layouts_;
 };
@@ -259,6 +270,31 @@ void write_list(Writer& w, const std::vector<int>& list, const card_layout::Reco
     }
 }
 
+// The valve records after the selection lists, a GPV's curve after its
+// record, four points to a record.
+void write_valves(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
+    for (const CardValve& v : s.valves) {
+        if (v.kind != CARD_VALVE_GPV) {
+            w.add(layouts.valve, {v.pipe, v.kind, v.setting});
+            continue;
+        }
+        w.add(layouts.valve, {v.pipe, v.kind, 0.0, int(v.curve.size())});
+        const auto& c = v.curve;
+        for (size_t k = 0; k < c.size(); k += 4) {
+            const size_t n = std::min<size_t>(4, c.size() - k);
+            auto x = [&](size_t j, int i) { return j < n ? c[k + j][size_t(i)] : 0.0; };
+            if (n == 4)
+                w.add(card_layout::VALVE_CURVE_POINTS, {x(0, 0), x(0, 1), x(1, 0), x(1, 1), x(2, 0), x(2, 1), x(3, 0), x(3, 1)});
+            else if (n == 3)
+                w.add(card_layout::VALVE_CURVE_POINTS, {x(0, 0), x(0, 1), x(1, 0), x(1, 1), x(2, 0), x(2, 1)});
+            else if (n == 2)
+                w.add(card_layout::VALVE_CURVE_POINTS, {x(0, 0), x(0, 1), x(1, 0), x(1, 1)});
+            else
+                w.add(card_layout::VALVE_CURVE_POINTS, {x(0, 0), x(0, 1)});
+        }
+    }
+}
+
 void write_eps_records(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {
     // Without switch timing, the cut-off code and rules the record ends
     // after the switch count, as in every file written before the columns
@@ -347,6 +383,7 @@ std::vector<std::string> card_format_misfits(const CardSet& s) {
     check_count_fits(misfits, s.tanks.size(), "tanks");
     check_count_fits(misfits, s.fixed_demands.size(), "fixed demand junctions");
     check_count_fits(misfits, s.switches.size(), "pressure switches");
+    check_count_fits(misfits, s.valves.size(), "valves");
     check_count_fits(misfits, s.rules.size(), "rules and controls");
     std::size_t most_lines = 0;
     for (const CardChangeSet& c : s.changes) most_lines = std::max(most_lines, c.lines.size());
@@ -369,12 +406,19 @@ bool write_card_images(const CardSet& s, std::string& text, std::string& error, 
     write_pipes(w, s, layouts);
     write_junctions(w, s, layouts);
     // Option record: every result or the selection, no tables, the code of
-    // the INP format's head-loss laws when asked for and that of
-    // pressure-driven demands, whose record follows it.
+    // the INP format's head-loss laws when asked for, that of
+    // pressure-driven demands, whose record follows it, and the count of
+    // valve records (a record without them ends before).
     const int law = s.inp_head_loss ? 1 : 0, pressure = s.pressure_demands ? 1 : 0;
-    if (s.output_selection)
+    const int valves = int(s.valves.size());
+    if (s.output_selection && valves > 0)
+        w.add(layouts.number_list,
+              {1, 0, int(s.selected_pipes.size()), int(s.selected_junctions.size()), 0, 0, law, pressure, valves});
+    else if (s.output_selection)
         w.add(layouts.number_list,
               {1, 0, int(s.selected_pipes.size()), int(s.selected_junctions.size()), 0, 0, law, pressure});
+    else if (valves > 0)
+        w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, law, pressure, valves});
     else if (s.pressure_demands)
         w.add(layouts.number_list, {0, 0, 0, 0, 0, 0, law, 1});
     else if (s.inp_head_loss)
@@ -388,6 +432,7 @@ bool write_card_images(const CardSet& s, std::string& text, std::string& error, 
         write_list(w, s.selected_pipes, layouts);
         write_list(w, s.selected_junctions, layouts);
     }
+    write_valves(w, s, layouts);
     if (s.eps) write_eps_records(w, s, layouts);
     write_change_sets(w, s, layouts);
     error = w.error();

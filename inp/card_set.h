@@ -34,6 +34,17 @@ struct CardPrv {
     double grade = 0;
 };
 
+// A control valve on a line (its valve record): kind 1 FCV (setting a flow
+// in the data set's flow unit), 2 PSV (the grade it holds at the line's
+// first node), 3 PBV (a head loss), 4 GPV (its curve, (flow, head loss)
+// pairs in order of flow).
+constexpr int CARD_VALVE_FCV = 1, CARD_VALVE_PSV = 2, CARD_VALVE_PBV = 3, CARD_VALVE_GPV = 4;
+struct CardValve {
+    int pipe = 0, kind = 0;
+    double setting = 0;
+    std::vector<std::array<double, 2>> curve = {};
+};
+
 struct CardTank {
     int pipe = 0;
     double max_elevation = 0, min_elevation = 0, diameter = 0;
@@ -103,6 +114,7 @@ struct CardSet {
     // the pipes and junctions selected.
     bool output_selection = false;
     std::vector<int> selected_pipes, selected_junctions;
+    std::vector<CardValve> valves;
     std::vector<CardTank> tanks;
     std::vector<int> fixed_demands;
     std::vector<CardSwitch> switches;

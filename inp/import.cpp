@@ -7,6 +7,7 @@
 #include "inp/import.h"
 
 #include <string>
+#include <vector>
 
 #include "inp/card_check.h"
 #include "inp/import_card_set.h"
@@ -22,6 +23,7 @@
 #include "inp/import_numbering.h"
 #include "inp/import_pumps.h"
 #include "inp/import_repairs.h"
+#include "inp/import_valves.h"
 #include "inp/import_sections.h"
 #include "inp/import_switches.h"
 #include "inp/import_tanks.h"
@@ -75,6 +77,7 @@ void import_network(const InpFile& inp, const std::string& source_name, const Im
     build_links(net, index, folds, hours, draft, log);
     take_tank_pipes(net, index, draft);
     if (log.faults()) return;
+    settle_psv_lines(draft, log);
     drop_unfed_junctions(draft, log);
     tie_components(net, draft);
     build_emitters(net, draft, log);
@@ -88,7 +91,11 @@ void import_network(const InpFile& inp, const std::string& source_name, const Im
     // own limits can be named with the other reasons.
     r.set_built = true;
     fill_card_set(net, index, draft, opt, source_name, r.set, log);
-    r.map = map_rows(net, draft);
+    // The card set holds the pipes' records now: they go before the map
+    // is made, which needs only their numbers.
+    const std::vector<int> pipe_numbers = kept_pipe_numbers(draft);
+    std::vector<Pipe>().swap(draft.pipes);
+    r.map = map_rows(net, draft, pipe_numbers);
 }
 
 }  // namespace
@@ -105,9 +112,9 @@ void import_inp(InpFile&& inp, const std::string& source_name, const ImportOptio
 namespace {
 
 // The records of the set written and read back through the program's input.
-void write_and_check(ImportResult& r, std::string& text, RecordFields fields) {
+void write_and_check(ImportResult& r, std::string& text, RecordFields fields, ReadDataSet* read = nullptr) {
     std::string error;
-    if (!write_card_images(r.set, text, error, fields) || !check_card_images(text, r.set, error, fields)) {
+    if (!write_card_images(r.set, text, error, fields) || !check_card_images(text, r.set, error, fields, read)) {
         r.refusals.push_back(error);
         return;
     }
@@ -126,10 +133,10 @@ void write_imported_card_images(ImportResult& r, std::string& text) {
     write_and_check(r, text, RecordFields::CardFormat);
 }
 
-RecordFields write_imported_records(ImportResult& r, std::string& text) {
+RecordFields write_imported_records(ImportResult& r, std::string& text, ReadDataSet* read) {
     if (!r.refusals.empty()) return RecordFields::CardFormat;
     const RecordFields fields = card_format_misfits(r.set).empty() ? RecordFields::CardFormat : RecordFields::Unbounded;
-    write_and_check(r, text, fields);
+    write_and_check(r, text, fields, read);
     return fields;
 }
 

@@ -9,6 +9,7 @@
 #include "inp/card_set.h"
 #include "inp/inp_file.h"
 #include "inp/map_file.h"
+#include "session/data_set.h"
 
 namespace hydran::inp {
 
@@ -49,7 +50,8 @@ void write_imported_card_images(ImportResult& result, std::string& text);
 // The records of an imported network for a run in memory: its card images
 // when it fits a card set, so that the run is that of its data file, else
 // its unbounded records (network/card_layouts.h); written and read back
-// as above. Returns which were written.
-RecordFields write_imported_records(ImportResult& result, std::string& text);
+// as above. Returns which were written. With `read`, the data set as read
+// back is kept there (when it was not refused), for the run to go on from.
+RecordFields write_imported_records(ImportResult& result, std::string& text, ReadDataSet* read = nullptr);
 
 }  // namespace hydran::inp

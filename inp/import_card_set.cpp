@@ -47,6 +47,7 @@ void fill_options(const InpNetwork& net, const ImportOptions& options, const std
 
 void fill_junctions(const DraftSet& draft, CardSet& s, ImportLog& log) {
     bool zero_elevation = false;
+    s.junctions.reserve(draft.junctions.size());
     for (const Junction& j : draft.junctions) {
         if (j.dropped) continue;
         CardJunction c;
@@ -76,6 +77,7 @@ void fill_pipes(const DraftSet& draft, CardSet& s, ImportLog& log) {
     std::stable_partition(std::find_if(order.begin(), order.end(),
                                        [](const Pipe* p) { return p->end1 < 0 || p->end2 < 0; }),
                           order.end(), [](const Pipe* p) { return p->card.pump_field != 0; });
+    s.pipes.reserve(order.size());
     for (const Pipe* p : order) {
         CardPipe c = p->card;
         if (c.roughness == 0) {
@@ -89,6 +91,10 @@ void fill_pipes(const DraftSet& draft, CardSet& s, ImportLog& log) {
         c.number = p->number;
         s.pipes.push_back(c);
         if (p->prv) s.prvs.push_back({c.node1, c.number, p->prv_grade});
+        if (p->valve.kind != 0) {
+            s.valves.push_back(p->valve);
+            s.valves.back().pipe = c.number;
+        }
         if (!p->made.empty())
             log.note("pipe " + std::to_string(p->number) + " " + p->made + " (not in the INP file)");
     }

@@ -5,6 +5,7 @@
 // known which elements remain (import_numbering.h).
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -26,6 +27,9 @@ struct Pipe {
     std::string made;    // what an added pipe is for
     bool prv = false;
     double prv_grade = 0;
+    // A control valve the line holds (its valve record, the pipe number
+    // left for the numbering).
+    CardValve valve;
     bool dropped = false;
     int number = 0;
     std::string grade_node;  // INP id of the reservoir or tank that gives its fixed grade
@@ -33,6 +37,10 @@ struct Pipe {
     // a pump closed from the start written at speed 1).
     double pump_speed = 0;
 };
+
+// A PSV's line holds a fixed grade at its first end and feeds its second
+// end, as a PRV's line holds one at its second end fed from its first.
+inline bool holds_psv(const Pipe& p) { return p.valve.kind == CARD_VALVE_PSV; }
 
 struct Junction {
     std::string id;      // INP id; empty for a junction the converter adds
@@ -54,9 +62,15 @@ struct Change {
 };
 
 struct DraftSet {
-    // Sized for the network's nodes and links, none of them built yet.
+    // Sized for the network's nodes and links, none of them built yet;
+    // room for them and the few the converter adds, so that the tables
+    // of a large network are not copied as they grow.
     explicit DraftSet(const InpNetwork& net)
-        : junction_of_node(net.nodes.size(), -1), pipe_of_link(net.links.size(), -1) {}
+        : junction_of_node(net.nodes.size(), -1), pipe_of_link(net.links.size(), -1) {
+        junctions.reserve(with_additions(net.nodes.size()));
+        pipes.reserve(with_additions(net.links.size()));
+    }
+    static std::size_t with_additions(std::size_t n) { return n + n / 64 + 16; }
 
     std::vector<Junction> junctions;
     std::vector<int> junction_of_node;  // node index -> its junction, -1 for none

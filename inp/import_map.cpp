@@ -26,20 +26,28 @@ int map_number_of(const InpNetwork& net, const DraftSet& draft, std::size_t node
 
 }  // namespace
 
-std::vector<MapRow> map_rows(const InpNetwork& net, const DraftSet& draft) {
+std::vector<int> kept_pipe_numbers(const DraftSet& draft) {
+    std::vector<int> numbers(draft.pipes.size(), 0);
+    for (std::size_t p = 0; p < draft.pipes.size(); ++p)
+        if (pipe_kept(draft, int(p))) numbers[p] = draft.pipes[p].number;
+    return numbers;
+}
+
+std::vector<MapRow> map_rows(const InpNetwork& net, const DraftSet& draft, const std::vector<int>& pipe_numbers) {
+    // The number of the pipe of each link, 0 for none kept.
+    auto number_of_link = [&](std::size_t link) {
+        const int p = draft.pipe_of_link[link];
+        return p < 0 ? 0 : pipe_numbers[size_t(p)];
+    };
     // The number of the first link, in INP order, that ends at each node
     // and was kept: one pass over the links, however many reservoirs and
     // tanks there are.
     std::vector<int> first_pipe_at(net.nodes.size(), 0);
-    auto kept_pipe = [&](std::size_t link) {
-        const int p = draft.pipe_of_link[link];
-        return pipe_kept(draft, p) ? p : -1;
-    };
     for (std::size_t k = 0; k < net.links.size(); ++k) {
-        const int p = kept_pipe(k);
-        if (p < 0) continue;
+        const int number = number_of_link(k);
+        if (number == 0) continue;
         for (int end : {net.links[k].from_node, net.links[k].to_node})
-            if (first_pipe_at[size_t(end)] == 0) first_pipe_at[size_t(end)] = draft.pipes[size_t(p)].number;
+            if (first_pipe_at[size_t(end)] == 0) first_pipe_at[size_t(end)] = number;
     }
     std::vector<MapRow> map;
     map.reserve(net.nodes.size() + net.links.size());
@@ -51,9 +59,9 @@ std::vector<MapRow> map_rows(const InpNetwork& net, const DraftSet& draft) {
     }
     for (std::size_t k = 0; k < net.links.size(); ++k) {
         const Link& l = net.links[k];
-        const int p = kept_pipe(k);
-        if (p < 0) continue;
-        map.push_back({link_kind_name(l.kind), draft.pipes[size_t(p)].number, l.id, "", "", draft.reversed_links.count(l.id) > 0});
+        const int number = number_of_link(k);
+        if (number == 0) continue;
+        map.push_back({link_kind_name(l.kind), number, l.id, "", "", draft.reversed_links.count(l.id) > 0});
     }
     return map;
 }

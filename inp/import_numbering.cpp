@@ -64,7 +64,7 @@ ImportCounts count_elements(const DraftSet& draft) {
     for (const Pipe& p : draft.pipes) {
         if (p.dropped) continue;
         ++c.pipes;
-        if (p.prv || p.end1 < 0 || p.end2 < 0) ++c.fixed_grade_nodes;
+        if (p.prv || holds_psv(p) || p.end1 < 0 || p.end2 < 0) ++c.fixed_grade_nodes;
         if (p.card.pump_field != 0) ++c.pumps;
         if (p.kind == "valve") ++c.valves;
     }

@@ -20,6 +20,8 @@ void drop_unfed_junctions(DraftSet& draft, ImportLog& log) {
         if (p.dropped || p.card.type_code >= 2) continue;
         if (p.prv) {
             reach(p.end2);
+        } else if (holds_psv(p)) {
+            reach(p.end1);
         } else if (p.end1 < 0 || p.end2 < 0) {
             reach(p.end1 < 0 ? p.end2 : p.end1);
         } else {
@@ -74,7 +76,8 @@ void tie_components(const InpNetwork& net, DraftSet& draft) {
         return x;
     };
     for (const Pipe& p : draft.pipes)
-        if (!p.dropped && !p.prv && p.end1 >= 0 && p.end2 >= 0) parent[size_t(find(p.end1))] = find(p.end2);
+        if (!p.dropped && !p.prv && !holds_psv(p) && p.end1 >= 0 && p.end2 >= 0)
+            parent[size_t(find(p.end1))] = find(p.end2);
     // Each part's first junction, kept at the part's root.
     std::vector<int> first_of(draft.junctions.size(), -1);
     for (size_t j = 0; j < draft.junctions.size(); ++j) {
@@ -86,7 +89,7 @@ void tie_components(const InpNetwork& net, DraftSet& draft) {
     std::vector<int> prv_of(draft.junctions.size(), -1);
     for (size_t k = 0; k < draft.pipes.size(); ++k) {
         const Pipe& p = draft.pipes[k];
-        if (p.dropped || !p.prv || p.end1 < 0 || p.end2 < 0) continue;
+        if (p.dropped || !(p.prv || holds_psv(p)) || p.end1 < 0 || p.end2 < 0) continue;
         int r1 = find(p.end1), r2 = find(p.end2);
         if (r1 == r2 || first_of[size_t(r1)] < 0 || first_of[size_t(r2)] < 0) continue;
         int later = first_of[size_t(r1)] > first_of[size_t(r2)] ? r1 : r2;

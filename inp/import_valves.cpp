@@ -1,8 +1,35 @@
 #include "inp/import_valves.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace hydran::inp {
+
+namespace {
+
+// A GPV: its curve of head loss against flow, in the card set's flow unit;
+// the peer's GPV loses that head and no minor loss of its own.
+void build_gpv(const InpNetwork& net, const Link& l, Pipe& p, ImportLog& log) {
+    auto it = net.curves.find(l.curve);
+    if (it == net.curves.end() || it->second.size() < 2) {
+        log.refuse("VALVES", l.line, l.id,
+                   "GPV curve " + l.curve + (it == net.curves.end() ? " not found" : " has fewer than 2 points"));
+        return;
+    }
+    p.valve = {0, CARD_VALVE_GPV, 0, {}};
+    double last = 0;
+    for (const auto& [flow, head] : it->second) {
+        if ((!p.valve.curve.empty() && !(flow > last)) || flow < 0 || head < 0) {
+            log.refuse("CURVES", 0, l.curve, "GPV " + l.id + ": flows must rise from 0 or more and head losses be 0 or more");
+            return;
+        }
+        last = flow;
+        p.valve.curve.push_back({flow * net.options.flow_scale, head});
+    }
+    p.card.minor_k = 0;
+}
+
+}  // namespace
 
 void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, const Node& downstream, Pipe& p,
                  ImportLog& log) {
@@ -18,6 +45,9 @@ void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, c
     p.card.minor_k = l.minor;
     if (l.status == "CLOSED") {
         p.card.type_code = 2;
+    } else if (l.valve_type == "GPV") {
+        // Open or not, the peer's GPV loses the head of its curve.
+        build_gpv(net, l, p, log);
     } else if (l.status == "OPEN") {
         // fully open: the valve's own minor loss only
     } else if (l.valve_type == "PRV") {
@@ -30,8 +60,25 @@ void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, c
                  " at its downstream side whenever it passes flow (HYDRAN's PRV never opens fully);"
                  " its line is a check valve, closed against reverse flow");
     } else if (l.valve_type == "TCV") {
-        p.card.minor_k += l.setting;
-    } else if (log.approximate("VALVES", l.line, l.id, l.valve_type + " written as an open pipe")) {
+        // The peer's TCV loses the coefficient of its setting in place of
+        // its own minor loss.
+        p.card.minor_k = l.setting;
+    } else if (l.valve_type == "FCV") {
+        p.valve = {0, CARD_VALVE_FCV, l.setting * net.options.flow_scale, {}};
+    } else if (l.valve_type == "PBV") {
+        // A PBV set at 0 is an open valve to the peer.
+        if (l.setting != 0) p.valve = {0, CARD_VALVE_PBV, head_of_pressure(net, l.setting), {}};
+    } else if (l.valve_type == "PSV" && p.end1 >= 0 && p.end2 >= 0) {
+        // The mirror of the PRV: a fixed grade at its upstream side.
+        const double grade = net.nodes[size_t(l.from_node)].elevation + head_of_pressure(net, l.setting);
+        p.valve = {0, CARD_VALVE_PSV, grade, {}};
+        p.card.type_code = 1;
+        log.note("PSV " + l.id + " holds a grade of " + fmt(grade) +
+                 " at its upstream side whenever it passes flow (it never opens fully);"
+                 " its line is a check valve, closed against reverse flow");
+    } else if (log.approximate("VALVES", l.line, l.id,
+                               std::string(l.valve_type == "PSV" ? "at a reservoir or tank: " : "") + l.valve_type +
+                                   " written as an open pipe")) {
     }
     // The peer's open valve loses only its minor loss: the short pipe is
     // as wide as the widest pipe at its ends, its loss coefficient
@@ -41,6 +88,54 @@ void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, c
         double r = wide / l.diameter;
         p.card.minor_k *= r * r * r * r;
         p.card.diameter = wide;
+    }
+}
+
+namespace {
+
+// The junctions a grade reaches through open lines: from reservoirs and
+// tanks, the second end of a PRV, the first end of a PSV.
+std::vector<char> graded_junctions(const DraftSet& draft) {
+    std::vector<std::vector<int>> adjacent(draft.junctions.size());
+    std::vector<char> reached(draft.junctions.size(), 0);
+    std::vector<int> frontier;
+    auto reach = [&](int j) {
+        if (j >= 0 && !reached[size_t(j)]) {
+            reached[size_t(j)] = 1;
+            frontier.push_back(j);
+        }
+    };
+    for (const Pipe& p : draft.pipes) {
+        if (p.dropped || p.card.type_code >= 2) continue;
+        if (p.prv) reach(p.end2);
+        else if (holds_psv(p)) reach(p.end1);
+        else if (p.end1 < 0 || p.end2 < 0) reach(p.end1 < 0 ? p.end2 : p.end1);
+        else {
+            adjacent[size_t(p.end1)].push_back(p.end2);
+            adjacent[size_t(p.end2)].push_back(p.end1);
+        }
+    }
+    while (!frontier.empty()) {
+        const int j = frontier.back();
+        frontier.pop_back();
+        for (int k : adjacent[size_t(j)]) reach(k);
+    }
+    return reached;
+}
+
+}  // namespace
+
+void settle_psv_lines(DraftSet& draft, ImportLog& log) {
+    for (bool changed = true; changed;) {
+        changed = false;
+        const std::vector<char> graded = graded_junctions(draft);
+        for (Pipe& p : draft.pipes) {
+            if (p.dropped || !holds_psv(p) || graded[size_t(p.end2)]) continue;
+            p.valve = {};
+            p.card.type_code = 0;
+            changed = true;
+            log.approximate("VALVES", 0, p.id, "alone feeding a part of the network: PSV written as an open pipe");
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // Valves: an INP valve becomes a short pipe as wide as the widest pipe at
 // its ends, its loss scaled to match; a regulating PRV holds a fixed grade
-// at its downstream side.
+// at its downstream side; an FCV, a PBV and a GPV get a valve record.
 #pragma once
 
 #include "inp/import_draft.h"
@@ -14,5 +14,11 @@ namespace hydran::inp {
 // `downstream` plus its setting.
 void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, const Node& downstream, Pipe& p,
                  ImportLog& log);
+
+// A PSV's line gives no grade to the part it feeds: where nothing else
+// feeds that part a grade (a reservoir or tank, a PRV, another PSV beyond
+// it), the valve cannot be the fixed grade it is written as, and it is
+// written as an open pipe, an approximation.
+void settle_psv_lines(DraftSet& draft, ImportLog& log);
 
 }  // namespace hydran::inp

@@ -52,6 +52,12 @@ inline constexpr const char* SIMULATION = "(F10.4,4I5,2F10.3,I5)";
 inline constexpr const char* NUMBER_AND_VALUE = "(I5,4F10.2)";
 // Pipe change record.
 inline constexpr const char* PIPE_CHANGE = "(I5,F10.3,3I5)";
+// Valve record (as many as columns 41-45 of the option record count, after
+// the selection lists): pipe, kind (1 FCV, 3 PBV, 4 GPV), setting, and for
+// a GPV the number of points of its head-loss curve, which follow as
+// (flow, head loss) pairs, four to a record.
+inline constexpr const char* VALVE = "(2I5,F10.3,I5)";
+inline constexpr const char* VALVE_CURVE_POINTS = "(8F10.3)";
 
 // Wide node fields. A pipe record names its first node in four columns,
 // so node numbers past 9,999 can stand only second. A data set whose
@@ -112,6 +118,7 @@ inline constexpr const char* SWITCH_UNBOUNDED = "(3I10,2F10.3)";
 inline constexpr const char* SIMULATION_UNBOUNDED = "(F10.4,4I10,2F10.3,I5)";
 inline constexpr const char* NUMBER_AND_VALUE_UNBOUNDED = "(I10,4F10.2)";
 inline constexpr const char* PIPE_CHANGE_UNBOUNDED = "(I10,F10.3,3I10)";
+inline constexpr const char* VALVE_UNBOUNDED = "(2I10,F10.3,I10)";
 
 // The layouts one data set is read (and written) with.
 struct RecordLayouts {
@@ -130,21 +137,22 @@ struct RecordLayouts {
     const char* rule;
     const char* rule_condition;
     const char* rule_action;
+    const char* valve;
 };
 
 inline constexpr RecordLayouts CARD_FORMAT{CONTROL,     PRVS,    PIPE, PIPE_SHORT, JUNCTION,   NUMBER_LIST,
                                            EPS,         TANK,    SWITCH, SIMULATION, NUMBER_AND_VALUE,
-                                           PIPE_CHANGE, RULE,    RULE_CONDITION, RULE_ACTION};
+                                           PIPE_CHANGE, RULE,    RULE_CONDITION, RULE_ACTION, VALVE};
 inline constexpr RecordLayouts CARD_FORMAT_WIDE_NODES{CONTROL_WIDE, PRVS,       PIPE_WIDE, PIPE_SHORT_WIDE,
                                                       JUNCTION,     NUMBER_LIST, EPS,      TANK,
                                                       SWITCH,       SIMULATION,  NUMBER_AND_VALUE,
-                                                      PIPE_CHANGE, RULE,    RULE_CONDITION, RULE_ACTION};
+                                                      PIPE_CHANGE, RULE,    RULE_CONDITION, RULE_ACTION, VALVE};
 inline constexpr RecordLayouts UNBOUNDED{CONTROL_UNBOUNDED,     PRVS_UNBOUNDED,        PIPE_UNBOUNDED,
                                          PIPE_SHORT_UNBOUNDED,  JUNCTION_UNBOUNDED,    NUMBER_LIST_UNBOUNDED,
                                          EPS_UNBOUNDED,         TANK_UNBOUNDED,        SWITCH_UNBOUNDED,
                                          SIMULATION_UNBOUNDED,  NUMBER_AND_VALUE_UNBOUNDED,
                                          PIPE_CHANGE_UNBOUNDED, RULE_UNBOUNDED, RULE_CONDITION_UNBOUNDED,
-                                         RULE_ACTION_UNBOUNDED};
+                                         RULE_ACTION_UNBOUNDED, VALVE_UNBOUNDED};
 
 // The layouts of a data set: unbounded records (an import's, in memory),
 // else the card format's, with wide node fields when its control record

@@ -71,6 +71,8 @@ int32_t enter_pump_into_slot(Model& m, FileUnits& io, int slot, float field, con
 void enter_pump_speed(Model& m, int slot, float power, const PumpPoints& points);
 
 void read_option_records(Model& m, FileUnits& io);
+// The valve records the option record counts (after the selection lists).
+void read_valve_records(Model& m, FileUnits& io);
 // The rule records after the switch records (none when the EPS record
 // counts none); their references are checked, a fault sets stop_flag.
 void read_rule_records(Model& m, FileUnits& io);

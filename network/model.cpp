@@ -38,7 +38,7 @@ void Model::clear_for_data_set() {
     const int np = std::clamp(pipe_count, 0, field_max());
     named("PIPE TABLES", [&] {
         auto& p = PipeTable;
-        for (Table<int32_t>* t : {&p.number, &p.topo_mark, &p.pump_index, &p.closed})
+        for (Table<int32_t>* t : {&p.number, &p.topo_mark, &p.pump_index, &p.closed, &p.valve_index})
             t->reset(np, memory);
         p.fixed_grade.reset(np, memory);
         for (Table<int32_t>* t : {&p.node1, &p.node2, &p.type_code}) size(*t, np, memory);
@@ -46,6 +46,8 @@ void Model::clear_for_data_set() {
                                 &p.minor_coef, &p.head_drop, &p.minor_k})
             size(*t, np, memory);
     });
+    valve_count = 0;
+    valve_curve_point_count = 0;
     topo.search_tail = 0;
     auto& j = JunctionTable;
     for (Table<int32_t>* t : {&j.number, &j.first_link, &topo.node_reached, &topo.node_visited,

@@ -29,6 +29,8 @@ struct PipeTableT {
     // from it and the diameter), kept for a change of the diameter alone.
     Table<float> minor_k;
     Table<int32_t> type_code, topo_mark;
+    // The control valve the line holds (its ValveTable entry), 0 for none.
+    Table<int32_t> valve_index;
 };
 
 struct JunctionTableT {
@@ -46,6 +48,31 @@ struct FgnTableT {
 struct PrvTableT {
     Table<int32_t> junction, line;
     Table<float> grade;
+};
+
+// Control valves of a line other than PRVs and check valves, given by the
+// valve records: their kinds (VALVE_FCV ...), the line (internal index),
+// the setting in internal units (a flow for an FCV, a grade for a PSV, a
+// head for a PBV), and
+// for a GPV the points of its head-loss curve, ValveCurve entries
+// curve_first .. curve_first + curve_points - 1 in order of flow. `active`
+// is the state the trials leave: an FCV that holds its flow (1) or opens
+// fully (0), kept from one solution to the next; `head_difference` the
+// grade difference across an active FCV's line, `switches` how often its
+// state changed in the current solution.
+constexpr int VALVE_FCV = 1, VALVE_PSV = 2, VALVE_PBV = 3, VALVE_GPV = 4;
+struct ValveTableT {
+    Table<int32_t> pipe, kind, active, switches, curve_first, curve_points;
+    // A PSV's second junction, which its line feeds (the line's own second
+    // end is its fixed grade node).
+    Table<int32_t> fed_junction;
+    Table<float> setting, head_difference;
+};
+
+// The points of the GPV head-loss curves (flow, head loss, internal
+// units), one curve after the other.
+struct ValveCurveT {
+    Table<float> flow, head;
 };
 
 struct PumpTableT {
@@ -173,6 +200,8 @@ struct Model {
     FgnTableT FgnTable;
     PrvTableT PrvTable;
     PumpTableT PumpTable;
+    ValveTableT ValveTable;
+    ValveCurveT ValveCurve;
     TankTableT TankTable;
     SwitchTableT SwitchTable;
     // Rules and controls of the EPS (the rule records; none in most data sets).
@@ -213,6 +242,9 @@ struct Model {
     // ---- EPS record
     float eps_duration = 1000.0f, eps_period = 1.0f, eps_period_input = 1.0f;
     int32_t tank_count = 0, fixed_demand_count = 0, switch_count = 0;
+    // Valve records (columns 41-45 of the option record, blank in older
+    // files) and the curve points they hold.
+    int32_t valve_count = 0, valve_curve_point_count = 0;
     // Nonzero: a switch at the junction of a tank's pipe ends the step at
     // the moment the tank's level brings that junction's grade to the
     // switching value, and acts there (columns 36-40, blank in older files).

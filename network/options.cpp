@@ -160,7 +160,7 @@ void read_option_records(Model& m, FileUnits& io) {
     io.read(UNIT_INPUT, m.layouts().number_list,
             {m.output_selection, m.extreme_count, m.selected_pipe_count,
              m.selected_junction_count, m.equation_file_mode, m.skip_count, m.inp_head_loss,
-             m.pressure_demand_code});
+             m.pressure_demand_code, m.valve_count});
     if (m.inp_head_loss != 0) use_inp_head_loss_laws(m);
     if (m.pressure_demand_code != 0) read_pressure_demand_record(m, io);
     if (m.equation_file_mode == 2) {
@@ -171,6 +171,7 @@ void read_option_records(Model& m, FileUnits& io) {
     m.eps_period = 1.0f;
     m.eps_period_input = 1.0f;
     read_output_selection(m, io);
+    read_valve_records(m, io);
     if (m.extreme_count != 0)
         io.write(UNIT_REPORT, "(I5,' VALUES ARE OUTPUT FOR MAXIMUM AND MINIMUM PRESSURES ')",
                  {m.extreme_count});

@@ -374,6 +374,16 @@ std::string format_records(const char* layout, std::initializer_list<Out> items)
     return out;
 }
 
+RecordFormatter::RecordFormatter() : engine_(std::make_unique<RecordEngine>()) {}
+RecordFormatter::~RecordFormatter() = default;
+
+std::string& RecordFormatter::format(const char* layout, std::initializer_list<Out> items) {
+    text_.clear();
+    StringSink sink(text_);
+    engine_->write(layout, items, sink);
+    return text_;
+}
+
 bool parse_records(std::string_view lines, const char* layout, std::initializer_list<In> items,
                    std::string* error) {
     RecordEngine engine;

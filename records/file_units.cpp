@@ -131,11 +131,17 @@ bool FileUnits::open_output(int unit, const std::string& name) {
     return units_[unit].file || opened(errno ? errno : EIO);
 }
 
-void FileUnits::attach_input(int unit, std::FILE* stream, const std::string& name) {
+void FileUnits::attach_input(int unit, std::FILE* stream, const std::string& name, long records_before) {
     FileUnit& u = unit_state(unit);
     if (unit == UNIT_CONSOLE) return;
     close(unit);
     u.attach_input(stream, name);
+    u.input.records = records_before;
+}
+
+long FileUnits::records_read(int unit) const {
+    if (unit < 0 || unit >= UNIT_LIMIT) return 0;
+    return units_[unit].input.records;
 }
 
 void FileUnits::attach_output(int unit, std::FILE* stream, const std::string& name) {

@@ -57,8 +57,12 @@ public:
     // a pipe), flushed at the close but never closed or truncated.
     void attach_output(int unit, std::FILE* stream, const std::string& name);
     // A stream the caller opened (text in memory) as an input unit, read
-    // from where it stands; the unit closes it.
-    void attach_input(int unit, std::FILE* stream, const std::string& name);
+    // from where it stands; the unit closes it. `records_before`: the
+    // records of the same input read before the stream's start (elsewhere),
+    // so that the unit's records are numbered from the input's start.
+    void attach_input(int unit, std::FILE* stream, const std::string& name, long records_before = 0);
+    // Records of `unit` read so far (an input).
+    long records_read(int unit) const;
     // Why the last open failed.
     const std::string& open_failure() const { return open_failure_; }
     // The file that opening `name` for output writes: the spool file LPT1
@@ -103,6 +107,10 @@ public:
     // Called with every record written to the report (unit 6), the file
     // layer's messages included; an empty function stops the calls.
     void watch_report(std::function<void(std::string_view)> watch);
+    // Records already formatted (each line of `records`, every line ended
+    // by '\n'), put into the report as write() puts its records and told to
+    // the watch: the report of an input read in memory before the run.
+    void put_report_records(std::string_view records);
 
     // True once a file written by the run could not be completed (a write
     // or the final flush at its close failed): the run must not end with

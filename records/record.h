@@ -115,6 +115,25 @@ private:
 // the engine's text without a unit.
 // Formats one record (or several, separated by '\n') as written by layout.
 std::string format_records(const char* layout, std::initializer_list<Out> items);
+
+class RecordEngine;  // records/engine.h
+
+// format_records for a writer of many records: each layout is parsed once
+// for all of them (format_records parses it at every call), and the text
+// goes to one buffer used again.
+class RecordFormatter {
+public:
+    RecordFormatter();
+    ~RecordFormatter();
+    RecordFormatter(const RecordFormatter&) = delete;
+    RecordFormatter& operator=(const RecordFormatter&) = delete;
+    // The records as format_records makes them, until the next call.
+    std::string& format(const char* layout, std::initializer_list<Out> items);
+
+private:
+    std::unique_ptr<RecordEngine> engine_;
+    std::string text_;
+};
 // Parses records (separated by '\n') by layout into items; returns false
 // with a message in *error when a field cannot be converted or the lines
 // run out.

@@ -156,6 +156,25 @@ void FileUnits::write_fault(int unit, int error_number) {
     throw RunEnd{RunEnd::FileFault};
 }
 
+void FileUnits::put_report_records(std::string_view records) {
+    FileUnit& u = units_[UNIT_REPORT];
+    if (!u.takes_records()) return;
+    UnitSink sink = sink_of(u, u.file);
+    for (std::size_t at = 0; at < records.size();) {
+        std::size_t end = records.find('\n', at);
+        if (end == std::string_view::npos) end = records.size();
+        const std::string_view record = records.substr(at, end - at);
+        sink.put(record);
+        if (report_watch_) report_watch_(record);
+        at = end + 1;
+    }
+    if (u.buffer.attached()) {
+        if (int err = u.buffer.error(); err != 0) write_fault(UNIT_REPORT, err);
+        return;
+    }
+    if (std::fflush(u.file) != 0 || std::ferror(u.file)) write_fault(UNIT_REPORT, errno ? errno : EIO);
+}
+
 void FileUnits::watch_report(std::function<void(std::string_view)> watch) {
     report_watch_ = std::move(watch);
 }

@@ -6,6 +6,7 @@
 
 #include "network/exits.h"
 #include "network/pump_curve.h"
+#include "network/valve_laws.h"
 #include "report/report.h"
 #include "report/report_detail.h"
 
@@ -125,6 +126,21 @@ void report_one_pipe(Model& m, FileUnits& io, int i) {
               f.minor_loss, velocity, hl_per_1000});
 }
 
+// The loss of a control valve beyond its line's friction, shown as its
+// minor loss: an FCV that holds its flow loses what the grades leave it, a
+// PBV its setting, a GPV the loss of its curve.
+void add_valve_loss(const Model& m, int i, PipeFigures& f) {
+    const int k = valve_of(m, i);
+    if (k == 0 || m.PipeTable.closed[i] != 0) return;
+    const float q = m.PipeTable.flow[i];
+    if (fcv_active(m, i))
+        f.minor_loss = printable(m.ValveTable.head_difference[k] - f.head_loss);
+    else if (pbv_holds(m, i, q))
+        f.minor_loss = printable(m.ValveTable.setting[k] - f.head_loss);
+    else if (m.ValveTable.kind[k] == VALVE_GPV && q != 0.0f)
+        f.minor_loss = printable(f.minor_loss + std::copysign(valve_curve_loss(m, k, std::fabs(q)), q));
+}
+
 }  // namespace
 
 PipeFigures pipe_figures_of(const Model& m, int i) {
@@ -136,6 +152,7 @@ PipeFigures pipe_figures_of(const Model& m, int i) {
         f.head_loss = printable(pt.resistance[i] * q * std::pow(aq, m.headloss_exponent - 1.0f));
         f.minor_loss = printable(pt.minor_coef[i] * q * aq);
     }
+    add_valve_loss(m, i, f);
     int pump = pt.pump_index[i];
     if (pt.closed[i] == 0 && pump > 0 && pump <= m.PumpTable.power.capacity())
         f.pump_head = pump_head_at(m, pump, q, f.pump_out_of_range);

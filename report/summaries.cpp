@@ -3,6 +3,7 @@
 // switches that act on the grades just reported.
 #include <algorithm>
 
+#include "network/valve_laws.h"
 #include "report/report.h"
 #include "report/report_detail.h"
 
@@ -31,6 +32,38 @@ void report_prv_messages(const Model& m, FileUnits& io, PrvLineMark& marks) {
     }
 }
 
+// A PSV holds the grade upstream of it whenever it passes flow; where the
+// grade it feeds is above its setting, the valve would stand fully open.
+void report_psv_messages(const Model& m, FileUnits& io) {
+    for (int k = 1; k <= m.valve_count; ++k) {
+        const int p = m.ValveTable.pipe[k], j = m.ValveTable.fed_junction[k];
+        if (p == 0 || m.ValveTable.kind[k] != VALVE_PSV || m.PipeTable.closed[p] != 0 || j < 1 || j > junctions_in(m))
+            continue;
+        if (m.JunctionTable.grade[j] > m.ValveTable.setting[k])
+            io.write(UNIT_REPORT,
+                     "('  THE GRADE BEYOND THE PSV IN LINE',I4,' IS ABOVE ITS SETTING - THE VALVE WOULD STAND FULLY OPEN')",
+                     {int(m.PipeTable.number[p])});
+    }
+}
+
+// An FCV open at the end of the trials passes less than its setting (the
+// grades cannot drive more through the open valve), or more, where it
+// alone feeds a part of the system, whose demands decide its flow.
+void report_fcv_messages(const Model& m, FileUnits& io) {
+    for (int k = 1; k <= m.valve_count; ++k) {
+        const int p = m.ValveTable.pipe[k];
+        if (p == 0 || m.ValveTable.kind[k] != VALVE_FCV || m.PipeTable.closed[p] != 0 || fcv_active(m, p)) continue;
+        const int line = m.PipeTable.number[p];
+        const float q = m.PipeTable.flow[p], setting = m.ValveTable.setting[k];
+        if (q < setting)
+            io.write(UNIT_REPORT, "('  THE SYSTEM CAN NOT DELIVER THE FLOW SET FOR THE FCV IN LINE',I4)", {line});
+        else if (q > setting * 1.001f)
+            io.write(UNIT_REPORT,
+                     "('  THE FCV IN LINE',I4,' ALONE FEEDS A PART OF THE SYSTEM - IT PASSES MORE THAN ITS SETTING')",
+                     {line});
+    }
+}
+
 void report_fixed_grade_summary(const Model& m, FileUnits& io, const PrvLineMark& marks) {
     float fgn_inflow_total = 0.0f, fgn_outflow_total = 0.0f;
     io.write(UNIT_REPORT, "(/' SUMMARY OF INFLOWS(+) AND OUTFLOWS(-) FROM FIXED GRADE NODES')");
@@ -40,7 +73,7 @@ void report_fixed_grade_summary(const Model& m, FileUnits& io, const PrvLineMark
     for (int i = 1; i <= n; ++i) {
         bool first_end = pt.node1[i] == 0;
         if (!first_end && pt.node2[i] != 0) continue;
-        if (pt.closed[i] != 0 || marks[i] != 0) continue;
+        if (pt.closed[i] != 0 || marks[i] != 0 || is_valve_kind(m, i, VALVE_PSV)) continue;
         // Positive when water enters the network from the fixed grade node.
         float f = printable(first_end ? m.flow_factor * pt.flow[i] : -m.flow_factor * pt.flow[i]);
         if (f > 0.0f) fgn_inflow_total += f;
@@ -103,6 +136,8 @@ void report_system_summaries(Model& m, FileUnits& io) {
     PrvLineMark& marks = m.report_work.prv_line_mark;
     m.grow(marks, pipes_in(m), "REPORT WORK TABLES");
     report_prv_messages(m, io, marks);
+    report_fcv_messages(m, io);
+    report_psv_messages(m, io);
     io.write(UNIT_REPORT, "(/' THE NET SYSTEM DEMAND =',F12.2)", {printable(m.net_system_demand)});
     report_fixed_grade_summary(m, io, marks);
     for (int k = 1; k <= entries_in(m.PrvTable.line, m.prv_count); ++k)

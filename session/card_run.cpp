@@ -134,6 +134,7 @@ CardRunEnd run_in_memory(std::unique_ptr<Model> model, const CardRunOptions& opt
         }
         if (model->pipe_count != 0 && model->stop_flag != 0) end.data_error = true;
         end.tally = solver_tally(*work);
+        end.input_records = io.records_read(UNIT_INPUT);
         io.watch_report({});
         io.close_all();
     }

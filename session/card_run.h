@@ -57,6 +57,9 @@ struct CardRunEnd {
     std::string report;  // when kept
     // The last record of the report that is not blank, trimmed (kept or not).
     std::string last_line;
+    // Records of the input read (of a run stopped after its input: the
+    // records of the data set through its first simulation record).
+    long input_records = 0;
     SolverTally tally;
     std::unique_ptr<Model> model;  // prepare_only, input_only
     std::unique_ptr<SolverWork, void (*)(SolverWork*)> work{nullptr, nullptr};

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "network/model.h"
 #include "records/file_units.h"
@@ -23,6 +25,17 @@ struct DataSetSteps {
     bool stop_before_analysis = false;
     // Stop after the last input record, before the topology.
     bool stop_after_input = false;
+};
+
+// A data set whose input records were read before its run, elsewhere (in
+// memory, as a check of records just written): the model as they left it,
+// the report their reading wrote (records ended by '\n') and how many
+// records of the input that was. A run goes on from there as if it had read
+// them itself.
+struct ReadDataSet {
+    std::unique_ptr<Model> model;
+    std::string report;
+    long records = 0;
 };
 
 // The records of the data set (control record through the first

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "network/demand_lines.h"
+#include "network/valve_laws.h"
 #include "solver/hydraulics.h"
 #include "solver/solver.h"
 
@@ -13,12 +14,20 @@ namespace hydran {
 namespace {
 
 // Junction row: +1 where the pipe's flow leaves the junction, -1 where it
-// arrives; closed pipes carry no flow and drop out.
+// arrives; closed pipes carry no flow and drop out. An FCV that holds its
+// flow drops out too, its flow, known, going to the right-hand side as a
+// demand at its first end and a supply at its second.
 int assemble_junction_row(const Model& m, SolverWork& w, int i, int count) {
     for (int e = m.JunctionTable.first_link[i]; e < m.JunctionTable.first_link[i + 1]; ++e) {
         int entry = m.IncidenceList[e];
         int p = std::abs(entry);
-        if (m.PipeTable.closed[p] == 1) continue;
+        if (m.PipeTable.closed[p] == 1) {
+            if (fcv_active(m, p)) {
+                const float q = m.ValveTable.setting[valve_of(m, p)];
+                w.rhs_accumulator[i] -= entry > 0 ? q : -q;
+            }
+            continue;
+        }
         ++count;
         w.column[count] = p;
         w.value[count] = entry > 0 ? 1.0f : -1.0f;

@@ -60,6 +60,14 @@ bool hold_open_one_border_valve(Model& m, SolverWork& w) {
     return true;
 }
 
+// Under the INP format's laws a closed check valve opens, as the peer's
+// does, only on a head across it in its direction beyond the peer's head
+// tolerance, 0.0005 ft: a valve in parallel with a path of next to no
+// loss (Richmond's pipes of 1 m at 999 mm beside valve 1956) otherwise
+// opens on a head of thousandths of a millimetre and takes a share of the
+// flow that the peer leaves on the other path.
+float inp_check_valve_head(const Model& m) { return m.unit_code == 3 ? 0.0005f * 0.3048f : 0.0005f; }
+
 }  // namespace
 
 void begin_solution_valves(const Model& m, SolverWork& w) {
@@ -77,7 +85,9 @@ void decide_check_valve(Model& m, SolverWork& w, int p, float x, float y) {
     auto& pipe = m.PipeTable;
     bool closed = pipe.closed[p] == 1;
     int k = pipe.pump_index[p];
-    bool to_open = (k != 0 && closed) ? m.PumpTable.shutoff_head[k] + x > 0.0f : y >= 0.0f;
+    bool to_open = (k != 0 && closed) ? m.PumpTable.shutoff_head[k] + x > 0.0f
+                   : closed && m.inp_head_loss != 0 ? x > inp_check_valve_head(m)
+                                                     : y >= 0.0f;
     if (w.valves_held) {
         if (to_open == closed) w.valve_wanted[static_cast<std::size_t>(++w.valve_wanted_count)] = to_open ? p : -p;
         return;

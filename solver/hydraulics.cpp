@@ -5,6 +5,7 @@
 #include "network/demand_lines.h"
 #include "network/pipe_formulas.h"
 #include "network/pump_curve.h"
+#include "network/valve_laws.h"
 #include "solver/demand_lines.h"
 
 namespace hydran {
@@ -44,6 +45,7 @@ float minor_loss(const Model& m, int p, float q) { return m.PipeTable.minor_coef
 float head_loss(const Model& m, int p, float q) {
     if (is_demand_line(m, p)) return demand_line_loss(m, p, q);
     float h = friction_loss(m, p, q) + minor_loss(m, p, q);
+    if (is_valve_kind(m, p, VALVE_GPV)) h += valve_curve_loss(m, valve_of(m, p), q);
     int k = m.PipeTable.pump_index[p];
     return k != 0 ? h - pump_head(m, k, q) : h;
 }
@@ -53,18 +55,28 @@ float head_slope(const Model& m, int p, float q) {
     float n = m.headloss_exponent;
     float g = n * m.PipeTable.resistance[p] * std::pow(q, n - 1.0f) +
               2.0f * m.PipeTable.minor_coef[p] * q;
+    if (is_valve_kind(m, p, VALVE_GPV)) g += valve_curve_slope(m, valve_of(m, p), q);
     int k = m.PipeTable.pump_index[p];
     return k != 0 ? g + pump_slope(m, k, q) : g;
 }
+
+// The slope a PBV that holds its loss enters the loop rows with: next to
+// nothing, so that its loss stays the setting whatever flow the solve gives
+// it, but not zero, which would leave a loop of such valves with no pivot.
+constexpr float HELD_LOSS_SLOPE = 1.0e-6f;
 
 LinearTerm linearise_pipe(Model& m, int p) {
     if (is_demand_line(m, p)) return linearise_demand_line(m, p);
     auto& pipe = m.PipeTable;
     if (pipe.closed[p] == 1) return {1.0f, 0.0f};
+    // A PBV's loss from its first end to its second is its setting, in
+    // either direction of flow.
+    if (pbv_holds(m, p, pipe.flow[p]))
+        return {HELD_LOSS_SLOPE, HELD_LOSS_SLOPE * pipe.flow[p] - m.ValveTable.setting[valve_of(m, p)]};
     int k = pipe.pump_index[p];
     if (k != 0 && pipe.flow[p] <= 0.0f) pipe.flow[p] = first_flow_estimate(pipe.diameter[p]);
     float flow = pipe.flow[p];
-    if (flow == 0.0f) return {1.0f, 0.0f};
+    if (flow == 0.0f && !is_valve_kind(m, p, VALVE_GPV)) return {1.0f, 0.0f};
     if (k != 0 && is_curve_pump(m, k)) pipe.type_code[p] = 1;
     float q = std::fabs(flow);
     float g = head_slope(m, p, q);

@@ -7,10 +7,12 @@
 
 #include "network/demand_lines.h"
 #include "network/exits.h"
+#include "network/valve_laws.h"
 #include "solver/assembly.h"
 #include "solver/check_valves.h"
 #include "solver/cut_off_parts.h"
 #include "solver/cut_off_zones.h"
+#include "solver/flow_controls.h"
 #include "solver/demand_lines.h"
 #include "solver/hydraulics.h"
 #include "solver/linear_solve.h"
@@ -184,10 +186,15 @@ struct FlowSums {
     bool law_part_changed = false;
 };
 
-void update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) {
+// Returns true when an FCV on the line starts to hold its flow.
+bool update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) {
     auto& pipe = m.PipeTable;
     float x = w.solve_vector[p];
     float q = pipe.flow[p];
+    if (pipe.closed[p] == 1 && fcv_active(m, p)) {
+        pipe.flow[p] = w.solve_vector[p] = decide_active_fcv(m, p, x);
+        return false;
+    }
     if (x != 0.0f) {
         if (pipe.closed[p] == 1) {
             w.solve_vector[p] = equivalent_flow(m, p, x);
@@ -208,13 +215,16 @@ void update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) 
     if (pipe.pump_index[p] != 0 && pipe.type_code[p] == 0 && w.solve_vector[p] < 0.0f)
         w.solve_vector[p] = q / 2.0f;
     pipe.flow[p] = w.solve_vector[p];
+    return pipe.closed[p] == 0 && is_valve_kind(m, p, VALVE_FCV) && decide_open_fcv(m, p, pipe.flow[p]);
 }
 
 FlowSums update_flows(Model& m, FileUnits& io, SolverWork& w) {
     FlowSums sums;
     m.topology_changed = 0;
     begin_valve_decisions(w);
-    for (int p = 1; p <= m.pipe_count; ++p) update_pipe(m, io, w, p, sums);
+    bool fcv_held = false;
+    for (int p = 1; p <= m.pipe_count; ++p) fcv_held = update_pipe(m, io, w, p, sums) || fcv_held;
+    if (fcv_held) settle_flow_controls(m);
     if (held_decision_due(w, sums.total != 0.0f && sums.change / sums.total < m.accuracy_limit))
         make_wanted_switches(m, w);
     return sums;
@@ -305,8 +315,10 @@ void run_trials(Model& m, FileUnits& io, SolverWork& w) {
     if (m.topo.cut_off_count > 0) m.topology_changed = 1;
     clear_cut_off_marks(m);
     open_demand_lines_for_demands(m);
+    begin_solution_flow_controls(m);
     iterate_trials(m, io, w);
     close_bridges(m, w);
+    end_solution_flow_controls(m);
 }
 
 }  // namespace hydran

@@ -124,6 +124,12 @@ std::vector<StepCase> step_cases() {
         // A control ends the step where the level reaches its value: 0.35 h.
         {"ControlEndsTheStepWhereTheLevelIsMet", false,
          {rule({level(RULE_AT_LEAST, 103.5f)}, {CLOSE}, {}, 0, RULE_CONTROL)}, 0.35f, 0},
+        // The peer's tolerance of a thousandth of a foot: 100.99999 ft at
+        // 0.1 h is above 101.0005, but not yet at least 100.9995.
+        {"AboveHoldsWithinTheToleranceShortOfTheValue", false, {rule({level(RULE_ABOVE, 101.0005f)}, {CLOSE})}, 0.1f,
+         RULE_CLOSE},
+        {"AtLeastHoldsOnlyTheToleranceBeyondTheValue", false, {rule({level(RULE_AT_LEAST, 100.9995f)}, {CLOSE})}, 0.2f,
+         RULE_CLOSE},
         // An action that changes nothing does not end the step.
         {"ActionThatChangesNothingKeepsTheStep", true, {rule({level(RULE_ABOVE, 103.5f)}, {CLOSE})}, 1.0f, 0},
     };

@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kExamples[] = {"town", "town_eps", "net2", "net3", "two_zone", "si_dw"};
+const char* const kExamples[] = {"town", "town_eps", "net2", "net3", "two_zone", "si_dw", "valves"};
 
 using hydran::testing::read_text;
 

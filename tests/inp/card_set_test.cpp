@@ -129,3 +129,64 @@ TEST(CardSet, UnboundedRecordsReadBackPastTheCardFormat) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two junctions between fixed grades of 100 and 50, the line between them
+// holding a valve.
+CardSet valve_line(std::vector<CardValve> valves) {
+    CardSet s;
+    s.title[0] = "VALVES";
+    s.accuracy = 0.005;
+    s.pipes.push_back({.node1 = 0, .node2 = 1, .length = 1000, .diameter = 12, .roughness = 100, .fixed_grade = 100,
+                       .number = 1});
+    s.pipes.push_back({.node1 = 1, .node2 = 2, .length = 1, .diameter = 12, .roughness = 100, .number = 2});
+    s.pipes.push_back({.node1 = 2, .node2 = 0, .length = 1000, .diameter = 12, .roughness = 100, .fixed_grade = 50,
+                       .number = 3});
+    s.junctions.push_back({.number = 1, .demand = 0, .elevation = 10});
+    s.junctions.push_back({.number = 2, .demand = 0, .elevation = 10});
+    s.valves = std::move(valves);
+    return s;
+}
+
+}  // namespace
+
+// The valve records follow the option record, which counts them in columns
+// 41-45 (a set without valves keeps its option record as it was); a GPV's
+// curve follows its record. Every set reads back as itself.
+TEST(CardSet, ValveRecordsFollowTheOptionRecordThatCountsThem) {
+    const struct {
+        const char* name;
+        std::vector<CardValve> valves;
+        const char* after_junctions;  // the records after the junctions' blank record
+    } cases[] = {
+        {"none", {}, "\n   -2.0000"},
+        {"an FCV", {{2, CARD_VALVE_FCV, 900, {}}}, "    0    0    0    0    0    0    0    0    1\n    2    1   900.000\n   -2.0000"},
+        {"a GPV of five points",
+         {{2, CARD_VALVE_GPV, 0, {{0, 0}, {1000, 10}, {2000, 15}, {3000, 20}, {4000, 30}}}},
+         "    0    0    0    0    0    0    0    0    1\n    2    4      .000    5\n"
+         "      .000      .000  1000.000    10.000  2000.000    15.000  3000.000    20.000\n"
+         "  4000.000    30.000\n   -2.0000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CardSet s = valve_line(c.valves);
+        std::string text, error;
+        ASSERT_TRUE(write_card_images(s, text, error)) << error;
+        const std::size_t blank = text.find("\n\n") + 2;
+        EXPECT_EQ(text.substr(blank, std::strlen(c.after_junctions)), c.after_junctions) << text;
+        EXPECT_TRUE(check_card_images(text, s, error)) << error;
+    }
+}
+
+// A real too small for its field's decimals (a viscosity a hundred
+// thousand times water's) is written in exponent form and reads back as
+// itself; one too large for its field still refuses the set.
+TEST(CardSet, RealTooSmallForItsDecimalsIsWrittenWithAnExponent) {
+    CardSet s = valve_line({});
+    s.viscosity = 1.21e-10;
+    std::string text, error;
+    ASSERT_TRUE(write_card_images(s, text, error)) << error;
+    EXPECT_EQ(text.substr(60, 10), " 1.210E-10") << text;
+    EXPECT_TRUE(check_card_images(text, s, error)) << error;
+}

@@ -97,6 +97,33 @@ TEST(CheckValves, PumpsInSeriesWithBypassesConverge) {
 // A pump merged into a pipe that points towards their shared junction runs
 // the pipe against its INP direction: the map file says so in its sixth
 // column; a pipe merged the other way does not.
+// A check valve beside a path of next to no loss (pipes of 1 m at 999 mm,
+// as Richmond's valve 1956 stands): closed at hour 0, when the flow runs
+// backwards through it, it stays closed at hour 1, when the flow turns but
+// the head across it stays within the peer's tolerance of 0.0005 ft. So
+// the peer's solution (epanet-js) has it, every flow on the other path;
+// opened on a head of thousandths of a millimetre it took 1537 of 4320.
+TEST(CheckValves, StayClosedOnAHeadWithinThePeersTolerance) {
+    Scratch s;
+    s.write("net.inp",
+            "[JUNCTIONS]\n X 10 100 px\n Y 10 100 py\n M 10 0\n N 10 0\n[RESERVOIRS]\n R1 60\n R2 60\n"
+            "[PIPES]\n P1 R1 X 800 300 100\n P2 R2 Y 800 300 100\n PA X Y 1 999 150\n PB1 X M 1 999 150\n"
+            " PCV M N 1 999 150 0 CV\n PB2 N Y 1 999 150\n[PATTERNS]\n px 1 0\n py 0 1\n"
+            "[TIMES]\n Duration 1\n Hydraulic Timestep 1\n Pattern Timestep 1\n[OPTIONS]\n Units LPS\n[END]\n");
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat --eps", &err), 0) << err;
+    ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
+    const std::string rpt = read_text(s.dir / "net.rpt");
+    std::map<std::string, int> number = map_numbers(s.dir / "net.map.csv");
+    const size_t hour1 = rpt.find("TIME FROM INITIATION OF EPS =   1.0000 HOURS");
+    ASSERT_NE(hour1, std::string::npos) << rpt;
+    const std::string after = rpt.substr(hour1);
+    EXPECT_NEAR(field(report_row(after, "FLOWRATE  HEAD LOSS", number["PA"]), 3), 4320.0, 1.0) << after;
+    const std::string closed = "THE CHECK VALVE IN LINE NUMBER" + std::string(4 - std::to_string(number["PCV"]).size(), ' ') +
+                               std::to_string(number["PCV"]) + " IS CLOSED";
+    EXPECT_NE(after.find(closed), std::string::npos) << after;
+}
+
 TEST(MapFile, MergedPipeRunningAgainstItsLinkIsMarkedReversed) {
     Scratch s;
     s.write("net.inp", "[JUNCTIONS]\n A 100 10\n M 100 0\n N 100 0\n B 90 20\n C 90 20\n[RESERVOIRS]\n R 200\n"

@@ -1,12 +1,15 @@
 // Writes a CardSet with the same layouts the program reads it with, so the
 // file says exactly what the program will take from it.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "inp/card_set.h"
@@ -37,9 +40,23 @@ std::string real_text(double v, int decimals) {
 // length); 0.0001 written .00 is not.
 constexpr double SAME_VALUE = 1.0e-4;
 
-bool reads_as(const std::string& text, float v, double tolerance) {
-    if (text.find('*') != std::string::npos) return false;
-    double back = std::strtod(text.c_str(), nullptr);
+// The value a field's text reads as, as strtod reads it (blanks before
+// it, a sign, digits, an exponent; 0 for none), without strtod's locale and
+// copy: every real field of a card set is read back once as it is written.
+double value_of_field(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return 0;
+    text.remove_prefix(first);
+    const bool negative = !text.empty() && text[0] == '-';
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+    double back = 0;
+    if (std::from_chars(text.data(), text.data() + text.size(), back).ec != std::errc()) return 0;
+    return negative ? -back : back;
+}
+
+bool reads_as(std::string_view text, float v, double tolerance) {
+    if (text.find('*') != std::string_view::npos) return false;
+    const double back = value_of_field(text);
     return std::fabs(back - double(v)) <= tolerance * std::fabs(double(v));
 }
 
@@ -103,7 +120,7 @@ void fit_real_fields(const Layout& layout, std::initializer_list<Out> items, std
         if (item->kind() != Out::Kind::Int && item->kind() != Out::Kind::Real) return;
         if (d.kind == DescKind::Real && item->kind() == Out::Kind::Real && column + d.w <= record.size()) {
             float v = item->real_value();
-            if (!reads_as(record.substr(column, d.w), v, SAME_VALUE)) {
+            if (!reads_as(std::string_view(record).substr(column, d.w), v, SAME_VALUE)) {
                 std::string text = fitted_real(v, d.w, d.d);
                 if (!text.empty()) record.replace(column, d.w, std::string(d.w - text.size(), ' ') + text);
             }

@@ -146,6 +146,12 @@ private:
     void write_nodes();
     void write_links();
     void write_controls();
+    void write_rules();
+    std::string tank_id(int k, double& bottom) const;
+    std::string rule_condition(const RuleCondition& c) const;
+    std::string rule_action(const RuleAction& a) const;
+    std::string setting_text(int i, float value) const;
+    double prv_elevation(int i) const;
     void write_patterns();
     void write_options();
 
@@ -153,7 +159,7 @@ private:
     const Timeline& t_;
     ExportedSet& out_;
     std::ostringstream junctions_, extra_junctions_, status_, reservoirs_, tanks_, pipes_, pumps_, valves_, curves_,
-        controls_, patterns_;
+        controls_, patterns_, rules_;
     std::map<int, std::string> pattern_of_;  // junction index -> pattern id
     double pattern_step_ = 1;  // hours
     std::set<int> unit_base_;  // junctions of demand 0 given a base of 1
@@ -438,6 +444,108 @@ void Exporter::write_controls() {
     controls_ << c.str();
 }
 
+// The INP id of tank k and the bottom its levels are counted from, as the
+// tank section writes them.
+std::string Exporter::tank_id(int k, double& bottom) const {
+    int i = 1;
+    while (i <= m_.pipe_count && m_.PipeTable.number[i] != m_.TankTable.pipe[k]) ++i;
+    if (i > m_.pipe_count) return std::to_string(m_.TankTable.pipe[k]);
+    const int fixed_end = m_.PipeTable.node1[i] == 0 ? 1 : 2;
+    const bool at_junction = tank_pipes_left_out_.count(i) > 0;
+    const int j = fixed_end == 1 ? m_.PipeTable.node2[i] : m_.PipeTable.node1[i];
+    bottom = at_junction ? m_.JunctionTable.elevation[j] : m_.TankTable.min_elevation[k];
+    return node_id(i, at_junction ? 3 - fixed_end : fixed_end);
+}
+
+// The elevation a PRV line's setting is counted from, as its valve is written.
+double Exporter::prv_elevation(int i) const {
+    int k = 1;
+    while (k <= m_.prv_count && m_.PrvTable.line[k] != m_.PipeTable.number[i]) ++k;
+    const int junction = k <= m_.prv_count ? m_.NodeNumberMap[m_.PrvTable.junction[k]] : 0;
+    return junction > 0 ? m_.JunctionTable.elevation[junction] : m_.JunctionTable.elevation[m_.PipeTable.node2[i]];
+}
+
+// A pump's speed as it stands; a PRV's grade as its pressure setting.
+std::string Exporter::setting_text(int i, float value) const {
+    return is_prv_line(m_, i) ? num(pressure_of_head(value - prv_elevation(i))) : num(value);
+}
+
+// The first condition on the clock time: it gives the clock at the start.
+const RuleCondition* first_clock_condition(const RuleTableT& t) {
+    for (const Rule& r : t.rules)
+        for (const RuleCondition& c : r.conditions)
+            if (c.subject == RULE_CLOCK_TIME) return &c;
+    return nullptr;
+}
+
+std::string relation_text(int relation) {
+    static const char* const text[] = {"", "=", "<>", "<", ">", "<=", ">="};
+    return relation >= 1 && relation <= 6 ? text[relation] : "=";
+}
+
+std::string Exporter::rule_condition(const RuleCondition& c) const {
+    const std::string rel = " " + relation_text(c.relation) + " ";
+    const int i = m_.PipeNumberMap.capacity() > c.number && c.number > 0 ? m_.PipeNumberMap[c.number] : 0;
+    switch (c.subject) {
+    case RULE_JUNCTION_GRADE: return "JUNCTION " + junction_name(c.number) + " HEAD" + rel + num(c.value);
+    case RULE_TANK_LEVEL: {
+        double bottom = 0;
+        return "TANK " + tank_id(c.number, bottom) + " HEAD" + rel + num(c.value);
+    }
+    case RULE_PIPE_FLOW: return "LINK " + link_name(i) + " FLOW" + rel + num(c.value);
+    case RULE_PIPE_STATUS: return "LINK " + link_name(i) + " STATUS" + rel + (c.value != 0 ? "OPEN" : "CLOSED");
+    case RULE_PIPE_SETTING: return "LINK " + link_name(i) + " SETTING" + rel + setting_text(i, c.value);
+    case RULE_TIME: return "SYSTEM TIME" + rel + num(c.value);
+    default: return "SYSTEM CLOCKTIME" + rel + num(c.value);
+    }
+}
+
+std::string Exporter::rule_action(const RuleAction& a) const {
+    const int i = m_.PipeNumberMap[a.pipe];
+    const std::string link = "LINK " + link_name(i);
+    if (a.code == RULE_CLOSE) return link + " STATUS IS CLOSED";
+    // A pump opened at a speed other than 1 is given that speed.
+    if (a.code == RULE_OPEN && (a.value == 0 || a.value == 1)) return link + " STATUS IS OPEN";
+    return link + " SETTING IS " + setting_text(i, a.value);
+}
+
+// Rules become [RULES]; controls that set a speed or a PRV's setting become
+// controls on a tank's level, a junction's pressure or a time.
+void Exporter::write_rules() {
+    int n = 0;
+    for (const Rule& r : m_.RuleTable.rules) {
+        ++n;
+        if (r.kind == RULE_CONTROL && !r.conditions.empty() && !r.then_actions.empty()) {
+            const RuleCondition& c = r.conditions.front();
+            const RuleAction& a = r.then_actions.front();
+            const int i = m_.PipeNumberMap[a.pipe];
+            const std::string head = " LINK " + link_name(i) + ' ' + setting_text(i, a.value);
+            const char* side = c.relation == RULE_AT_LEAST || c.relation == RULE_ABOVE ? " ABOVE " : " BELOW ";
+            if (c.subject == RULE_TIME) {
+                controls_ << head << " AT TIME " << num(c.value) << '\n';
+            } else if (c.subject == RULE_TANK_LEVEL) {
+                double bottom = 0;
+                const std::string id = tank_id(c.number, bottom);
+                controls_ << head << " IF NODE " << id << side << num(double(c.value) - bottom) << '\n';
+            } else if (c.subject == RULE_JUNCTION_GRADE) {
+                const int j = m_.NodeNumberMap[c.number];
+                controls_ << head << " IF NODE " << junction_name(c.number) << side
+                          << num(pressure_of_head(double(c.value) - m_.JunctionTable.elevation[j])) << '\n';
+            }
+            continue;
+        }
+        rules_ << "RULE " << n << '\n';
+        for (std::size_t k = 0; k < r.conditions.size(); ++k)
+            rules_ << (k == 0 ? "IF " : r.conditions[k].joined_by_or ? "OR " : "AND ") << rule_condition(r.conditions[k]) << '\n';
+        for (std::size_t k = 0; k < r.then_actions.size(); ++k)
+            rules_ << (k == 0 ? "THEN " : "AND ") << rule_action(r.then_actions[k]) << '\n';
+        for (std::size_t k = 0; k < r.else_actions.size(); ++k)
+            rules_ << (k == 0 ? "ELSE " : "AND ") << rule_action(r.else_actions[k]) << '\n';
+        if (r.priority != 0) rules_ << "PRIORITY " << num(r.priority) << '\n';
+        rules_ << '\n';
+    }
+}
+
 // Each junction whose demand changes gets a pattern, one multiplier a
 // pattern step: the longest whole number of periods at which every change
 // falls, so that an INP read back changes at the times the card set did.
@@ -542,6 +650,9 @@ void Exporter::write_options() {
         o << " Duration\t" << num(m_.eps_duration) << "\n Hydraulic Timestep\t" << num(step)
           << "\n Pattern Timestep\t" << num(t_.times.empty() ? step : pattern_step_) << "\n Report Timestep\t"
           << num(step) << '\n';
+        if (!m_.RuleTable.empty()) o << " Rule Timestep\t" << num(m_.RuleTable.rule_step) << '\n';
+        if (const RuleCondition* clock = first_clock_condition(m_.RuleTable))
+            o << " Start ClockTime\t" << num(clock->clock_start) << '\n';
     } else {
         o << " Duration\t0\n";
     }
@@ -556,9 +667,11 @@ void Exporter::run() {
     write_links();
     write_nodes();
     write_controls();
+    write_rules();
     out_.inp += junctions_.str() + extra_junctions_.str() + "\n" + reservoirs_.str() + "\n" + tanks_.str() + "\n" + pipes_.str() +
                 "\n" + pumps_.str() + "\n" + valves_.str() + "\n" + curves_.str() + "\n[PATTERNS]\n" +
                 patterns_.str() + "\n[STATUS]\n" + status_.str() + "\n[CONTROLS]\n" + controls_.str() + "\n";
+    if (!rules_.str().empty()) out_.inp += "[RULES]\n" + rules_.str();
     if (!coordinates_.str().empty()) out_.inp += "[COORDINATES]\n;Node\tX-Coord\tY-Coord\n" + coordinates_.str() + "\n";
     write_options();
     out_.inp += "[END]\n";

@@ -32,10 +32,10 @@ void Words::push_back(std::string_view word) {
     ++count_;
 }
 
-std::string Words::operator[](std::size_t k) const {
+std::string_view Words::view(std::size_t k) const {
     const char* at = chars_.data();
     for (; k > 0; --k) at += std::char_traits<char>::length(at) + 1;
-    return std::string(at);
+    return std::string_view(at);
 }
 
 namespace {
@@ -107,7 +107,7 @@ void read_inp_text(std::string_view text, InpFile& out) {
     read_inp_lines(in, out);
 }
 
-bool parse_number(const std::string& text, double& value) {
+bool parse_number(std::string_view text, double& value) {
     if (text.empty()) return false;
     const char* first = text.data();
     const char* last = first + text.size();

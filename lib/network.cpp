@@ -97,10 +97,16 @@ struct Network::State {
     // The data set after its topology, every change applied.
     std::unique_ptr<Model> base;
     // The data set as read, before any change and before its topology:
-    // a line opened or closed needs a new topology, found on a copy of it
-    // with the changes applied again, without reading the cards again.
-    // Shared by the copies of a network (it is never changed).
+    // a line opened or closed needs a new base, the changes applied again
+    // to a copy of it after its topology, without reading the cards
+    // again. Shared by the copies of a network (they are never changed).
     std::shared_ptr<const Model> parsed;
+    // The data set as read after its topology, found once: the loops and
+    // equation rows follow from the pipes' ends alone, which no change
+    // moves, and the changes read nothing the topology writes, so the
+    // changes applied to a copy of it give the base that the topology of
+    // the changed data set would.
+    std::shared_ptr<const Model> parsed_with_topology;
     // A line opened or closed since the base's topology was found.
     bool topology_stale = false;
     // A change since the last steady solution that alters the matrix of a
@@ -123,7 +129,7 @@ struct Network::State {
         : cards(o.cards), name(o.name), unbounded_records(o.unbounded_records), notes(o.notes), catalog(o.catalog),
           changes(o.changes), windows_added(o.windows_added),
           base(o.base ? std::make_unique<Model>(*o.base) : nullptr), parsed(o.parsed),
-          topology_stale(o.topology_stale) {}
+          parsed_with_topology(o.parsed_with_topology), topology_stale(o.topology_stale) {}
 
     // The options of every run of the cards: how their records are read.
     CardRunOptions card_run_options() const {
@@ -161,18 +167,34 @@ struct Network::State {
         return parsed.get();
     }
 
-    // The same from the data set as read: the changes applied to a copy
-    // and its topology found in memory. Null when that does not make a
-    // model ready for the trials (a data error, a separation): the whole
-    // run then says why.
+    // The data set as read after its topology; null when the cards do not
+    // read to the end of their input records, or the topology stops.
+    const Model* parsed_model_with_topology() {
+        if (!parsed_with_topology) {
+            if (!parsed_model()) return nullptr;
+            auto m = std::make_unique<Model>(*parsed);
+            try {
+                FileUnits io{FileUnits::InMemory{}};
+                run_topology_phase(*m, io);
+            } catch (const RunEnd&) {
+                return nullptr;
+            }
+            if (m->stop_flag != 0) return nullptr;
+            parsed_with_topology = std::move(m);
+        }
+        return parsed_with_topology.get();
+    }
+
+    // The data set read, its topology found and changed, in memory. Null
+    // when that does not make a model ready for the trials (a data error,
+    // a separation): the whole run then says why.
     std::unique_ptr<Model> model_from_parsed() {
-        if (!parsed_model()) return nullptr;
-        auto m = std::make_unique<Model>(*parsed);
+        const Model* with_topology = parsed_model_with_topology();
+        if (!with_topology) return nullptr;
+        auto m = std::make_unique<Model>(*with_topology);
         try {
             FileUnits io{FileUnits::InMemory{}};
             for (const Change& c : changes) c.apply(*m, io);
-            if (m->stop_flag != 0) return nullptr;
-            run_topology_phase(*m, io);
         } catch (const RunEnd&) {
             return nullptr;
         }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -132,6 +133,37 @@ TEST(RoundTripText, EpsOfTheExampleNetworksComesBackRecordForRecord) {
             const std::string inp = w.read("back.inp");
             EXPECT_NE(inp.find(" 335\t0\t200\n 335\t8000\t138\n 335\t14000\t86\n"), std::string::npos) << inp;
         }
+    }
+}
+
+// Rules and setting controls come back as [RULES] and [CONTROLS] and are
+// imported again as the same rule records: the rule fixture record for
+// record; the setting controls' set with the same records (its PRV's line
+// moves among the pipe records).
+TEST(RoundTripText, RulesAndSettingControlsComeBack) {
+    const fs::path rules = fs::path(HYDRAN_SOURCE_DIR) / "tests" / "convert" / "rules";
+    for (const char* name : {"pump_rules", "setting_controls"}) {
+        SCOPED_TRACE(name);
+        Work w;
+        std::string err;
+        ASSERT_TRUE(w.convert("--eps '" + (rules / (std::string(name) + ".inp")).string() + "' first.dat", err)) << err;
+        const std::string first = w.read("first.dat");
+        // The LOW rule of priority 5, and the five setting controls.
+        const char* record = std::string(name) == "pump_rules" ? "    1    1    0     5.000    0\n" : "    1    1    0      .000    1\n";
+        ASSERT_NE(first.find(record), std::string::npos) << first;
+        expect_round_trip(w, first, "--eps", std::string(name) == "pump_rules");
+        auto sorted = [](const std::string& text) {
+            std::vector<std::string> l = lines_of(text);
+            l.erase(l.begin() + 3);  // the title line naming the file converted
+            std::sort(l.begin(), l.end());
+            return l;
+        };
+        EXPECT_EQ(sorted(first), sorted(w.read("again.dat")));
+        const std::string back = w.read("back.inp");
+        EXPECT_NE(back.find(std::string(name) == "pump_rules" ? "[RULES]\nRULE 1\nIF SYSTEM CLOCKTIME >= 22\nOR SYSTEM CLOCKTIME < 6\n"
+                                                              : "[CONTROLS]\n LINK 7 0.64 IF NODE 1 ABOVE 20\n"),
+                  std::string::npos)
+            << back;
     }
 }
 

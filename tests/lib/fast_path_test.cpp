@@ -89,6 +89,17 @@ TEST(FastPath, SolutionsStartedAsLoadedOrFromTheReferenceDoNotDependOnWhatCameBe
         busy.solve_steady(hydran::SteadyStart::FromReference);
         busy.set_pipe_status(id, was);
     }
+    // A line closed: solved from the reference alike, whatever the
+    // solutions before left in the solver.
+    for (const char* id : {"113", "121", "20"}) {
+        SCOPED_TRACE(id);
+        busy.set_pipe_status(id, PipeStatus::Closed);
+        fresh_reference.set_pipe_status(id, PipeStatus::Closed);
+        EXPECT_EQ(busy.solve_steady(hydran::SteadyStart::FromReference).junction_head,
+                  fresh_reference.solve_steady(hydran::SteadyStart::FromReference).junction_head);
+        busy.set_pipe_status(id, PipeStatus::Open);
+        fresh_reference.set_pipe_status(id, PipeStatus::Open);
+    }
     const std::string junction = loaded.junction_id(7);
     busy.set_junction_demand(junction, busy.junction_demand(junction) + 800);
     fresh_reference.set_junction_demand(junction, fresh_reference.junction_demand(junction) + 800);
@@ -122,6 +133,30 @@ TEST(FastPath, CutOffJunctionsAreLeftOutWhenAsked) {
         if (!low_zone) {
             EXPECT_NEAR(steady.junction_head[std::size_t(j)], run.junction_head.at(0, std::size_t(j)), 0.05);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every line closed and opened again, in turn: the network is the one it
+// was, its solution as loaded that of a fresh copy bit for bit (a line
+// opened takes its data as read back, the check valves and PRV lines of
+// two_zone and the pumps of net3 among them).
+TEST(FastPath, ALineClosedAndOpenedAgainLeavesTheNetworkAsLoaded) {
+    for (const char* name : {"two_zone.dat", "net3.dat"}) {
+        SCOPED_TRACE(name);
+        const Network loaded = Network::from_card_text(example_text(name), name);
+        Network fresh = loaded;
+        const std::vector<double> heads = fresh.solve_steady(hydran::SteadyStart::AsLoaded).junction_head;
+        Network net = loaded;
+        for (int p = 0; p < net.pipe_count(); ++p) {
+            const PipeStatus was = net.pipe_status(p);
+            net.set_pipe_status(p, was == PipeStatus::Open ? PipeStatus::Closed : PipeStatus::Open);
+            net.set_pipe_status(p, was);
+        }
+        EXPECT_EQ(net.solve_steady(hydran::SteadyStart::AsLoaded).junction_head, heads);
     }
 }
 

@@ -327,13 +327,15 @@ double control_moment(const Model& m, const Rule& rule, float step) {
     const int k = c.number;
     const int p = tank_pipe(m, k);
     if (p == 0) return -1.0;
-    const float change = tank_level_change(m, k, tank_net_inflow(m, k, p), step);
+    const float q = tank_net_inflow(m, k, p);
+    const float change = tank_level_change(m, k, q, step);
     const float needed = c.value - m.PipeTable.fixed_grade[p];
     const bool rising = c.relation == RULE_ABOVE || c.relation == RULE_AT_LEAST;
     const bool falling = c.relation == RULE_BELOW || c.relation == RULE_AT_MOST;
     if (std::fabs(change) < 0.0001f || !((rising && change > 0.0f && needed > 0.0f) || (falling && change < 0.0f && needed < 0.0f)))
         return -1.0;
-    const double hours = double(needed) * step / change;
+    const double hours = has_volume_curve(m, k) ? double(tank_hours_to(m, k, q, c.value, step))
+                                                          : double(needed) * step / change;
     return hours > SHORTEST_STEP && hours <= step ? hours : -1.0;
 }
 

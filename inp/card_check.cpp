@@ -144,6 +144,13 @@ void compare_eps(const Model& m, const CardSet& s, Comparison& c) {
         c.check(name + " maximum elevation", m.TankTable.max_elevation[n], t.max_elevation);
         c.check(name + " minimum elevation", m.TankTable.min_elevation[n], t.min_elevation);
         c.check(name + " diameter", m.TankTable.diameter[n], t.diameter);
+        c.check(name + " volume curve points", m.TankTable.curve_points[n], double(t.curve.size()));
+        if (m.TankTable.curve_points[n] != int(t.curve.size())) continue;
+        for (size_t i = 0; i < t.curve.size(); ++i) {
+            const int at = m.TankTable.curve_first[n] + int(i);
+            c.check(name + " volume curve grade", m.TankCurve.grade[at], t.curve[i].first);
+            c.check(name + " volume curve volume", m.TankCurve.volume[at], t.curve[i].second);
+        }
     }
     for (size_t k = 0; k < s.switches.size() && int(k) < m.switch_count; ++k) {
         const CardSwitch& w = s.switches[k];

@@ -76,9 +76,19 @@ int prv_of_line(const Model& m, int number) {
 
 bool closed_by_control(const Model& m, int p) { return m.PipeTable.type_code[p] == 2; }
 
-// A pump's speed or a PRV's grade.
+// The valve record of line p that takes a setting (an FCV, PSV or PBV), 0
+// for none.
+int set_valve_of(const Model& m, int p) {
+    const int k = p < m.PipeTable.valve_index.capacity() + 1 && p > 0 ? m.PipeTable.valve_index[p] : 0;
+    return k != 0 && m.ValveTable.kind[k] != VALVE_GPV ? k : 0;
+}
+
+// A pump's speed, a PRV's or PSV's grade, an FCV's flow (flow units), a
+// PBV's head.
 float setting_of(const Model& m, int p) {
     if (const int k = prv_of_line(m, m.PipeTable.number[p]); k != 0) return m.PrvTable.grade[k];
+    if (const int k = set_valve_of(m, p); k != 0)
+        return m.ValveTable.kind[k] == VALVE_FCV ? m.ValveTable.setting[k] * m.flow_factor : m.ValveTable.setting[k];
     if (closed_by_control(m, p)) return 0.0f;
     const RulePumpState* s = pump_state(m, p);
     return s ? s->speed : 1.0f;
@@ -160,7 +170,12 @@ bool condition_holds(const Model& m, const RuleCondition& c, const Moment& at, b
         return compares(m.PipeTable.closed[p] != 0 ? 0.0f : 1.0f, c.relation == RULE_EQUAL ? RULE_EQUAL : RULE_NOT_EQUAL,
                         c.value, 0.5f);
     }
-    case RULE_PIPE_SETTING: return compares(setting_of(m, pipe_index_of(m, c.number)), c.relation, c.value);
+    case RULE_PIPE_SETTING: {
+        const int p = pipe_index_of(m, c.number);
+        const int valve = set_valve_of(m, p);
+        const bool flow = valve != 0 && m.ValveTable.kind[valve] == VALVE_FCV;
+        return compares(setting_of(m, p), c.relation, c.value, flow ? flow_tolerance(m) : SAME_SETTING);
+    }
     case RULE_TIME: return time_compares(at.time, at.since_last, c.relation, c.value);
     case RULE_CLOCK_TIME:
         return clock_compares(std::fmod(double(c.clock_start) + at.time, 24.0), at.since_last, c.relation, c.value);
@@ -188,9 +203,8 @@ bool conditions_hold(const Model& m, const Rule& rule, const Moment& at) {
 bool action_changes(const Model& m, const PendingAction& a) {
     const int p = a.pipe;
     switch (a.code) {
-    case RULE_OPEN:
-        if (closed_by_control(m, p)) return true;
-        return a.value > 0.0f && pump_state(m, p) && std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
+    // Opening an open line changes nothing, whatever speed its pump runs at.
+    case RULE_OPEN: return closed_by_control(m, p);
     case RULE_CLOSE: return !closed_by_control(m, p);
     case RULE_SETTING: return std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
     default: return false;
@@ -246,7 +260,8 @@ void take_action(Model& m, FileUnits& io, const PendingAction& a) {
     const int number = m.PipeTable.number[p];
     const float time = m.eps_time;
     const int prv = prv_of_line(m, number);
-    if (a.code == RULE_CLOSE || (a.code == RULE_SETTING && prv == 0 && a.value == 0.0f)) {
+    const int valve = set_valve_of(m, p);
+    if (a.code == RULE_CLOSE || (a.code == RULE_SETTING && prv == 0 && valve == 0 && a.value == 0.0f)) {
         close_line(m, p);
         io.write(UNIT_REPORT, RULE_CLOSES, {Out::chars(who, 7), a.rule, number, time});
         return;
@@ -254,6 +269,10 @@ void take_action(Model& m, FileUnits& io, const PendingAction& a) {
     if (a.code == RULE_SETTING && prv != 0) {
         m.PrvTable.grade[prv] = a.value;
         m.PipeTable.fixed_grade[p] = a.value;
+    } else if (a.code == RULE_SETTING && valve != 0) {
+        const int kind = m.ValveTable.kind[valve];
+        m.ValveTable.setting[valve] = kind == VALVE_FCV ? a.value / m.flow_factor : a.value;
+        if (kind == VALVE_PSV) m.PipeTable.fixed_grade[p] = a.value;
     } else if (a.value > 0.0f) {
         set_speed(m, p, a.value);
     }
@@ -308,13 +327,15 @@ double control_moment(const Model& m, const Rule& rule, float step) {
     const int k = c.number;
     const int p = tank_pipe(m, k);
     if (p == 0) return -1.0;
-    const float change = tank_level_change(m, k, tank_net_inflow(m, k, p), step);
+    const float q = tank_net_inflow(m, k, p);
+    const float change = tank_level_change(m, k, q, step);
     const float needed = c.value - m.PipeTable.fixed_grade[p];
     const bool rising = c.relation == RULE_ABOVE || c.relation == RULE_AT_LEAST;
     const bool falling = c.relation == RULE_BELOW || c.relation == RULE_AT_MOST;
     if (std::fabs(change) < 0.0001f || !((rising && change > 0.0f && needed > 0.0f) || (falling && change < 0.0f && needed < 0.0f)))
         return -1.0;
-    const double hours = double(needed) * step / change;
+    const double hours = has_volume_curve(m, k) ? double(tank_hours_to(m, k, q, c.value, step))
+                                                          : double(needed) * step / change;
     return hours > SHORTEST_STEP && hours <= step ? hours : -1.0;
 }
 

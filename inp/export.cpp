@@ -294,10 +294,24 @@ void Exporter::write_nodes() {
         const std::string id = node_id(i, at_junction ? 3 - fixed_end : fixed_end);
         const int j = fixed_end == 1 ? m_.PipeTable.node2[i] : m_.PipeTable.node1[i];
         double bottom = at_junction ? m_.JunctionTable.elevation[j] : m_.TankTable.min_elevation[k];
+        // A volume curve starts at the tank's bottom, at or below its lowest level.
+        const bool curve = k <= m_.TankTable.curve_points.capacity() && m_.TankTable.curve_points[k] >= 2;
+        if (curve) bottom = std::min(bottom, double(m_.TankCurve.grade[m_.TankTable.curve_first[k]]));
+        const bool min_above_bottom = at_junction || bottom != double(m_.TankTable.min_elevation[k]);
         tanks_ << ' ' << id << '\t' << num(bottom) << '\t' << level_text(bottom, m_.PipeTable.fixed_grade[i]) << '\t'
-               << (at_junction ? level_text(bottom, m_.TankTable.min_elevation[k]) : "0") << '\t'
+               << (min_above_bottom ? level_text(bottom, m_.TankTable.min_elevation[k]) : "0") << '\t'
                << level_text(bottom, m_.TankTable.max_elevation[k]) << '\t'
-               << num(m_.TankTable.diameter[k]) << "\t0\n";
+               << num(m_.TankTable.diameter[k]) << "\t0";
+        // A volume curve goes back as depths above the tank's bottom.
+        if (curve) {
+            const std::string curve = id + ".v";
+            tanks_ << '\t' << curve;
+            const int first = m_.TankTable.curve_first[k];
+            for (int n = first; n < first + m_.TankTable.curve_points[k]; ++n)
+                curves_ << ' ' << curve << '\t' << num(m_.TankCurve.grade[n] - bottom) << '\t'
+                        << num(m_.TankCurve.volume[n]) << '\n';
+        }
+        tanks_ << '\n';
         out_.map.push_back({"tank", m_.PipeTable.number[i], id, "", ""});
         add_coordinates("tank", m_.PipeTable.number[i], id);
         if (at_junction) add_coordinates("tank", junction_number(m_, j), id);
@@ -485,7 +499,7 @@ std::string relation_text(int relation) {
 
 std::string Exporter::rule_condition(const RuleCondition& c) const {
     const std::string rel = " " + relation_text(c.relation) + " ";
-    const int i = m_.PipeNumberMap.capacity() > c.number && c.number > 0 ? m_.PipeNumberMap[c.number] : 0;
+    const int i = c.number >= 1 && c.number <= m_.PipeNumberMap.capacity() ? m_.PipeNumberMap[c.number] : 0;
     switch (c.subject) {
     case RULE_JUNCTION_GRADE: return "JUNCTION " + junction_name(c.number) + " HEAD" + rel + num(c.value);
     case RULE_TANK_LEVEL: {

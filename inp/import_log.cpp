@@ -39,7 +39,7 @@ bool ImportLog::approximate(const std::string& section, int line, const std::str
 double ImportLog::number(const InpRow& row, size_t k, const std::string& section, double fallback) {
     if (k >= row.words.size()) return fallback;
     double v = 0;
-    if (!parse_number(row.words[k], v)) {
+    if (!parse_number(row.words.view(k), v)) {
         refuse(section, row.line, row.words[0], "'" + row.words[k] + "' is not a number");
         return fallback;
     }

@@ -79,6 +79,19 @@ struct RuleBuilder {
         return elevation + head_of_pressure(net_, setting);
     }
 
+    // A valve's setting in the terms of its valve record: an FCV's flow, a
+    // PBV's head, a PSV's grade at its upstream node; false for a line
+    // without such a valve.
+    bool valve_setting_of(int pipe, const Link& l, double setting, double& value) const {
+        const Pipe& p = draft_.pipes[size_t(pipe)];
+        switch (p.valve.kind) {
+        case CARD_VALVE_FCV: value = setting * net_.options.flow_scale; return true;
+        case CARD_VALVE_PBV: value = head_of_pressure(net_, setting); return true;
+        case CARD_VALVE_PSV: value = net_.nodes[size_t(l.from_node)].elevation + head_of_pressure(net_, setting); return true;
+        default: return false;
+        }
+    }
+
     bool node_condition(const std::vector<std::string>& w, CardCondition& c, RuleProblem& problem) {
         const auto it = net_.node_index.find(w[1]);
         if (it == net_.node_index.end()) return problem = {true, "node " + w[1] + " is not in the network"}, false;
@@ -144,8 +157,10 @@ struct RuleBuilder {
         }
         if (attribute != "SETTING") return problem = {true, "'" + w[2] + "' is no attribute of link " + l.id}, false;
         c.subject = RULE_PIPE_SETTING;
+        double valve = 0;
         if (l.kind == LinkKind::Pump) c.value = v / pump_data_speed(pipe);
         else if (p.prv) c.value = prv_grade_of(pipe, v);
+        else if (valve_setting_of(pipe, l, v, valve)) c.value = valve;
         else return problem = {false, "a condition on the setting of link " + l.id + " has no HYDRAN equivalent"}, false;
         return true;
     }
@@ -199,8 +214,10 @@ struct RuleBuilder {
         if (attribute != "SETTING" || !parse_number(value, v) || !std::isfinite(v) || v < 0)
             return problem = {true, "an action sets STATUS IS OPEN or CLOSED, or SETTING IS a number not below 0"}, false;
         a.code = RULE_SETTING;
+        double valve = 0;
         if (l.kind == LinkKind::Pump) a.value = v / pump_data_speed(pipe);
         else if (p.prv) a.value = prv_grade_of(pipe, v);
+        else if (valve_setting_of(pipe, l, v, valve)) a.value = valve;
         else return problem = {false, "a setting of link " + l.id + " has no HYDRAN equivalent"}, false;
         return true;
     }

@@ -129,7 +129,7 @@ void read_options(const InpFile& inp, InpNetwork& net, ImportLog& log) {
 // The id, where the node stands and its elevation: common to every kind.
 Node start_node(ImportLog& log, const InpRow& row, NodeKind kind, const char* section) {
     Node n;
-    n.id = row.words[0];
+    n.id = row.words.view(0);
     n.line = row.line;
     n.kind = kind;
     n.elevation = log.number(row, 1, section);
@@ -212,12 +212,12 @@ bool start_link(ImportLog& log, const InpRow& row, const char* section, LinkKind
         log.refuse(section, row.line, row.words[0], "too few fields");
         return false;
     }
-    l.id = row.words[0];
+    l.id = row.words.view(0);
     l.section = section;
     l.kind = kind;
     l.line = row.line;
-    l.from = row.words[1];
-    l.to = row.words[2];
+    l.from = row.words.view(1);
+    l.to = row.words.view(2);
     return true;
 }
 
@@ -230,7 +230,7 @@ void read_pipes(const InpFile& inp, InpNetwork& net, ImportLog& log) {
         l.roughness = log.number(row, 5, "PIPES");
         size_t k = 6;
         double minor = 0;
-        if (k < row.words.size() && parse_number(row.words[k], minor)) {
+        if (k < row.words.size() && parse_number(row.words.view(k), minor)) {
             l.minor = minor;
             ++k;
         }

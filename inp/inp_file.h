@@ -22,7 +22,9 @@ public:
     std::size_t size() const { return count_; }
     bool empty() const { return count_ == 0; }
     // The k-th word (k < size()).
-    std::string operator[](std::size_t k) const;
+    std::string operator[](std::size_t k) const { return std::string(view(k)); }
+    // The same in place, valid while the row is.
+    std::string_view view(std::size_t k) const;
 
     class iterator {
     public:
@@ -70,7 +72,7 @@ void read_inp_text(std::string_view text, InpFile& out);
 
 std::string upper(std::string s);
 // A number in the INP sense; false when the text is not one.
-bool parse_number(const std::string& text, double& value);
+bool parse_number(std::string_view text, double& value);
 // A time: decimal hours, or H:MM[:SS], with an optional unit word.
 bool parse_hours(const Words& words, size_t first, double& hours);
 

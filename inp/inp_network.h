@@ -5,9 +5,10 @@
 
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "inp/id_index.h"
 
 namespace hydran::inp {
 
@@ -110,9 +111,9 @@ struct InpNetwork {
     std::vector<std::string> title;  // the [TITLE] lines
     NetworkOptions options;
     std::vector<Node> nodes;
-    std::unordered_map<std::string, int> node_index;  // node id -> index into nodes
+    IdIndex node_index;  // node id -> index into nodes
     std::vector<Link> links;
-    std::unordered_map<std::string, int> link_index;  // link id -> index into links
+    IdIndex link_index;  // link id -> index into links
     std::map<std::string, std::vector<std::pair<double, double>>> curves;
     std::map<std::string, std::vector<double>> patterns;
     std::vector<Control> controls;

@@ -398,6 +398,7 @@ HYDRAN_BY_ID(double, pipe_diameter, pipe)
 HYDRAN_BY_ID(double, pipe_length, pipe)
 HYDRAN_BY_ID(double, pipe_roughness, pipe)
 HYDRAN_BY_ID(double, pipe_minor_loss, pipe)
+HYDRAN_BY_ID(double, valve_setting, pipe)
 HYDRAN_BY_ID(double, prv_setting, prv)
 HYDRAN_BY_ID(double, tank_level, tank)
 HYDRAN_BY_ID(double, reservoir_grade, reservoir)
@@ -456,6 +457,7 @@ HYDRAN_PIPE_VALUE(pipe_diameter, m.PipeTable.diameter[p] * m.diameter_factor, ch
 HYDRAN_PIPE_VALUE(pipe_length, m.PipeTable.length[p], change_pipe_length)
 HYDRAN_PIPE_VALUE(pipe_roughness, m.PipeTable.roughness[p], change_pipe_roughness)
 HYDRAN_PIPE_VALUE(pipe_minor_loss, m.PipeTable.minor_k[p], change_pipe_minor_loss)
+HYDRAN_PIPE_VALUE(valve_setting, lib::valve_setting_of(m, p), change_valve_setting)
 #undef HYDRAN_PIPE_VALUE
 
 namespace {

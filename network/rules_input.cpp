@@ -20,7 +20,7 @@ constexpr const char* RULE_NAMES_NO_TANK =
     "(/' *** RULE',I5,' NAMES TANK',I6,' WHICH IS NOT A TANK OF THE TANK RECORDS ***')";
 constexpr const char* RULE_CODE_UNKNOWN = "(/' *** RULE',I5,' HOLDS A CODE OR A VALUE THAT IS NOT KNOWN ***')";
 constexpr const char* RULE_SETTING_WITHOUT_DEVICE =
-    "(/' *** RULE',I5,' SETS PIPE',I6,' WHICH HAS NEITHER A PUMP NOR A PRV ***')";
+    "(/' *** RULE',I5,' SETS PIPE',I6,' WHICH HAS NO PUMP AND NO VALVE THAT TAKES A SETTING ***')";
 
 // The limit on the records of one rule: what a line of clauses could
 // sensibly hold, far beyond any rule written by hand.
@@ -35,6 +35,13 @@ bool holds_prv(const Model& m, int number) {
     for (int k = 1; k <= m.prv_count && k <= m.PrvTable.line.capacity(); ++k)
         if (m.PrvTable.line[k] == number) return true;
     return false;
+}
+
+// An FCV, PSV or PBV of the valve records (read before the rules).
+bool holds_set_valve(const Model& m, int number) {
+    const int p = pipe_index_of(m, number);
+    const int k = p != 0 && p <= m.PipeTable.valve_index.capacity() ? m.PipeTable.valve_index[p] : 0;
+    return k != 0 && m.ValveTable.kind[k] != VALVE_GPV;
 }
 
 bool holds_pump(const Model& m, int number) {
@@ -80,7 +87,7 @@ void check_action(Model& m, FileUnits& io, int r, const RuleAction& a) {
         return;
     }
     const bool sets = a.code == RULE_SETTING || (a.code == RULE_OPEN && a.value > 0.0f);
-    if (sets && !holds_pump(m, a.pipe) && !holds_prv(m, a.pipe))
+    if (sets && !holds_pump(m, a.pipe) && !holds_prv(m, a.pipe) && !holds_set_valve(m, a.pipe))
         reject(m, io, RULE_SETTING_WITHOUT_DEVICE, {r, a.pipe});
 }
 

@@ -424,7 +424,7 @@ TEST(OptionRecords, RulesNamingNothingAreDataErrors) {
     EXPECT_TRUE(has_line(*run, " *** RULE    1 NAMES NODE    77 WHICH IS NOT A JUNCTION OF THE PIPE DATA ***"));
     EXPECT_TRUE(has_line(*run, " *** RULE    2 NAMES TANK     1 WHICH IS NOT A TANK OF THE TANK RECORDS ***"));
     EXPECT_TRUE(has_line(*run, " *** RULE    3 NAMES PIPE    99 WHICH IS NOT IN THE PIPE DATA ***"));
-    EXPECT_TRUE(has_line(*run, " *** RULE    4 SETS PIPE     2 WHICH HAS NEITHER A PUMP NOR A PRV ***"));
+    EXPECT_TRUE(has_line(*run, " *** RULE    4 SETS PIPE     2 WHICH HAS NO PUMP AND NO VALVE THAT TAKES A SETTING ***"));
     EXPECT_TRUE(has_line(*run, " *** RULE    5 HOLDS A CODE OR A VALUE THAT IS NOT KNOWN ***"));
     EXPECT_TRUE(has_line(*run, " *** RULE    6 HOLDS A CODE OR A VALUE THAT IS NOT KNOWN ***"));
     EXPECT_EQ(run->m().stop_flag, 1);

@@ -203,9 +203,8 @@ bool conditions_hold(const Model& m, const Rule& rule, const Moment& at) {
 bool action_changes(const Model& m, const PendingAction& a) {
     const int p = a.pipe;
     switch (a.code) {
-    case RULE_OPEN:
-        if (closed_by_control(m, p)) return true;
-        return a.value > 0.0f && pump_state(m, p) && std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
+    // Opening an open line changes nothing, whatever speed its pump runs at.
+    case RULE_OPEN: return closed_by_control(m, p);
     case RULE_CLOSE: return !closed_by_control(m, p);
     case RULE_SETTING: return std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
     default: return false;

@@ -499,7 +499,7 @@ std::string relation_text(int relation) {
 
 std::string Exporter::rule_condition(const RuleCondition& c) const {
     const std::string rel = " " + relation_text(c.relation) + " ";
-    const int i = m_.PipeNumberMap.capacity() > c.number && c.number > 0 ? m_.PipeNumberMap[c.number] : 0;
+    const int i = c.number >= 1 && c.number <= m_.PipeNumberMap.capacity() ? m_.PipeNumberMap[c.number] : 0;
     switch (c.subject) {
     case RULE_JUNCTION_GRADE: return "JUNCTION " + junction_name(c.number) + " HEAD" + rel + num(c.value);
     case RULE_TANK_LEVEL: {

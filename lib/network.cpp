@@ -657,7 +657,7 @@ const SteadySolution& Network::solve_steady(SteadyStart start_from) {
     }
     const long analyses_before = solver_tally(*f.work).analyses;
     try {
-        solve_first_solution(f.scratch, f.io, *f.work);
+        solve_first_solution_for_tables(f.scratch, f.io, *f.work);
     } catch (const RunEnd&) {
         f.ordering_kept = false;
         // The fast path writes no report; the run that writes one says why.

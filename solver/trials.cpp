@@ -186,8 +186,24 @@ struct FlowSums {
     bool law_part_changed = false;
 };
 
+// A demand line: its flow counts as any open pipe's, and the line may
+// switch between drawing by its law and serving its junction in full.
+void update_demand_line(Model& m, SolverWork& w, int p, FlowSums& sums) {
+    const float x = w.solve_vector[p], q = m.PipeTable.flow[p];
+    if (m.PipeTable.closed[p] == 0 && x != 0.0f) {
+        sums.change += std::fabs(q - x);
+        sums.total += std::fabs(x);
+        if (demand_line_part(m, p, q) != demand_line_part(m, p, x)) sums.law_part_changed = true;
+    }
+    decide_demand_line(m, p, x, w.valve_flips[std::size_t(p)]);
+}
+
 // Returns true when an FCV on the line starts to hold its flow.
 bool update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) {
+    if (is_demand_line(m, p)) {
+        update_demand_line(m, w, p, sums);
+        return false;
+    }
     auto& pipe = m.PipeTable;
     float x = w.solve_vector[p];
     float q = pipe.flow[p];
@@ -205,8 +221,6 @@ bool update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) 
             }
             sums.change += std::fabs(q - x);
             sums.total += std::fabs(x);
-            if (is_demand_line(m, p) && demand_line_part(m, p, q) != demand_line_part(m, p, x))
-                sums.law_part_changed = true;
         }
     }
     if (pipe.type_code[p] == 1) decide_check_valve(m, w, p, x, w.solve_vector[p]);

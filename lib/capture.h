@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "hydran/hydran.h"
 #include "lib/catalog.h"
@@ -18,11 +19,16 @@ public:
     void take_solution(const Model& m);
     // Every record of the report: the notes among them.
     void take_report_record(std::string_view record);
+    // Whether a record written by `layout` to `unit` may be, or tell, a
+    // note: of a run that keeps no report, the only records worth making
+    // (CardRunOptions::record_selection). The console has none.
+    bool needs_record(int unit, const char* layout);
 
 private:
     const Catalog& catalog_;
     Results& results_;
     std::string last_record_;  // the last record that is no note, as written
+    std::unordered_map<const char*, bool> layout_needed_;  // by layout, as decided
 };
 
 // The steady solution of the fast path, from the model after its report.

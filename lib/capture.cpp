@@ -166,9 +166,9 @@ bool layout_may_note(const char* layout) {
 
 bool ResultsCapture::needs_record(int unit, const char* layout) {
     if (unit != UNIT_REPORT) return false;
-    auto [at, added] = layout_needed_.try_emplace(layout, false);
-    if (added) at->second = layout_may_note(layout);
-    return at->second;
+    LayoutSlot& slot = layout_slots_[(reinterpret_cast<std::uintptr_t>(layout) >> 3) % layout_slots_.size()];
+    if (slot.layout != layout) slot = {layout, layout_may_note(layout)};
+    return slot.needed;
 }
 
 void take_steady_solution(const Model& m, const Catalog& catalog, SteadySolution& s) {

@@ -4,7 +4,8 @@
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <array>
+#include <cstdint>
 
 #include "hydran/hydran.h"
 #include "lib/catalog.h"
@@ -28,7 +29,14 @@ private:
     const Catalog& catalog_;
     Results& results_;
     std::string last_record_;  // the last record that is no note, as written
-    std::unordered_map<const char*, bool> layout_needed_;  // by layout, as decided
+    // Layouts decided, by their address (a layout is a text that stays
+    // where it is for the run): a layout is decided again only when
+    // another took its slot since.
+    struct LayoutSlot {
+        const char* layout = nullptr;
+        bool needed = false;
+    };
+    std::array<LayoutSlot, 256> layout_slots_{};
 };
 
 // The steady solution of the fast path, from the model after its report.

@@ -634,12 +634,13 @@ Results Network::run(const RunOptions& options) const {
     // ready that does not end well, whose messages are then the cards'
     // own (that run makes every record).
     std::unique_ptr<Model> prepared = options.report ? nullptr : s.prepared_from_parsed();
+    const bool from_prepared = prepared != nullptr;
     CardRunEnd end;
-    if (prepared)
+    if (from_prepared)
         end = captured_run(true, [&](const CardRunOptions& run) {
-            return run_prepared_data_set(*prepared, s.later_records(), s.input_records, s.name, run);
+            return run_prepared_data_set(std::move(prepared), s.later_records(), s.input_records, s.name, run);
         });
-    if (!prepared || !end.good())
+    if (!from_prepared || !end.good())
         end = captured_run(false, [&s](const CardRunOptions& run) { return run_card_images(s.cards, s.name, run); });
     if (!end.good()) throw Error(end.failure_text());
     results.report = std::move(end.report);

@@ -183,12 +183,12 @@ CardRunEnd run_read_data_set(const Model& read, const CardRunOptions& options) {
         [&](Model& m, FileUnits& io, SolverWork& work) { run_read_data_set(m, io, work, steps); });
 }
 
-CardRunEnd run_prepared_data_set(const Model& prepared, std::string_view later_records, long records_before,
+CardRunEnd run_prepared_data_set(std::unique_ptr<Model> prepared, std::string_view later_records, long records_before,
                                  const std::string& name, const CardRunOptions& options) {
     MemoryStream input = later_records.empty() ? MemoryStream(MemoryStream::NoRecords{}) : MemoryStream(later_records);
     if (!input.file()) throw std::bad_alloc();
     return run_in_memory(
-        std::make_unique<Model>(prepared), options,
+        std::move(prepared), options,
         [&](FileUnits& io) { io.attach_input(UNIT_INPUT, input.release(), name, records_before); },
         [](Model& m, FileUnits& io, SolverWork& work) { run_simulations(m, io, work); });
 }

@@ -90,15 +90,16 @@ CardRunEnd run_card_images(std::string_view text, const std::string& name, const
 // input unit. The report holds no data echo (that comes from reading).
 CardRunEnd run_read_data_set(const Model& read, const CardRunOptions& options);
 
-// Runs the analysis of a data set ready for it (`prepared`: a copy of the
-// model as CardRunOptions::prepare_only hands it over, its changes made
-// and its topology found) as run_card_images would run it from there, with
-// the same report records and watches: `later_records` are the card images
-// that follow its input records (the change sets of its simulations),
-// `records_before` how many records of the cards those input records were,
-// so that the later ones are numbered as in the cards (`name`). Neither the cards'
-// input records nor the topology are read or found again.
-CardRunEnd run_prepared_data_set(const Model& prepared, std::string_view later_records, long records_before,
+// Runs the analysis of a data set ready for it as run_card_images would
+// run it from there, with the same report records and watches, without
+// reading its input records or finding its topology again. `prepared`:
+// the model as CardRunOptions::prepare_only hands it over, its changes
+// made (the run takes it); `later_records`: the card images after its
+// input records (the change sets of its simulations), read as the
+// analysis reaches them; `records_before`: how many records of the cards
+// came before those, so that they are numbered as in the cards, named
+// `name`.
+CardRunEnd run_prepared_data_set(std::unique_ptr<Model> prepared, std::string_view later_records, long records_before,
                                  const std::string& name, const CardRunOptions& options);
 
 }  // namespace hydran

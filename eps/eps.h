@@ -19,6 +19,11 @@ void run_simulations(Model& m, FileUnits& io, SolverWork& w);
 // must have been made for the same open lines). The model stays as the
 // solution left it: the demands of the windows at time 0 stay added.
 void solve_first_solution(Model& m, FileUnits& io, SolverWork& w);
+// The same solution without its report, for a caller that takes it from
+// the tables: the flows, the head drops and the grades the report would
+// leave there. A data set with pressure switches, which act on the
+// report's pressures, or that watches its solutions, takes the report.
+void solve_first_solution_for_tables(Model& m, FileUnits& io, SolverWork& w);
 
 void apply_change_set(Model& m, FileUnits& io);
 

@@ -203,9 +203,8 @@ bool conditions_hold(const Model& m, const Rule& rule, const Moment& at) {
 bool action_changes(const Model& m, const PendingAction& a) {
     const int p = a.pipe;
     switch (a.code) {
-    case RULE_OPEN:
-        if (closed_by_control(m, p)) return true;
-        return a.value > 0.0f && pump_state(m, p) && std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
+    // Opening an open line changes nothing, whatever speed its pump runs at.
+    case RULE_OPEN: return closed_by_control(m, p);
     case RULE_CLOSE: return !closed_by_control(m, p);
     case RULE_SETTING: return std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
     default: return false;
@@ -328,13 +327,15 @@ double control_moment(const Model& m, const Rule& rule, float step) {
     const int k = c.number;
     const int p = tank_pipe(m, k);
     if (p == 0) return -1.0;
-    const float change = tank_level_change(m, k, tank_net_inflow(m, k, p), step);
+    const float q = tank_net_inflow(m, k, p);
+    const float change = tank_level_change(m, k, q, step);
     const float needed = c.value - m.PipeTable.fixed_grade[p];
     const bool rising = c.relation == RULE_ABOVE || c.relation == RULE_AT_LEAST;
     const bool falling = c.relation == RULE_BELOW || c.relation == RULE_AT_MOST;
     if (std::fabs(change) < 0.0001f || !((rising && change > 0.0f && needed > 0.0f) || (falling && change < 0.0f && needed < 0.0f)))
         return -1.0;
-    const double hours = double(needed) * step / change;
+    const double hours = has_volume_curve(m, k) ? double(tank_hours_to(m, k, q, c.value, step))
+                                                          : double(needed) * step / change;
     return hours > SHORTEST_STEP && hours <= step ? hours : -1.0;
 }
 

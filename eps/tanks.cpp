@@ -61,11 +61,56 @@ float tank_net_inflow(const Model& m, int k, int p) {
     return tank_sign(m, p) * m.flow_factor * m.PipeTable.flow[p] + m.TankTable.external_flow[k];
 }
 
+bool has_volume_curve(const Model& m, int k) {
+    return k >= 1 && k <= m.TankTable.curve_points.capacity() && m.TankTable.curve_points[k] >= 2;
+}
+
+namespace {
+
+// The volume curve of tank k read either way: the value of `to` at the
+// point where `from` has value v, on the straight line between the two
+// points around it, carried on beyond the first and the last (as the peer
+// carries a volume curve on beyond its ends).
+float along_curve(const Model& m, int k, const Table<float>& from, const Table<float>& to, float v) {
+    const int first = m.TankTable.curve_first[k], last = first + m.TankTable.curve_points[k] - 1;
+    int a = first;
+    while (a + 1 < last && v > from[a + 1]) ++a;
+    const float span = from[a + 1] - from[a];
+    if (span == 0.0f) return to[a + 1];
+    return to[a] + (v - from[a]) * (to[a + 1] - to[a]) / span;
+}
+
+float volume_at(const Model& m, int k, float grade) {
+    return along_curve(m, k, m.TankCurve.grade, m.TankCurve.volume, grade);
+}
+float grade_at(const Model& m, int k, float volume) {
+    return along_curve(m, k, m.TankCurve.volume, m.TankCurve.grade, volume);
+}
+
+float tank_level(const Model& m, int k) {
+    const int p = tank_pipe(m, k);
+    return p != 0 ? m.PipeTable.fixed_grade[p] : 0.0f;
+}
+
+}  // namespace
+
 float tank_level_change(const Model& m, int k, float q, float hours) {
     // No flow moves no water, also in a tank given without a diameter.
     if (q == 0.0f) return 0.0f;
+    if (has_volume_curve(m, k)) {
+        const float level = tank_level(m, k);
+        const float volume = volume_at(m, k, level) + q * hours * 3600.0f / m.flow_factor;
+        return grade_at(m, k, volume) - level;
+    }
     const float d = m.TankTable.diameter[k];
     return q * hours * 3600.0f / (0.7854f * d * d * m.flow_factor);
+}
+
+float tank_hours_to(const Model& m, int k, float q, float target, float hours) {
+    const float level = tank_level(m, k);
+    if (has_volume_curve(m, k))
+        return (volume_at(m, k, target) - volume_at(m, k, level)) * m.flow_factor / (q * 3600.0f);
+    return (target - level) * hours / tank_level_change(m, k, q, hours);
 }
 
 namespace {
@@ -98,12 +143,16 @@ float limited_switch_step(const Model& m, float step) {
         const int k = tank_at_junction(m, j);
         if (k == 0) continue;
         const int p = tank_pipe(m, k);
-        const float change = tank_level_change(m, k, tank_net_inflow(m, k, p), m.time_step);
+        const float q = tank_net_inflow(m, k, p);
+        const float change = tank_level_change(m, k, q, m.time_step);
         if (std::fabs(change) < 0.0001f) continue;
         const float rise_needed = m.SwitchTable.current_value[s] - m.JunctionTable.grade[j];
         // Only a grade moving towards the value reaches it.
         if (rise_needed == 0.0f || (rise_needed > 0.0f) != (change > 0.0f)) continue;
-        step = step_just_past(m, step, rise_needed * m.time_step / change);
+        const float moment = has_volume_curve(m, k)
+                                 ? tank_hours_to(m, k, q, m.PipeTable.fixed_grade[p] + rise_needed, m.time_step)
+                                 : rise_needed * m.time_step / change;
+        step = step_just_past(m, step, moment);
     }
     return step;
 }
@@ -116,15 +165,14 @@ float limited_tank_step(const Model& m, bool* at_switch) {
     for (int k = 1; k <= tank_limit(m); ++k) {
         const int p = tank_pipe(m, k);
         if (p == 0) continue;
-        const float level = m.PipeTable.fixed_grade[p];
         const float q = tank_net_inflow(m, k, p);
         const float change = tank_level_change(m, k, q, m.time_step);
         if (std::fabs(change) < 0.0001f) continue;
         float to_limit;
         if (q > 0.0f) {
-            to_limit = (t.max_elevation[k] - level) * m.time_step / change;
+            to_limit = tank_hours_to(m, k, q, t.max_elevation[k], m.time_step);
         } else if (q < 0.0f) {
-            to_limit = (t.min_elevation[k] - level) * m.time_step / change;
+            to_limit = tank_hours_to(m, k, q, t.min_elevation[k], m.time_step);
         } else {
             continue;
         }

@@ -29,16 +29,33 @@ bool same(double read, double meant) {
     return std::fabs(read - meant) <= 2.0e-4 * std::fabs(meant) + 1.0e-7;
 }
 
+// An element of the set as the differences name it ("pipe 12:"), the
+// name made only for a difference: a set of a million pipes is compared
+// field by field.
+struct ElementName {
+    const char* kind;
+    int number;
+    std::string field(const char* field) const {
+        return std::string(kind) + " " + std::to_string(number) + ": " + field;
+    }
+};
+
 class Comparison {
 public:
     explicit Comparison(std::vector<std::string>& out) : out_(out) {}
     void check(const std::string& what, double read, double meant) {
         if (!same(read, meant)) out_.push_back(what + " " + num(meant) + " reads back as " + num(read));
     }
+    void check(const ElementName& element, const char* field, double read, double meant) {
+        if (!same(read, meant)) check(element.field(field), read, meant);
+    }
     // Numbers of elements name them: the same number or another element.
     void check_number(const std::string& what, int read, int meant) {
         if (read != meant)
             out_.push_back(what + " " + std::to_string(meant) + " reads back as " + std::to_string(read));
+    }
+    void check_number(const ElementName& element, const char* field, int read, int meant) {
+        if (read != meant) check_number(element.field(field), read, meant);
     }
 
 private:
@@ -52,38 +69,38 @@ void compare_pipes(const Model& m, const CardSet& s, Comparison& c) {
     for (size_t k = 0; k < s.pipes.size() && int(k) < m.pipe_count; ++k) {
         const CardPipe& p = s.pipes[k];
         int i = int(k) + 1;
-        std::string name = "pipe " + std::to_string(p.number) + ":";
-        c.check_number(name + " number", m.PipeTable.number[i], p.number);
-        c.check(name + " length", m.PipeTable.length[i], p.length);
+        const ElementName name{"pipe", p.number};
+        c.check_number(name, "number", m.PipeTable.number[i], p.number);
+        c.check(name, "length", m.PipeTable.length[i], p.length);
         double d = m.PipeTable.diameter[i];
-        c.check(name + " diameter", d * m.diameter_factor, p.diameter);
-        c.check(name + " roughness", m.PipeTable.roughness[i], p.roughness);
-        c.check(name + " minor loss", m.PipeTable.minor_coef[i] * d * d * d * d / m.dw_constant, p.minor_k);
+        c.check(name, "diameter", d * m.diameter_factor, p.diameter);
+        c.check(name, "roughness", m.PipeTable.roughness[i], p.roughness);
+        c.check(name, "minor loss", m.PipeTable.minor_coef[i] * d * d * d * d / m.dw_constant, p.minor_k);
         bool prv = is_prv_line(m, p.number);
         // The input clears a PRV line's first node (its valve end).
-        if (!prv) c.check_number(name + " first node", node_number(m, m.PipeTable.node1[i]), p.node1);
+        if (!prv) c.check_number(name, "first node", node_number(m, m.PipeTable.node1[i]), p.node1);
         // ... and a PSV line's second node (its fixed grade end; the valve
         // record's check reads its grade).
         const int valve = i <= m.PipeTable.valve_index.capacity() ? m.PipeTable.valve_index[i] : 0;
         const bool psv = valve != 0 && m.ValveTable.kind[valve] == VALVE_PSV;
-        if (!psv) c.check_number(name + " second node", node_number(m, m.PipeTable.node2[i]), p.node2);
-        if (!prv && (p.node1 == 0 || p.node2 == 0)) c.check(name + " fixed grade", m.PipeTable.fixed_grade[i], p.fixed_grade);
+        if (!psv) c.check_number(name, "second node", node_number(m, m.PipeTable.node2[i]), p.node2);
+        if (!prv && (p.node1 == 0 || p.node2 == 0)) c.check(name, "fixed grade", m.PipeTable.fixed_grade[i], p.fixed_grade);
         int pump = m.PipeTable.pump_index[i];
-        if (p.pump_field > 0) c.check(name + " pump power", pump ? m.PumpTable.power[pump] : 0.0f, p.pump_field);
-        if (p.pump_field != 0 && !pump) c.check(name + " pump", 0, 1);
+        if (p.pump_field > 0) c.check(name, "pump power", pump ? m.PumpTable.power[pump] : 0.0f, p.pump_field);
+        if (p.pump_field != 0 && !pump) c.check(name, "pump", 0, 1);
     }
 }
 
 void compare_junctions(const Model& m, const CardSet& s, Comparison& c) {
     for (const CardJunction& jn : s.junctions) {
         int j = junction_index_of(m, jn.number);
-        std::string name = "junction " + std::to_string(jn.number) + ":";
+        const ElementName name{"junction", jn.number};
         if (j == 0) {
-            c.check(name + " number", 0, jn.number);
+            c.check(name, "number", 0, jn.number);
             continue;
         }
-        c.check(name + " elevation", m.JunctionTable.elevation[j], jn.elevation);
-        c.check(name + " demand", -m.JunctionTable.base_demand[j] * m.flow_factor, jn.demand);
+        c.check(name, "elevation", m.JunctionTable.elevation[j], jn.elevation);
+        c.check(name, "demand", -m.JunctionTable.base_demand[j] * m.flow_factor, jn.demand);
     }
     for (size_t k = 0; k < s.prvs.size() && int(k) < m.prv_count; ++k) {
         std::string name = "PRV of line " + std::to_string(s.prvs[k].line) + ":";
@@ -127,6 +144,13 @@ void compare_eps(const Model& m, const CardSet& s, Comparison& c) {
         c.check(name + " maximum elevation", m.TankTable.max_elevation[n], t.max_elevation);
         c.check(name + " minimum elevation", m.TankTable.min_elevation[n], t.min_elevation);
         c.check(name + " diameter", m.TankTable.diameter[n], t.diameter);
+        c.check(name + " volume curve points", m.TankTable.curve_points[n], double(t.curve.size()));
+        if (m.TankTable.curve_points[n] != int(t.curve.size())) continue;
+        for (size_t i = 0; i < t.curve.size(); ++i) {
+            const int at = m.TankTable.curve_first[n] + int(i);
+            c.check(name + " volume curve grade", m.TankCurve.grade[at], t.curve[i].first);
+            c.check(name + " volume curve volume", m.TankCurve.volume[at], t.curve[i].second);
+        }
     }
     for (size_t k = 0; k < s.switches.size() && int(k) < m.switch_count; ++k) {
         const CardSwitch& w = s.switches[k];

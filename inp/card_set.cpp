@@ -240,22 +240,31 @@ void write_prvs(Writer& w, const CardSet& s, const card_layout::RecordLayouts& l
 // A pump curve followed from point to point: the pump data record with the
 // number of further points in columns 61-70, then those points, four to a
 // record.
+// (value, value) pairs four to a record of `layout` ((8F10.2)), the last
+// record holding only the pairs left.
+template <typename Pair>
+void write_pairs(Writer& w, const char* layout, const std::vector<Pair>& pairs) {
+    for (size_t k = 0; k < pairs.size(); k += 4) {
+        const size_t n = std::min<size_t>(4, pairs.size() - k);
+        auto v = [&](size_t j, int c) {
+            if (j >= n) return 0.0;
+            return c == 0 ? double(std::get<0>(pairs[k + j])) : double(std::get<1>(pairs[k + j]));
+        };
+        if (n == 4)
+            w.add(layout, {v(0, 0), v(0, 1), v(1, 0), v(1, 1), v(2, 0), v(2, 1), v(3, 0), v(3, 1)});
+        else if (n == 3)
+            w.add(layout, {v(0, 0), v(0, 1), v(1, 0), v(1, 1), v(2, 0), v(2, 1)});
+        else if (n == 2)
+            w.add(layout, {v(0, 0), v(0, 1), v(1, 0), v(1, 1)});
+        else
+            w.add(layout, {v(0, 0), v(0, 1)});
+    }
+}
+
 void write_point_curve(Writer& w, const CardPipe& p) {
     w.add(card_layout::PUMP_POINTS, {p.head[0], p.flow[0], p.head[1], p.flow[1], p.head[2], p.flow[2],
                                      double(p.further.size())});
-    const auto& f = p.further;
-    for (size_t k = 0; k < f.size(); k += 4) {
-        const size_t n = std::min<size_t>(4, f.size() - k);
-        auto v = [&](size_t j, int c) { return j < n ? f[k + j][size_t(c)] : 0.0; };
-        if (n == 4)
-            w.add(card_layout::PUMP_POINTS, {v(0, 0), v(0, 1), v(1, 0), v(1, 1), v(2, 0), v(2, 1), v(3, 0), v(3, 1)});
-        else if (n == 3)
-            w.add(card_layout::PUMP_POINTS, {v(0, 0), v(0, 1), v(1, 0), v(1, 1), v(2, 0), v(2, 1)});
-        else if (n == 2)
-            w.add(card_layout::PUMP_POINTS, {v(0, 0), v(0, 1), v(1, 0), v(1, 1)});
-        else
-            w.add(card_layout::PUMP_POINTS, {v(0, 0), v(0, 1)});
-    }
+    write_pairs(w, card_layout::PUMP_POINTS, p.further);
 }
 
 // A pipe record with its pump data records.
@@ -329,8 +338,16 @@ void write_eps_records(Writer& w, const CardSet& s, const card_layout::RecordLay
     else
         w.add(layouts.eps, {s.duration, s.period, int(s.tanks.size()), int(s.fixed_demands.size()),
                             int(s.switches.size())});
-    for (const CardTank& t : s.tanks)
-        w.add(layouts.tank, {t.pipe, t.max_elevation, t.min_elevation, t.diameter});
+    for (const CardTank& t : s.tanks) {
+        if (t.curve.empty()) {
+            w.add(layouts.tank, {t.pipe, t.max_elevation, t.min_elevation, t.diameter});
+            continue;
+        }
+        // A volume curve: its number of points after the external flow,
+        // then the points four to a record.
+        w.add(layouts.tank, {t.pipe, t.max_elevation, t.min_elevation, t.diameter, 0.0, int(t.curve.size())});
+        write_pairs(w, card_layout::VOLUME_POINTS, t.curve);
+    }
     write_list(w, s.fixed_demands, layouts);
     for (const CardSwitch& sw : s.switches)
         w.add(layouts.switch_record, {sw.pipe, sw.junction, sw.type, sw.value1, sw.value2});

@@ -48,6 +48,9 @@ struct CardValve {
 struct CardTank {
     int pipe = 0;
     double max_elevation = 0, min_elevation = 0, diameter = 0;
+    // Its volume curve, (water surface grade, volume) in rising grades;
+    // empty: the cylinder of its diameter.
+    std::vector<std::pair<double, double>> curve;
 };
 
 struct CardSwitch {

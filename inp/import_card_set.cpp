@@ -127,7 +127,11 @@ void fill_eps(const InpNetwork& net, const LinkIndex& index, const DraftSet& dra
     s.period = options.period > 0 ? options.period : net.options.hydraulic_step;
     for (const auto& [tank, pipe] : draft.tank_pipe) {
         const Node& t = net.nodes[size_t(net.node_index.at(tank))];
-        s.tanks.push_back({draft.pipes[size_t(pipe)].number, t.elevation + t.max, t.elevation + t.min, t.diameter});
+        CardTank c{draft.pipes[size_t(pipe)].number, t.elevation + t.max, t.elevation + t.min, t.diameter, {}};
+        // The curve's depths above the tank's bottom become grades.
+        if (!t.volume_curve.empty())
+            for (const auto& [depth, volume] : net.curves.at(t.volume_curve)) c.curve.push_back({t.elevation + depth, volume});
+        s.tanks.push_back(std::move(c));
     }
     for (int j : draft.fixed_demands) s.fixed_demands.push_back(draft.junctions[size_t(j)].number);
     std::sort(s.fixed_demands.begin(), s.fixed_demands.end());

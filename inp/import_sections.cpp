@@ -396,7 +396,10 @@ void read_emitters(const InpFile& inp, InpNetwork& net, ImportLog& log) {
         if (c < 0 || !std::isfinite(c)) {
             log.refuse("EMITTERS", row.line, n.id, "an emitter coefficient below 0");
         } else if (n.kind != NodeKind::Junction) {
-            log.approximate("EMITTERS", row.line, n.id, "an emitter at a tank or reservoir; left out");
+            // The peer reads emitters at junctions only and passes over the
+            // others: left out here too, which is its solution.
+            log.note("emitter at " + std::string(n.kind == NodeKind::Tank ? "tank " : "reservoir ") + n.id +
+                     " left out, as EPANET leaves out an emitter that is not at a junction");
         } else {
             n.emitter = c;
             n.emitter_line = row.line;

@@ -41,6 +41,26 @@ void build_tank_at_its_limit(const InpNetwork& net, const LinkIndex& index, cons
     add_pipe(draft, c);
 }
 
+// A volume curve holds the tank's volume (Y) up to each depth above its
+// bottom (X); the EPS follows it from point to point, so its depths must
+// rise and its volumes not fall.
+bool volume_curve_usable(const InpNetwork& net, const Node& t, ImportLog& log) {
+    auto it = net.curves.find(t.volume_curve);
+    std::string why;
+    if (it == net.curves.end()) {
+        why = "not found";
+    } else if (it->second.size() < 2) {
+        why = "has fewer than 2 points";
+    } else {
+        for (size_t k = 1; k < it->second.size() && why.empty(); ++k)
+            if (!(it->second[k].first > it->second[k - 1].first) || it->second[k].second < it->second[k - 1].second)
+                why = "has depths that do not rise or volumes that fall";
+    }
+    if (why.empty()) return true;
+    log.refuse("TANKS", t.line, t.id, "volume curve " + t.volume_curve + " " + why);
+    return false;
+}
+
 }  // namespace
 
 // A tank whose level a control watches always has its own junction, joined
@@ -56,9 +76,7 @@ void build_tanks(const InpNetwork& net, const LinkIndex& index, bool eps, DraftS
             build_tank_at_its_limit(net, index, t, int(n), draft);
             continue;
         }
-        if (!t.volume_curve.empty() &&
-            !log.approximate("TANKS", t.line, t.id, "volume curve " + t.volume_curve + " replaced by the cylinder of the tank's diameter"))
-            continue;
+        if (!t.volume_curve.empty() && !volume_curve_usable(net, t, log)) continue;
         int j = 0;
         Pipe c = tank_connection(net, index, t, int(n), draft, j);
         c.card.length = level_watched(index, t.id) ? 0.0 : short_length(net);

@@ -65,22 +65,23 @@ void read_inp_lines(std::istream& in, InpFile& out) {
     int line = 0;
     while (std::getline(in, raw)) {
         ++line;
-        std::string text(trimmed(raw));
+        // The line is read where it stands: a row keeps only its words.
+        const std::string_view text = trimmed(raw);
         if (!text.empty() && text[0] == '[') {
             size_t close = text.find(']');
-            current = upper(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            current = upper(std::string(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)));
             rows = &out.sections[current];
             out.section_lines.emplace(current, line);
             continue;
         }
         if (current.empty()) continue;
         if (current == "TITLE") {
-            if (!text.empty()) out.title.push_back(text);
+            if (!text.empty()) out.title.emplace_back(text);
             continue;
         }
         InpRow row;
         row.line = line;
-        row.words = split_words(std::string_view(text).substr(0, text.find(';')));
+        row.words = split_words(text.substr(0, text.find(';')));
         if (!row.words.empty()) rows->push_back(std::move(row));
     }
 }

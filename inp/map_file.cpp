@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cmath>
 #include <fstream>
-#include <sstream>
 
 #include "records/line_splitter.h"
 #include "records/trim.h"
@@ -14,14 +13,19 @@ namespace {
 constexpr const char* KINDS[] = {"junction", "reservoir", "tank", "pipe", "pump", "valve"};
 
 // An id with a comma or a quote is quoted, so that CSV readers split right.
-std::string csv_field(const std::string& s) {
-    if (s.find_first_of(",\"") == std::string::npos) return s;
-    std::string out = "\"";
+// `s` as a CSV field at the end of `out`: quoted, its quotes doubled, when
+// it holds a comma or a quote.
+void append_csv_field(std::string& out, const std::string& s) {
+    if (s.find_first_of(",\"") == std::string::npos) {
+        out += s;
+        return;
+    }
+    out += '"';
     for (char c : s) {
         if (c == '"') out += '"';
         out += c;
     }
-    return out + "\"";
+    out += '"';
 }
 
 // A field or line without the blanks, tabs and carriage returns around it.
@@ -81,14 +85,29 @@ bool is_map_kind(std::string_view kind) {
     return false;
 }
 
+// Appended to one string, without a stream's formatting: the map of a
+// network of a million pipes has two million rows.
 std::string map_file_text(const std::vector<MapRow>& rows, const std::vector<std::string>& notes) {
-    std::ostringstream out;
-    out << "kind,number,id,x,y,reversed\n";
-    for (const std::string& n : notes) out << "# " << n << '\n';
-    for (const MapRow& r : rows)
-        out << r.kind << ',' << r.number << ',' << csv_field(r.id) << ',' << r.x << ','
-            << r.y << ',' << (r.reversed ? 1 : 0) << '\n';
-    return out.str();
+    std::string out = "kind,number,id,x,y,reversed\n";
+    for (const std::string& n : notes) {
+        out += "# ";
+        out += n;
+        out += '\n';
+    }
+    char number[16];
+    for (const MapRow& r : rows) {
+        out += r.kind;
+        out += ',';
+        out.append(number, std::to_chars(number, number + sizeof number, r.number).ptr);
+        out += ',';
+        append_csv_field(out, r.id);
+        out += ',';
+        out += r.x;
+        out += ',';
+        out += r.y;
+        out += r.reversed ? ",1\n" : ",0\n";
+    }
+    return out;
 }
 
 bool write_map_file(const std::string& path, const std::vector<MapRow>& rows,

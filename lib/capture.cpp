@@ -5,6 +5,7 @@
 #include "eps/eps.h"
 #include "network/input_checks.h"
 #include "network/tanks.h"
+#include "network/valve_laws.h"
 #include "report/report.h"
 #include "session/report_messages.h"
 
@@ -41,6 +42,7 @@ PipeState state_of(const Model& m, int p, int prv) {
         return t.type_code[p] == 1 ? PipeState::CheckValveShut : PipeState::Closed;
     }
     if (prv != 0) return prv_cannot_maintain(m, prv) ? PipeState::PrvOpen : PipeState::PrvActive;
+    if (is_valve_kind(m, p, VALVE_FCV)) return fcv_active(m, p) ? PipeState::FcvActive : PipeState::FcvOpen;
     return PipeState::Open;
 }
 

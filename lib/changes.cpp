@@ -3,10 +3,12 @@
 #include <cmath>
 #include <string>
 
+#include "network/demand_lines.h"
 #include "network/input.h"
 #include "network/input_checks.h"
 #include "network/pipe_formulas.h"
 #include "network/tanks.h"
+#include "network/valve_laws.h"
 
 namespace hydran::lib {
 
@@ -46,6 +48,10 @@ void change_junction_demand(Model& m, int j, double demand) {
 
 void change_junction_elevation(Model& m, int j, double elevation) {
     m.JunctionTable.elevation[j] = record_value(elevation, "elevation");
+    // A pressure-driven demand draws down to the minimum pressure above the
+    // junction's new elevation.
+    if (m.demand_line_count > 0)
+        m.PipeTable.fixed_grade[demand_line_of(m, j)] = m.JunctionTable.elevation[j] + m.minimum_pressure_head;
 }
 
 bool change_pipe_status(Model& m, int p, PipeStatus status) {
@@ -165,6 +171,36 @@ bool change_tank_level(Model& m, int k, double level) {
         t.status[k] = 2;
     }
     return m.PipeTable.closed[p] != old;
+}
+
+namespace {
+
+// The valve record of pipe p whose setting is a number: an FCV's, a PSV's
+// or a PBV's.
+int set_valve_of(const Model& m, int p) {
+    const int k = valve_of(m, p);
+    if (k == 0 || m.ValveTable.kind[k] == VALVE_GPV)
+        throw Error("pipe " + std::to_string(m.PipeTable.number[p]) + " holds no FCV, PSV or PBV");
+    return k;
+}
+
+}  // namespace
+
+double valve_setting_of(const Model& m, int p) {
+    const int k = set_valve_of(m, p);
+    const float v = m.ValveTable.setting[k];
+    return m.ValveTable.kind[k] == VALVE_FCV ? double(v * m.flow_factor) : double(v);
+}
+
+void change_valve_setting(Model& m, int p, double value) {
+    const int k = set_valve_of(m, p);
+    const float v = record_value(value, "valve setting");
+    const int kind = m.ValveTable.kind[k];
+    if (kind != VALVE_PSV && v < 0.0f) throw Error("the valve setting must not be negative");
+    // As the valve record leaves it: an FCV's flow in internal units, a
+    // PSV's grade on its line's fixed grade end too.
+    m.ValveTable.setting[k] = kind == VALVE_FCV ? v / m.flow_factor : v;
+    if (kind == VALVE_PSV) m.PipeTable.fixed_grade[p] = v;
 }
 
 }  // namespace hydran::lib

@@ -23,6 +23,10 @@ void change_pipe_length(Model& m, int p, double length);
 void change_pipe_roughness(Model& m, int p, double roughness);
 void change_pipe_minor_loss(Model& m, int p, double k);
 void change_fixed_grade(Model& m, int p, double grade);
+// The setting of the valve record of pipe p: an FCV's flow (flow units), a
+// PSV's grade, a PBV's head loss; Error for a pipe without such a valve.
+double valve_setting_of(const Model& m, int p);
+void change_valve_setting(Model& m, int p, double value);
 // The pump of pipe p; `io` takes the messages of data that do not suit.
 void change_pump(Model& m, FileUnits& io, int p, const PumpData& data);
 PumpData pump_data(const Model& m, int p);

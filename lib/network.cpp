@@ -430,6 +430,7 @@ HYDRAN_BY_ID(double, pipe_diameter, pipe)
 HYDRAN_BY_ID(double, pipe_length, pipe)
 HYDRAN_BY_ID(double, pipe_roughness, pipe)
 HYDRAN_BY_ID(double, pipe_minor_loss, pipe)
+HYDRAN_BY_ID(double, valve_setting, pipe)
 HYDRAN_BY_ID(double, prv_setting, prv)
 HYDRAN_BY_ID(double, tank_level, tank)
 HYDRAN_BY_ID(double, reservoir_grade, reservoir)
@@ -488,6 +489,7 @@ HYDRAN_PIPE_VALUE(pipe_diameter, m.PipeTable.diameter[p] * m.diameter_factor, ch
 HYDRAN_PIPE_VALUE(pipe_length, m.PipeTable.length[p], change_pipe_length)
 HYDRAN_PIPE_VALUE(pipe_roughness, m.PipeTable.roughness[p], change_pipe_roughness)
 HYDRAN_PIPE_VALUE(pipe_minor_loss, m.PipeTable.minor_k[p], change_pipe_minor_loss)
+HYDRAN_PIPE_VALUE(valve_setting, lib::valve_setting_of(m, p), change_valve_setting)
 #undef HYDRAN_PIPE_VALUE
 
 namespace {
@@ -695,7 +697,7 @@ const SteadySolution& Network::solve_steady(SteadyStart start_from) {
     }
     const long analyses_before = solver_tally(*f.work).analyses;
     try {
-        solve_first_solution(f.scratch, f.io, *f.work);
+        solve_first_solution_for_tables(f.scratch, f.io, *f.work);
     } catch (const RunEnd&) {
         f.ordering_kept = false;
         // The fast path writes no report; the run that writes one says why.

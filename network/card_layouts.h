@@ -34,8 +34,13 @@ inline constexpr const char* PRESSURE_DEMAND = "(3F10.5)";
 // (a record written without them ends after the switch count, and reads
 // them as 0).
 inline constexpr const char* EPS = "(2F10.4,6I5,F10.4)";
-// Tank record: pipe, maximum and minimum elevation, diameter, external flow.
-inline constexpr const char* TANK = "(I5,4F10.2)";
+// Tank record: pipe, maximum and minimum elevation, diameter, external flow,
+// and the number of points of its volume curve (a record written without
+// it ends after the external flow, and reads it as 0).
+inline constexpr const char* TANK = "(I5,4F10.2,I5)";
+// The points of a tank's volume curve, four (grade, volume) pairs a record,
+// after its tank record; the same for an import's records in memory.
+inline constexpr const char* VOLUME_POINTS = "(8F10.2)";
 // Pressure switch record: pipe, junction, type, two switching grades.
 inline constexpr const char* SWITCH = "(3I5,2F10.3)";
 // Rule records: a heading (condition, THEN and ELSE action counts,
@@ -113,7 +118,7 @@ inline constexpr const char* EPS_UNBOUNDED = "(2F10.4,6I10,F10.4)";
 inline constexpr const char* RULE_UNBOUNDED = "(3I10,F10.3,I10)";
 inline constexpr const char* RULE_CONDITION_UNBOUNDED = "(4I10,2F10.4)";
 inline constexpr const char* RULE_ACTION_UNBOUNDED = "(2I10,F10.4)";
-inline constexpr const char* TANK_UNBOUNDED = "(I10,4F10.2)";
+inline constexpr const char* TANK_UNBOUNDED = "(I10,4F10.2,I10)";
 inline constexpr const char* SWITCH_UNBOUNDED = "(3I10,2F10.3)";
 inline constexpr const char* SIMULATION_UNBOUNDED = "(F10.4,4I10,2F10.3,I5)";
 inline constexpr const char* NUMBER_AND_VALUE_UNBOUNDED = "(I10,4F10.2)";

@@ -97,6 +97,16 @@ struct TankTableT {
     Table<int32_t> pipe, status;
     Table<float> max_elevation, min_elevation, diameter,
         external_flow;
+    // A tank given by a volume curve: its points are TankCurve entries
+    // curve_first .. curve_first + curve_points - 1 (grades rising); 0
+    // points: the cylinder of its diameter.
+    Table<int32_t> curve_first, curve_points;
+};
+
+// The points of the tanks' volume curves: water surface grade and the
+// volume held up to it (ft3 or m3), one curve after the other.
+struct TankCurveT {
+    Table<float> grade, volume;
 };
 
 struct SwitchTableT {
@@ -299,6 +309,8 @@ struct Model {
     Table<float> PumpHeadResultList;
     PumpCurveT PumpCurve;
     int curve_point_count = 0;  // entries of PumpCurve in use
+    TankCurveT TankCurve;
+    int tank_curve_point_count = 0;  // entries of TankCurve in use
     int32_t pump_head_result_count = 0;
 
     // Where the tables take their memory while it has room (the run's

@@ -42,6 +42,55 @@ void read_output_selection(Model& m, FileUnits& io) {
     }
 }
 
+// The volume curve of tank k, `points` (grade, volume) pairs four to a
+// record after its tank record. Its grades must rise and its volumes not
+// fall, or a level has no volume (or a volume no level); two points at
+// least make a curve.
+void read_volume_curve(Model& m, FileUnits& io, int k, int32_t points) {
+    auto& t = m.TankTable;
+    t.curve_first[k] = 0;
+    t.curve_points[k] = 0;
+    if (points == 0) return;
+    if (points < 0 || points > m.field_max()) error_exit();
+    const int first = m.tank_curve_point_count + 1;
+    m.grow(m.TankCurve.grade, m.tank_curve_point_count + points, "TANK CURVES");
+    m.grow(m.TankCurve.volume, m.tank_curve_point_count + points, "TANK CURVES");
+    for (int n = 0; n < points; n += 4) {
+        float v[8] = {};
+        io.read(UNIT_INPUT, card_layout::VOLUME_POINTS, {v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]});
+        for (int j = 0; j < 4 && n + j < points; ++j) {
+            ++m.tank_curve_point_count;
+            m.TankCurve.grade[m.tank_curve_point_count] = v[2 * j];
+            m.TankCurve.volume[m.tank_curve_point_count] = v[2 * j + 1];
+        }
+    }
+    t.curve_first[k] = first;
+    t.curve_points[k] = points;
+    bool usable = points >= 2;
+    for (int n = first + 1; n < first + points && usable; ++n)
+        usable = m.TankCurve.grade[n] > m.TankCurve.grade[n - 1] && m.TankCurve.volume[n] >= m.TankCurve.volume[n - 1];
+    if (!usable) {
+        io.write(UNIT_REPORT,
+                 "(/' *** THE VOLUME CURVE OF TANK',I3,' NEEDS TWO POINTS OR MORE, GRADES RISING AND VOLUMES NOT FALLING ***')",
+                 {k});
+        m.stop_flag = 1;
+    }
+}
+
+void echo_volume_curve(const Model& m, FileUnits& io, int k) {
+    const int first = m.TankTable.curve_first[k], points = m.TankTable.curve_points[k];
+    io.write(UNIT_REPORT, "(' TANK',I3,' VOLUME CURVE (WATER SURFACE ELE., VOLUME):')", {k});
+    for (int n = 0; n < points; n += 3) {
+        float values[6] = {};
+        int count = 0;
+        for (int j = 0; j < 3 && n + j < points; ++j) {
+            values[count++] = m.TankCurve.grade[first + n + j];
+            values[count++] = m.TankCurve.volume[first + n + j];
+        }
+        io.write(UNIT_REPORT, "(10X,3(F12.2,F14.2))", {std::span<const float>(values, std::size_t(count))});
+    }
+}
+
 void read_tank_records(Model& m, FileUnits& io) {
     check_count(io, "TANKS", m.field_max(), m.tank_count);
     auto& t = m.TankTable;
@@ -53,13 +102,20 @@ void read_tank_records(Model& m, FileUnits& io) {
              {m.tank_count});
     io.write(UNIT_REPORT,
              "(' TANK NO.  CONNECTING PIPE  MAXIMUM ELEVATION  MINIMUM ELEVATION  TANK DIAMETER')");
-    for (int k = 1; k <= m.tank_count; ++k)
+    for (Table<int32_t>* table : {&t.curve_first, &t.curve_points}) m.grow(*table, m.tank_count, "TANK TABLE");
+    m.tank_curve_point_count = 0;
+    for (int k = 1; k <= m.tank_count; ++k) {
+        int32_t points = 0;
         io.read(UNIT_INPUT, m.layouts().tank,
                 {t.pipe[k], t.max_elevation[k], t.min_elevation[k], t.diameter[k],
-                 t.external_flow[k]});
-    for (int k = 1; k <= m.tank_count; ++k)
+                 t.external_flow[k], points});
+        read_volume_curve(m, io, k, points);
+    }
+    for (int k = 1; k <= m.tank_count; ++k) {
         io.write(UNIT_REPORT, "(3X,I5,7X,I5,7X,F12.2,8X,F12.2,2X,F12.2)",
                  {k, t.pipe[k], t.max_elevation[k], t.min_elevation[k], t.diameter[k]});
+        if (t.curve_points[k] != 0) echo_volume_curve(m, io, k);
+    }
     set_initial_tank_state(m, io);
 }
 

@@ -5,6 +5,7 @@
 #include <span>
 
 #include "network/exits.h"
+#include "network/valve_laws.h"
 #include "topology/topology.h"
 #include "topology/topology_text.h"
 
@@ -92,6 +93,9 @@ int seed_from_fixed_grades(Model& m, int& frontier_size) {
     for (int k = 1; k <= fgns; ++k) {
         int p = m.FgnTable.pipe[k];
         if (p < 1 || p > m.PipeTable.closed.capacity() || m.PipeTable.closed[p] != 0) continue;
+        // A PSV's fixed grade is the grade its upstream side is held at, not
+        // a source: the water it passes comes into that side from elsewhere.
+        if (is_valve_kind(m, p, VALVE_PSV)) continue;
         int number = m.FgnTable.junction[k];
         if (number < 1 || number > m.NodeNumberMap.capacity()) continue;
         int j = m.NodeNumberMap[number];

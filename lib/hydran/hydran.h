@@ -86,6 +86,8 @@ enum class PipeState : int {
     PrvActive = 3,     // a PRV line reducing the pressure to its setting
     PrvOpen = 4,       // a PRV line wide open (upstream grade below the setting)
     PrvShut = 5,       // a PRV line shut (flow would reverse)
+    FcvActive = 6,     // an FCV holding its flow at its setting
+    FcvOpen = 7,       // an FCV wide open (the grades drive less than its setting through it, or it alone feeds a part)
 };
 
 // Values by time and element: value(t, i) for solution t and element i,
@@ -294,6 +296,13 @@ public:
     PumpData pump(int index) const;
     void set_pump(std::string_view id, const PumpData& data);
     void set_pump(int index, const PumpData& data);
+    // The setting of a pipe's control valve (a valve record's): an FCV's
+    // flow, a PSV's grade, a PBV's head loss; Error for a pipe without one
+    // or with a GPV.
+    double valve_setting(std::string_view pipe_id) const;
+    double valve_setting(int pipe_index) const;
+    void set_valve_setting(std::string_view pipe_id, double value);
+    void set_valve_setting(int pipe_index, double value);
     // A PRV's setting, as a grade.
     double prv_setting(std::string_view id) const;
     double prv_setting(int index) const;

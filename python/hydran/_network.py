@@ -406,6 +406,8 @@ class Pipe(_Element):
     length = _value("pipe_length", "The pipe's length, ft or m.")
     roughness = _value("pipe_roughness", "Hazen-Williams C, or the Darcy-Weisbach roughness height.")
     minor_loss = _value("pipe_minor_loss", "The minor loss coefficient K (head loss K v^2/2g).")
+    valve_setting = _value("valve_setting", "The setting of the pipe's control valve: an FCV's flow, a PSV's grade"
+                           " (ft or m), a PBV's head loss; an error for a pipe without one.")
     fixed_grade = _value("fixed_grade", "The grade, ft or m, of the point of known grade at one end of the pipe "
                                         "(hydran.Error for a pipe without one).")
 

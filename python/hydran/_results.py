@@ -13,7 +13,7 @@ emptied, a solution that did not converge): the solution's position in
 the run, its time in seconds and the report's line."""
 
 # The library's pipe states, by their code.
-PIPE_STATES = ("open", "closed", "check valve shut", "PRV active", "PRV open", "PRV shut")
+PIPE_STATES = ("open", "closed", "check valve shut", "PRV active", "PRV open", "PRV shut", "FCV active", "FCV open")
 
 
 class Results:
@@ -36,7 +36,7 @@ class Results:
         loss is not in it, nor a pump line's pump head, which
         ``pump["head"]`` gives),
         ``"status"`` (one of "open", "closed", "check valve shut",
-        "PRV active", "PRV open", "PRV shut").
+        "PRV active", "PRV open", "PRV shut", "FCV active", "FCV open").
     tank
         dict of frames by tank: ``"level"`` (ft or m: the water surface
         elevation).

@@ -131,6 +131,8 @@ void bind_network(py::module_& m) {
     bind_value<double>(c, "pipe_minor_loss", &Network::pipe_minor_loss, &Network::set_pipe_minor_loss, "");
     bind_value<double>(c, "fixed_grade", &Network::fixed_grade, &Network::set_fixed_grade, "By pipe index.");
     bind_value<double>(c, "prv_setting", &Network::prv_setting, &Network::set_prv_setting, "");
+    bind_value<double>(c, "valve_setting", &Network::valve_setting, &Network::set_valve_setting,
+                       "By pipe index: its FCV's flow, PSV's grade or PBV's head loss.");
     bind_value<double>(c, "tank_level", &Network::tank_level, &Network::set_tank_level, "");
     bind_value<double>(c, "reservoir_grade", &Network::reservoir_grade, &Network::set_reservoir_grade, "");
 

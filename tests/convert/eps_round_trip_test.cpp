@@ -149,7 +149,7 @@ TEST(RoundTripText, RulesAndSettingControlsComeBack) {
         ASSERT_TRUE(w.convert("--eps '" + (rules / (std::string(name) + ".inp")).string() + "' first.dat", err)) << err;
         const std::string first = w.read("first.dat");
         // The LOW rule of priority 5, and the five setting controls.
-        const char* record = std::string(name) == "pump_rules" ? "    1    1    0     5.000    0\n" : "    1    1    0      .000    1\n";
+        const char* record = std::string(name) == "pump_rules" ? "    3    1    0     5.000    0\n" : "    1    1    0      .000    1\n";
         ASSERT_NE(first.find(record), std::string::npos) << first;
         expect_round_trip(w, first, "--eps", std::string(name) == "pump_rules");
         auto sorted = [](const std::string& text) {

@@ -58,10 +58,15 @@ std::vector<FixtureCase> fixture_cases() {
          "GPV V1: flows must rise from 0 or more and head losses be 0 or more", false},
         {"Rules", fixture("", "", "[RULES]\nRULE 1\nIF TANK T LEVEL ABOVE 10\nTHEN PIPE P2 STATUS IS CLOSED\n"), "",
          "rule-based controls left out", true},
-        {"VolumeCurve",
-         fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0 VC\n[CURVES]\n VC 0 0\n VC 20 1000\n",
+        // Volume curves are modelled; one that gives a level no volume is
+        // refused.
+        {"VolumeCurveFalling",
+         fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0 VC\n[CURVES]\n VC 0 0\n VC 20 1000\n VC 30 900\n",
                  "") + "[TIMES]\n Duration 4\n",
-         "--eps", "volume curve VC replaced by the cylinder", true},
+         "--eps", "volume curve VC has depths that do not rise or volumes that fall", false},
+        {"VolumeCurveMissing",
+         fixture(" C 80 5\n", " P3 B T 100 8 100\n", "[TANKS]\n T 100 10 0 20 30 0 VX\n", "") + "[TIMES]\n Duration 4\n",
+         "--eps", "volume curve VX not found", false},
         {"NearlyFlatPumpCurve",
          fixture("", "", "[PUMPS]\n U1 B C HEAD K3\n[CURVES]\n K3 0 37.000\n K3 100 36.999\n K3 200 36.998\n"
                          "[JUNCTIONS]\n C 30 5\n"),

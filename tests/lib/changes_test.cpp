@@ -130,3 +130,29 @@ TEST(ChangesInMemory, ReadBackAsSet) {
 }
 
 }  // namespace
+
+// The settings of the valve records changed in memory equal the changed
+// records: an FCV's flow, a PBV's head loss, and an FCV set beyond what its
+// line passes; the states tell the FCV holding its flow from the one wide
+// open. A pipe without such a valve (or with a GPV) has no setting, and a
+// negative flow is no setting.
+TEST(ChangesInMemory, ValveSettingsEqualChangedValveRecords) {
+    expect_changes_equal_changed_records(
+        "valves.dat",
+        {{"FCV setting", [](Network& n) { n.set_valve_setting("2", 700.0); }, "    2    1   900.000",
+          "    2    1   700.000"},
+         {"PBV setting", [](Network& n) { n.set_valve_setting("4", 25.0); }, "    4    3    20.000",
+          "    4    3    25.000"},
+         {"FCV beyond its line", [](Network& n) { n.set_valve_setting("2", 5000.0); }, "    2    1   700.000",
+          "    2    1  5000.000"}});
+    Network net = Network::from_card_text(example_text("valves.dat"), "valves.dat");
+    EXPECT_NEAR(net.valve_setting("2"), 900.0, 1e-3);  // stored as flow per second
+    EXPECT_DOUBLE_EQ(net.valve_setting("4"), 20.0);
+    const int fcv = net.pipe_index("2");
+    EXPECT_EQ(net.run().pipe_state.at(0).at(std::size_t(fcv)), hydran::PipeState::FcvActive);
+    net.set_valve_setting("2", 5000.0);
+    EXPECT_EQ(net.run().pipe_state.at(0).at(std::size_t(fcv)), hydran::PipeState::FcvOpen);
+    EXPECT_THROW(net.valve_setting("1"), hydran::Error);
+    EXPECT_THROW(net.valve_setting("6"), hydran::Error);
+    EXPECT_THROW(net.set_valve_setting("2", -1.0), hydran::Error);
+}

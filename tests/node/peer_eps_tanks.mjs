@@ -114,17 +114,20 @@ const solutionTimes = solutionTimesOf(reportText);
 const periodLine = reportText.match(/USING A PERIOD OF\s*(\S+) HOURS/);
 const period = periodLine ? Number(periodLine[1]) : 1;
 
-// Each hydran tank is the peer tank of the same limits and diameter (the
-// converter keeps the INP's length unit).
+// Each hydran tank is the peer tank of the same limits, the diameter
+// deciding between tanks of equal limits (the converter keeps the INP's
+// length unit; the peer gives a tank of a volume curve a diameter of its
+// own).
 let failures = 0;
 const pairs = [];
 for (const t of tanks) {
-  let best = null, bestScore = Infinity;
+  let best = null, bestScore = Infinity, bestLimits = Infinity;
   for (const p of peerTanks) {
-    const score = Math.abs(p.max - t.max) + Math.abs(p.min - t.min) + Math.abs(p.diameter - t.diameter);
-    if (score < bestScore) { bestScore = score; best = p; }
+    const limits = Math.abs(p.max - t.max) + Math.abs(p.min - t.min);
+    const score = limits + 1e-3 * Math.abs(p.diameter - t.diameter);
+    if (score < bestScore) { bestScore = score; bestLimits = limits; best = p; }
   }
-  if (!best || bestScore > 0.1) {
+  if (!best || bestLimits > 0.1) {
     console.log(`tank on pipe ${t.pipe}: no peer tank with its limits`);
     ++failures;
     continue;

@@ -42,7 +42,7 @@ inline inp::CardSet grid_card_set(const GridSpec& g) {
     if (g.eps) {
         s.duration = 24.0;
         s.period = 1.0;
-        for (const GridTank& t : n.tanks) s.tanks.push_back({t.pipe, t.high, t.low, t.diameter});
+        for (const GridTank& t : n.tanks) s.tanks.push_back({t.pipe, t.high, t.low, t.diameter, {}});
     }
     return s;
 }

@@ -53,9 +53,11 @@ float slope(const Law& l, float q) {
 
 }  // namespace
 
-int demand_line_part(const Model& m, int p, float q) {
+float seated_flow(const Model& m, int p, float q, float x) {
     const Law l = law_of(m, p);
-    return q <= 0.0f ? -1 : q >= l.demand ? 1 : 0;
+    if (!(l.demand > 0.0f) || q > 0.0f || x <= 0.0f) return x;
+    const float head = std::min(l.barrier() * x, l.range);
+    return l.demand * std::pow(head / l.range, 1.0f / l.power);
 }
 
 float demand_line_loss(const Model& m, int p, float q) { return loss(law_of(m, p), q); }

@@ -25,13 +25,12 @@ namespace hydran {
 float demand_line_loss(const Model& m, int p, float q);
 float demand_line_slope(const Model& m, int p, float q);
 
-// The part of the law that flow q of demand line p lies on: -1 the steep
-// line below zero flow, 0 the power law, 1 the steep line above the full
-// demand. A Newton step from a steep part is exact while it stays there,
-// but one that leaves it lands just inside the power law whatever the
-// pressure, having moved the flow by little: the trial that crosses is no
-// test of convergence, as a trial that switches a valve is none.
-int demand_line_part(const Model& m, int p, float q);
+// The new flow x of open demand line p after a solve from flow q. A step
+// from the steep line below zero flow is exact while it stays there, but
+// one that leaves it lands just above zero whatever the pressure, having
+// moved the flow by little, so that the trial would pass for converged: the
+// flow is then the law's at the head the steep line gave it.
+float seated_flow(const Model& m, int p, float q, float x);
 
 // Newton tangent of demand line p at its current flow.
 LinearTerm linearise_demand_line(const Model& m, int p);

@@ -138,7 +138,8 @@ bool clock_compares(double clock, double since_last, int relation, double v) {
     if (relation != RULE_EQUAL && relation != RULE_NOT_EQUAL) return time_compares(clock, since_last, relation, v);
     // The window since the last moment may reach back over midnight.
     bool met = time_compares(clock, since_last, RULE_EQUAL, v) ||
-               (clock - since_last < 0.0 && time_compares(clock + 24.0, since_last, RULE_EQUAL, v));
+               (clock - since_last < 0.0 && time_compares(clock + 24.0, since_last, RULE_EQUAL, v)) ||
+               (since_last == 0.0 && time_compares(clock - 24.0, 0.0, RULE_EQUAL, v));
     return relation == RULE_EQUAL ? met : !met;
 }
 
@@ -319,8 +320,10 @@ std::vector<PendingAction> rule_actions_at(const Model& m, const Moment& at) {
 double control_moment(const Model& m, const Rule& rule, float step) {
     const RuleCondition& c = rule.conditions.front();
     if (!action_changes(m, pending_of(m, 0, rule.then_actions.front()))) return -1.0;
-    if (c.subject == RULE_TIME) {
-        const double left = double(c.value) - m.clock_hours;
+    if (c.subject == RULE_TIME || c.subject == RULE_CLOCK_TIME) {
+        double left = double(c.value) - m.clock_hours;
+        // A clock time comes every day.
+        if (c.subject == RULE_CLOCK_TIME) left = std::fmod(std::fmod(left - double(c.clock_start), 24.0) + 24.0, 24.0);
         return left > SHORTEST_STEP && left < step ? left : -1.0;
     }
     if (c.subject != RULE_TANK_LEVEL) return -1.0;

@@ -577,10 +577,15 @@ void Exporter::write_rules() {
             const RuleCondition& c = r.conditions.front();
             const RuleAction& a = r.then_actions.front();
             const int i = m_.PipeNumberMap[a.pipe];
-            const std::string head = " LINK " + link_name(i) + ' ' + setting_text(i, a.value);
+            const std::string action = a.code == RULE_CLOSE ? "CLOSED"
+                                       : a.code == RULE_OPEN && (a.value == 0 || a.value == 1) ? "OPEN"
+                                                                                              : setting_text(i, a.value);
+            const std::string head = " LINK " + link_name(i) + ' ' + action;
             const char* side = c.relation == RULE_AT_LEAST || c.relation == RULE_ABOVE ? " ABOVE " : " BELOW ";
             if (c.subject == RULE_TIME) {
                 controls_ << head << " AT TIME " << num(c.value) << '\n';
+            } else if (c.subject == RULE_CLOCK_TIME) {
+                controls_ << head << " AT CLOCKTIME " << num(c.value) << '\n';
             } else if (c.subject == RULE_TANK_LEVEL) {
                 double bottom = 0;
                 const std::string id = tank_id(c.number, bottom);

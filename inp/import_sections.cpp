@@ -327,6 +327,11 @@ void read_controls(const InpFile& inp, InpNetwork& net, ImportLog& log) {
             c.link = row.words[1];
             c.action = row.words[2];
         }
+        if (ok && w[3] == "AT" && w[4] == "CLOCKTIME" && parse_hours(row.words, 5, c.time)) {
+            c.time = std::fmod(c.time, 24.0);
+            net.clock_controls.push_back(c);
+            continue;
+        }
         if (ok && w[3] == "AT" && w[4] == "TIME") {
             c.timed = parse_hours(row.words, 5, c.time);
             ok = c.timed;

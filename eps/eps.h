@@ -33,4 +33,8 @@ void apply_change_set(Model& m, FileUnits& io);
 // Returns true when switch timing ended the step at a switching moment.
 bool report_tanks_and_step(Model& m, FileUnits& io);
 
+// The layout of a tank's line in that report: a FULL or EMPTY mark, a
+// record of its own, overprints the line written before it.
+extern const char* const TANK_LINE_LAYOUT;
+
 }  // namespace hydran

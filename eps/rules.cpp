@@ -32,6 +32,7 @@ constexpr double SHORTEST_STEP = 1.0e-6;
 // solutions of the period: enough for a rule at every rule step and more,
 // while a chattering control still ends the run.
 constexpr int RULE_MOMENTS_MAX = 240;
+constexpr double RULE_MOMENTS_PER_STEP_MAX = 10000.0;
 
 // The state a rule looks at: the tank levels at its moment, the clock, and
 // the hours since the last moment.
@@ -370,7 +371,10 @@ float limited_rule_step(Model& m, float step) {
             if (const double h = control_moment(m, rule, step); h > 0.0 && h < end) end = h;
     // The rule moments: the multiples of the rule step within the step, and
     // its end.
-    const double rs = t.rule_step, now = m.clock_hours;
+    // A rule step far below the step (a data file may ask for 0.0001 h in
+    // periods of 1000 h) is taken as a ten-thousandth of the step, so that
+    // no step is walked in more moments than that.
+    const double rs = std::max(double(t.rule_step), double(step) / RULE_MOMENTS_PER_STEP_MAX), now = m.clock_hours;
     Moment at = moment_now(m);
     double last = 0.0;
     double next = (std::floor((now + SHORTEST_STEP) / rs) + 1.0) * rs - now;

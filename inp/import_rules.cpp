@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "inp/import_rules.h"
+#include "inp/import_valves.h"
 #include "network/rule_table.h"
 
 namespace hydran::inp {
@@ -79,26 +80,18 @@ struct RuleBuilder {
         return elevation + head_of_pressure(net_, setting);
     }
 
-    // A valve's setting in the terms of its valve record: an FCV's flow, a
-    // PBV's head, a PSV's grade at its upstream node; false for a line
-    // without such a valve.
-    bool valve_setting_of(int pipe, const Link& l, double setting, double& value) const {
-        const Pipe& p = draft_.pipes[size_t(pipe)];
-        switch (p.valve.kind) {
-        case CARD_VALVE_FCV: value = setting * net_.options.flow_scale; return true;
-        case CARD_VALVE_PBV: value = head_of_pressure(net_, setting); return true;
-        case CARD_VALVE_PSV: value = net_.nodes[size_t(l.from_node)].elevation + head_of_pressure(net_, setting); return true;
-        default: return false;
-        }
-    }
-
     // A link's setting in the terms of the rule records: a pump's speed to
-    // its data, a PRV's grade, a valve's as its valve record holds it;
-    // false for a link that takes no setting there.
+    // its data, a PRV's grade, a valve's as its valve record holds it (an
+    // FCV's flow, a PBV's head, a PSV's grade at its upstream node); false
+    // for a link that takes no setting there.
     bool setting_of(int pipe, const Link& l, double setting, double& value) const {
+        const Pipe& p = draft_.pipes[size_t(pipe)];
+        const int kind = p.valve.kind;
         if (l.kind == LinkKind::Pump) value = setting / pump_data_speed(pipe);
-        else if (draft_.pipes[size_t(pipe)].prv) value = prv_grade_of(pipe, setting);
-        else return valve_setting_of(pipe, l, setting, value);
+        else if (p.prv) value = prv_grade_of(pipe, setting);
+        else if (kind == CARD_VALVE_FCV || kind == CARD_VALVE_PBV || kind == CARD_VALVE_PSV)
+            value = valve_record_setting(net_, l, kind, setting);
+        else return false;
         return true;
     }
 

@@ -127,21 +127,29 @@ struct RuleBuilder {
         }
         if (n.kind != NodeKind::Junction)
             return problem = {false, "a condition on reservoir " + n.id + " has no HYDRAN equivalent"}, false;
-        const int j = draft_.junction_of_node.empty() ? -1 : draft_.junction_of_node[size_t(it->second)];
-        if (j < 0 || draft_.junctions[size_t(j)].dropped)
+        const int j = draft_.junction_of_node[size_t(it->second)];
+        if (!junction_kept(draft_, j))
             return problem = {false, "junction " + n.id + " was left out of the network"}, false;
         c.subject = RULE_JUNCTION_GRADE;
         c.number = draft_.junctions[size_t(j)].number;
         return true;
     }
 
+    // The INP link of that id and the pipe that carries its data; false,
+    // with the reason, for a link not in the network or left out of it.
+    bool kept_link(const std::string& id, int& link, int& pipe, RuleProblem& problem) const {
+        const auto it = net_.link_index.find(id);
+        if (it == net_.link_index.end()) return problem = {true, "link " + id + " is not in the network"}, false;
+        pipe = draft_.pipe_of_link[size_t(it->second)];
+        if (!pipe_kept(draft_, pipe)) return problem = {false, "link " + id + " was left out of the network"}, false;
+        link = it->second;
+        return true;
+    }
+
     bool link_condition(const std::vector<std::string>& w, CardCondition& c, RuleProblem& problem) {
-        const auto it = net_.link_index.find(w[1]);
-        const int pipe = it == net_.link_index.end() ? -1 : pipe_of_link(draft_, net_, w[1]);
-        if (it == net_.link_index.end()) return problem = {true, "link " + w[1] + " is not in the network"}, false;
-        if (pipe < 0 || draft_.pipes[size_t(pipe)].dropped)
-            return problem = {false, "link " + w[1] + " was left out of the network"}, false;
-        const Link& l = net_.links[size_t(it->second)];
+        int link = 0, pipe = 0;
+        if (!kept_link(w[1], link, pipe, problem)) return false;
+        const Link& l = net_.links[size_t(link)];
         const Pipe& p = draft_.pipes[size_t(pipe)];
         const std::string attribute = upper(w[2]);
         c.number = p.number;
@@ -197,11 +205,9 @@ struct RuleBuilder {
 
     bool link_action(const std::string& id, const std::string& attribute, const std::string& value,
                                CardAction& a, RuleProblem& problem) {
-        const auto it = net_.link_index.find(id);
-        if (it == net_.link_index.end()) return problem = {true, "link " + id + " is not in the network"}, false;
-        const int pipe = pipe_of_link(draft_, net_, id);
-        if (pipe < 0 || draft_.pipes[size_t(pipe)].dropped) return problem = {false, "link " + id + " was left out of the network"}, false;
-        const Link& l = net_.links[size_t(it->second)];
+        int link = 0, pipe = 0;
+        if (!kept_link(id, link, pipe, problem)) return false;
+        const Link& l = net_.links[size_t(link)];
         const Pipe& p = draft_.pipes[size_t(pipe)];
         a.pipe = p.number;
         const std::string word = upper(value);

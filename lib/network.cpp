@@ -195,14 +195,25 @@ struct Network::State {
 
     std::string_view later_records() const { return std::string_view(cards).substr(later_records_at); }
 
-    // The data set ready for its analysis as a run of the cards would
-    // have it after its topology, every change made, without reading the
-    // cards again: the base, or while a line opened or closed since its
-    // topology, the data set as read after its own with the changes made.
-    // Null when the data set as read does not make one (the run of the
-    // cards then says why).
+    // A copy of the data set ready for its analysis as a run of the cards
+    // would have it after its topology, every change made, without
+    // reading the cards again: of the base, made anew from the data set as
+    // read after its topology when a line opened or closed since. Null
+    // when the data set as read does not make one (the run of the cards
+    // then says why).
     std::unique_ptr<Model> ready_model() {
-        return topology_stale ? model_from_parsed() : std::make_unique<Model>(*base);
+        if (topology_stale) {
+            std::unique_ptr<Model> fresh = model_from_parsed();
+            if (!fresh) return nullptr;
+            take_fresh_base(std::move(fresh));
+        }
+        return std::make_unique<Model>(*base);
+    }
+
+    void take_fresh_base(std::unique_ptr<Model> fresh) {
+        base = std::move(fresh);
+        topology_stale = false;
+        if (fast) fast->ordering_kept = false;
     }
 
     // The data set as read after its topology; null when the cards do not
@@ -243,9 +254,7 @@ struct Network::State {
     void refresh_topology() {
         if (!topology_stale) return;
         std::unique_ptr<Model> fresh = model_from_parsed();
-        base = fresh ? std::move(fresh) : prepared_model();
-        topology_stale = false;
-        if (fast) fast->ordering_kept = false;
+        take_fresh_base(fresh ? std::move(fresh) : prepared_model());
     }
 
     void change(std::string key, std::function<bool(Model&, FileUnits&)> apply) {

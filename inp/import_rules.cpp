@@ -92,6 +92,24 @@ struct RuleBuilder {
         }
     }
 
+    // A link's setting in the terms of the rule records: a pump's speed to
+    // its data, a PRV's grade, a valve's as its valve record holds it;
+    // false for a link that takes no setting there.
+    bool setting_of(int pipe, const Link& l, double setting, double& value) const {
+        if (l.kind == LinkKind::Pump) value = setting / pump_data_speed(pipe);
+        else if (draft_.pipes[size_t(pipe)].prv) value = prv_grade_of(pipe, setting);
+        else return valve_setting_of(pipe, l, setting, value);
+        return true;
+    }
+
+    // A clause that cannot be built: refused for a fault, else left out
+    // (`left_out` says what) as an approximation.
+    void log_problem(const char* section, int line, const std::string& id, const RuleProblem& problem,
+                     const char* left_out) {
+        if (problem.fault) log_.refuse(section, line, id, problem.why);
+        else log_.approximate(section, line, id, problem.why + left_out);
+    }
+
     bool node_condition(const std::vector<std::string>& w, CardCondition& c, RuleProblem& problem) {
         const auto it = net_.node_index.find(w[1]);
         if (it == net_.node_index.end()) return problem = {true, "node " + w[1] + " is not in the network"}, false;
@@ -157,11 +175,8 @@ struct RuleBuilder {
         }
         if (attribute != "SETTING") return problem = {true, "'" + w[2] + "' is no attribute of link " + l.id}, false;
         c.subject = RULE_PIPE_SETTING;
-        double valve = 0;
-        if (l.kind == LinkKind::Pump) c.value = v / pump_data_speed(pipe);
-        else if (p.prv) c.value = prv_grade_of(pipe, v);
-        else if (valve_setting_of(pipe, l, v, valve)) c.value = valve;
-        else return problem = {false, "a condition on the setting of link " + l.id + " has no HYDRAN equivalent"}, false;
+        if (!setting_of(pipe, l, v, c.value))
+            return problem = {false, "a condition on the setting of link " + l.id + " has no HYDRAN equivalent"}, false;
         return true;
     }
 
@@ -214,11 +229,8 @@ struct RuleBuilder {
         if (attribute != "SETTING" || !parse_number(value, v) || !std::isfinite(v) || v < 0)
             return problem = {true, "an action sets STATUS IS OPEN or CLOSED, or SETTING IS a number not below 0"}, false;
         a.code = RULE_SETTING;
-        double valve = 0;
-        if (l.kind == LinkKind::Pump) a.value = v / pump_data_speed(pipe);
-        else if (p.prv) a.value = prv_grade_of(pipe, v);
-        else if (valve_setting_of(pipe, l, v, valve)) a.value = valve;
-        else return problem = {false, "a setting of link " + l.id + " has no HYDRAN equivalent"}, false;
+        if (!setting_of(pipe, l, v, a.value))
+            return problem = {false, "a setting of link " + l.id + " has no HYDRAN equivalent"}, false;
         return true;
     }
 
@@ -247,10 +259,8 @@ struct RuleBuilder {
                 if (built && !rule_action(c, a, problem)) built = false, line = c.line;
                 to->push_back(a);
             }
-        if (built) return true;
-        if (problem.fault) log_.refuse("RULES", line, rule.id, problem.why);
-        else log_.approximate("RULES", line, rule.id, problem.why + "; the rule is left out");
-        return false;
+        if (!built) log_problem("RULES", line, rule.id, problem, "; the rule is left out");
+        return built;
     }
 
     // A control that sets a speed or a valve setting: on a tank's level or a
@@ -267,17 +277,15 @@ struct RuleBuilder {
             c.relation = RULE_EQUAL;
             c.value = ctl.time;
         } else if (built) {
-            const std::vector<std::string> w = {"NODE", ctl.node, "PRESSURE", ctl.above ? ">=" : "<=", fmt(ctl.level)};
             const Node& n = net_.nodes[size_t(net_.node_index.at(ctl.node))];
-            std::vector<std::string> words = w;
-            if (n.kind == NodeKind::Tank) words[2] = "LEVEL";
+            const std::vector<std::string> words = {"NODE", ctl.node, n.kind == NodeKind::Tank ? "LEVEL" : "PRESSURE",
+                                                    ctl.above ? ">=" : "<=", fmt(ctl.level)};
             built = node_condition(words, c, problem);
             // The level exactly as given, not through its text.
             if (built) c.value = n.kind == NodeKind::Tank ? n.elevation + ctl.level : n.elevation + head_of_pressure(net_, ctl.level);
         }
         if (!built) {
-            if (problem.fault) log_.refuse("CONTROLS", ctl.line, ctl.link, problem.why);
-            else log_.approximate("CONTROLS", ctl.line, ctl.link, problem.why + "; left out");
+            log_problem("CONTROLS", ctl.line, ctl.link, problem, "; left out");
             return false;
         }
         out.conditions.push_back(c);
@@ -293,8 +301,7 @@ struct RuleBuilder {
         const std::string action = upper(ctl.action);
         const bool status = action == "OPEN" || action == "CLOSED";
         if (!link_action(ctl.link, status ? "STATUS" : "SETTING", ctl.action, a, problem)) {
-            if (problem.fault) log_.refuse("CONTROLS", ctl.line, ctl.link, problem.why);
-            else log_.approximate("CONTROLS", ctl.line, ctl.link, problem.why + "; left out");
+            log_problem("CONTROLS", ctl.line, ctl.link, problem, "; left out");
             return false;
         }
         out.conditions.push_back({0, RULE_CLOCK_TIME, 0, RULE_EQUAL, ctl.time, net_.options.start_clock});

@@ -19,6 +19,11 @@ void run_simulations(Model& m, FileUnits& io, SolverWork& w);
 // must have been made for the same open lines). The model stays as the
 // solution left it: the demands of the windows at time 0 stay added.
 void solve_first_solution(Model& m, FileUnits& io, SolverWork& w);
+// The same solution without its report, for a caller that takes it from
+// the tables: the flows, the head drops and the grades the report would
+// leave there. A data set with pressure switches, which act on the
+// report's pressures, or that watches its solutions, takes the report.
+void solve_first_solution_for_tables(Model& m, FileUnits& io, SolverWork& w);
 
 void apply_change_set(Model& m, FileUnits& io);
 
@@ -27,5 +32,9 @@ void apply_change_set(Model& m, FileUnits& io);
 // rule for full and empty tanks inside the trials is solver/tank_rule.h.)
 // Returns true when switch timing ended the step at a switching moment.
 bool report_tanks_and_step(Model& m, FileUnits& io);
+
+// The layout of a tank's line in that report: a FULL or EMPTY mark, a
+// record of its own, overprints the line written before it.
+extern const char* const TANK_LINE_LAYOUT;
 
 }  // namespace hydran

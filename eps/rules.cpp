@@ -32,6 +32,7 @@ constexpr double SHORTEST_STEP = 1.0e-6;
 // solutions of the period: enough for a rule at every rule step and more,
 // while a chattering control still ends the run.
 constexpr int RULE_MOMENTS_MAX = 240;
+constexpr double RULE_MOMENTS_PER_STEP_MAX = 10000.0;
 
 // The state a rule looks at: the tank levels at its moment, the clock, and
 // the hours since the last moment.
@@ -138,7 +139,8 @@ bool clock_compares(double clock, double since_last, int relation, double v) {
     if (relation != RULE_EQUAL && relation != RULE_NOT_EQUAL) return time_compares(clock, since_last, relation, v);
     // The window since the last moment may reach back over midnight.
     bool met = time_compares(clock, since_last, RULE_EQUAL, v) ||
-               (clock - since_last < 0.0 && time_compares(clock + 24.0, since_last, RULE_EQUAL, v));
+               (clock - since_last < 0.0 && time_compares(clock + 24.0, since_last, RULE_EQUAL, v)) ||
+               (since_last == 0.0 && time_compares(clock - 24.0, 0.0, RULE_EQUAL, v));
     return relation == RULE_EQUAL ? met : !met;
 }
 
@@ -203,9 +205,8 @@ bool conditions_hold(const Model& m, const Rule& rule, const Moment& at) {
 bool action_changes(const Model& m, const PendingAction& a) {
     const int p = a.pipe;
     switch (a.code) {
-    case RULE_OPEN:
-        if (closed_by_control(m, p)) return true;
-        return a.value > 0.0f && pump_state(m, p) && std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
+    // Opening an open line changes nothing, whatever speed its pump runs at.
+    case RULE_OPEN: return closed_by_control(m, p);
     case RULE_CLOSE: return !closed_by_control(m, p);
     case RULE_SETTING: return std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
     default: return false;
@@ -320,8 +321,10 @@ std::vector<PendingAction> rule_actions_at(const Model& m, const Moment& at) {
 double control_moment(const Model& m, const Rule& rule, float step) {
     const RuleCondition& c = rule.conditions.front();
     if (!action_changes(m, pending_of(m, 0, rule.then_actions.front()))) return -1.0;
-    if (c.subject == RULE_TIME) {
-        const double left = double(c.value) - m.clock_hours;
+    if (c.subject == RULE_TIME || c.subject == RULE_CLOCK_TIME) {
+        double left = double(c.value) - m.clock_hours;
+        // A clock time comes every day.
+        if (c.subject == RULE_CLOCK_TIME) left = std::fmod(std::fmod(left - double(c.clock_start), 24.0) + 24.0, 24.0);
         return left > SHORTEST_STEP && left < step ? left : -1.0;
     }
     if (c.subject != RULE_TANK_LEVEL) return -1.0;
@@ -368,7 +371,10 @@ float limited_rule_step(Model& m, float step) {
             if (const double h = control_moment(m, rule, step); h > 0.0 && h < end) end = h;
     // The rule moments: the multiples of the rule step within the step, and
     // its end.
-    const double rs = t.rule_step, now = m.clock_hours;
+    // A rule step far below the step (a data file may ask for 0.0001 h in
+    // periods of 1000 h) is taken as a ten-thousandth of the step, so that
+    // no step is walked in more moments than that.
+    const double rs = std::max(double(t.rule_step), double(step) / RULE_MOMENTS_PER_STEP_MAX), now = m.clock_hours;
     Moment at = moment_now(m);
     double last = 0.0;
     double next = (std::floor((now + SHORTEST_STEP) / rs) + 1.0) * rs - now;

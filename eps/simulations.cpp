@@ -117,12 +117,16 @@ private:
 
 // One solution and its report. Returns true when a pressure switch acted
 // and the same time is to be solved again.
-bool solve_and_report(Model& m, FileUnits& io, SolverWork& w, const StepClock& c, bool first_at_time) {
+void solve_once(Model& m, FileUnits& io, SolverWork& w, const StepClock& c) {
     if (m.lineplot && m.eps_flag > 0) write_results_time(m, io);
     write_progress_line(m, io);
     update_pseudo_loop_constants(m, w);
     count_solution(m, io, c);
     run_trials(m, io, w);
+}
+
+bool solve_and_report(Model& m, FileUnits& io, SolverWork& w, const StepClock& c, bool first_at_time) {
+    solve_once(m, io, w, c);
     report_pipe_results(m, io);
     report_junction_results(m, io);
     report_system_summaries(m, io);
@@ -302,14 +306,33 @@ void publish_clock(Model& m, const StepClock& c) {
     m.time_step = static_cast<float>(c.step);
 }
 
-void solve_first_solution(Model& m, FileUnits& io, SolverWork& w) {
+namespace {
+
+StepClock start_first_solution(Model& m) {
     StepClock clock;
     m.simulation_number = 1;
     publish_clock(m, clock);
     start_period(m, clock);
     // The model stays as the solution left it, the windows' demands in it.
     raise_window_demands(m, clock.time);
-    solve_and_report(m, io, w, clock, true);
+    return clock;
+}
+
+}  // namespace
+
+void solve_first_solution(Model& m, FileUnits& io, SolverWork& w) {
+    solve_and_report(m, io, w, start_first_solution(m), true);
+}
+
+void solve_first_solution_for_tables(Model& m, FileUnits& io, SolverWork& w) {
+    if (m.switch_count > 0 || m.solution_watch) {
+        solve_first_solution(m, io, w);
+        return;
+    }
+    solve_once(m, io, w, start_first_solution(m));
+    settle_head_drops(m);
+    compute_grades(m);
+    io.flush_output();
 }
 
 void run_simulations(Model& m, FileUnits& io, SolverWork& w) {

@@ -9,12 +9,13 @@
 
 namespace hydran {
 
+const char* const TANK_LINE_LAYOUT = "(2X,I4,4X,I5,4X,F11.2,F10.2,2X,F12.2,10X,F10.2)";
+
 namespace {
 
 constexpr const char* TANK_REPORT_TITLE = "(/' TANK STATUS REPORT' )";
 constexpr const char* TANK_REPORT_HEADING =
     "(/' TANK NO.  CONN. PIPE  NET FLOW   ADJ. HGL  WATER SURFACE ELE. PROJECTED W.S.E.')";
-constexpr const char* TANK_LINE = "(2X,I4,4X,I5,4X,F11.2,F10.2,2X,F12.2,10X,F10.2)";
 // The marks overprint the blank gap of the tank line above them.
 constexpr const char* TANK_FULL_MARK =
     "('+','                                                      - - FULL')";
@@ -45,7 +46,7 @@ void update_tank_level(Model& m, FileUnits& io, int k, int p) {
 
     const int j = tank_junction(m, p);
     const float adjusted_hgl = j > 0 ? m.JunctionTable.grade[j] : 0.0f;
-    io.write(UNIT_REPORT, TANK_LINE, {k, int(t.pipe[k]), q, adjusted_hgl, level, projected});
+    io.write(UNIT_REPORT, TANK_LINE_LAYOUT, {k, int(t.pipe[k]), q, adjusted_hgl, level, projected});
     // The marks describe the level at the time of the report.
     if (level >= t.max_elevation[k]) io.write(UNIT_REPORT, TANK_FULL_MARK);
     if (t.min_elevation[k] >= level) io.write(UNIT_REPORT, TANK_EMPTY_MARK);

@@ -16,6 +16,7 @@
 
 #include "eps/eps.h"
 #include "inp/export_reader.h"
+#include "network/valve_laws.h"
 #include "network/input.h"
 #include "network/model.h"
 #include "records/file_units.h"
@@ -152,6 +153,7 @@ private:
     std::string rule_action(const RuleAction& a) const;
     std::string setting_text(int i, float value) const;
     double prv_elevation(int i) const;
+    void write_valve(int i, int k, const std::string& id, const std::string& from, std::string& to);
     void write_patterns();
     void write_options();
 
@@ -221,7 +223,7 @@ std::string Exporter::node_id(int i, int end) const {
 std::string Exporter::link_name(int i) const {
     const int number = m_.PipeTable.number[i];
     if (m_.PipeTable.pump_index[i] != 0) return name_of("pump", number, std::to_string(number));
-    if (is_prv_line(m_, i)) return name_of("valve", number, std::to_string(number));
+    if (is_prv_line(m_, i) || valve_of(m_, i) != 0) return name_of("valve", number, std::to_string(number));
     return name_of("pipe", number, std::to_string(number));
 }
 
@@ -271,7 +273,9 @@ void Exporter::write_nodes() {
     }
     reservoirs_ << "[RESERVOIRS]\n;ID\tHead\n";
     for (int i = 1; i <= m_.pipe_count; ++i) {
-        if (is_prv_line(m_, i) || (m_.PipeTable.node1[i] != 0 && m_.PipeTable.node2[i] != 0)) continue;
+        if (is_prv_line(m_, i) || is_valve_kind(m_, i, VALVE_PSV) ||
+            (m_.PipeTable.node1[i] != 0 && m_.PipeTable.node2[i] != 0))
+            continue;
         ++out_.fixed_grade_nodes;
         if (tank_of_pipe(m_, i)) continue;
         std::string id = node_id(i, m_.PipeTable.node1[i] == 0 ? 1 : 2);
@@ -335,10 +339,11 @@ void Exporter::write_links() {
         bool closed = m_.PipeTable.type_code[i] >= 2;
         int pump = m_.PipeTable.pump_index[i];
         bool prv = is_prv_line(m_, i);
+        const int valve = valve_of(m_, i);
         std::string status = closed ? "Closed" : (m_.PipeTable.type_code[i] == 1 && !pump) ? "CV" : "Open";
         std::string pipe_id = pump ? name_of("pump", number, std::to_string(number))
-                              : prv ? name_of("valve", number, std::to_string(number))
-                                    : name_of("pipe", number, std::to_string(number));
+                              : prv || valve ? name_of("valve", number, std::to_string(number))
+                                             : name_of("pipe", number, std::to_string(number));
         if (pump) {
             std::string mid = pipe_id + ".p";
             float elevation = m_.PipeTable.node1[i] ? m_.JunctionTable.elevation[m_.PipeTable.node1[i]]
@@ -413,6 +418,13 @@ void Exporter::write_links() {
             // The valve passes no reverse flow: its pipe needs no check
             // valve of its own, and an open pipe reads back as the PRV's.
             if (status == "CV") status = "Open";
+        } else if (valve) {
+            write_valve(i, valve, pipe_id, from, to);
+            from = pipe_id + ".v";
+            pipe_id = name_of("pipe", number, pipe_id + ".pipe");
+            // A PSV passes no reverse flow: its line's check valve is the
+            // valve's own.
+            if (status == "CV" && is_valve_kind(m_, i, VALVE_PSV)) status = "Open";
         } else {
             out_.map.push_back({"pipe", number, pipe_id, "", ""});
         }
@@ -421,6 +433,38 @@ void Exporter::write_links() {
                << '\t' << status << '\n';
         ++out_.pipes;
     }
+}
+
+// The valve of a valve record and the line's pipe in series, joined at
+// "N.v" (at the first node's elevation): the valve from the line's first
+// node, the pipe on to its second (for a PSV, the junction its line feeds).
+void Exporter::write_valve(int i, int k, const std::string& id, const std::string& from, std::string& to) {
+    const ValveTableT& v = m_.ValveTable;
+    const int first = m_.PipeTable.node1[i];
+    const float elevation = first > 0 ? m_.JunctionTable.elevation[first] : 0.0f;
+    const std::string mid = id + ".v";
+    extra_junctions_ << ' ' << mid << '\t' << num(elevation) << "\t0\n";
+    valves_ << ' ' << id << '\t' << from << '\t' << mid << '\t' << num(diameter_in(i)) << '\t';
+    switch (v.kind[k]) {
+    case VALVE_FCV:
+        valves_ << "FCV\t" << num(v.setting[k] * m_.flow_factor);
+        break;
+    case VALVE_PSV:
+        valves_ << "PSV\t" << num(pressure_of_head(v.setting[k] - elevation));
+        to = junction_name(junction_number(m_, v.fed_junction[k]));
+        break;
+    case VALVE_PBV:
+        valves_ << "PBV\t" << num(pressure_of_head(v.setting[k]));
+        break;
+    default:
+        valves_ << "GPV\t" << id;
+        for (int j = v.curve_first[k]; j < v.curve_first[k] + v.curve_points[k]; ++j)
+            curves_ << ' ' << id << '\t' << num(m_.ValveCurve.flow[j] * m_.flow_factor) << '\t'
+                    << num(m_.ValveCurve.head[j]) << '\n';
+    }
+    valves_ << "\t0\n";
+    out_.map.push_back({"valve", m_.PipeTable.number[i], id, "", ""});
+    ++out_.valves;
 }
 
 // Switches become pairs of controls on the switching junction's pressure;
@@ -499,7 +543,7 @@ std::string relation_text(int relation) {
 
 std::string Exporter::rule_condition(const RuleCondition& c) const {
     const std::string rel = " " + relation_text(c.relation) + " ";
-    const int i = m_.PipeNumberMap.capacity() > c.number && c.number > 0 ? m_.PipeNumberMap[c.number] : 0;
+    const int i = c.number >= 1 && c.number <= m_.PipeNumberMap.capacity() ? m_.PipeNumberMap[c.number] : 0;
     switch (c.subject) {
     case RULE_JUNCTION_GRADE: return "JUNCTION " + junction_name(c.number) + " HEAD" + rel + num(c.value);
     case RULE_TANK_LEVEL: {
@@ -533,10 +577,15 @@ void Exporter::write_rules() {
             const RuleCondition& c = r.conditions.front();
             const RuleAction& a = r.then_actions.front();
             const int i = m_.PipeNumberMap[a.pipe];
-            const std::string head = " LINK " + link_name(i) + ' ' + setting_text(i, a.value);
+            const std::string action = a.code == RULE_CLOSE ? "CLOSED"
+                                       : a.code == RULE_OPEN && (a.value == 0 || a.value == 1) ? "OPEN"
+                                                                                              : setting_text(i, a.value);
+            const std::string head = " LINK " + link_name(i) + ' ' + action;
             const char* side = c.relation == RULE_AT_LEAST || c.relation == RULE_ABOVE ? " ABOVE " : " BELOW ";
             if (c.subject == RULE_TIME) {
                 controls_ << head << " AT TIME " << num(c.value) << '\n';
+            } else if (c.subject == RULE_CLOCK_TIME) {
+                controls_ << head << " AT CLOCKTIME " << num(c.value) << '\n';
             } else if (c.subject == RULE_TANK_LEVEL) {
                 double bottom = 0;
                 const std::string id = tank_id(c.number, bottom);

@@ -45,6 +45,9 @@ bool network_at_start(InpNetwork& net, const ImportOptions& opt, ImportLog& log)
     if (log.faults()) return false;
     if (!opt.eps && !net.rules.empty())
         log.approximate("RULES", net.rules.front().line, "", "rule-based controls left out at one hour (they act in an EPS)");
+    if (!opt.eps && !net.clock_controls.empty())
+        log.approximate("CONTROLS", net.clock_controls.front().line, net.clock_controls.front().link,
+                        "a control at a clock time acts in an EPS only; left out at one hour");
     if (!opt.eps) apply_controls_at(net, opt.time, log);
     else {
         apply_controls_at_start(net, log);

@@ -6,7 +6,7 @@
 
 namespace hydran::inp {
 
-void drop_unfed_junctions(DraftSet& draft, ImportLog& log) {
+std::vector<char> fed_junctions(const DraftSet& draft) {
     std::vector<std::vector<int>> adjacent(draft.junctions.size());
     std::vector<int> frontier;
     std::vector<char> reached(draft.junctions.size(), 0);
@@ -17,11 +17,11 @@ void drop_unfed_junctions(DraftSet& draft, ImportLog& log) {
         }
     };
     for (const Pipe& p : draft.pipes) {
-        if (p.dropped || p.card.type_code >= 2) continue;
+        // A PSV's line is no source and joins nothing: the grade it holds
+        // at its first end is the water's from elsewhere.
+        if (p.dropped || p.card.type_code >= 2 || holds_psv(p)) continue;
         if (p.prv) {
             reach(p.end2);
-        } else if (holds_psv(p)) {
-            reach(p.end1);
         } else if (p.end1 < 0 || p.end2 < 0) {
             reach(p.end1 < 0 ? p.end2 : p.end1);
         } else {
@@ -34,6 +34,11 @@ void drop_unfed_junctions(DraftSet& draft, ImportLog& log) {
         frontier.pop_back();
         for (int k : adjacent[size_t(j)]) reach(k);
     }
+    return reached;
+}
+
+void drop_unfed_junctions(DraftSet& draft, ImportLog& log) {
+    const std::vector<char> reached = fed_junctions(draft);
     std::vector<std::string> dropped;
     for (size_t j = 0; j < draft.junctions.size(); ++j) {
         if (draft.junctions[j].dropped || reached[j]) continue;

@@ -3,11 +3,17 @@
 // nodes or through PRVs are tied by closed pipes.
 #pragma once
 
+#include <vector>
+
 #include "inp/import_draft.h"
 #include "inp/import_log.h"
 #include "inp/inp_network.h"
 
 namespace hydran::inp {
+
+// The junctions that open pipes join to a fixed grade node (a reservoir or
+// tank, the second end of a PRV), by junction index.
+std::vector<char> fed_junctions(const DraftSet& draft);
 
 // Junctions that no open pipe joins to a fixed grade node (HYDRAN's
 // open-path check would stop the run) are left out with their pipes.

@@ -285,6 +285,23 @@ struct RuleBuilder {
         return true;
     }
 
+    // A control at a clock time: its action every day at that time.
+    bool build_clock_control(const Control& ctl, CardRule& out) {
+        out.kind = RULE_CONTROL;
+        CardAction a;
+        RuleProblem problem;
+        const std::string action = upper(ctl.action);
+        const bool status = action == "OPEN" || action == "CLOSED";
+        if (!link_action(ctl.link, status ? "STATUS" : "SETTING", ctl.action, a, problem)) {
+            if (problem.fault) log_.refuse("CONTROLS", ctl.line, ctl.link, problem.why);
+            else log_.approximate("CONTROLS", ctl.line, ctl.link, problem.why + "; left out");
+            return false;
+        }
+        out.conditions.push_back({0, RULE_CLOCK_TIME, 0, RULE_EQUAL, ctl.time, net_.options.start_clock});
+        out.then_actions.push_back(a);
+        return true;
+    }
+
     bool is_setting_control(const Control& c) const {
         const std::string action = upper(c.action);
         if (action == "OPEN" || action == "CLOSED") return false;
@@ -303,6 +320,10 @@ void fill_rules(const InpNetwork& net_, const DraftSet& draft, CardSet& s, Impor
     for (const Control& c : net_.controls) {
         CardRule rule;
         if (b.is_setting_control(c) && b.build_setting_control(c, rule)) s.rules.push_back(rule);
+    }
+    for (const Control& c : net_.clock_controls) {
+        CardRule rule;
+        if (b.build_clock_control(c, rule)) s.rules.push_back(rule);
     }
     for (const InpRule& r : net_.rules) {
         CardRule rule;

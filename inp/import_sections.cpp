@@ -327,6 +327,11 @@ void read_controls(const InpFile& inp, InpNetwork& net, ImportLog& log) {
             c.link = row.words[1];
             c.action = row.words[2];
         }
+        if (ok && w[3] == "AT" && w[4] == "CLOCKTIME" && parse_hours(row.words, 5, c.time)) {
+            c.time = std::fmod(c.time, 24.0);
+            net.clock_controls.push_back(c);
+            continue;
+        }
         if (ok && w[3] == "AT" && w[4] == "TIME") {
             c.timed = parse_hours(row.words, 5, c.time);
             ok = c.timed;
@@ -396,7 +401,10 @@ void read_emitters(const InpFile& inp, InpNetwork& net, ImportLog& log) {
         if (c < 0 || !std::isfinite(c)) {
             log.refuse("EMITTERS", row.line, n.id, "an emitter coefficient below 0");
         } else if (n.kind != NodeKind::Junction) {
-            log.approximate("EMITTERS", row.line, n.id, "an emitter at a tank or reservoir; left out");
+            // The peer reads emitters at junctions only and passes over the
+            // others: left out here too, which is its solution.
+            log.note("emitter at " + std::string(n.kind == NodeKind::Tank ? "tank " : "reservoir ") + n.id +
+                     " left out, as EPANET leaves out an emitter that is not at a junction");
         } else {
             n.emitter = c;
             n.emitter_line = row.line;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "inp/import_repairs.h"
+
 namespace hydran::inp {
 
 namespace {
@@ -91,46 +93,12 @@ void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, c
     }
 }
 
-namespace {
-
-// The junctions a grade reaches through open lines: from reservoirs and
-// tanks, the second end of a PRV, the first end of a PSV.
-std::vector<char> graded_junctions(const DraftSet& draft) {
-    std::vector<std::vector<int>> adjacent(draft.junctions.size());
-    std::vector<char> reached(draft.junctions.size(), 0);
-    std::vector<int> frontier;
-    auto reach = [&](int j) {
-        if (j >= 0 && !reached[size_t(j)]) {
-            reached[size_t(j)] = 1;
-            frontier.push_back(j);
-        }
-    };
-    for (const Pipe& p : draft.pipes) {
-        if (p.dropped || p.card.type_code >= 2) continue;
-        if (p.prv) reach(p.end2);
-        else if (holds_psv(p)) reach(p.end1);
-        else if (p.end1 < 0 || p.end2 < 0) reach(p.end1 < 0 ? p.end2 : p.end1);
-        else {
-            adjacent[size_t(p.end1)].push_back(p.end2);
-            adjacent[size_t(p.end2)].push_back(p.end1);
-        }
-    }
-    while (!frontier.empty()) {
-        const int j = frontier.back();
-        frontier.pop_back();
-        for (int k : adjacent[size_t(j)]) reach(k);
-    }
-    return reached;
-}
-
-}  // namespace
-
 void settle_psv_lines(DraftSet& draft, ImportLog& log) {
     for (bool changed = true; changed;) {
         changed = false;
-        const std::vector<char> graded = graded_junctions(draft);
+        const std::vector<char> fed = fed_junctions(draft);
         for (Pipe& p : draft.pipes) {
-            if (p.dropped || !holds_psv(p) || graded[size_t(p.end2)]) continue;
+            if (p.dropped || !holds_psv(p) || (fed[size_t(p.end1)] && fed[size_t(p.end2)])) continue;
             p.valve = {};
             p.card.type_code = 0;
             changed = true;

@@ -15,10 +15,11 @@ namespace hydran::inp {
 void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, const Node& downstream, Pipe& p,
                  ImportLog& log);
 
-// A PSV's line gives no grade to the part it feeds: where nothing else
-// feeds that part a grade (a reservoir or tank, a PRV, another PSV beyond
-// it), the valve cannot be the fixed grade it is written as, and it is
-// written as an open pipe, an approximation.
+// A PSV's line is no source: it passes the water that comes to its first
+// end from elsewhere, and gives no grade to the part it feeds. Where
+// nothing else feeds either side (a reservoir or tank, a PRV), the valve
+// cannot be the fixed grade it is written as, and it is written as an open
+// pipe, an approximation.
 void settle_psv_lines(DraftSet& draft, ImportLog& log);
 
 }  // namespace hydran::inp

@@ -117,6 +117,8 @@ struct InpNetwork {
     std::map<std::string, std::vector<std::pair<double, double>>> curves;
     std::map<std::string, std::vector<double>> patterns;
     std::vector<Control> controls;
+    // LINK id status AT CLOCKTIME t, each day at t (`time`: hours of the day).
+    std::vector<Control> clock_controls;
     std::vector<InpRule> rules;
     ReportList report_nodes, report_links;
 };

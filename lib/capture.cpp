@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "eps/eps.h"
 #include "network/input_checks.h"
 #include "network/tanks.h"
 #include "network/valve_laws.h"
@@ -136,6 +137,40 @@ void ResultsCapture::take_report_record(std::string_view record) {
     }
     // Kept as written (its room reused), made text only for a mark.
     last_record_.assign(record);
+}
+
+namespace {
+
+// Whether the records of a layout may hold a note: their text outside the
+// fields (blanks made single) holds the start of one, or a field of text
+// (the title, a rule's name) could start one; or they are the tank line a
+// FULL or EMPTY mark overprints, which the note names.
+bool layout_may_note(const char* layout) {
+    if (std::string_view(layout) == TANK_LINE_LAYOUT) return true;
+    std::string text;
+    bool quoted = false;
+    for (const char* c = layout; *c != '\0'; ++c) {
+        if (*c == '\'') {
+            quoted = !quoted;
+        } else if (quoted) {
+            text.push_back(*c);
+        } else if (*c == 'A') {
+            return true;
+        }
+    }
+    text = trimmed_text(text);
+    for (const NoteKind& kind : NOTE_KINDS)
+        if (text.find(kind.start) != std::string::npos) return true;
+    return false;
+}
+
+}  // namespace
+
+bool ResultsCapture::needs_record(int unit, const char* layout) {
+    if (unit != UNIT_REPORT) return false;
+    LayoutSlot& slot = layout_slots_[(reinterpret_cast<std::uintptr_t>(layout) >> 3) % layout_slots_.size()];
+    if (slot.layout != layout) slot = {layout, layout_may_note(layout)};
+    return slot.needed;
 }
 
 void take_steady_solution(const Model& m, const Catalog& catalog, SteadySolution& s) {

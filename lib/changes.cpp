@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 
+#include "network/demand_lines.h"
 #include "network/input.h"
 #include "network/input_checks.h"
 #include "network/pipe_formulas.h"
@@ -47,6 +48,10 @@ void change_junction_demand(Model& m, int j, double demand) {
 
 void change_junction_elevation(Model& m, int j, double elevation) {
     m.JunctionTable.elevation[j] = record_value(elevation, "elevation");
+    // A pressure-driven demand draws down to the minimum pressure above the
+    // junction's new elevation.
+    if (m.demand_line_count > 0)
+        m.PipeTable.fixed_grade[demand_line_of(m, j)] = m.JunctionTable.elevation[j] + m.minimum_pressure_head;
 }
 
 bool change_pipe_status(Model& m, int p, PipeStatus status) {

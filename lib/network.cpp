@@ -73,6 +73,17 @@ lib::LinksAtNodes links_at_nodes(const inp::InpFile& file) {
     return links;
 }
 
+// Where record `n` (from 0) of card images starts: past n line ends, or
+// at the end of the text when it has no more.
+std::size_t start_of_record(std::string_view cards, long n) {
+    std::size_t at = 0;
+    for (long k = 0; k < n && at < cards.size(); ++k) {
+        const std::size_t end = cards.find('\n', at);
+        at = end == std::string_view::npos ? cards.size() : end + 1;
+    }
+    return at;
+}
+
 std::string read_whole_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) throw Error("cannot read " + path + ": " + std::strerror(errno));
@@ -101,6 +112,11 @@ struct Network::State {
     // to a copy of it after its topology, without reading the cards
     // again. Shared by the copies of a network (they are never changed).
     std::shared_ptr<const Model> parsed;
+    // The card images after the data set's input records (the change sets
+    // of its simulations, read as the analysis reaches them), and how many
+    // records came before them: found with `parsed`.
+    std::size_t later_records_at = 0;
+    long input_records = 0;
     // The data set as read after its topology, found once: the loops and
     // equation rows follow from the pipes' ends alone, which no change
     // moves, and the changes read nothing the topology writes, so the
@@ -129,6 +145,7 @@ struct Network::State {
         : cards(o.cards), name(o.name), unbounded_records(o.unbounded_records), notes(o.notes), catalog(o.catalog),
           changes(o.changes), windows_added(o.windows_added),
           base(o.base ? std::make_unique<Model>(*o.base) : nullptr), parsed(o.parsed),
+          later_records_at(o.later_records_at), input_records(o.input_records),
           parsed_with_topology(o.parsed_with_topology), topology_stale(o.topology_stale) {}
 
     // The options of every run of the cards: how their records are read.
@@ -162,9 +179,24 @@ struct Network::State {
             options.input_only = true;
             CardRunEnd end = run_card_images(cards, name, options);
             if (!end.good() || !end.model) return nullptr;
+            later_records_at = start_of_record(cards, end.input_records);
+            input_records = end.input_records;
             parsed = std::move(end.model);
         }
         return parsed.get();
+    }
+
+    std::string_view later_records() const { return std::string_view(cards).substr(later_records_at); }
+
+    // The data set ready for its analysis as a run of the cards would
+    // have it after its topology, every change made, without reading the
+    // cards again: the base, or while a line opened or closed since its
+    // topology, the data set as read after its own with the changes made.
+    // Null when the data set as read does not make one (the run of the
+    // cards then says why).
+    std::unique_ptr<Model> prepared_from_parsed() {
+        if (!parsed_model()) return nullptr;
+        return topology_stale ? model_from_parsed() : std::make_unique<Model>(*base);
     }
 
     // The data set as read after its topology; null when the cards do not
@@ -582,7 +614,7 @@ Results Network::run(const RunOptions& options) const {
     State& s = state();
     Results results;
     // One run with its results captured; its end tells how it went.
-    auto captured_run = [&](const std::function<CardRunEnd(const CardRunOptions&)>& run_it) {
+    auto captured_run = [&](bool selected, const std::function<CardRunEnd(const CardRunOptions&)>& run_it) {
         results = Results{};
         lib::ResultsCapture capture(s.catalog, results);
         CardRunOptions run = s.card_run_options();
@@ -591,19 +623,27 @@ Results Network::run(const RunOptions& options) const {
         run.report_watch = [&](std::string_view record) { capture.take_report_record(record); };
         run.keep_report = options.report;
         run.first_solution_only = !options.eps;
+        if (selected)
+            run.record_selection = [&](int unit, const char* layout) { return capture.needs_record(unit, layout); };
         return run_it(run);
     };
-    // The first solution without its report runs the data set as read
-    // (read once, the changes made on a copy): a repeated run then costs
-    // no reading of the cards. The report's data echo comes from reading
-    // the records, and the later simulations read their change records,
-    // so those runs read the cards; so does a run from the data set as
-    // read that does not end well, whose messages are then the cards' own.
-    const Model* read = !options.report && !options.eps ? s.parsed_model() : nullptr;
+    // A run without its report starts from the data set ready for its
+    // analysis (the cards read once, the topology found once, the changes
+    // made on a copy) and makes of the report only the records its notes
+    // are taken from: a repeated run then costs its solutions alone. The
+    // report's data echo comes from reading the records, so a run that
+    // keeps its report reads the cards; so does a run from the data set
+    // ready that does not end well, whose messages are then the cards'
+    // own (that run makes every record).
+    std::unique_ptr<Model> prepared = options.report ? nullptr : s.prepared_from_parsed();
+    const bool from_prepared = prepared != nullptr;
     CardRunEnd end;
-    if (read) end = captured_run([read](const CardRunOptions& run) { return run_read_data_set(*read, run); });
-    if (!read || !end.good())
-        end = captured_run([&s](const CardRunOptions& run) { return run_card_images(s.cards, s.name, run); });
+    if (from_prepared)
+        end = captured_run(true, [&](const CardRunOptions& run) {
+            return run_prepared_data_set(std::move(prepared), s.later_records(), s.input_records, s.name, run);
+        });
+    if (!from_prepared || !end.good())
+        end = captured_run(false, [&s](const CardRunOptions& run) { return run_card_images(s.cards, s.name, run); });
     if (!end.good()) throw Error(end.failure_text());
     results.report = std::move(end.report);
     for (Note& note : results.notes) {
@@ -657,7 +697,7 @@ const SteadySolution& Network::solve_steady(SteadyStart start_from) {
     }
     const long analyses_before = solver_tally(*f.work).analyses;
     try {
-        solve_first_solution(f.scratch, f.io, *f.work);
+        solve_first_solution_for_tables(f.scratch, f.io, *f.work);
     } catch (const RunEnd&) {
         f.ordering_kept = false;
         // The fast path writes no report; the run that writes one says why.

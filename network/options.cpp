@@ -67,8 +67,10 @@ void read_volume_curve(Model& m, FileUnits& io, int k, int32_t points) {
     t.curve_first[k] = first;
     t.curve_points[k] = points;
     bool usable = points >= 2;
-    for (int n = first + 1; n < first + points && usable; ++n)
-        usable = m.TankCurve.grade[n] > m.TankCurve.grade[n - 1] && m.TankCurve.volume[n] >= m.TankCurve.volume[n - 1];
+    for (int n = first; n < first + points && usable; ++n)
+        usable = std::isfinite(m.TankCurve.grade[n]) && std::isfinite(m.TankCurve.volume[n]) &&
+                 (n == first || (m.TankCurve.grade[n] > m.TankCurve.grade[n - 1] &&
+                                 m.TankCurve.volume[n] >= m.TankCurve.volume[n - 1]));
     if (!usable) {
         io.write(UNIT_REPORT,
                  "(/' *** THE VOLUME CURVE OF TANK',I3,' NEEDS TWO POINTS OR MORE, GRADES RISING AND VOLUMES NOT FALLING ***')",

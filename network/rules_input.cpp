@@ -31,12 +31,6 @@ void reject(Model& m, FileUnits& io, const char* layout, std::initializer_list<O
     m.stop_flag = 1;
 }
 
-bool holds_prv(const Model& m, int number) {
-    for (int k = 1; k <= m.prv_count && k <= m.PrvTable.line.capacity(); ++k)
-        if (m.PrvTable.line[k] == number) return true;
-    return false;
-}
-
 // An FCV, PSV or PBV of the valve records (read before the rules).
 bool holds_set_valve(const Model& m, int number) {
     const int p = pipe_index_of(m, number);
@@ -87,7 +81,7 @@ void check_action(Model& m, FileUnits& io, int r, const RuleAction& a) {
         return;
     }
     const bool sets = a.code == RULE_SETTING || (a.code == RULE_OPEN && a.value > 0.0f);
-    if (sets && !holds_pump(m, a.pipe) && !holds_prv(m, a.pipe) && !holds_set_valve(m, a.pipe))
+    if (sets && !holds_pump(m, a.pipe) && !is_prv_line(m, a.pipe) && !holds_set_valve(m, a.pipe))
         reject(m, io, RULE_SETTING_WITHOUT_DEVICE, {r, a.pipe});
 }
 

@@ -111,6 +111,13 @@ public:
     // by '\n'), put into the report as write() puts its records and told to
     // the watch: the report of an input read in memory before the run.
     void put_report_records(std::string_view records);
+    // Records that nobody reads (a run in memory that keeps neither its
+    // report nor its console) are not made at all: with a selection set,
+    // write() formats the records of the report and the console only when
+    // `keep(unit, layout)` asks for them, and passes over the rest without
+    // a word (the report's watch sees only the records kept). An empty
+    // function writes every record again.
+    void select_records(std::function<bool(int unit, const char* layout)> keep);
 
     // True once a file written by the run could not be completed (a write
     // or the final flush at its close failed): the run must not end with
@@ -161,6 +168,7 @@ private:
     bool output_lost_ = false;
     std::string open_failure_;
     std::function<void(std::string_view)> report_watch_;
+    std::function<bool(int, const char*)> record_selection_;
 };
 
 }  // namespace hydran

@@ -108,6 +108,7 @@ void FileUnits::flush_output() {
 void FileUnits::write(int unit, const char* layout, std::initializer_list<Out> items) {
     FileUnit& u = unit_state(unit);
     bool console = unit == UNIT_CONSOLE;
+    if (record_selection_ && (console || unit == UNIT_REPORT) && !record_selection_(unit, layout)) return;
     std::FILE* f = console ? console_out_ : u.file;
     // Nothing is written to a unit that is not open (or not yet replaced).
     if (!f || (!console && !u.takes_records())) return;
@@ -174,6 +175,8 @@ void FileUnits::put_report_records(std::string_view records) {
     }
     if (std::fflush(u.file) != 0 || std::ferror(u.file)) write_fault(UNIT_REPORT, errno ? errno : EIO);
 }
+
+void FileUnits::select_records(std::function<bool(int, const char*)> keep) { record_selection_ = std::move(keep); }
 
 void FileUnits::watch_report(std::function<void(std::string_view)> watch) {
     report_watch_ = std::move(watch);

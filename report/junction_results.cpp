@@ -81,6 +81,15 @@ void sweep_once(Model& m, GradeSpread& s) {
     }
 }
 
+bool is_selected_junction(const Model& m, int number) {
+    int n = entries_in(m.SelectedJunctionList, m.selected_junction_count);
+    for (int k = 1; k <= n; ++k)
+        if (m.SelectedJunctionList[k] == number) return true;
+    return false;
+}
+
+}  // namespace
+
 void compute_grades(Model& m) {
     int nj = junctions_in(m);
     for (int j = 1; j <= nj; ++j) m.JunctionTable.grade[j] = 0.0f;
@@ -92,15 +101,6 @@ void compute_grades(Model& m) {
         s.frontier_count = s.next_count;
     }
 }
-
-bool is_selected_junction(const Model& m, int number) {
-    int n = entries_in(m.SelectedJunctionList, m.selected_junction_count);
-    for (int k = 1; k <= n; ++k)
-        if (m.SelectedJunctionList[k] == number) return true;
-    return false;
-}
-
-}  // namespace
 
 float pressure_of(const Model& m, int j) {
     float h = (m.JunctionTable.grade[j] - m.JunctionTable.elevation[j]) * m.specific_gravity;

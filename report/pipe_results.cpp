@@ -93,6 +93,14 @@ void write_closed_note(const Model& m, FileUnits& io, int i) {
         io.write(UNIT_REPORT, "('    THE CHECK VALVE IN LINE NUMBER',I4,' IS CLOSED')", {number});
 }
 
+// The head drop the grades take across pipe i: its losses less its pump
+// head; across a closed pipe the head difference its equivalent flow
+// gives, as nothing else acts on a closed pipe.
+float head_drop_of(const Model& m, int i, const PipeFigures& f) {
+    if (m.PipeTable.closed[i] != 0) return f.head_loss;
+    return f.head_loss - f.pump_head + f.minor_loss;
+}
+
 void report_one_pipe(Model& m, FileUnits& io, int i) {
     PipeTableT& pt = m.PipeTable;
     bool printed = m.output_selection == 0 || is_selected_pipe(m, pt.number[i]);
@@ -103,11 +111,8 @@ void report_one_pipe(Model& m, FileUnits& io, int i) {
     bool closed = pt.closed[i] != 0;
     if (!closed && pt.pump_index[i] != 0) printed = true;  // open pumps always show
     PipeFigures f = pipe_figures(m, io, i);
-    pt.head_drop[i] = f.head_loss - f.pump_head + f.minor_loss;
+    pt.head_drop[i] = head_drop_of(m, i, f);
     if (pt.pump_index[i] != 0) append_pump_head(m, f.pump_head);
-    // The equivalent flow of a closed pipe makes its head loss the head
-    // difference between its ends; nothing else acts on a closed pipe.
-    if (closed) pt.head_drop[i] = f.head_loss;
 
     float q = pt.flow[i];
     float velocity = f.velocity;
@@ -143,7 +148,7 @@ void add_valve_loss(const Model& m, int i, PipeFigures& f) {
 
 }  // namespace
 
-PipeFigures pipe_figures_of(const Model& m, int i) {
+PipeFigures pipe_losses_of(const Model& m, int i) {
     const PipeTableT& pt = m.PipeTable;
     float q = pt.flow[i];
     PipeFigures f;
@@ -156,6 +161,13 @@ PipeFigures pipe_figures_of(const Model& m, int i) {
     int pump = pt.pump_index[i];
     if (pt.closed[i] == 0 && pump > 0 && pump <= m.PumpTable.power.capacity())
         f.pump_head = pump_head_at(m, pump, q, f.pump_out_of_range);
+    return f;
+}
+
+PipeFigures pipe_figures_of(const Model& m, int i) {
+    const PipeTableT& pt = m.PipeTable;
+    PipeFigures f = pipe_losses_of(m, i);
+    float q = pt.flow[i];
     float d = pt.diameter[i];
     f.velocity = ratio_or_none(4.0f * q, 3.14159f * (d * d));
     f.head_loss_per_1000 = ratio_or_none(f.head_loss * 1000.0f, pt.length[i]);
@@ -164,6 +176,15 @@ PipeFigures pipe_figures_of(const Model& m, int i) {
 }
 
 float shown_flow_of(const Model& m, int i) { return printable(m.flow_factor * m.PipeTable.flow[i]); }
+
+void settle_head_drops(Model& m) {
+    PipeTableT& pt = m.PipeTable;
+    const int n = pipes_in(m);
+    for (int i = 1; i <= n; ++i) {
+        pt.head_drop[i] = head_drop_of(m, i, pipe_losses_of(m, i));
+        if (pt.closed[i] != 0) pt.flow[i] = 0.0f;
+    }
+}
 
 void report_pipe_results(Model& m, FileUnits& io) {
     write_period_header(m, io);

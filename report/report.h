@@ -8,6 +8,12 @@
 namespace hydran {
 
 void report_pipe_results(Model& m, FileUnits& io);
+// What the report of the pipes and the junctions leaves in the tables,
+// without the report: the head drop of every pipe (a closed line's flow
+// then zeroed), and the grades spread from the fixed grade nodes over
+// those head drops.
+void settle_head_drops(Model& m);
+void compute_grades(Model& m);
 
 // The figures of pipe i that its row in the pipe results shows, from the
 // flow the trials left in the pipe table (before the report, which sets
@@ -18,6 +24,8 @@ struct PipeFigures {
     bool pump_out_of_range = false;  // a curve pump beyond its data points
 };
 PipeFigures pipe_figures_of(const Model& m, int i);
+// Its losses and pump head alone (the other figures left zero).
+PipeFigures pipe_losses_of(const Model& m, int i);
 // Its flow alone, as the row shows it.
 float shown_flow_of(const Model& m, int i);
 // The pressure of junction j as its row shows it (psig or kg/cm2; a row of

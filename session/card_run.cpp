@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "eps/eps.h"
 #include "network/exits.h"
 #include "records/file_units.h"
 #include "session/data_set.h"
@@ -26,6 +27,14 @@ public:
         file_ = ::fmemopen(const_cast<char*>(text.data()), text.size(), "r");
     }
     MemoryStream() { file_ = ::open_memstream(&buffer_, &size_); }
+    // A stream at its end from the start: no records at all, where a
+    // blank line would be read as one.
+    struct NoRecords {};
+    explicit MemoryStream(NoRecords) {
+        cookie_io_functions_t nothing{};
+        nothing.read = [](void*, char*, std::size_t) { return ssize_t(0); };
+        file_ = ::fopencookie(nullptr, "r", nothing);
+    }
     // Text written to nowhere: a report that is not kept costs no memory.
     struct Discarding {};
     explicit MemoryStream(Discarding) {
@@ -102,6 +111,7 @@ CardRunEnd run_in_memory(std::unique_ptr<Model> model, const CardRunOptions& opt
         io.set_console(nullptr, console.file());
         attach_input(io);
         io.attach_output(UNIT_REPORT, report.file(), "report");
+        if (options.record_selection) io.select_records(options.record_selection);
         io.watch_report([&](std::string_view record) {
             if (options.report_watch) options.report_watch(record);
             if (is_report_message(record)) end.messages.push_back(report_message_text(record));
@@ -171,6 +181,16 @@ CardRunEnd run_read_data_set(const Model& read, const CardRunOptions& options) {
     return run_in_memory(
         std::make_unique<Model>(read), options, [](FileUnits&) {},
         [&](Model& m, FileUnits& io, SolverWork& work) { run_read_data_set(m, io, work, steps); });
+}
+
+CardRunEnd run_prepared_data_set(std::unique_ptr<Model> prepared, std::string_view later_records, long records_before,
+                                 const std::string& name, const CardRunOptions& options) {
+    MemoryStream input = later_records.empty() ? MemoryStream(MemoryStream::NoRecords{}) : MemoryStream(later_records);
+    if (!input.file()) throw std::bad_alloc();
+    return run_in_memory(
+        std::move(prepared), options,
+        [&](FileUnits& io) { io.attach_input(UNIT_INPUT, input.release(), name, records_before); },
+        [](Model& m, FileUnits& io, SolverWork& work) { run_simulations(m, io, work); });
 }
 
 }  // namespace hydran

@@ -29,6 +29,12 @@ struct CardRunOptions {
     std::function<void(std::string_view)> report_watch;
     // Keep the report's text in CardRunEnd::report.
     bool keep_report = false;
+    // The records of the report and the console to make (unit, layout;
+    // FileUnits::select_records); empty: all of them. A run that selects
+    // sees only those records in its report watch, its messages and its
+    // last line: one that keeps neither report nor console, and reads
+    // nothing of a run but its solutions and a few of its records.
+    std::function<bool(int unit, const char* layout)> record_selection;
     // End the run after the first solution (its report written).
     bool first_solution_only = false;
     // Stop before the first solution and hand the model over, ready for
@@ -83,5 +89,17 @@ CardRunEnd run_card_images(std::string_view text, const std::string& name, const
 // reads them (a change set, an extended period) ends with a fault of the
 // input unit. The report holds no data echo (that comes from reading).
 CardRunEnd run_read_data_set(const Model& read, const CardRunOptions& options);
+
+// Runs the analysis of a data set ready for it as run_card_images would
+// run it from there, with the same report records and watches, without
+// reading its input records or finding its topology again. `prepared`:
+// the model as CardRunOptions::prepare_only hands it over, its changes
+// made (the run takes it); `later_records`: the card images after its
+// input records (the change sets of its simulations), read as the
+// analysis reaches them; `records_before`: how many records of the cards
+// came before those, so that they are numbered as in the cards, named
+// `name`.
+CardRunEnd run_prepared_data_set(std::unique_ptr<Model> prepared, std::string_view later_records, long records_before,
+                                 const std::string& name, const CardRunOptions& options);
 
 }  // namespace hydran

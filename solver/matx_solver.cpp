@@ -60,7 +60,7 @@ std::size_t MatxSolver::block_bytes(int equations) {
     const std::size_t store = (space + 1) * (sizeof(float) + 2 * sizeof(MatxInt)) +
                               2 * (2 * space + 1) * sizeof(MatxInt);
     const std::size_t lines = (LineTable::COLUMNS * rows + 1) * sizeof(MatxInt);
-    const std::size_t line_summaries = (2 * rows + 1) * (sizeof(float) + 3 * sizeof(MatxInt));
+    const std::size_t line_summaries = (2 * rows + 1) * (sizeof(float) + 4 * sizeof(MatxInt));
     const std::size_t step_work = 5 * rows * sizeof(MatxInt);
     const std::size_t vectors = 2 * (rows + 1) * sizeof(float);
     return sizeof(MatxSolver) + store + lines + line_summaries + step_work + vectors + 16 * slack;

@@ -181,13 +181,27 @@ bool solution_finite(const Model& m, const SolverWork& w) {
 struct FlowSums {
     float change = 0.0f;  // sum |old - new| over open pipes with a new flow
     float total = 0.0f;   // sum |new| over the same pipes
-    // An open demand line moved to another part of its law (see
-    // demand_line_part): the trial is no test of convergence.
-    bool law_part_changed = false;
 };
+
+// A demand line: its flow counts as any open pipe's, and the line may
+// switch between drawing by its law and serving its junction in full.
+void update_demand_line(Model& m, SolverWork& w, int p, FlowSums& sums) {
+    const float q = m.PipeTable.flow[p];
+    float x = w.solve_vector[p];
+    if (m.PipeTable.closed[p] == 0 && x != 0.0f) {
+        x = seated_flow(m, p, q, x);
+        sums.change += std::fabs(q - x);
+        sums.total += std::fabs(x);
+    }
+    decide_demand_line(m, p, x, w.valve_flips[std::size_t(p)]);
+}
 
 // Returns true when an FCV on the line starts to hold its flow.
 bool update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) {
+    if (is_demand_line(m, p)) {
+        update_demand_line(m, w, p, sums);
+        return false;
+    }
     auto& pipe = m.PipeTable;
     float x = w.solve_vector[p];
     float q = pipe.flow[p];
@@ -205,8 +219,6 @@ bool update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) 
             }
             sums.change += std::fabs(q - x);
             sums.total += std::fabs(x);
-            if (is_demand_line(m, p) && demand_line_part(m, p, q) != demand_line_part(m, p, x))
-                sums.law_part_changed = true;
         }
     }
     if (pipe.type_code[p] == 1) decide_check_valve(m, w, p, x, w.solve_vector[p]);
@@ -283,7 +295,7 @@ void iterate_trials(Model& m, FileUnits& io, SolverWork& w) {
         settle_valve_decisions(m, io, w);
         if (!std::isfinite(sums.change) || !std::isfinite(sums.total)) not_solved_exit(io);
         accuracy = sums.change;
-        if (m.topology_changed != 1 && !sums.law_part_changed) {
+        if (m.topology_changed != 1) {
             const bool more_trials = trial < limit;
             if (sums.total < 1.0e-6f && trial >= 2) {
                 if (!trials_go_on_past_separation(m, io, w, lines_opened, more_trials)) {

@@ -115,6 +115,10 @@ struct LineTable {
     // refactorisation, by column.
     ZeroedVector<float> real_work;
     ZeroedVector<MatxInt> line_cost, line_state, count_change;
+    // line_cost by the lines' places in the count lists (columns then
+    // rows as above), so that the search passes over a run of lines of one
+    // count in one sweep of memory.
+    ZeroedVector<MatxInt> listed_cost;
     // Work of one elimination step of the analysis: the place of each
     // column in the pivot row (zero outside a step), and four vectors by
     // place (M entries each).
@@ -128,6 +132,7 @@ struct LineTable {
           line_cost(real_work.size(), ZeroedAllocator<MatxInt>(memory)),
           line_state(real_work.size(), ZeroedAllocator<MatxInt>(memory)),
           count_change(real_work.size(), ZeroedAllocator<MatxInt>(memory)),
+          listed_cost(real_work.size(), ZeroedAllocator<MatxInt>(memory)),
           step_work(5 * static_cast<std::size_t>(max_equations + 1), ZeroedAllocator<MatxInt>(memory)) {}
 
     int max_equations() const { return leading_dimension - 1; }

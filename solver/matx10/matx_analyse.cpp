@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 #include "solver/matx10/matx_layout.h"
@@ -67,14 +68,16 @@ public:
             line_state_[rows_.summary + i] = OPEN;
             line_cost_[cols_.summary + i] = NO_COST;
             line_cost_[rows_.summary + i] = NO_COST;
+            listed_cost_[cols_.summary + i] = NO_COST;
+            listed_cost_[rows_.summary + i] = NO_COST;
         }
         for (int k = 1; k <= n_; ++k) {
             int pivot = 0, prow = 0, pcol = 0;
             if (!search_pivot(k, pivot, prow, pcol)) return false;
             line_state_[rows_.summary + prow] = PIVOTAL;
             line_state_[cols_.summary + pcol] = PIVOTAL;
-            line_cost_[rows_.summary + prow] = NO_COST;
-            line_cost_[cols_.summary + pcol] = NO_COST;
+            set_cost(rows_, prow, NO_COST);
+            set_cost(cols_, pcol, NO_COST);
             const int below = eliminate(prow, pcol);
             if (!update(pivot, prow, below)) return false;
             forget_changed_lines(prow, pcol);
@@ -94,6 +97,7 @@ private:
     MatxInt* back_link_ = st_.back_link.data();
     float* line_max_ = lt_.real_work.data();
     MatxInt* line_cost_ = lt_.line_cost.data();
+    MatxInt* listed_cost_ = lt_.listed_cost.data();
     MatxInt* line_state_ = lt_.line_state.data();
     MatxInt* count_change_ = lt_.count_change.data();
     MatxInt* step_work_ = lt_.step_work.data();
@@ -182,6 +186,7 @@ private:
         t(s.list, q) = static_cast<MatxInt>(a);
         t(s.pos, a) = static_cast<MatxInt>(q);
         t(s.pos, b) = static_cast<MatxInt>(p);
+        std::swap(listed_cost_[s.summary + p], listed_cost_[s.summary + q]);
     }
 
     // Count c -> c-1: swap with the first line of bucket c, which then
@@ -223,11 +228,15 @@ private:
     // (the one in the pivot row or column; fill-in only adds), so the kept
     // count less the drift since is a floor of the crossing counts. Pivot
     // lines are never kept.
-    void forget(const Side& s, int line) { line_cost_[s.summary + line] = NO_COST; }
+    void set_cost(const Side& s, int line, MatxInt cost) {
+        line_cost_[s.summary + line] = cost;
+        listed_cost_[s.summary + t(s.pos, line)] = cost;
+    }
+    void forget(const Side& s, int line) { set_cost(s, line, NO_COST); }
     // Returns true when the line lost count and was too long to walk.
     bool forget_line_and_crossings(const Side& s, const Side& cross, int line, int pivot_line) {
         const int i = s.summary + line;
-        line_cost_[i] = NO_COST;
+        forget(s, line);
         const int change = count_change_[i];
         count_change_[i] = 0;
         if (change >= 0 || line == pivot_line) return false;
@@ -301,11 +310,31 @@ private:
         summarise(s, cross, line, count, amax, lowest, fewest);
         if (line_state_[i] != PIVOTAL && count >= 1) {
             line_max_[i] = amax;
-            keep(cross, i, fewest);
+            keep(s, cross, line, fewest);
         }
     }
-    void keep(const Side& cross, int i, int fewest) {
-        line_cost_[i] = fewest == NONE_ELIGIBLE ? NONE_ELIGIBLE : static_cast<MatxInt>(fewest + drift_of(cross));
+    void keep(const Side& s, const Side& cross, int line, int fewest) {
+        set_cost(s, line, fewest == NONE_ELIGIBLE ? NONE_ELIGIBLE : static_cast<MatxInt>(fewest + drift_of(cross)));
+    }
+
+    // The first place from p up to last whose line's kept cost is below
+    // `passable` (last + 1 when none is): eight places at a time while
+    // none of them is (vector extensions), then place by place.
+    int first_unpassable(const Side& s, int p, int last, MatxInt passable) const {
+        typedef MatxInt Int4 __attribute__((vector_size(16)));
+        const MatxInt* const key = listed_cost_ + s.summary;
+        const Int4 floor = {passable, passable, passable, passable};
+        for (; p + 8 <= last + 1; p += 8) {
+            Int4 low, high;
+            std::memcpy(&low, key + p, sizeof low);
+            std::memcpy(&high, key + p + 4, sizeof high);
+            const Int4 below = (low < floor) | (high < floor);
+            std::uint64_t lanes[2];
+            std::memcpy(lanes, &below, sizeof lanes);
+            if ((lanes[0] | lanes[1]) != 0) break;
+        }
+        while (p <= last && key[p] >= passable) ++p;
+        return p;
     }
 
     // The line an entry belongs to. The chains end in marks that carry it;
@@ -364,11 +393,8 @@ private:
             // under the same bound: those whose kept summary shows no
             // entry cheaper than the best so far are passed over at once.
             if (count >= 1) {
-                const MatxInt* const list = &t(s.list, 0);
-                const MatxInt* const key = line_cost_ + s.summary;
                 const int last = t(s.bucket, count + 1);
-                const Cost passable = passable_from(cross, best, count);
-                while (p <= last && key[list[p]] >= passable) ++p;
+                p = first_unpassable(s, p, last, static_cast<MatxInt>(passable_from(cross, best, count)));
                 if (p > last) continue;
             }
             const int line = t(s.list, p++);
@@ -406,7 +432,7 @@ private:
             }
             if (done) break;
             // The whole line was costed: its kept floor becomes exact again.
-            if (line_cost_[s.summary + line] != NO_COST) keep(cross, s.summary + line, fewest);
+            if (line_cost_[s.summary + line] != NO_COST) keep(s, cross, line, fewest);
         }
         return pivot != 0;
     }

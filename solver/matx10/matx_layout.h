@@ -39,6 +39,7 @@ inline bool sizes_fit(const FactorStore& store, const LineTable& lines, int n) {
            lines.line_cost.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
            lines.line_state.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
            lines.count_change.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
+           lines.listed_cost.size() >= 2 * static_cast<std::size_t>(m) + 1 &&
            lines.step_work.size() >= 5 * static_cast<std::size_t>(m) &&
            store.matrix_space + m <= MAX_INT &&
            store.value.size() >= static_cast<std::size_t>(store.matrix_space) + 1 &&

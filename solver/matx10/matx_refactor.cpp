@@ -75,15 +75,15 @@ bool subtract_pivot_row(const FactorView& f, const Real* value, Real* row, int n
 }
 
 // The numeric factorisation on the stored pattern, row by row in pivot
-// order: each row's pattern is checked, the row is gathered by pivot step
-// into `row` (gather(k, r, begin, end, row) for the row r of step k, its
-// factor entries begin..end-1; false ends the factorisation), updated by
-// the U parts of the pivot rows its L entries name, and stored into
-// `out`; its U part is then divided by the pivot. In float `out` is the
-// store's own values (the refactorisation in place), in double the double
-// factors.
+// order: each row's pattern is checked and the row gathered by pivot step
+// into `row` as it is (gather.entry(k, g, step, column, row) for each of its
+// factor entries, then gather.rest(k, r, row) for the row r of step k,
+// false ending the factorisation), updated by the U parts of the pivot
+// rows its L entries name, and stored into `out`; its U part is then
+// divided by the pivot. In float `out` is the store's own values (the
+// refactorisation in place), in double the double factors.
 template <typename Real, typename Gather>
-bool refactor_rows(const FactorView& f, LineTable& lines, int n, int space, Real* out, Real* row, Gather gather) {
+bool refactor_rows(const FactorView& f, LineTable& lines, int n, int space, Real* out, Real* row, Gather& gather) {
     MatxInt* const pivot_at = &lines.at(COL_TAIL, 0);
     const MatxInt* const column_step = &lines.at(COL_BUCKET, 0);
     for (int k = 1; k <= n; ++k) {
@@ -100,9 +100,10 @@ bool refactor_rows(const FactorView& f, LineTable& lines, int n, int space, Real
             if ((step != column_step[c]) | (step <= previous)) return false;
             if (step == k) pivot = g;
             previous = step;
+            gather.entry(k, g, step, c, row);
         }
         if (pivot == 0) return false;
-        if (!gather(k, r, begin, end, row)) return false;
+        if (!gather.rest(k, r, row)) return false;
         for (int e = begin; e < pivot; ++e)
             if (!subtract_pivot_row<Real>(f, out, row, n, f.step[e])) return false;
         for (int g = begin; g < end; ++g) out[g] = row[f.step[g]];
@@ -115,25 +116,35 @@ bool refactor_rows(const FactorView& f, LineTable& lines, int n, int space, Real
 }
 
 // The gather from refilled values: `in` by factor entry.
-auto gather_refilled(const FactorView& f, const float* in) {
-    return [&f, in](int, int, int begin, int end, auto* row) {
-        for (int g = begin; g < end; ++g) row[f.step[g]] = in[g];
+struct GatherRefilled {
+    const float* in;
+    template <typename Real>
+    void entry(int, int g, int step, int, Real* row) const {
+        row[step] = in[g];
+    }
+    template <typename Real>
+    bool rest(int, int, Real*) const {
         return true;
-    };
-}
+    }
+};
 
 // The gather from the rows themselves, as matx_refill would have placed
 // them: the row's pattern cleared, then each entry of the row at its
 // column's step. `marks` (n+1 entries, zero on the first row) tells the
 // columns of the pattern of the row in hand; an entry in another column
 // sets `outside` and ends the factorisation.
-auto gather_from_rows(const FactorView& f, int n, const MatxInt* column_step, const MatxRows& a, MatxInt* marks,
-                      bool& outside) {
-    return [&f, n, column_step, &a, marks, &outside](int k, int r, int begin, int end, float* row) {
-        for (int g = begin; g < end; ++g) {
-            row[f.step[g]] = 0.0f;
-            marks[f.column[g]] = static_cast<MatxInt>(k);
-        }
+struct GatherFromRows {
+    const MatxRows& a;
+    int n;
+    const MatxInt* column_step;
+    MatxInt* marks;
+    bool outside = false;
+
+    void entry(int k, int, int step, int c, float* row) {
+        row[step] = 0.0f;
+        marks[c] = static_cast<MatxInt>(k);
+    }
+    bool rest(int k, int r, float* row) {
         const int first = a.row_start[static_cast<std::size_t>(r)];
         const int last = a.row_start[static_cast<std::size_t>(r) + 1];
         if (first < 1 || last < first || static_cast<std::size_t>(last) > a.column.size() ||
@@ -150,8 +161,8 @@ auto gather_from_rows(const FactorView& f, int n, const MatxInt* column_step, co
             row[column_step[c]] = a.value[static_cast<std::size_t>(e)];
         }
         return true;
-    };
-}
+    }
+};
 
 }  // namespace
 
@@ -173,8 +184,8 @@ void matx_refactor(FactorStore& store, LineTable& lines, int n, float& factor_st
     if (!factor_valid(lines, n)) return;
     const FactorView f(store, lines);
     float* const value = store.value.data();
-    if (!refactor_rows<float>(f, lines, n, store.matrix_space, value, lines.real_work.data(),
-                              gather_refilled(f, value))) {
+    GatherRefilled gather{value};
+    if (!refactor_rows<float>(f, lines, n, store.matrix_space, value, lines.real_work.data(), gather)) {
         lines.at(COL_TAIL, n + 1) = 1;
         return;
     }
@@ -193,11 +204,10 @@ bool matx_refactor_rows(FactorStore& store, LineTable& lines, int n, const MatxR
     const FactorView f(store, lines);
     MatxInt* const marks = lines.step_work.data();
     for (int c = 1; c <= n; ++c) marks[c] = 0;
-    bool outside = false;
-    const auto gather = gather_from_rows(f, n, &lines.at(COL_BUCKET, 0), a, marks, outside);
+    GatherFromRows gather{a, n, &lines.at(COL_BUCKET, 0), marks};
     if (!refactor_rows<float>(f, lines, n, store.matrix_space, store.value.data(), lines.real_work.data(), gather)) {
         lines.at(COL_TAIL, n + 1) = 1;
-        return !outside;
+        return !gather.outside;
     }
     factor_status = MATX_SUCCESS;
     return true;
@@ -212,8 +222,9 @@ void matx_refactor_wide(FactorStore& store, LineTable& lines, int n, float& fact
         store.wide_work.size() < 2 * (static_cast<std::size_t>(n) + 1))
         return;
     const FactorView f(store, lines);
+    GatherRefilled gather{store.value.data()};
     if (!refactor_rows<double>(f, lines, n, store.matrix_space, store.wide_value.data(), store.wide_work.data(),
-                               gather_refilled(f, store.value.data())))
+                               gather))
         return;
     store.wide_entries = entries;
     // The store's values hold the refilled matrix, not a float factor.

@@ -111,3 +111,20 @@ TEST(DirectRun, AnInpFileWritesTheLineplotFilesOfItsCardImages) {
 }
 
 }  // namespace
+
+// The valve records run in memory (their fields ten columns wide) as the
+// converted card images run: the fixtures of every control valve.
+TEST(DirectRun, ControlValvesRunAsTheirConvertedCardImages) {
+    for (const char* name : {"control_valves", "sustaining_valves"}) {
+        SCOPED_TRACE(name);
+        Scratch s;
+        s.write("net.inp", read_text(fs::path(HYDRAN_SOURCE_DIR) / "tests/inp/fixtures" / (std::string(name) + ".inp")));
+        std::string err;
+        ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+        ASSERT_EQ(s.hydran("net.dat converted.rpt", &err), 0) << err;
+        ASSERT_EQ(s.hydran("net.inp direct.rpt", &err), 0) << err;
+        const std::string report = read_text(s.dir / "direct.rpt");
+        EXPECT_NE(report.find(" THERE IS A "), std::string::npos) << report;
+        EXPECT_EQ(report, read_text(s.dir / "converted.rpt"));
+    }
+}

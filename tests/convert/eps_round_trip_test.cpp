@@ -137,21 +137,22 @@ TEST(RoundTripText, EpsOfTheExampleNetworksComesBackRecordForRecord) {
 }
 
 // Rules and setting controls come back as [RULES] and [CONTROLS] and are
-// imported again as the same rule records: the rule fixture record for
-// record; the setting controls' set with the same records (its PRV's line
-// moves among the pipe records).
+// imported again as the same rule records: the rule and clock time
+// fixtures record for record; the setting controls' set with the same
+// records (its PRV's line moves among the pipe records).
 TEST(RoundTripText, RulesAndSettingControlsComeBack) {
     const fs::path rules = fs::path(HYDRAN_SOURCE_DIR) / "tests" / "convert" / "rules";
-    for (const char* name : {"pump_rules", "setting_controls"}) {
+    for (const char* name : {"pump_rules", "setting_controls", "clock_controls"}) {
         SCOPED_TRACE(name);
+        const bool exact = std::string(name) != "setting_controls";
         Work w;
         std::string err;
         ASSERT_TRUE(w.convert("--eps '" + (rules / (std::string(name) + ".inp")).string() + "' first.dat", err)) << err;
         const std::string first = w.read("first.dat");
         // The LOW rule of priority 5, and the five setting controls.
-        const char* record = std::string(name) == "pump_rules" ? "    1    1    0     5.000    0\n" : "    1    1    0      .000    1\n";
+        const char* record = std::string(name) == "pump_rules" ? "    3    1    0     5.000    0\n" : "    1    1    0      .000    1\n";
         ASSERT_NE(first.find(record), std::string::npos) << first;
-        expect_round_trip(w, first, "--eps", std::string(name) == "pump_rules");
+        expect_round_trip(w, first, "--eps", exact);
         auto sorted = [](const std::string& text) {
             std::vector<std::string> l = lines_of(text);
             l.erase(l.begin() + 3);  // the title line naming the file converted
@@ -160,10 +161,12 @@ TEST(RoundTripText, RulesAndSettingControlsComeBack) {
         };
         EXPECT_EQ(sorted(first), sorted(w.read("again.dat")));
         const std::string back = w.read("back.inp");
-        EXPECT_NE(back.find(std::string(name) == "pump_rules" ? "[RULES]\nRULE 1\nIF SYSTEM CLOCKTIME >= 22\nOR SYSTEM CLOCKTIME < 6\n"
-                                                              : "[CONTROLS]\n LINK 7 0.64 IF NODE 1 ABOVE 20\n"),
-                  std::string::npos)
-            << back;
+        const std::string expected = std::string(name) == "pump_rules"
+                                         ? "[RULES]\nRULE 1\nIF SYSTEM CLOCKTIME >= 22\nOR SYSTEM CLOCKTIME < 6\n"
+                                     : std::string(name) == "clock_controls"
+                                         ? "[CONTROLS]\n LINK 3 CLOSED AT CLOCKTIME 7.5\n LINK 3 OPEN AT CLOCKTIME 21\n"
+                                         : "[CONTROLS]\n LINK 7 0.64 IF NODE 1 ABOVE 20\n";
+        EXPECT_NE(back.find(expected), std::string::npos) << back;
     }
 }
 

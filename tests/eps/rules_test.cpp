@@ -130,6 +130,10 @@ std::vector<StepCase> step_cases() {
          RULE_CLOSE},
         {"AtLeastHoldsOnlyTheToleranceBeyondTheValue", false, {rule({level(RULE_AT_LEAST, 100.9995f)}, {CLOSE})}, 0.2f,
          RULE_CLOSE},
+        // A control at a clock time ends the step at that time, 6:15 with
+        // the clock at 6:00 at the start: 0.25 h.
+        {"ControlAtAClockTimeEndsTheStepThere", false,
+         {rule({hours(RULE_CLOCK_TIME, RULE_EQUAL, 6.25f, 0, 6.0f)}, {CLOSE}, {}, 0, RULE_CONTROL)}, 0.25f, 0},
         // An action that changes nothing does not end the step.
         {"ActionThatChangesNothingKeepsTheStep", true, {rule({level(RULE_ABOVE, 103.5f)}, {CLOSE})}, 1.0f, 0},
     };

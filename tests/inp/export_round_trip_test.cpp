@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
 
 #include "network/input_checks.h"
@@ -134,3 +136,39 @@ INSTANTIATE_TEST_SUITE_P(Examples, RoundTrip,
                          [](const auto& info) { return std::string(info.param); });
 
 }  // namespace
+
+namespace {
+
+// The grade of every junction in the first junction table of a report.
+std::map<int, double> junction_grades(const std::string& report) {
+    std::map<int, double> grades;
+    std::size_t at = report.find("JUNCTION NUMBER     DEMAND    GRADE LINE");
+    if (at == std::string::npos) return grades;
+    std::istringstream in(report.substr(report.find('\n', at) + 1));
+    for (std::string line; std::getline(in, line) && line.find_first_not_of(' ') != std::string::npos;)
+        grades[std::stoi(line.substr(5, 5))] = std::stod(line.substr(28, 12));
+    return grades;
+}
+
+}  // namespace
+
+// The valve records go out as INP valves, each in series with its line's
+// pipe, and come back as valve records: the network read back solves to
+// the same grades at every junction of the example.
+TEST(RoundTrip, ValveRecordsGoOutAsValvesAndComeBack) {
+    Scratch s;
+    fs::copy_file(fs::path(HYDRAN_SOURCE_DIR) / "examples" / "valves.dat", s.dir / "a.dat");
+    std::string err;
+    ASSERT_EQ(s.convert("a.dat b.inp", &err), 0) << err;
+    const std::string inp = read_text(s.dir / "b.inp");
+    for (const char* valve : {"\tFCV\t", "\tPBV\t", "\tGPV\t"}) EXPECT_NE(inp.find(valve), std::string::npos) << inp;
+    ASSERT_EQ(s.convert("b.inp c.dat", &err), 0) << err << inp;
+    ASSERT_EQ(s.hydran("a.dat a.rpt", &err), 0) << err;
+    ASSERT_EQ(s.hydran("c.dat c.rpt", &err), 0) << err;
+    const auto a = junction_grades(read_text(s.dir / "a.rpt")), c = junction_grades(read_text(s.dir / "c.rpt"));
+    ASSERT_EQ(a.size(), 5u);
+    for (const auto& [number, grade] : a) {
+        ASSERT_TRUE(c.count(number)) << number;
+        EXPECT_NEAR(c.at(number), grade, 0.05) << "junction " << number;
+    }
+}

@@ -68,3 +68,26 @@ TEST(Emitters, PassTheirFlowAtTheJunctionsPressure) {
 }
 
 }  // namespace
+
+namespace {
+
+// The peer reads emitters at junctions only: one at a tank or a reservoir
+// changes nothing in its solution (epanet-js: 57.5937 L/s in P1 with or
+// without them), so the import leaves them out with a note, without
+// --approximate, and solves what the peer solves.
+TEST(Emitters, AtATankOrReservoirAreLeftOutAsThePeerLeavesThem) {
+    Scratch s;
+    s.write("net.inp",
+            "[JUNCTIONS]\n J 10 5\n[RESERVOIRS]\n R 60\n[TANKS]\n T 30 5 0 10 10 0\n"
+            "[PIPES]\n P1 R J 500 200 100\n P2 J T 500 200 100\n[EMITTERS]\n T 5\n R 3\n[OPTIONS]\n Units LPS\n[END]\n");
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat", &err), 0) << err;
+    EXPECT_NE(err.find("emitter at tank T left out"), std::string::npos) << err;
+    EXPECT_NE(err.find("emitter at reservoir R left out"), std::string::npos) << err;
+    ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
+    const std::string rpt = read_text(s.dir / "net.rpt");
+    const int p1 = map_numbers(s.dir / "net.map.csv")["P1"];
+    EXPECT_NEAR(field(report_row(rpt, "FLOWRATE  HEAD LOSS", p1), 3) / 86.4, 57.5937, 0.05) << rpt;
+}
+
+}  // namespace

@@ -190,4 +190,29 @@ TEST(PressureDrivenDemands, FollowTheDemandOfEachHour) {
     EXPECT_EQ(rpt.find("JUNCTION NUMBER     DEMAND    GRADE LINE", at + 1), std::string::npos);
 }
 
+// A junction below the minimum pressure at hour 0 (J3, nothing delivered)
+// rises into the law at hour 1, when the reservoir's head pattern lifts it
+// by 15 ft: the peer (epanet-js) then delivers 12.19 GPM there at a grade
+// of 314.227 ft.
+TEST(PressureDrivenDemands, RiseFromBelowTheMinimumIntoTheLaw) {
+    Scratch s;
+    std::string inp = US_NETWORK;
+    inp = std::regex_replace(inp, std::regex(" R 300\n"), " R 300 rise\n");
+    inp = std::regex_replace(inp, std::regex("\\[OPTIONS\\]"), "[PATTERNS]\n rise 1 1.05\n[TIMES]\n Duration 1\n[OPTIONS]");
+    s.write("net.inp", inp);
+    std::string err;
+    ASSERT_EQ(s.convert("net.inp net.dat --eps", &err), 0) << err;
+    ASSERT_EQ(s.hydran("net.dat net.rpt"), 0);
+    const std::string rpt = read_text(s.dir / "net.rpt");
+    const int j3 = map_numbers(s.dir / "net.map.csv")["J3"];
+    const size_t hour0 = rpt.find("JUNCTION NUMBER     DEMAND    GRADE LINE");
+    ASSERT_NE(hour0, std::string::npos) << rpt;
+    EXPECT_NEAR(field(report_row(rpt.substr(hour0), "GRADE LINE", j3), 1), 0.0, 0.01);
+    const size_t hour1 = rpt.find("JUNCTION NUMBER     DEMAND    GRADE LINE", hour0 + 1);
+    ASSERT_NE(hour1, std::string::npos) << rpt;
+    const std::string row = report_row(rpt.substr(hour1), "GRADE LINE", j3);
+    EXPECT_NEAR(field(row, 1), 12.19, 0.05) << row;
+    EXPECT_NEAR(field(row, 2), 314.227, 0.01) << row;
+}
+
 }  // namespace

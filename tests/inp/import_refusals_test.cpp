@@ -84,6 +84,8 @@ std::vector<FixtureCase> fixture_cases() {
          "--eps", "FILLTIME of node T has no HYDRAN equivalent", true},
         {"SettingOfAPlainPipe", eps_with_tank("[CONTROLS]\n LINK P2 50 IF NODE T ABOVE 15\n"), "--eps",
          "id P2: a setting of link P2 has no HYDRAN equivalent; left out", true},
+        {"ClockTimeControlAtOneHour", fixture(" C 80 5\n", "", "[CONTROLS]\n LINK P2 CLOSED AT CLOCKTIME 7 AM\n"), "",
+         "a control at a clock time acts in an EPS only; left out at one hour", true},
         {"RuleWithoutThen", eps_with_tank("[RULES]\nRULE R1\nIF TANK T LEVEL ABOVE 10\n"), "--eps",
          "[RULES] line 16 id R1: the rule has no THEN clause", false},
         {"RuleElseBeforeThen",

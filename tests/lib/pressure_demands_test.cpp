@@ -62,6 +62,12 @@ TEST(PressureDrivenDemands, AreDeliveredInRunsAndSteadySolutions) {
     EXPECT_EQ(net.solve_steady().junction_demand[std::size_t(j2)], 0.0);
     net.set_junction_demand("J2", 20 * CMD_PER_LPS);
     EXPECT_NEAR(net.solve_steady().junction_demand[std::size_t(j2)] / CMD_PER_LPS, 5.8134, 0.02);
+    // J2 5 m lower has 5 m more pressure: the peer delivers 6.4130 L/s.
+    net.set_junction_elevation("J2", 65);
+    const hydran::SteadySolution& lower = net.solve_steady();
+    EXPECT_NEAR(lower.junction_demand[std::size_t(j2)] / CMD_PER_LPS, 6.4130, 0.02);
+    EXPECT_NEAR(lower.junction_head[std::size_t(j2)], 72.5704, 0.02);
+    EXPECT_NEAR(net.run().junction_demand.at(0, std::size_t(j2)) / CMD_PER_LPS, 6.4130, 0.02);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ double level_at(const Results& r, int k, double hours) {
 
 TEST(Rules, LibraryRunsRulesAndSettingControlsAsThePeer) {
     const std::vector<PeerLevels> cases = {
-        {"pump_rules.inp", "T1", {112.000, 125.140, 125.308, 109.606, 106.373, 121.989, 125.415, 109.713, 106.480}},
+        {"pump_rules.inp", "T1", {112.000, 125.140, 125.308, 109.606, 109.388, 121.973, 125.395, 109.693, 109.496}},
         {"setting_controls.inp", "T1", {112.000, 116.826, 111.041, 118.129, 115.030, 114.960, 110.726, 119.172, 115.003}},
         {"setting_controls.inp", "T2", {115.000, 114.809, 114.856, 114.736, 114.775, 117.649, 117.157, 117.352, 118.199}},
         {"valve_rules.inp", "T2", {115.000, 121.059, 116.997, 114.160, 120.538, 121.899, 117.020, 114.183, 120.560}},

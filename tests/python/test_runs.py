@@ -126,6 +126,20 @@ def test_a_closed_pipe_carries_nothing_and_shows_closed(example):
     assert abs(after.link["flow"]["12"].iloc[0] - before.link["flow"]["12"].iloc[0]) > 1
 
 
+def test_an_fcv_holds_its_setting_until_the_grades_cannot_drive_it(example):
+    net = hydran.read(example("valves.dat"))
+    assert abs(net.pipes["2"].valve_setting - 900.0) < 1e-3
+    held = net.run()
+    assert held.link["status"]["2"].iloc[0] == "FCV active"
+    assert abs(held.link["flow"]["2"].iloc[0] - 900.0) < 0.01
+    net.pipes["2"].valve_setting = 5000.0
+    wide = net.run()
+    assert wide.link["status"]["2"].iloc[0] == "FCV open"
+    assert 900.0 < wide.link["flow"]["2"].iloc[0] < 5000.0
+    with pytest.raises(hydran.Error):
+        net.pipes["1"].valve_setting
+
+
 def test_a_larger_demand_lowers_the_pressures(example):
     net = hydran.read(example("town.dat"))
     before = net.run().node["pressure"].iloc[0]

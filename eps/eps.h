@@ -36,5 +36,7 @@ bool report_tanks_and_step(Model& m, FileUnits& io);
 // The layout of a tank's line in that report: a FULL or EMPTY mark, a
 // record of its own, overprints the line written before it.
 extern const char* const TANK_LINE_LAYOUT;
+// True when tank k is given by its volume curve, not a cylinder.
+bool has_volume_curve(const Model& m, int k);
 
 }  // namespace hydran

@@ -53,8 +53,6 @@ void publish_clock(Model& m, const StepClock& c);
 float tank_net_inflow(const Model& m, int k, int p);
 // Level change of tank k over `hours` with net inflow q (user flow units).
 float tank_level_change(const Model& m, int k, float q, float hours);
-// True when tank k is given by its volume curve, not a cylinder.
-bool has_volume_curve(const Model& m, int k);
 // The hours until tank k, at net inflow q, brings its level to `target`
 // (as the level change over `hours` runs on, for a cylinder; by the volume
 // between the two levels, for a tank given by its volume curve).

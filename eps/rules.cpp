@@ -11,6 +11,7 @@
 #include "eps/eps.h"
 #include "eps/eps_internal.h"
 #include "network/input.h"
+#include "network/valve_laws.h"
 
 namespace hydran {
 
@@ -77,18 +78,11 @@ int prv_of_line(const Model& m, int number) {
 
 bool closed_by_control(const Model& m, int p) { return m.PipeTable.type_code[p] == 2; }
 
-// The valve record of line p that takes a setting (an FCV, PSV or PBV), 0
-// for none.
-int set_valve_of(const Model& m, int p) {
-    const int k = p < m.PipeTable.valve_index.capacity() + 1 && p > 0 ? m.PipeTable.valve_index[p] : 0;
-    return k != 0 && m.ValveTable.kind[k] != VALVE_GPV ? k : 0;
-}
-
 // A pump's speed, a PRV's or PSV's grade, an FCV's flow (flow units), a
 // PBV's head.
 float setting_of(const Model& m, int p) {
     if (const int k = prv_of_line(m, m.PipeTable.number[p]); k != 0) return m.PrvTable.grade[k];
-    if (const int k = set_valve_of(m, p); k != 0)
+    if (const int k = setting_valve_of(m, p); k != 0)
         return m.ValveTable.kind[k] == VALVE_FCV ? m.ValveTable.setting[k] * m.flow_factor : m.ValveTable.setting[k];
     if (closed_by_control(m, p)) return 0.0f;
     const RulePumpState* s = pump_state(m, p);
@@ -174,7 +168,7 @@ bool condition_holds(const Model& m, const RuleCondition& c, const Moment& at, b
     }
     case RULE_PIPE_SETTING: {
         const int p = pipe_index_of(m, c.number);
-        const int valve = set_valve_of(m, p);
+        const int valve = setting_valve_of(m, p);
         const bool flow = valve != 0 && m.ValveTable.kind[valve] == VALVE_FCV;
         return compares(setting_of(m, p), c.relation, c.value, flow ? flow_tolerance(m) : SAME_SETTING);
     }
@@ -262,7 +256,7 @@ void take_action(Model& m, FileUnits& io, const PendingAction& a) {
     const int number = m.PipeTable.number[p];
     const float time = m.eps_time;
     const int prv = prv_of_line(m, number);
-    const int valve = set_valve_of(m, p);
+    const int valve = setting_valve_of(m, p);
     if (a.code == RULE_CLOSE || (a.code == RULE_SETTING && prv == 0 && valve == 0 && a.value == 0.0f)) {
         close_line(m, p);
         io.write(UNIT_REPORT, RULE_CLOSES, {Out::chars(who, 7), a.rule, number, time});

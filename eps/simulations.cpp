@@ -115,8 +115,7 @@ private:
     SavedDemands saved_;
 };
 
-// One solution and its report. Returns true when a pressure switch acted
-// and the same time is to be solved again.
+// One solution: its console line and results time, then the trials.
 void solve_once(Model& m, FileUnits& io, SolverWork& w, const StepClock& c) {
     if (m.lineplot && m.eps_flag > 0) write_results_time(m, io);
     write_progress_line(m, io);
@@ -125,6 +124,8 @@ void solve_once(Model& m, FileUnits& io, SolverWork& w, const StepClock& c) {
     run_trials(m, io, w);
 }
 
+// One solution and its report. Returns true when a pressure switch acted
+// and the same time is to be solved again.
 bool solve_and_report(Model& m, FileUnits& io, SolverWork& w, const StepClock& c, bool first_at_time) {
     solve_once(m, io, w, c);
     report_pipe_results(m, io);

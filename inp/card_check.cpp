@@ -9,6 +9,7 @@
 #include "network/input.h"
 #include "network/input_checks.h"
 #include "network/model.h"
+#include "network/valve_laws.h"
 #include "records/record.h"
 #include "session/card_run.h"
 
@@ -81,9 +82,7 @@ void compare_pipes(const Model& m, const CardSet& s, Comparison& c) {
         if (!prv) c.check_number(name, "first node", node_number(m, m.PipeTable.node1[i]), p.node1);
         // ... and a PSV line's second node (its fixed grade end; the valve
         // record's check reads its grade).
-        const int valve = i <= m.PipeTable.valve_index.capacity() ? m.PipeTable.valve_index[i] : 0;
-        const bool psv = valve != 0 && m.ValveTable.kind[valve] == VALVE_PSV;
-        if (!psv) c.check_number(name, "second node", node_number(m, m.PipeTable.node2[i]), p.node2);
+        if (!is_valve_kind(m, i, VALVE_PSV)) c.check_number(name, "second node", node_number(m, m.PipeTable.node2[i]), p.node2);
         if (!prv && (p.node1 == 0 || p.node2 == 0)) c.check(name, "fixed grade", m.PipeTable.fixed_grade[i], p.fixed_grade);
         int pump = m.PipeTable.pump_index[i];
         if (p.pump_field > 0) c.check(name, "pump power", pump ? m.PumpTable.power[pump] : 0.0f, p.pump_field);

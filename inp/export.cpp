@@ -149,6 +149,7 @@ private:
     void write_controls();
     void write_rules();
     std::string tank_id(int k, double& bottom) const;
+    double tank_bottom(int i, int k) const;
     std::string rule_condition(const RuleCondition& c) const;
     std::string rule_action(const RuleAction& a) const;
     std::string setting_text(int i, float value) const;
@@ -297,10 +298,8 @@ void Exporter::write_nodes() {
         const bool at_junction = tank_pipes_left_out_.count(i) > 0;
         const std::string id = node_id(i, at_junction ? 3 - fixed_end : fixed_end);
         const int j = fixed_end == 1 ? m_.PipeTable.node2[i] : m_.PipeTable.node1[i];
-        double bottom = at_junction ? m_.JunctionTable.elevation[j] : m_.TankTable.min_elevation[k];
-        // A volume curve starts at the tank's bottom, at or below its lowest level.
-        const bool curve = k <= m_.TankTable.curve_points.capacity() && m_.TankTable.curve_points[k] >= 2;
-        if (curve) bottom = std::min(bottom, double(m_.TankCurve.grade[m_.TankTable.curve_first[k]]));
+        const double bottom = tank_bottom(i, k);
+        const bool curve = has_volume_curve(m_, k);
         const bool min_above_bottom = at_junction || bottom != double(m_.TankTable.min_elevation[k]);
         tanks_ << ' ' << id << '\t' << num(bottom) << '\t' << level_text(bottom, m_.PipeTable.fixed_grade[i]) << '\t'
                << (min_above_bottom ? level_text(bottom, m_.TankTable.min_elevation[k]) : "0") << '\t'
@@ -510,9 +509,20 @@ std::string Exporter::tank_id(int k, double& bottom) const {
     if (i > m_.pipe_count) return std::to_string(m_.TankTable.pipe[k]);
     const int fixed_end = m_.PipeTable.node1[i] == 0 ? 1 : 2;
     const bool at_junction = tank_pipes_left_out_.count(i) > 0;
-    const int j = fixed_end == 1 ? m_.PipeTable.node2[i] : m_.PipeTable.node1[i];
-    bottom = at_junction ? m_.JunctionTable.elevation[j] : m_.TankTable.min_elevation[k];
+    bottom = tank_bottom(i, k);
     return node_id(i, at_junction ? 3 - fixed_end : fixed_end);
+}
+
+// The elevation the INP tank of tank k (on line i) stands at, which its
+// levels, its volume curve's depths and the controls on its level count
+// from: a tank at its junction keeps the junction's elevation, another
+// stands at its lowest level; a volume curve starts at the tank's bottom,
+// at or below that.
+double Exporter::tank_bottom(int i, int k) const {
+    const int j = m_.PipeTable.node1[i] == 0 ? m_.PipeTable.node2[i] : m_.PipeTable.node1[i];
+    double bottom = tank_pipes_left_out_.count(i) > 0 ? m_.JunctionTable.elevation[j] : m_.TankTable.min_elevation[k];
+    if (has_volume_curve(m_, k)) bottom = std::min(bottom, double(m_.TankCurve.grade[m_.TankTable.curve_first[k]]));
+    return bottom;
 }
 
 // The elevation a PRV line's setting is counted from, as its valve is written.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "inp/import_rules.h"
+#include "inp/import_valves.h"
 #include "network/rule_table.h"
 
 namespace hydran::inp {
@@ -79,17 +80,27 @@ struct RuleBuilder {
         return elevation + head_of_pressure(net_, setting);
     }
 
-    // A valve's setting in the terms of its valve record: an FCV's flow, a
-    // PBV's head, a PSV's grade at its upstream node; false for a line
-    // without such a valve.
-    bool valve_setting_of(int pipe, const Link& l, double setting, double& value) const {
+    // A link's setting in the terms of the rule records: a pump's speed to
+    // its data, a PRV's grade, a valve's as its valve record holds it (an
+    // FCV's flow, a PBV's head, a PSV's grade at its upstream node); false
+    // for a link that takes no setting there.
+    bool setting_of(int pipe, const Link& l, double setting, double& value) const {
         const Pipe& p = draft_.pipes[size_t(pipe)];
-        switch (p.valve.kind) {
-        case CARD_VALVE_FCV: value = setting * net_.options.flow_scale; return true;
-        case CARD_VALVE_PBV: value = head_of_pressure(net_, setting); return true;
-        case CARD_VALVE_PSV: value = net_.nodes[size_t(l.from_node)].elevation + head_of_pressure(net_, setting); return true;
-        default: return false;
-        }
+        const int kind = p.valve.kind;
+        if (l.kind == LinkKind::Pump) value = setting / pump_data_speed(pipe);
+        else if (p.prv) value = prv_grade_of(pipe, setting);
+        else if (kind == CARD_VALVE_FCV || kind == CARD_VALVE_PBV || kind == CARD_VALVE_PSV)
+            value = valve_record_setting(net_, l, kind, setting);
+        else return false;
+        return true;
+    }
+
+    // A clause that cannot be built: refused for a fault, else left out
+    // (`left_out` says what) as an approximation.
+    void log_problem(const char* section, int line, const std::string& id, const RuleProblem& problem,
+                     const char* left_out) {
+        if (problem.fault) log_.refuse(section, line, id, problem.why);
+        else log_.approximate(section, line, id, problem.why + left_out);
     }
 
     bool node_condition(const std::vector<std::string>& w, CardCondition& c, RuleProblem& problem) {
@@ -116,21 +127,29 @@ struct RuleBuilder {
         }
         if (n.kind != NodeKind::Junction)
             return problem = {false, "a condition on reservoir " + n.id + " has no HYDRAN equivalent"}, false;
-        const int j = draft_.junction_of_node.empty() ? -1 : draft_.junction_of_node[size_t(it->second)];
-        if (j < 0 || draft_.junctions[size_t(j)].dropped)
+        const int j = draft_.junction_of_node[size_t(it->second)];
+        if (!junction_kept(draft_, j))
             return problem = {false, "junction " + n.id + " was left out of the network"}, false;
         c.subject = RULE_JUNCTION_GRADE;
         c.number = draft_.junctions[size_t(j)].number;
         return true;
     }
 
+    // The INP link of that id and the pipe that carries its data; false,
+    // with the reason, for a link not in the network or left out of it.
+    bool kept_link(const std::string& id, int& link, int& pipe, RuleProblem& problem) const {
+        const auto it = net_.link_index.find(id);
+        if (it == net_.link_index.end()) return problem = {true, "link " + id + " is not in the network"}, false;
+        pipe = draft_.pipe_of_link[size_t(it->second)];
+        if (!pipe_kept(draft_, pipe)) return problem = {false, "link " + id + " was left out of the network"}, false;
+        link = it->second;
+        return true;
+    }
+
     bool link_condition(const std::vector<std::string>& w, CardCondition& c, RuleProblem& problem) {
-        const auto it = net_.link_index.find(w[1]);
-        const int pipe = it == net_.link_index.end() ? -1 : pipe_of_link(draft_, net_, w[1]);
-        if (it == net_.link_index.end()) return problem = {true, "link " + w[1] + " is not in the network"}, false;
-        if (pipe < 0 || draft_.pipes[size_t(pipe)].dropped)
-            return problem = {false, "link " + w[1] + " was left out of the network"}, false;
-        const Link& l = net_.links[size_t(it->second)];
+        int link = 0, pipe = 0;
+        if (!kept_link(w[1], link, pipe, problem)) return false;
+        const Link& l = net_.links[size_t(link)];
         const Pipe& p = draft_.pipes[size_t(pipe)];
         const std::string attribute = upper(w[2]);
         c.number = p.number;
@@ -157,11 +176,8 @@ struct RuleBuilder {
         }
         if (attribute != "SETTING") return problem = {true, "'" + w[2] + "' is no attribute of link " + l.id}, false;
         c.subject = RULE_PIPE_SETTING;
-        double valve = 0;
-        if (l.kind == LinkKind::Pump) c.value = v / pump_data_speed(pipe);
-        else if (p.prv) c.value = prv_grade_of(pipe, v);
-        else if (valve_setting_of(pipe, l, v, valve)) c.value = valve;
-        else return problem = {false, "a condition on the setting of link " + l.id + " has no HYDRAN equivalent"}, false;
+        if (!setting_of(pipe, l, v, c.value))
+            return problem = {false, "a condition on the setting of link " + l.id + " has no HYDRAN equivalent"}, false;
         return true;
     }
 
@@ -189,11 +205,9 @@ struct RuleBuilder {
 
     bool link_action(const std::string& id, const std::string& attribute, const std::string& value,
                                CardAction& a, RuleProblem& problem) {
-        const auto it = net_.link_index.find(id);
-        if (it == net_.link_index.end()) return problem = {true, "link " + id + " is not in the network"}, false;
-        const int pipe = pipe_of_link(draft_, net_, id);
-        if (pipe < 0 || draft_.pipes[size_t(pipe)].dropped) return problem = {false, "link " + id + " was left out of the network"}, false;
-        const Link& l = net_.links[size_t(it->second)];
+        int link = 0, pipe = 0;
+        if (!kept_link(id, link, pipe, problem)) return false;
+        const Link& l = net_.links[size_t(link)];
         const Pipe& p = draft_.pipes[size_t(pipe)];
         a.pipe = p.number;
         const std::string word = upper(value);
@@ -214,11 +228,8 @@ struct RuleBuilder {
         if (attribute != "SETTING" || !parse_number(value, v) || !std::isfinite(v) || v < 0)
             return problem = {true, "an action sets STATUS IS OPEN or CLOSED, or SETTING IS a number not below 0"}, false;
         a.code = RULE_SETTING;
-        double valve = 0;
-        if (l.kind == LinkKind::Pump) a.value = v / pump_data_speed(pipe);
-        else if (p.prv) a.value = prv_grade_of(pipe, v);
-        else if (valve_setting_of(pipe, l, v, valve)) a.value = valve;
-        else return problem = {false, "a setting of link " + l.id + " has no HYDRAN equivalent"}, false;
+        if (!setting_of(pipe, l, v, a.value))
+            return problem = {false, "a setting of link " + l.id + " has no HYDRAN equivalent"}, false;
         return true;
     }
 
@@ -247,10 +258,8 @@ struct RuleBuilder {
                 if (built && !rule_action(c, a, problem)) built = false, line = c.line;
                 to->push_back(a);
             }
-        if (built) return true;
-        if (problem.fault) log_.refuse("RULES", line, rule.id, problem.why);
-        else log_.approximate("RULES", line, rule.id, problem.why + "; the rule is left out");
-        return false;
+        if (!built) log_problem("RULES", line, rule.id, problem, "; the rule is left out");
+        return built;
     }
 
     // A control that sets a speed or a valve setting: on a tank's level or a
@@ -267,17 +276,15 @@ struct RuleBuilder {
             c.relation = RULE_EQUAL;
             c.value = ctl.time;
         } else if (built) {
-            const std::vector<std::string> w = {"NODE", ctl.node, "PRESSURE", ctl.above ? ">=" : "<=", fmt(ctl.level)};
             const Node& n = net_.nodes[size_t(net_.node_index.at(ctl.node))];
-            std::vector<std::string> words = w;
-            if (n.kind == NodeKind::Tank) words[2] = "LEVEL";
+            const std::vector<std::string> words = {"NODE", ctl.node, n.kind == NodeKind::Tank ? "LEVEL" : "PRESSURE",
+                                                    ctl.above ? ">=" : "<=", fmt(ctl.level)};
             built = node_condition(words, c, problem);
             // The level exactly as given, not through its text.
             if (built) c.value = n.kind == NodeKind::Tank ? n.elevation + ctl.level : n.elevation + head_of_pressure(net_, ctl.level);
         }
         if (!built) {
-            if (problem.fault) log_.refuse("CONTROLS", ctl.line, ctl.link, problem.why);
-            else log_.approximate("CONTROLS", ctl.line, ctl.link, problem.why + "; left out");
+            log_problem("CONTROLS", ctl.line, ctl.link, problem, "; left out");
             return false;
         }
         out.conditions.push_back(c);
@@ -293,8 +300,7 @@ struct RuleBuilder {
         const std::string action = upper(ctl.action);
         const bool status = action == "OPEN" || action == "CLOSED";
         if (!link_action(ctl.link, status ? "STATUS" : "SETTING", ctl.action, a, problem)) {
-            if (problem.fault) log_.refuse("CONTROLS", ctl.line, ctl.link, problem.why);
-            else log_.approximate("CONTROLS", ctl.line, ctl.link, problem.why + "; left out");
+            log_problem("CONTROLS", ctl.line, ctl.link, problem, "; left out");
             return false;
         }
         out.conditions.push_back({0, RULE_CLOCK_TIME, 0, RULE_EQUAL, ctl.time, net_.options.start_clock});

@@ -26,9 +26,10 @@ std::string lower_words(const InpRow& row, size_t count) {
     return s;
 }
 
-// The times that index the patterns and the periods: each must be a time,
-// not negative, and (for the steps) above zero, so that no table is read
-// outside its ends and no count of steps runs away.
+// The times that index the patterns, the periods and the rule moments:
+// each must be a time, not negative, and (for the steps) above zero, so
+// that no table is read outside its ends and no count of steps runs away.
+// The clock at the start is an hour of the day.
 void read_times(const InpFile& inp, InpNetwork& net, ImportLog& log) {
     for (const InpRow& row : inp.rows("TIMES")) {
         std::string key = upper(row.words[0]) + (row.words.size() > 1 ? " " + upper(row.words[1]) : "");
@@ -39,6 +40,8 @@ void read_times(const InpFile& inp, InpNetwork& net, ImportLog& log) {
         else if (key == "HYDRAULIC TIMESTEP") target = &net.options.hydraulic_step, step = true;
         else if (key == "PATTERN TIMESTEP") target = &net.options.pattern_step, step = true;
         else if (key == "PATTERN START") target = &net.options.pattern_start;
+        else if (key == "RULE TIMESTEP") target = &net.options.rule_step, step = true;
+        else if (key == "START CLOCKTIME") target = &net.options.start_clock;
         if (!target) continue;
         double h = 0;
         std::string what = at == 1 ? "duration" : lower_words(row, at);
@@ -50,7 +53,7 @@ void read_times(const InpFile& inp, InpNetwork& net, ImportLog& log) {
         else if (h > MAX_HOURS)
             log.refuse("TIMES", row.line, "", what + " " + text + " is beyond " + fmt(MAX_HOURS) + " hours");
         else
-            *target = h;
+            *target = target == &net.options.start_clock ? std::fmod(h, 24.0) : h;
     }
 }
 

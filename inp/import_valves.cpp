@@ -33,6 +33,12 @@ void build_gpv(const InpNetwork& net, const Link& l, Pipe& p, ImportLog& log) {
 
 }  // namespace
 
+double valve_record_setting(const InpNetwork& net, const Link& l, int kind, double setting) {
+    if (kind == CARD_VALVE_FCV) return setting * net.options.flow_scale;
+    if (kind == CARD_VALVE_PSV) return net.nodes[size_t(l.from_node)].elevation + head_of_pressure(net, setting);
+    return head_of_pressure(net, setting);
+}
+
 void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, const Node& downstream, Pipe& p,
                  ImportLog& log) {
     // The shortest length a pipe record holds: the peer's valve loses its
@@ -66,13 +72,13 @@ void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, c
         // its own minor loss.
         p.card.minor_k = l.setting;
     } else if (l.valve_type == "FCV") {
-        p.valve = {0, CARD_VALVE_FCV, l.setting * net.options.flow_scale, {}};
+        p.valve = {0, CARD_VALVE_FCV, valve_record_setting(net, l, CARD_VALVE_FCV, l.setting), {}};
     } else if (l.valve_type == "PBV") {
         // A PBV set at 0 is an open valve to the peer.
-        if (l.setting != 0) p.valve = {0, CARD_VALVE_PBV, head_of_pressure(net, l.setting), {}};
+        if (l.setting != 0) p.valve = {0, CARD_VALVE_PBV, valve_record_setting(net, l, CARD_VALVE_PBV, l.setting), {}};
     } else if (l.valve_type == "PSV" && p.end1 >= 0 && p.end2 >= 0) {
         // The mirror of the PRV: a fixed grade at its upstream side.
-        const double grade = net.nodes[size_t(l.from_node)].elevation + head_of_pressure(net, l.setting);
+        const double grade = valve_record_setting(net, l, CARD_VALVE_PSV, l.setting);
         p.valve = {0, CARD_VALVE_PSV, grade, {}};
         p.card.type_code = 1;
         log.note("PSV " + l.id + " holds a grade of " + fmt(grade) +

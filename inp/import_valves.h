@@ -15,6 +15,11 @@ namespace hydran::inp {
 void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, const Node& downstream, Pipe& p,
                  ImportLog& log);
 
+// The setting `setting` (the INP's own units) of valve link `l` in the
+// terms of a valve record of `kind`: an FCV's flow in the card set's flow
+// unit, a PBV's head, a PSV's grade at its upstream node.
+double valve_record_setting(const InpNetwork& net, const Link& l, int kind, double setting);
+
 // A PSV's line is no source: it passes the water that comes to its first
 // end from elsewhere, and gives no grade to the part it feeds. Where
 // nothing else feeds either side (a reservoir or tank, a PRV), the valve

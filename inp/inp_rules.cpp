@@ -1,7 +1,8 @@
 // [RULES] into the network's rules: each RULE with its IF, AND and OR
 // conditions, its THEN and ELSE actions and its PRIORITY, as written; the
-// rule step and the starting clock time from [TIMES]. What the clauses
-// name is looked at when the rules are built (import_rules.cpp).
+// rule step and the starting clock time are read with the other times of
+// [TIMES]. What the clauses name is looked at when the rules are built
+// (import_rules.cpp).
 #include "inp/inp_rules.h"
 
 #include <cmath>
@@ -105,26 +106,9 @@ struct RuleReader {
     }
 };
 
-void read_rule_times(const InpFile& inp, InpNetwork& net, ImportLog& log) {
-    for (const InpRow& row : inp.rows("TIMES")) {
-        if (row.words.size() < 3) continue;
-        const std::string key = upper(row.words[0]) + " " + upper(row.words[1]);
-        double* target = key == "RULE TIMESTEP" ? &net.options.rule_step
-                       : key == "START CLOCKTIME" ? &net.options.start_clock : nullptr;
-        if (target == nullptr) continue;
-        double h = 0;
-        if (!parse_hours(row.words, 2, h) || !(h >= 0) || h > 1.0e6 || (target == &net.options.rule_step && h <= 0))
-            log.refuse("TIMES", row.line, "", upper(row.words[0]) + " " + upper(row.words[1]) + " '" + row.words[2] +
-                                                  "' is not a time it can take");
-        else
-            *target = target == &net.options.start_clock ? std::fmod(h, 24.0) : h;
-    }
-}
-
 }  // namespace
 
 void read_rules(const InpFile& inp, InpNetwork& net, ImportLog& log) {
-    read_rule_times(inp, net, log);
     RuleReader reader{net, log};
     for (const InpRow& r : inp.rows("RULES"))
         if (!r.words.empty()) reader.row(r);

@@ -1,4 +1,4 @@
-// The reader of [RULES] (and of the rule times of [TIMES]).
+// The reader of [RULES].
 #pragma once
 
 #include "inp/import_log.h"

@@ -114,7 +114,7 @@ struct Network::State {
     std::shared_ptr<const Model> parsed;
     // The card images after the data set's input records (the change sets
     // of its simulations, read as the analysis reaches them), and how many
-    // records came before them: found with `parsed`.
+    // records came before them: found by the first reading of the cards.
     std::size_t later_records_at = 0;
     long input_records = 0;
     // The data set as read after its topology, found once: the loops and
@@ -161,13 +161,21 @@ struct Network::State {
     }
 
     // The data set read, changed and its topology found.
-    std::unique_ptr<Model> prepared_model() const {
+    std::unique_ptr<Model> prepared_model() {
         CardRunOptions options = card_run_options();
         options.prepare_only = true;
         options.after_input = [this](Model& m) { replay_changes(m); };
         CardRunEnd end = run_card_images(cards, name, options);
         if (!end.good()) throw Error(end.failure_text());
+        note_input_records(end.input_records);
         return std::move(end.model);
+    }
+
+    // The cards' input records counted by a run that read them: the later
+    // records follow.
+    void note_input_records(long records) {
+        later_records_at = start_of_record(cards, records);
+        input_records = records;
     }
 
     // The data set as read, read on the first call; null when the cards
@@ -179,8 +187,7 @@ struct Network::State {
             options.input_only = true;
             CardRunEnd end = run_card_images(cards, name, options);
             if (!end.good() || !end.model) return nullptr;
-            later_records_at = start_of_record(cards, end.input_records);
-            input_records = end.input_records;
+            note_input_records(end.input_records);
             parsed = std::move(end.model);
         }
         return parsed.get();
@@ -188,15 +195,25 @@ struct Network::State {
 
     std::string_view later_records() const { return std::string_view(cards).substr(later_records_at); }
 
-    // The data set ready for its analysis as a run of the cards would
-    // have it after its topology, every change made, without reading the
-    // cards again: the base, or while a line opened or closed since its
-    // topology, the data set as read after its own with the changes made.
-    // Null when the data set as read does not make one (the run of the
-    // cards then says why).
-    std::unique_ptr<Model> prepared_from_parsed() {
-        if (!parsed_model()) return nullptr;
-        return topology_stale ? model_from_parsed() : std::make_unique<Model>(*base);
+    // A copy of the data set ready for its analysis as a run of the cards
+    // would have it after its topology, every change made, without
+    // reading the cards again: of the base, made anew from the data set as
+    // read after its topology when a line opened or closed since. Null
+    // when the data set as read does not make one (the run of the cards
+    // then says why).
+    std::unique_ptr<Model> ready_model() {
+        if (topology_stale) {
+            std::unique_ptr<Model> fresh = model_from_parsed();
+            if (!fresh) return nullptr;
+            take_fresh_base(std::move(fresh));
+        }
+        return std::make_unique<Model>(*base);
+    }
+
+    void take_fresh_base(std::unique_ptr<Model> fresh) {
+        base = std::move(fresh);
+        topology_stale = false;
+        if (fast) fast->ordering_kept = false;
     }
 
     // The data set as read after its topology; null when the cards do not
@@ -237,9 +254,7 @@ struct Network::State {
     void refresh_topology() {
         if (!topology_stale) return;
         std::unique_ptr<Model> fresh = model_from_parsed();
-        base = fresh ? std::move(fresh) : prepared_model();
-        topology_stale = false;
-        if (fast) fast->ordering_kept = false;
+        take_fresh_base(fresh ? std::move(fresh) : prepared_model());
     }
 
     void change(std::string key, std::function<bool(Model&, FileUnits&)> apply) {
@@ -635,7 +650,7 @@ Results Network::run(const RunOptions& options) const {
     // keeps its report reads the cards; so does a run from the data set
     // ready that does not end well, whose messages are then the cards'
     // own (that run makes every record).
-    std::unique_ptr<Model> prepared = options.report ? nullptr : s.prepared_from_parsed();
+    std::unique_ptr<Model> prepared = options.report ? nullptr : s.ready_model();
     const bool from_prepared = prepared != nullptr;
     CardRunEnd end;
     if (from_prepared)

@@ -5,6 +5,7 @@
 
 #include "network/input.h"
 #include "network/input_checks.h"
+#include "network/valve_laws.h"
 
 namespace hydran {
 
@@ -32,11 +33,7 @@ void reject(Model& m, FileUnits& io, const char* layout, std::initializer_list<O
 }
 
 // An FCV, PSV or PBV of the valve records (read before the rules).
-bool holds_set_valve(const Model& m, int number) {
-    const int p = pipe_index_of(m, number);
-    const int k = p != 0 && p <= m.PipeTable.valve_index.capacity() ? m.PipeTable.valve_index[p] : 0;
-    return k != 0 && m.ValveTable.kind[k] != VALVE_GPV;
-}
+bool holds_set_valve(const Model& m, int number) { return setting_valve_of(m, pipe_index_of(m, number)) != 0; }
 
 bool holds_pump(const Model& m, int number) {
     const int p = pipe_index_of(m, number);

@@ -17,6 +17,13 @@ inline int valve_of(const Model& m, int p) {
     return p <= m.PipeTable.valve_index.capacity() ? m.PipeTable.valve_index[p] : 0;
 }
 
+// The valve of line p that takes a setting, as rules set it (an FCV, PSV
+// or PBV: a GPV's curve is all it has), 0 for none or for no line.
+inline int setting_valve_of(const Model& m, int p) {
+    const int k = p > 0 ? valve_of(m, p) : 0;
+    return k != 0 && m.ValveTable.kind[k] != VALVE_GPV ? k : 0;
+}
+
 inline bool is_valve_kind(const Model& m, int p, int kind) {
     const int k = valve_of(m, p);
     return k != 0 && m.ValveTable.kind[k] == kind;

@@ -1,5 +1,6 @@
 #include "sweep/measures.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace hydran::sweep {
@@ -98,7 +99,7 @@ bool within(const Window& window, double time) {
 void measure_window(const Network& net, const Results& results, const Window& window, double limit,
                     int residual_at, Row& row) {
     const std::size_t junctions = static_cast<std::size_t>(net.junction_count());
-    std::vector<char> below(junctions, 0), cut_off(junctions, 0);
+    std::vector<char> below(junctions, 0), supplied(junctions, 1);
     bool any = false, all_converged = true;
     row.trials = 0;
     for (std::size_t t = 0; t < results.times.size(); ++t) {
@@ -110,7 +111,7 @@ void measure_window(const Network& net, const Results& results, const Window& wi
             const double p = results.junction_pressure.at(t, j);
             // No grade: left out of the solution, cut off by closed lines.
             if (std::isnan(results.junction_head.at(t, j))) {
-                cut_off[j] = 1;
+                supplied[j] = 0;
                 continue;
             }
             if (std::isnan(p)) continue;
@@ -123,15 +124,8 @@ void measure_window(const Network& net, const Results& results, const Window& wi
             if (static_cast<int>(j) == residual_at && !(p >= row.residual_pressure)) row.residual_pressure = p;
         }
     }
-    row.below = row.cut_off = 0;
-    row.demand_not_served = 0;
-    for (std::size_t j = 0; j < junctions; ++j) {
-        row.below += below[j];
-        if (cut_off[j]) {
-            ++row.cut_off;
-            row.demand_not_served += net.junction_demand(static_cast<int>(j));
-        }
-    }
+    row.below = static_cast<int>(std::count(below.begin(), below.end(), 1));
+    measure_cut_off(net, supplied, row);
     if (!any) row.error = "no solution of the run falls within the time window";
     else if (!all_converged) row.error = "a solution within the time window did not reach the accuracy limit";
 }

@@ -170,6 +170,47 @@ TEST(RoundTripText, RulesAndSettingControlsComeBack) {
     }
 }
 
+// A tank of a volume curve on a line of its own (length 10) stands in the
+// INP at the curve's first grade (40), below its lowest level (41): the
+// control on its level (grade 46) goes out counted from that same bottom,
+// and comes back as the grade it was.
+TEST(RoundTripText, LevelControlOnATankOfAVolumeCurveCountsFromTheTanksBottom) {
+    Work w;
+    std::ofstream(w.path() / "first.dat", std::ios::binary)
+        << "1   3    5    4    0    0    0    0  200   .001000  1.000000  .0000000    0    1\n"
+           "volume curve tank\n\n"
+           "2-HOUR EPS\n"
+           "0   3    4    800.00    200.00  100.0000      .000      .000      .000         3\n"
+           "0   4    1    500.00    200.00  100.0000      .000      .000      .000         4\n"
+           "0   2    3       .01    300.00  140.0000      .000      .000      .000         5\n"
+           "0   0    1     10.00    200.00  140.0000      .000      .000    42.000         1\n"
+           "0   0    2   2000.00    300.00  100.0000      .000      .000    70.000         2\n"
+           "      .000    40.000    1\n"
+           "   259.200    10.000    2\n"
+           "      .000    12.000    3\n"
+           "   172.800    12.000    4\n"
+           "\n"
+           "    0    0    0    0    0    0    1    0    1\n"
+           "    5    1   864.000\n"
+           "    2.0000    1.0000    1    0    0    0    1    1     .1000\n"
+           "    1     49.00     41.00     10.00       .00    4\n"
+           "     40.00       .00     43.00     80.00     46.00    600.00     50.00   2000.00\n"
+           "    1    1    0      .000    1\n"
+           "    0    2    1    6   46.0000     .0000\n"
+           "    5    3  432.0000\n"
+           "    1.0000    0    0    0    0     1.000      .000    0\n"
+           "    2.0000    0    0    0    0     1.000      .000    0\n"
+           "   -2.0000    0    0    0    0     1.000      .000    0\n";
+    std::string err;
+    ASSERT_TRUE(w.convert("first.dat back.inp", err)) << err;
+    const std::string back = w.read("back.inp");
+    for (const char* part : {" T1\t40\t2\t1\t9\t10\t0\tT1.v\n", " IF NODE T1 ABOVE 6\n"})
+        EXPECT_NE(back.find(part), std::string::npos) << part << " not in\n" << back;
+    ASSERT_TRUE(w.convert("--eps back.inp again.dat", err)) << err;
+    const std::string again = w.read("again.dat");
+    EXPECT_NE(again.find("    0    2    1    6   46.0000     .0000\n"), std::string::npos) << again;
+}
+
 // The map file of the import gives the export the INP's own ids and
 // places: junctions, reservoirs, tanks, pipes and pumps by their names, the
 // coordinates section as it was, a tank whose level a control watches at

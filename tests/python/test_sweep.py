@@ -212,7 +212,9 @@ def test_a_progress_bar_counts_the_scenarios_when_asked(town, capsys):
 
 def test_an_interrupt_ends_a_sweep_with_keyboard_interrupt(example):
     net = hydran.read(example("net3.dat"))
-    nodes = net.junctions.ids * 100
+    # Long enough (seconds) that a loaded machine's jitter in starting the
+    # timer or the thread is small beside the time the interrupt saves.
+    nodes = net.junctions.ids * 2000
     started = time.perf_counter()
     hydran.sweep.fire_flow(net, 1000, nodes[:len(nodes) // 10], workers=1, progress=False)
     whole = 10 * (time.perf_counter() - started)

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -79,6 +80,16 @@ InpArguments split_arguments(int argc, const char* const* argv) {
     return a;
 }
 
+// The text after its first `records` lines.
+std::string_view after_records(std::string_view text, long records) {
+    std::size_t at = 0;
+    for (long k = 0; k < records && at < text.size(); ++k) {
+        const std::size_t end = text.find('\n', at);
+        at = end == std::string_view::npos ? text.size() : end + 1;
+    }
+    return text.substr(at);
+}
+
 // The records of the INP file for the run, or false with every reason said.
 // With `read`, their first data set is kept there as their check read it.
 bool import_records(const std::string& path, const ImportOptions& options, std::string& text,
@@ -154,6 +165,8 @@ int run_inp_command_line(FileUnits& io, int argc, const char* const* argv) {
     // reads them itself.
     ReadDataSet read;
     if (!import_records(input, a.options, text, r, fields, a.results.empty() ? &read : nullptr)) return 1;
+    // Only the records after the data set read are still to be read.
+    if (read.model) text = std::string(after_records(text, read.records));
     if (std::string failed; !replace_files({{map, map_file_text(r.map, r.notes)}}, failed)) {
         std::fprintf(stderr, "hydran: cannot write the map file %s\n", failed.c_str());
         return 1;

@@ -61,8 +61,8 @@ struct RunFiles {
     // The records of an import held in memory, read in place of the file
     // named `input` (which then names them in messages); empty: none.
     std::string_view input_text;
-    // The first data set of input_text already read (the import's check of
-    // its records): the run takes its model and report and reads on from
+    // The first data set of the records already read (the import's check
+    // of them): the run takes its model and report, and input_text holds
     // the records after it. Null: the run reads the whole input.
     ReadDataSet* read = nullptr;
 };

@@ -34,16 +34,6 @@ bool standard_output_identity(FileIdentity& id) {
     return true;
 }
 
-// The text after its first `records` lines.
-std::string_view after_records(std::string_view text, long records) {
-    std::size_t at = 0;
-    for (long k = 0; k < records && at < text.size(); ++k) {
-        const std::size_t end = text.find('\n', at);
-        at = end == std::string_view::npos ? text.size() : end + 1;
-    }
-    return text.substr(at);
-}
-
 // A stream over text in memory, read where it stands (fmemopen reads it
 // without copying, and writes nothing for the mode "r"); no text at all
 // is a stream at its end, which fmemopen cannot make.
@@ -54,11 +44,11 @@ std::FILE* stream_over(std::string_view text) {
     return ::fopencookie(nullptr, "r", at_end);
 }
 
-// Records held in memory; past a data set already read, the records after
-// it, numbered on from it.
+// Records held in memory; past a data set already read, numbered on from
+// its records.
 bool attach_input_text(FileUnits& io, const RunFiles& f) {
     const long before = f.read ? f.read->records : 0;
-    std::FILE* stream = stream_over(after_records(f.input_text, before));
+    std::FILE* stream = stream_over(f.input_text);
     if (!stream) {
         io.console_message(" *** HYDRAN CANNOT READ THE RECORDS OF '" + f.input + "' IN MEMORY");
         return false;
@@ -68,7 +58,7 @@ bool attach_input_text(FileUnits& io, const RunFiles& f) {
 }
 
 bool open_input_or_say(FileUnits& io, const RunFiles& f) {
-    if (!f.input_text.empty()) return attach_input_text(io, f);
+    if (!f.input_text.empty() || f.read) return attach_input_text(io, f);
     if (io.open_input(UNIT_INPUT, f.input)) {
         if (!begins_as_inp_network(f.input)) return true;
         io.console_message(" *** HYDRAN CANNOT READ THE INPUT DATA FILE '" + f.input +

@@ -10,7 +10,7 @@
 #   bench/peer/phases.sh PROGRAM ARGS...
 #
 # HYDRAN's phases: the import of an INP file into card images and their
-# reading into the model; the connectivity checks and the loop search;
+# reading into the model (once, by the import's check, for an INP file); the connectivity checks and the loop search;
 # the trials; the rest of the periods (result tables, summaries, tanks).
 # The peer's (runepanet): the reading of the INP file; the setup of its
 # sparse solver (the ordering of the nodes and the symbolic factor); the
@@ -46,7 +46,11 @@ perf report -i "$work/perf.data" --children --sort sym --stdio 2> /dev/null |
     function s(f) { return (f in seen) ? seen[f] : 0 }
     END {
         if (name ~ /hydran/) {
-            import = s("import_records") + s("hydran::read_data_set_input")
+            # The records read by the run itself, outside the import: the
+            # import reads them once, in its check (run_card_images), and
+            # a run from an INP file goes on from that reading.
+            outside = s("hydran::read_data_set_input") - s("hydran::run_card_images")
+            import = s("import_records") + (outside > 0 ? outside : 0)
             topology = s("hydran::run_topology_phase")
             solution = s("hydran::run_trials")
             report = s("hydran::run_simulations") - solution

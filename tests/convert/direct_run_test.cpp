@@ -86,6 +86,30 @@ TEST(DirectRun, RulesRunAsTheirCardImages) {
     }
 }
 
+// The LINEPLOT files of an INP file's run are those of its converted card
+// images, geometry included: that file is written as the records are read,
+// so such a run reads them itself rather than going on from the import's
+// reading of them. A run without them goes on from that reading and
+// reports the same.
+TEST(DirectRun, AnInpFileWritesTheLineplotFilesOfItsCardImages) {
+    Scratch s;
+    s.write("net.inp", fixture(" C 95 5\n", " P3 C T 500 6 100\n",
+                               "[TANKS]\n T 90 10 2 20 30 0\n[TIMES]\n Duration 3\n"));
+    std::string err;
+    ASSERT_EQ(s.convert("--eps net.inp net.dat", &err), 0) << err;
+    ASSERT_EQ(s.hydran("--lineplot converted.res net.dat converted.rpt", &err), 0) << err;
+    ASSERT_EQ(s.hydran("--eps --lineplot direct.res net.inp direct.rpt", &err), 0) << err;
+    ASSERT_EQ(s.hydran("--eps net.inp plain.rpt", &err), 0) << err;
+    const std::string report = read_text(s.dir / "converted.rpt");
+    EXPECT_NE(report.find("THE RESULTS ARE OBTAINED AFTER"), std::string::npos) << report;
+    EXPECT_EQ(read_text(s.dir / "direct.rpt"), report);
+    EXPECT_EQ(read_text(s.dir / "plain.rpt"), report);
+    const std::string geometry = read_text(s.dir / "converted.geo");
+    EXPECT_FALSE(geometry.empty());
+    EXPECT_EQ(read_text(s.dir / "direct.geo"), geometry);
+    EXPECT_EQ(read_text(s.dir / "direct.res"), read_text(s.dir / "converted.res"));
+}
+
 }  // namespace
 
 // The valve records run in memory (their fields ten columns wide) as the

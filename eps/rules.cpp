@@ -82,8 +82,7 @@ bool closed_by_control(const Model& m, int p) { return m.PipeTable.type_code[p] 
 // PBV's head.
 float setting_of(const Model& m, int p) {
     if (const int k = prv_of_line(m, m.PipeTable.number[p]); k != 0) return m.PrvTable.grade[k];
-    if (const int k = setting_valve_of(m, p); k != 0)
-        return m.ValveTable.kind[k] == VALVE_FCV ? m.ValveTable.setting[k] * m.flow_factor : m.ValveTable.setting[k];
+    if (const int k = setting_valve_of(m, p); k != 0) return valve_setting(m, k);
     if (closed_by_control(m, p)) return 0.0f;
     const RulePumpState* s = pump_state(m, p);
     return s ? s->speed : 1.0f;
@@ -266,9 +265,7 @@ void take_action(Model& m, FileUnits& io, const PendingAction& a) {
         m.PrvTable.grade[prv] = a.value;
         m.PipeTable.fixed_grade[p] = a.value;
     } else if (a.code == RULE_SETTING && valve != 0) {
-        const int kind = m.ValveTable.kind[valve];
-        m.ValveTable.setting[valve] = kind == VALVE_FCV ? a.value / m.flow_factor : a.value;
-        if (kind == VALVE_PSV) m.PipeTable.fixed_grade[p] = a.value;
+        set_valve_setting(m, valve, a.value);
     } else if (a.value > 0.0f) {
         set_speed(m, p, a.value);
     }

@@ -401,11 +401,7 @@ void Exporter::write_links() {
             status = "Open";
         } else if (prv) {
             std::string mid = pipe_id + ".v";
-            int k = 1;
-            while (m_.PrvTable.line[k] != number) ++k;
-            int junction = m_.NodeNumberMap[m_.PrvTable.junction[k]];
-            float elevation = junction > 0 ? m_.JunctionTable.elevation[junction]
-                                           : m_.JunctionTable.elevation[m_.PipeTable.node2[i]];
+            const float elevation = float(prv_elevation(i));
             extra_junctions_ << ' ' << mid << '\t' << num(elevation) << "\t0\n";
             std::string upstream = std::to_string(first_node_number(m_, i));
             valves_ << ' ' << pipe_id << '\t' << upstream << '\t' << mid << '\t' << num(diameter_in(i))

@@ -65,8 +65,8 @@ void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, c
         // A PRV closes against reverse flow: its line is a check valve too.
         p.card.type_code = 1;
         log.note("PRV " + l.id + " acts as a fixed grade of " + fmt(p.prv_grade) +
-                 " at its downstream side whenever it passes flow (HYDRAN's PRV never opens fully);"
-                 " its line is a check valve, closed against reverse flow");
+                 " at its downstream side while it holds its setting, and stands fully open while the grade"
+                 " upstream is below it; its line is a check valve, closed against reverse flow");
     } else if (l.valve_type == "TCV") {
         // The peer's TCV loses the coefficient of its setting in place of
         // its own minor loss.
@@ -82,8 +82,8 @@ void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, c
         p.valve = {0, CARD_VALVE_PSV, grade, {}};
         p.card.type_code = 1;
         log.note("PSV " + l.id + " holds a grade of " + fmt(grade) +
-                 " at its upstream side whenever it passes flow (it never opens fully);"
-                 " its line is a check valve, closed against reverse flow");
+                 " at its upstream side while it holds its setting, and stands fully open while the grade"
+                 " downstream is above it; its line is a check valve, closed against reverse flow");
     } else if (log.approximate("VALVES", l.line, l.id,
                                std::string(l.valve_type == "PSV" ? "at a reservoir or tank: " : "") + l.valve_type +
                                    " written as an open pipe")) {

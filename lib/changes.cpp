@@ -178,29 +178,20 @@ namespace {
 // The valve record of pipe p whose setting is a number: an FCV's, a PSV's
 // or a PBV's.
 int set_valve_of(const Model& m, int p) {
-    const int k = valve_of(m, p);
-    if (k == 0 || m.ValveTable.kind[k] == VALVE_GPV)
-        throw Error("pipe " + std::to_string(m.PipeTable.number[p]) + " holds no FCV, PSV or PBV");
+    const int k = setting_valve_of(m, p);
+    if (k == 0) throw Error("pipe " + std::to_string(m.PipeTable.number[p]) + " holds no FCV, PSV or PBV");
     return k;
 }
 
 }  // namespace
 
-double valve_setting_of(const Model& m, int p) {
-    const int k = set_valve_of(m, p);
-    const float v = m.ValveTable.setting[k];
-    return m.ValveTable.kind[k] == VALVE_FCV ? double(v * m.flow_factor) : double(v);
-}
+double valve_setting_of(const Model& m, int p) { return double(valve_setting(m, set_valve_of(m, p))); }
 
 void change_valve_setting(Model& m, int p, double value) {
     const int k = set_valve_of(m, p);
     const float v = record_value(value, "valve setting");
-    const int kind = m.ValveTable.kind[k];
-    if (kind != VALVE_PSV && v < 0.0f) throw Error("the valve setting must not be negative");
-    // As the valve record leaves it: an FCV's flow in internal units, a
-    // PSV's grade on its line's fixed grade end too.
-    m.ValveTable.setting[k] = kind == VALVE_FCV ? v / m.flow_factor : v;
-    if (kind == VALVE_PSV) m.PipeTable.fixed_grade[p] = v;
+    if (m.ValveTable.kind[k] != VALVE_PSV && v < 0.0f) throw Error("the valve setting must not be negative");
+    set_valve_setting(m, k, v);
 }
 
 }  // namespace hydran::lib

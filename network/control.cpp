@@ -164,6 +164,8 @@ void read_control_record(Model& m, FileUnits& io) {
     m.fgn_count = 0;
     m.demand_line_count = 0;
     m.first_demand_line = 0;
+    m.open_lines.clear();
+    m.open_line_pair.clear();
     m.incidence_count = 0;
     m.pump_count = 0;
     m.curve_point_count = 0;

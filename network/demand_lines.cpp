@@ -7,15 +7,6 @@ namespace hydran {
 
 namespace {
 
-void size_pipe_tables(Model& m, int np) {
-    auto& p = m.PipeTable;
-    for (Table<int32_t>* t : {&p.number, &p.node1, &p.node2, &p.closed, &p.pump_index, &p.type_code, &p.topo_mark})
-        m.grow(*t, np, "PIPE TABLES");
-    for (Table<float>* t : {&p.length, &p.diameter, &p.roughness, &p.fixed_grade, &p.flow, &p.resistance,
-                            &p.minor_coef, &p.head_drop, &p.minor_k})
-        m.grow(*t, np, "PIPE TABLES");
-}
-
 // Line p from junction j to its fixed grade node. It has no pipe number
 // (nothing refers to it), and starts closed: the trials open the lines of
 // the junctions that withdraw water (solver/demand_lines.h). Length,
@@ -81,7 +72,7 @@ void add_demand_lines(Model& m, FileUnits& io) {
     // topology says so, as it does of any such network.
     if (nj < 1 || m.fgn_count < 1) return;
     const int np = m.pipe_count + nj;
-    size_pipe_tables(m, np);
+    m.grow_pipe_tables(np);
     m.grow(m.JunctionTable.first_link, std::max(np, nj) + 1, "JUNCTION TABLES");
     m.first_demand_line = first;
     m.demand_line_count = nj;

@@ -83,6 +83,16 @@ void Model::note_number(int number) {
     });
 }
 
+void Model::grow_pipe_tables(int np) {
+    auto& p = PipeTable;
+    for (Table<int32_t>* t : {&p.number, &p.node1, &p.node2, &p.closed, &p.pump_index, &p.type_code, &p.topo_mark,
+                              &p.valve_index})
+        grow(*t, np, "PIPE TABLES");
+    for (Table<float>* t : {&p.length, &p.diameter, &p.roughness, &p.fixed_grade, &p.flow, &p.resistance,
+                            &p.minor_coef, &p.head_drop, &p.minor_k})
+        grow(*t, np, "PIPE TABLES");
+}
+
 void Model::size_for_network(int pipes, int junctions, int highest_number) {
     const int saved = pipe_count;
     pipe_count = pipes;

@@ -71,6 +71,27 @@ struct ValveTableT {
 
 // The points of the GPV head-loss curves (flow, head loss, internal
 // units), one curve after the other.
+// A PRV or PSV of a data set under the INP format's laws, as the peer
+// models it: active, its valve line holding the grade of its setting
+// downstream (a PRV) or upstream (a PSV) of it; open, when the grades
+// leave it nothing to hold, a plain line with the valve's own loss between
+// its two junctions; closed against reverse flow. The open state is a
+// line of its own (`open_line`, a copy of the valve line's data that no
+// report lists): each state is a pattern of the two lines, open or closed.
+struct OpenLine {
+    int32_t valve_line = 0, open_line = 0;
+    bool psv = false;
+    int32_t valve = 0;  // its PrvTable (a PRV) or ValveTable (a PSV) entry
+    // Changes of state in the current solution, and the head across the
+    // valve line in its direction after the last trial (the grade
+    // difference while it is closed).
+    int32_t switches = 0;
+    float valve_line_head = 0.0f;
+    // True while the valve line stands for the open line in the report
+    // (see solver/pressure_valves.h).
+    bool shown_open = false;
+};
+
 struct ValveCurveT {
     Table<float> flow, head;
 };
@@ -246,8 +267,15 @@ struct Model {
     // minimum pressure head, stored after the pipes of the data set, from
     // first_demand_line on. Zero lines without pressure-driven demands.
     int32_t demand_line_count = 0, first_demand_line = 0;
-    // The pipes of the data set, without the demand lines.
-    int32_t network_pipe_count() const { return pipe_count - demand_line_count; }
+    // The open lines of the PRVs and PSVs of a data set under the INP
+    // format's laws (network/open_lines.h), stored after its pipes and
+    // before the demand lines: `open_lines` one entry per valve,
+    // `open_line_pair` the entry (1-based, 0 for none) of each valve line.
+    std::vector<OpenLine> open_lines;
+    std::vector<int32_t> open_line_pair;
+    int32_t open_line_count() const { return int32_t(open_lines.size()); }
+    // The pipes of the data set, without the demand lines and open lines.
+    int32_t network_pipe_count() const { return pipe_count - demand_line_count - open_line_count(); }
 
     // ---- EPS record
     float eps_duration = 1000.0f, eps_period = 1.0f, eps_period_input = 1.0f;
@@ -328,6 +356,9 @@ struct Model {
     void size_junction_tables(int junctions);
     // The number maps reach `number` (0 < number <= field_max()).
     void note_number(int number);
+    // The pipe-indexed tables reach pipe `np`, for lines added after the
+    // pipes of the data set.
+    void grow_pipe_tables(int np);
     // Every table sized at once for a network built without the input
     // records (tests, benchmarks, other programs): `pipes` pipes (and as
     // many fixed grade nodes, pumps, PRVs, tanks, switches and list

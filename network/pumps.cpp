@@ -77,27 +77,38 @@ bool point_curve_suits(const PumpPoints& pt) {
     return pt.q1 < pt.q2 && pt.q2 < pt.q3;
 }
 
-// The points of a curve of more than three points into the curve table of
-// slot k; its shut-off head and its last flow follow from them.
-void store_point_curve(Model& m, int k, const PumpPoints& pt) {
+int point_count(const PumpPoints& pt) { return 3 + int(pt.further.size()); }
+
+// The points of a curve of more than three points into the curve table
+// for slot k, from entry `first` on (room for them made); its shut-off
+// head and its last flow follow from them.
+void put_point_curve(Model& m, int k, const PumpPoints& pt, int first) {
     auto& t = m.PumpTable;
-    const int n = 3 + int(pt.further.size());
-    const int first = m.curve_point_count + 1;
-    m.grow(m.PumpCurve.flow, m.curve_point_count + n, "PUMP CURVES");
-    m.grow(m.PumpCurve.head, m.curve_point_count + n, "PUMP CURVES");
-    auto add = [&](float h, float q) {
-        ++m.curve_point_count;
-        m.PumpCurve.head[m.curve_point_count] = h;
-        m.PumpCurve.flow[m.curve_point_count] = q / m.flow_factor;
+    int at = first;
+    auto put = [&](float h, float q) {
+        m.PumpCurve.head[at] = h;
+        m.PumpCurve.flow[at] = q / m.flow_factor;
+        ++at;
     };
-    add(pt.h1, pt.q1);
-    add(pt.h2, pt.q2);
-    add(pt.h3, pt.q3);
-    for (const auto& [h, q] : pt.further) add(h, q);
+    put(pt.h1, pt.q1);
+    put(pt.h2, pt.q2);
+    put(pt.h3, pt.q3);
+    for (const auto& [h, q] : pt.further) put(h, q);
+    const int n = point_count(pt);
     t.curve_first[k] = first;
     t.curve_points[k] = n;
     t.shutoff_head[k] = point_curve_head(m, k, 0.0f);
     t.max_flow[k] = m.PumpCurve.flow[first + n - 1];
+}
+
+// Pump k's points after those of the curve table.
+void store_point_curve(Model& m, int k, const PumpPoints& pt) {
+    const int n = point_count(pt);
+    const int first = m.curve_point_count + 1;
+    m.grow(m.PumpCurve.flow, m.curve_point_count + n, "PUMP CURVES");
+    m.grow(m.PumpCurve.head, m.curve_point_count + n, "PUMP CURVES");
+    m.curve_point_count += n;
+    put_point_curve(m, k, pt, first);
 }
 
 void write_further_points(FileUnits& io, int number, const PumpPoints& pt) {
@@ -208,26 +219,12 @@ void enter_pump_speed(Model& m, int slot, float power, const PumpPoints& pt) {
         t.curve_points[slot] = 0;
         return;
     }
-    const int n = 3 + int(pt.further.size());
-    if (t.curve_points[slot] != n) {
-        store_point_curve(m, slot, pt);
-        return;
-    }
     // The same curve at another speed: its points where they were, so that
     // speed after speed does not fill the curve table.
-    const int first = t.curve_first[slot];
-    int at = first;
-    auto put = [&](float h, float q) {
-        m.PumpCurve.head[at] = h;
-        m.PumpCurve.flow[at] = q / m.flow_factor;
-        ++at;
-    };
-    put(pt.h1, pt.q1);
-    put(pt.h2, pt.q2);
-    put(pt.h3, pt.q3);
-    for (const auto& [h, q] : pt.further) put(h, q);
-    t.shutoff_head[slot] = point_curve_head(m, slot, 0.0f);
-    t.max_flow[slot] = m.PumpCurve.flow[first + n - 1];
+    if (t.curve_points[slot] == point_count(pt))
+        put_point_curve(m, slot, pt, t.curve_first[slot]);
+    else
+        store_point_curve(m, slot, pt);
 }
 
 void read_pump(Model& m, FileUnits& io, int i, float field, int number) {

@@ -24,6 +24,22 @@ inline int setting_valve_of(const Model& m, int p) {
     return k != 0 && m.ValveTable.kind[k] != VALVE_GPV ? k : 0;
 }
 
+// Valve k's setting in the data set's own terms, as its valve record
+// gives it: an FCV's flow in the flow unit, a PSV's grade, a PBV's head.
+inline float valve_setting(const Model& m, int k) {
+    const float v = m.ValveTable.setting[k];
+    return m.ValveTable.kind[k] == VALVE_FCV ? v * m.flow_factor : v;
+}
+
+// Valve k set to `value` (those terms), as its record would have set it: an
+// FCV's flow in internal units, a PSV's grade on its line's fixed grade end
+// too.
+inline void set_valve_setting(Model& m, int k, float value) {
+    const int kind = m.ValveTable.kind[k];
+    m.ValveTable.setting[k] = kind == VALVE_FCV ? value / m.flow_factor : value;
+    if (kind == VALVE_PSV) m.PipeTable.fixed_grade[m.ValveTable.pipe[k]] = value;
+}
+
 inline bool is_valve_kind(const Model& m, int p, int kind) {
     const int k = valve_of(m, p);
     return k != 0 && m.ValveTable.kind[k] == kind;

@@ -103,6 +103,10 @@ struct SolverWork {
     // lines opened to hang the part from the fed network (bridges), and
     // check valves at the part's junctions, held as they are.
     std::vector<int32_t> bridges, held_lines, held_types;
+
+    // The state each PRV or PSV with an open line takes after the current
+    // trial (see pressure_valves.h), by its OpenLine entry.
+    std::vector<int8_t> pressure_valve_next;
 };
 
 // Sizes the arrays for `equations` rows and `entries` matrix entries (they

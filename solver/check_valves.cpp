@@ -60,6 +60,8 @@ bool hold_open_one_border_valve(Model& m, SolverWork& w) {
     return true;
 }
 
+}  // namespace
+
 // Under the INP format's laws a closed check valve opens, as the peer's
 // does, only on a head across it in its direction beyond the peer's head
 // tolerance, 0.0005 ft: a valve in parallel with a path of next to no
@@ -68,7 +70,11 @@ bool hold_open_one_border_valve(Model& m, SolverWork& w) {
 // flow that the peer leaves on the other path.
 float inp_check_valve_head(const Model& m) { return m.unit_code == 3 ? 0.0005f * 0.3048f : 0.0005f; }
 
-}  // namespace
+void switch_line(Model& m, SolverWork& w, int p, bool open) {
+    if ((m.PipeTable.closed[p] == 0) == open) return;
+    m.PipeTable.closed[p] = open ? 0 : 1;
+    note_switch(w, open ? p : -p);
+}
 
 void begin_solution_valves(const Model& m, SolverWork& w) {
     for (int p = 1; p <= m.pipe_count; ++p) w.valve_flips[static_cast<std::size_t>(p)] = 0;

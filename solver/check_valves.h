@@ -8,6 +8,14 @@
 
 namespace hydran {
 
+// Under the INP format's laws: the head across a closed check valve in its
+// direction beyond which it opens, the peer's head tolerance.
+float inp_check_valve_head(const Model& m);
+
+// Opens or closes line p as a check valve switches: the switch is noted
+// for settle_valve_decisions (nothing when the line is so already).
+void switch_line(Model& m, SolverWork& w, int p, bool open);
+
 // Starts the valve decisions of a solution: no valve has switched yet.
 void begin_solution_valves(const Model& m, SolverWork& w);
 

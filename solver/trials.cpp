@@ -7,6 +7,7 @@
 
 #include "network/demand_lines.h"
 #include "network/exits.h"
+#include "network/open_lines.h"
 #include "network/valve_laws.h"
 #include "solver/assembly.h"
 #include "solver/check_valves.h"
@@ -16,6 +17,7 @@
 #include "solver/demand_lines.h"
 #include "solver/hydraulics.h"
 #include "solver/linear_solve.h"
+#include "solver/pressure_valves.h"
 #include "solver/lossless_loops.h"
 #include "solver/solver.h"
 #include "solver/tank_rule.h"
@@ -221,7 +223,10 @@ bool update_pipe(Model& m, FileUnits& io, SolverWork& w, int p, FlowSums& sums) 
             sums.total += std::fabs(x);
         }
     }
-    if (pipe.type_code[p] == 1) decide_check_valve(m, w, p, x, w.solve_vector[p]);
+    // The valve line of a PRV or PSV with an open line switches with the
+    // valve's state (pressure_valves.h), not as a check valve.
+    if (pipe.type_code[p] == 1 && open_line_of_valve(m, p) == nullptr)
+        decide_check_valve(m, w, p, x, w.solve_vector[p]);
     // A constant-power pump pushed backwards keeps running at half its
     // previous flow rather than reversing.
     if (pipe.pump_index[p] != 0 && pipe.type_code[p] == 0 && w.solve_vector[p] < 0.0f)
@@ -234,8 +239,10 @@ FlowSums update_flows(Model& m, FileUnits& io, SolverWork& w) {
     FlowSums sums;
     m.topology_changed = 0;
     begin_valve_decisions(w);
+    decide_pressure_valves(m, w);
     bool fcv_held = false;
     for (int p = 1; p <= m.pipe_count; ++p) fcv_held = update_pipe(m, io, w, p, sums) || fcv_held;
+    switch_pressure_valves(m, w);
     if (fcv_held) settle_flow_controls(m);
     if (held_decision_due(w, sums.total != 0.0f && sums.change / sums.total < m.accuracy_limit))
         make_wanted_switches(m, w);
@@ -328,9 +335,11 @@ void run_trials(Model& m, FileUnits& io, SolverWork& w) {
     clear_cut_off_marks(m);
     open_demand_lines_for_demands(m);
     begin_solution_flow_controls(m);
+    begin_solution_pressure_valves(m, w);
     iterate_trials(m, io, w);
     close_bridges(m, w);
     end_solution_flow_controls(m);
+    end_solution_pressure_valves(m);
 }
 
 }  // namespace hydran

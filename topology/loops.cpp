@@ -6,6 +6,7 @@
 #include "network/exits.h"
 #include "network/demand_lines.h"
 #include "network/format_limits.h"
+#include "network/open_lines.h"
 #include "topology/topology.h"
 #include "topology/topology_text.h"
 
@@ -361,9 +362,11 @@ void finish_topology(Model& m, FileUnits& io, TopologyEnd how) {
             m.equation_count == m.pipe_count)
             write_equation_file(m, io);
         // The demand lines of pressure-driven demands add as many pipes as
-        // fixed grade nodes and no loop: the line counts the network's own.
+        // fixed grade nodes and no loop, the open lines of valves a pipe
+        // and a loop each: the line counts the network's own.
         io.write(UNIT_REPORT, SUMMARY,
-                 {m.network_pipe_count(), m.junction_count, m.loop_count, m.fgn_count - m.demand_line_count});
+                 {m.network_pipe_count(), m.junction_count, m.loop_count - m.open_line_count(),
+                  m.fgn_count - m.demand_line_count});
         m.JunctionTable.first_link[m.pipe_count + 1] = m.incidence_count + 1;
         if (m.equation_count != m.pipe_count) {
             io.write(UNIT_REPORT, PJLF_FAILED);
@@ -374,6 +377,7 @@ void finish_topology(Model& m, FileUnits& io, TopologyEnd how) {
 }
 
 void run_topology_phase(Model& m, FileUnits& io) {
+    add_open_lines(m);
     add_demand_lines(m, io);
     if (!check_structure(m, io)) {
         finish_topology(m, io, TopologyEnd::NotAnalysed);

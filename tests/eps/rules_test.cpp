@@ -216,5 +216,46 @@ TEST(RuleActions, SpeedScalesThePumpDataAsRead) {
     EXPECT_EQ(report.back(), " CONTROL    2 CLOSES PIPE    12 AT    2.0000 HOURS");
 }
 
+// A pump of more than three points keeps its place in the curve table
+// from speed to speed: at half speed its five points stand there with
+// heads a quarter and flows half of those read, and back at speed 1 the
+// points read stand in the same five entries, no more taken.
+TEST(RuleActions, SpeedsOfAPumpOfMorePointsKeepItsPlaceInTheCurveTable) {
+    RuleNetwork net;
+    Model& m = *net.m;
+    const int p = m.PipeNumberMap[LINE];
+    const int slot = m.add_pump();
+    m.PipeTable.pump_index[p] = slot;
+    RulePumpState pump;
+    pump.pipe = p;
+    const float points[6] = {100, 0, 80, 500, 40, 1000};
+    std::copy(points, points + 6, pump.points);
+    pump.further = {30, 1200, 10, 1400};
+    m.RuleTable.pumps.push_back(pump);
+    net.add(rule({hours(RULE_TIME, RULE_AT_LEAST, 0.0f)}, {{LINE, RULE_SETTING, 0.5f}}, {}, 0, RULE_CONTROL));
+    net.add(rule({hours(RULE_TIME, RULE_AT_LEAST, 2.0f)}, {{LINE, RULE_SETTING, 1.0f}}, {}, 0, RULE_CONTROL));
+    test::RunFiles files;
+    FileUnits io;
+    if (!files.open(io, {})) GTEST_SKIP() << "record engine cannot open the files";
+    auto expect_curve = [&](const std::vector<float>& heads, const std::vector<float>& flows) {
+        ASSERT_EQ(m.curve_point_count, 5);
+        const int first = m.PumpTable.curve_first[slot];
+        ASSERT_EQ(first, 1);
+        ASSERT_EQ(m.PumpTable.curve_points[slot], 5);
+        for (int k = 0; k < 5; ++k) {
+            EXPECT_FLOAT_EQ(m.PumpCurve.head[first + k], heads[std::size_t(k)]) << k;
+            EXPECT_FLOAT_EQ(m.PumpCurve.flow[first + k] * m.flow_factor, flows[std::size_t(k)]) << k;
+        }
+        EXPECT_FLOAT_EQ(m.PumpTable.shutoff_head[slot], heads.front());
+        EXPECT_FLOAT_EQ(m.PumpTable.max_flow[slot] * m.flow_factor, flows.back());
+    };
+    take_rule_actions(m, io);
+    expect_curve({25, 20, 10, 7.5f, 2.5f}, {0, 250, 500, 600, 700});
+    m.clock_hours = 2.0;
+    m.eps_time = 2.0f;
+    take_rule_actions(m, io);
+    expect_curve({100, 80, 40, 30, 10}, {0, 500, 1000, 1200, 1400});
+}
+
 }  // namespace
 }  // namespace hydran

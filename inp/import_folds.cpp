@@ -16,7 +16,7 @@ Folds find_folds(const InpNetwork& net, const LinkIndex& index, ImportLog& log) 
         if (!pump && !prv) continue;
         for (bool at_from : {false, true}) {
             if (prv && at_from) break;
-            const std::string& v = at_from ? l.from : l.to;
+            const std::string& v = at_from ? from_id(net, l) : to_id(net, l);
             const Node& n = net.nodes[size_t(net.node_index.at(v))];
             if (n.kind != NodeKind::Junction || n.emitter != 0 || level_watched(index, v) || used.count(v)) continue;
             if (std::any_of(n.demands.begin(), n.demands.end(), [](const Demand& d) { return d.base != 0; })) continue;
@@ -25,8 +25,8 @@ Folds find_folds(const InpNetwork& net, const LinkIndex& index, ImportLog& log) 
             int other = links[0] == int(k) ? links[1] : links[0];
             const Link& p = net.links[size_t(other)];
             if (p.kind != LinkKind::Pipe || p.status != "OPEN" || folds.pipes.count(p.id)) continue;
-            std::string w = p.from == v ? p.to : p.from;
-            if (w == (at_from ? l.to : l.from)) continue;
+            std::string w = from_id(net, p) == v ? to_id(net, p) : from_id(net, p);
+            if (w == (at_from ? to_id(net, l) : from_id(net, l))) continue;
             // A PRV's pipe must end at a junction: its line runs from the
             // valve's grade to the pipe's far end.
             if (prv && net.nodes[size_t(net.node_index.at(w))].kind != NodeKind::Junction) continue;

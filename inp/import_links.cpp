@@ -102,7 +102,7 @@ void build_link(const InpNetwork& net, const LinkIndex& index, const Folds& fold
         p.card.minor_k = q.minor + (l.kind == LinkKind::Valve ? l.minor : 0);
         // The merged pipe runs the pump's or valve's way: against the INP
         // pipe when that points towards their shared junction.
-        if (f->at_from ? q.from == f->junction : q.to == f->junction) draft.reversed_links.insert(q.id);
+        if ((f->at_from ? from_id(net, q) : to_id(net, q)) == f->junction) draft.reversed_links.insert(q.id);
     }
     const int pipe = add_pipe(draft, p);
     draft.pipe_of_link[size_t(&l - net.links.data())] = pipe;

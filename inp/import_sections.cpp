@@ -192,17 +192,20 @@ void read_nodes(const InpFile& inp, InpNetwork& net, ImportLog& log) {
     }
 }
 
-void add_link(InpNetwork& net, ImportLog& log, Link l) {
+// The link of `row` with its ends (the row's second and third words)
+// found among the nodes.
+void add_link(InpNetwork& net, ImportLog& log, Link l, const InpRow& row) {
     if (net.link_index.count(l.id)) {
         log.refuse(l.section, l.line, l.id, "link id used twice");
         return;
     }
-    for (auto [end, index] : {std::pair{&l.from, &l.from_node}, std::pair{&l.to, &l.to_node}}) {
-        auto it = net.node_index.find(*end);
-        if (it == net.node_index.end()) log.refuse(l.section, l.line, l.id, "end " + *end + " is no node");
+    const std::string_view from = row.words.view(1), to = row.words.view(2);
+    for (auto [end, index] : {std::pair{from, &l.from_node}, std::pair{to, &l.to_node}}) {
+        auto it = net.node_index.find(end);
+        if (it == net.node_index.end()) log.refuse(l.section, l.line, l.id, "end " + std::string(end) + " is no node");
         else *index = it->second;
     }
-    if (l.from == l.to) log.refuse(l.section, l.line, l.id, "both ends at node " + l.from);
+    if (from == to) log.refuse(l.section, l.line, l.id, "both ends at node " + std::string(from));
     net.link_index[l.id] = int(net.links.size());
     net.links.push_back(std::move(l));
 }
@@ -219,8 +222,6 @@ bool start_link(ImportLog& log, const InpRow& row, const char* section, LinkKind
     l.section = section;
     l.kind = kind;
     l.line = row.line;
-    l.from = row.words.view(1);
-    l.to = row.words.view(2);
     return true;
 }
 
@@ -246,7 +247,7 @@ void read_pipes(const InpFile& inp, InpNetwork& net, ImportLog& log) {
         if (l.diameter <= 0) log.refuse("PIPES", row.line, l.id, "diameter " + row.words[4] + " is not above 0");
         if (l.roughness < 0 || (l.roughness == 0 && net.options.viscosity == 0))
             log.refuse("PIPES", row.line, l.id, "roughness " + row.words[5] + (l.roughness < 0 ? " is negative" : " is not above 0"));
-        add_link(net, log, std::move(l));
+        add_link(net, log, std::move(l), row);
     }
 }
 
@@ -271,7 +272,7 @@ void read_pumps(const InpFile& inp, InpNetwork& net, ImportLog& log) {
             }
         }
         if (!described) log.refuse("PUMPS", row.line, l.id, "neither HEAD nor POWER");
-        add_link(net, log, std::move(l));
+        add_link(net, log, std::move(l), row);
     }
 }
 
@@ -286,7 +287,7 @@ void read_valves(const InpFile& inp, InpNetwork& net, ImportLog& log) {
         else l.setting = log.number(row, 5, "VALVES");
         l.minor = log.number(row, 6, "VALVES");
         if (l.diameter <= 0) log.refuse("VALVES", row.line, l.id, "diameter " + row.words[3] + " is not above 0");
-        add_link(net, log, std::move(l));
+        add_link(net, log, std::move(l), row);
     }
 }
 

@@ -39,8 +39,9 @@ struct Link {
     LinkKind kind = LinkKind::Pipe;
     const char* section = "";  // PIPES, PUMPS or VALVES
     int line = 0;
-    std::string from, to;
-    int from_node = -1, to_node = -1;  // indices of its ends among the nodes
+    // The indices of its ends among the nodes, which hold their ids (a
+    // network of a million links does not hold two million more).
+    int from_node = -1, to_node = -1;
     double length = 0, diameter = 0, roughness = 0, minor = 0;
     std::string status = "OPEN";  // OPEN, CLOSED, CV (pipes); pumps and valves below
     // pump
@@ -122,6 +123,10 @@ struct InpNetwork {
     std::vector<InpRule> rules;
     ReportList report_nodes, report_links;
 };
+
+// The ids of a link's ends (of a link whose ends are nodes of `net`).
+inline const std::string& from_id(const InpNetwork& net, const Link& l) { return net.nodes[std::size_t(l.from_node)].id; }
+inline const std::string& to_id(const InpNetwork& net, const Link& l) { return net.nodes[std::size_t(l.to_node)].id; }
 
 // A [STATUS] entry, or a control's action: OPEN, CLOSED, or a setting.
 void apply_status(Link& l, const std::string& word);

@@ -12,7 +12,7 @@ import numpy as np
 import pytest
 
 import hydran
-from conftest import shared_network
+from conftest import SOURCE, shared_network
 
 
 def peer(path, *scenario):
@@ -35,7 +35,16 @@ def peer(path, *scenario):
     ("nrtest/exeter/exnet-3.inp", True),
 ])
 def test_steady_frames_agree_with_the_peer(name, approximate):
-    path = shared_network(name)
+    assert_steady_frames_agree(shared_network(name), approximate)
+
+
+def test_valves_standing_fully_open_agree_with_the_peer():
+    """A PRV and a PSV that stand fully open beside a PRV that holds its
+    setting, each on a branch between two reservoirs."""
+    assert_steady_frames_agree(SOURCE / "tests/inp/fixtures/open_pressure_valves.inp", False)
+
+
+def assert_steady_frames_agree(path, approximate):
     expected = peer(path)
     r = hydran.read(path, approximate=approximate).run()
     flow, head = r.link["flow"].iloc[0], r.node["head"].iloc[0]

@@ -237,10 +237,7 @@ void write_prvs(Writer& w, const CardSet& s, const card_layout::RecordLayouts& l
     }
 }
 
-// A pump curve followed from point to point: the pump data record with the
-// number of further points in columns 61-70, then those points, four to a
-// record.
-// (value, value) pairs four to a record of `layout` ((8F10.2)), the last
+// (value, value) pairs four to a record of `layout` (8F10.2, 8F10.3), the last
 // record holding only the pairs left.
 template <typename Pair>
 void write_pairs(Writer& w, const char* layout, const std::vector<Pair>& pairs) {
@@ -261,6 +258,9 @@ void write_pairs(Writer& w, const char* layout, const std::vector<Pair>& pairs) 
     }
 }
 
+// A pump curve followed from point to point: the pump data record with the
+// number of further points in columns 61-70, then those points, four to a
+// record.
 void write_point_curve(Writer& w, const CardPipe& p) {
     w.add(card_layout::PUMP_POINTS, {p.head[0], p.flow[0], p.head[1], p.flow[1], p.head[2], p.flow[2],
                                      double(p.further.size())});
@@ -305,19 +305,7 @@ void write_valves(Writer& w, const CardSet& s, const card_layout::RecordLayouts&
             continue;
         }
         w.add(layouts.valve, {v.pipe, v.kind, 0.0, int(v.curve.size())});
-        const auto& c = v.curve;
-        for (size_t k = 0; k < c.size(); k += 4) {
-            const size_t n = std::min<size_t>(4, c.size() - k);
-            auto x = [&](size_t j, int i) { return j < n ? c[k + j][size_t(i)] : 0.0; };
-            if (n == 4)
-                w.add(card_layout::VALVE_CURVE_POINTS, {x(0, 0), x(0, 1), x(1, 0), x(1, 1), x(2, 0), x(2, 1), x(3, 0), x(3, 1)});
-            else if (n == 3)
-                w.add(card_layout::VALVE_CURVE_POINTS, {x(0, 0), x(0, 1), x(1, 0), x(1, 1), x(2, 0), x(2, 1)});
-            else if (n == 2)
-                w.add(card_layout::VALVE_CURVE_POINTS, {x(0, 0), x(0, 1), x(1, 0), x(1, 1)});
-            else
-                w.add(card_layout::VALVE_CURVE_POINTS, {x(0, 0), x(0, 1)});
-        }
+        write_pairs(w, card_layout::VALVE_CURVE_POINTS, v.curve);
     }
 }
 

@@ -182,12 +182,10 @@ TEST(RuleActions, DecidedActionIsTakenAndReportedAtTheNextSolution) {
     EXPECT_EQ(report.back(), " RULE       1 CLOSES PIPE    12 AT     .4000 HOURS");
 }
 
-// A speed scales the pump's data as read: heads by its square, flows by
-// itself, so that the fitted curve at half speed starts at a quarter of
-// the shut-off head and ends at half the flow. Speed 0 stops the pump.
-TEST(RuleActions, SpeedScalesThePumpDataAsRead) {
-    RuleNetwork net;
-    Model& m = *net.m;
+// A pump on LINE whose data were read as (head, flow) points (100, 0),
+// (80, 500), (40, 1000) and `further` beyond them, as the rules keep it;
+// its slot.
+int add_line_pump(Model& m, std::vector<float> further = {}) {
     const int p = m.PipeNumberMap[LINE];
     const int slot = m.add_pump();
     m.PipeTable.pump_index[p] = slot;
@@ -195,7 +193,19 @@ TEST(RuleActions, SpeedScalesThePumpDataAsRead) {
     pump.pipe = p;
     const float points[6] = {100, 0, 80, 500, 40, 1000};
     std::copy(points, points + 6, pump.points);
+    pump.further = std::move(further);
     m.RuleTable.pumps.push_back(pump);
+    return slot;
+}
+
+// A speed scales the pump's data as read: heads by its square, flows by
+// itself, so that the fitted curve at half speed starts at a quarter of
+// the shut-off head and ends at half the flow. Speed 0 stops the pump.
+TEST(RuleActions, SpeedScalesThePumpDataAsRead) {
+    RuleNetwork net;
+    Model& m = *net.m;
+    const int p = m.PipeNumberMap[LINE];
+    const int slot = add_line_pump(m);
     net.add(rule({hours(RULE_TIME, RULE_AT_LEAST, 0.0f)}, {{LINE, RULE_SETTING, 0.5f}}, {}, 0, RULE_CONTROL));
     net.add(rule({hours(RULE_TIME, RULE_AT_LEAST, 2.0f)}, {{LINE, RULE_SETTING, 0.0f}}, {}, 0, RULE_CONTROL));
     test::RunFiles files;
@@ -223,15 +233,7 @@ TEST(RuleActions, SpeedScalesThePumpDataAsRead) {
 TEST(RuleActions, SpeedsOfAPumpOfMorePointsKeepItsPlaceInTheCurveTable) {
     RuleNetwork net;
     Model& m = *net.m;
-    const int p = m.PipeNumberMap[LINE];
-    const int slot = m.add_pump();
-    m.PipeTable.pump_index[p] = slot;
-    RulePumpState pump;
-    pump.pipe = p;
-    const float points[6] = {100, 0, 80, 500, 40, 1000};
-    std::copy(points, points + 6, pump.points);
-    pump.further = {30, 1200, 10, 1400};
-    m.RuleTable.pumps.push_back(pump);
+    const int slot = add_line_pump(m, {30, 1200, 10, 1400});
     net.add(rule({hours(RULE_TIME, RULE_AT_LEAST, 0.0f)}, {{LINE, RULE_SETTING, 0.5f}}, {}, 0, RULE_CONTROL));
     net.add(rule({hours(RULE_TIME, RULE_AT_LEAST, 2.0f)}, {{LINE, RULE_SETTING, 1.0f}}, {}, 0, RULE_CONTROL));
     test::RunFiles files;

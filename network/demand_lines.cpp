@@ -1,7 +1,10 @@
 #include "network/demand_lines.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
+
+#include "network/input.h"
 
 namespace hydran {
 
@@ -37,25 +40,6 @@ void enter_line(Model& m, int p, int j) {
     m.FgnTable.pipe[m.fgn_count] = p;
 }
 
-// Every junction row gains its line as its last entry: the line's index
-// is above every pipe's, so each row stays in increasing pipe order.
-void add_to_junction_rows(Model& m) {
-    const int nj = m.junction_count;
-    auto& first = m.JunctionTable.first_link;
-    std::vector<int32_t> rows(std::size_t(m.incidence_count) + std::size_t(nj) + 1);
-    int at = 1;
-    for (int j = 1; j <= nj; ++j) {
-        const int start = at;
-        for (int e = first[j]; e < first[j + 1]; ++e) rows[std::size_t(at++)] = m.IncidenceList[e];
-        rows[std::size_t(at++)] = demand_line_of(m, j);
-        first[j] = start;
-    }
-    m.size_equation_entries(at - 1);
-    for (int e = 1; e < at; ++e) m.IncidenceList[e] = rows[std::size_t(e)];
-    first[nj + 1] = at;
-    m.incidence_count = at - 1;
-}
-
 }  // namespace
 
 void add_demand_lines(Model& m, FileUnits& io) {
@@ -77,7 +61,11 @@ void add_demand_lines(Model& m, FileUnits& io) {
     m.first_demand_line = first;
     m.demand_line_count = nj;
     for (int j = 1; j <= nj; ++j) enter_line(m, demand_line_of(m, j), j);
-    add_to_junction_rows(m);
+    // Each junction row gains its line as its last entry.
+    std::vector<std::pair<int32_t, int32_t>> entries;
+    entries.reserve(std::size_t(nj));
+    for (int j = 1; j <= nj; ++j) entries.emplace_back(j, demand_line_of(m, j));
+    append_to_junction_rows(m, std::move(entries));
     m.pipe_count = np;
     m.fgn_count_less_one = m.fgn_count - 1;
 }

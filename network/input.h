@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "network/model.h"
@@ -42,6 +43,11 @@ void read_pump(Model& m, FileUnits& io, int i, float field, int number);
 
 void number_junctions(Model& m, FileUnits& io);
 void apply_prv_grades(Model& m);
+// Lines added after the pipes enter the junction rows: each entry (a
+// junction, its signed line, + where the line leaves it) goes at the end of
+// its junction's row, in the order given. The lines' indices are above
+// every pipe's, so each row stays in increasing pipe order.
+void append_to_junction_rows(Model& m, std::vector<std::pair<int32_t, int32_t>> entries);
 void read_junction_records(Model& m, FileUnits& io);
 
 // Pump of a pipe in pump slot `slot`: a power pump of power `field`, or,

@@ -169,6 +169,25 @@ void number_junctions(Model& m, FileUnits& io) {
     convert_pipe_ends(m);
 }
 
+void append_to_junction_rows(Model& m, std::vector<std::pair<int32_t, int32_t>> entries) {
+    std::stable_sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    const int nj = m.junction_count;
+    auto& first = m.JunctionTable.first_link;
+    std::vector<int32_t> rows(std::size_t(m.incidence_count) + entries.size() + 1);
+    int at = 1;
+    std::size_t next = 0;
+    for (int j = 1; j <= nj; ++j) {
+        const int start = at;
+        for (int e = first[j]; e < first[j + 1]; ++e) rows[std::size_t(at++)] = m.IncidenceList[e];
+        for (; next < entries.size() && entries[next].first == j; ++next) rows[std::size_t(at++)] = entries[next].second;
+        first[j] = start;
+    }
+    m.size_equation_entries(at - 1);
+    for (int e = 1; e < at; ++e) m.IncidenceList[e] = rows[std::size_t(e)];
+    first[nj + 1] = at;
+    m.incidence_count = at - 1;
+}
+
 void apply_prv_grades(Model& m) {
     for (int k = 1; k <= m.prv_count; ++k) {
         int i = pipe_index_of(m, m.PrvTable.line[k]);

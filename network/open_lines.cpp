@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "network/input.h"
 #include "network/input_checks.h"
 
 namespace hydran {
@@ -60,31 +61,6 @@ void enter_open_line(Model& m, int p, const ValveEnds& e) {
     t.head_drop[p] = 0.0f;
 }
 
-// Every junction row gains the open lines at its junction as its last
-// entries: their indices are above every pipe's, so each row stays in
-// increasing pipe order.
-void add_to_junction_rows(Model& m) {
-    const int nj = m.junction_count;
-    std::vector<std::vector<int32_t>> added(std::size_t(nj) + 1);
-    for (const OpenLine& o : m.open_lines) {
-        added[std::size_t(m.PipeTable.node1[o.open_line])].push_back(o.open_line);
-        added[std::size_t(m.PipeTable.node2[o.open_line])].push_back(-o.open_line);
-    }
-    auto& first = m.JunctionTable.first_link;
-    std::vector<int32_t> rows(std::size_t(m.incidence_count) + 2 * m.open_lines.size() + 1);
-    int at = 1;
-    for (int j = 1; j <= nj; ++j) {
-        const int start = at;
-        for (int e = first[j]; e < first[j + 1]; ++e) rows[std::size_t(at++)] = m.IncidenceList[e];
-        for (int32_t entry : added[std::size_t(j)]) rows[std::size_t(at++)] = entry;
-        first[j] = start;
-    }
-    m.size_equation_entries(at - 1);
-    for (int e = 1; e < at; ++e) m.IncidenceList[e] = rows[std::size_t(e)];
-    first[nj + 1] = at;
-    m.incidence_count = at - 1;
-}
-
 }  // namespace
 
 void add_open_lines(Model& m) {
@@ -110,7 +86,12 @@ void add_open_lines(Model& m) {
         m.open_lines.push_back(line);
         m.open_line_pair[std::size_t(ends.line)] = int32_t(m.open_lines.size());
     }
-    add_to_junction_rows(m);
+    std::vector<std::pair<int32_t, int32_t>> entries;
+    for (const OpenLine& o : m.open_lines) {
+        entries.emplace_back(m.PipeTable.node1[o.open_line], o.open_line);
+        entries.emplace_back(m.PipeTable.node2[o.open_line], -o.open_line);
+    }
+    append_to_junction_rows(m, std::move(entries));
 }
 
 }  // namespace hydran

@@ -11,6 +11,7 @@
 #include "eps/eps.h"
 #include "eps/eps_internal.h"
 #include "network/input.h"
+#include "network/open_lines.h"
 #include "network/valve_laws.h"
 
 namespace hydran {
@@ -77,6 +78,26 @@ int prv_of_line(const Model& m, int number) {
 }
 
 bool closed_by_control(const Model& m, int p) { return m.PipeTable.type_code[p] == 2; }
+
+// A PRV or PSV that a rule holds fully open.
+bool held_open(const Model& m, int p) {
+    const OpenLine* o = open_line_of_valve(m, p);
+    return o != nullptr && o->held_open;
+}
+
+// A PRV or PSV with an open line that stands closed, by a rule or by its
+// grades.
+bool valve_closed(const Model& m, int p) {
+    const OpenLine* o = open_line_of_valve(m, p);
+    if (o == nullptr) return closed_by_control(m, p);
+    return m.PipeTable.closed[o->valve_line] != 0 && m.PipeTable.closed[o->open_line] != 0;
+}
+
+// Holds the valve of line p open, or lets it go (false); a line with no
+// open line is left as it is.
+void set_held_open(Model& m, int p, bool held) {
+    if (OpenLine* o = open_line_of_valve(m, p)) o->held_open = held;
+}
 
 // A pump's speed, a PRV's or PSV's grade, an FCV's flow (flow units), a
 // PBV's head.
@@ -199,9 +220,13 @@ bool action_changes(const Model& m, const PendingAction& a) {
     const int p = a.pipe;
     switch (a.code) {
     // Opening an open line changes nothing, whatever speed its pump runs at.
-    case RULE_OPEN: return closed_by_control(m, p);
+    case RULE_OPEN: return closed_by_control(m, p) || held_open(m, p);
+    // A valve without an open line opens as by RULE_OPEN.
+    case RULE_OPEN_FULLY: return closed_by_control(m, p) || valve_closed(m, p);
     case RULE_CLOSE: return !closed_by_control(m, p);
-    case RULE_SETTING: return std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
+    // A valve held open has no setting of its own: any setting makes it
+    // hold one again.
+    case RULE_SETTING: return held_open(m, p) || std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
     default: return false;
     }
 }
@@ -256,6 +281,8 @@ void take_action(Model& m, FileUnits& io, const PendingAction& a) {
     const float time = m.eps_time;
     const int prv = prv_of_line(m, number);
     const int valve = setting_valve_of(m, p);
+    const bool was_held = held_open(m, p);
+    set_held_open(m, p, a.code == RULE_OPEN_FULLY);
     if (a.code == RULE_CLOSE || (a.code == RULE_SETTING && prv == 0 && valve == 0 && a.value == 0.0f)) {
         close_line(m, p);
         io.write(UNIT_REPORT, RULE_CLOSES, {Out::chars(who, 7), a.rule, number, time});
@@ -269,9 +296,9 @@ void take_action(Model& m, FileUnits& io, const PendingAction& a) {
     } else if (a.value > 0.0f) {
         set_speed(m, p, a.value);
     }
-    const bool opens = closed_by_control(m, p);
+    const bool opens = closed_by_control(m, p) || a.code == RULE_OPEN_FULLY || was_held;
     open_line(m, p);
-    if (a.code == RULE_OPEN && opens)
+    if ((a.code == RULE_OPEN || a.code == RULE_OPEN_FULLY) && opens)
         io.write(UNIT_REPORT, RULE_OPENS, {Out::chars(who, 7), a.rule, number, time});
     else
         io.write(UNIT_REPORT, RULE_SETS, {Out::chars(who, 7), a.rule, number, a.value, time});

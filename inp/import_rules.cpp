@@ -215,9 +215,17 @@ struct RuleBuilder {
             a.code = RULE_CLOSE;
             return true;
         }
+        // The peer takes an ACTIVE status, but acts on it nowhere.
+        if (attribute == "STATUS" && word == "ACTIVE") {
+            a.code = RULE_KEEP;
+            return true;
+        }
         if (attribute == "STATUS" && word == "OPEN") {
-            if (p.prv) return problem = {false, "PRV " + l.id + " opened fully has no HYDRAN equivalent"}, false;
-            if (l.kind == LinkKind::Valve && l.valve_type != "TCV" && l.valve_type != "PRV")
+            if (p.prv || p.valve.kind == CARD_VALVE_PSV) {
+                a.code = RULE_OPEN_FULLY;
+                return true;
+            }
+            if (l.kind == LinkKind::Valve && l.valve_type != "TCV")
                 return problem = {false, l.valve_type + " " + l.id + " opened fully has no HYDRAN equivalent"}, false;
             a.code = RULE_OPEN;
             // The peer starts a pump at its speed 1.

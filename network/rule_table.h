@@ -38,6 +38,15 @@ enum RuleActionCode : int32_t {
     RULE_OPEN = 1,     // opens the line (a pump at the speed of the value, when given)
     RULE_CLOSE = 2,    // closes the line
     RULE_SETTING = 3,  // a pump's speed (0 stops it), a PRV's grade
+    // Opens a closed PRV or PSV fully, its open line standing for it
+    // (network/open_lines.h) until a rule closes it or gives it a setting;
+    // where it has none, as RULE_OPEN. A valve that is not closed is left
+    // as it is, as the INP format's OPEN status leaves it.
+    RULE_OPEN_FULLY = 4,
+    // Leaves the line as it is: the INP format's ACTIVE status, which the
+    // peer's rules take (it wins over actions of lower priority) but never
+    // act on.
+    RULE_KEEP = 5,
 };
 
 // A rule proper or a control.

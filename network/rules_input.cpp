@@ -72,12 +72,15 @@ void check_action(Model& m, FileUnits& io, int r, const RuleAction& a) {
         reject(m, io, RULE_NAMES_NO_PIPE, {r, a.pipe});
         return;
     }
-    const bool known = a.code >= RULE_OPEN && a.code <= RULE_SETTING && std::isfinite(a.value) && a.value >= 0.0f;
+    const bool known = a.code >= RULE_OPEN && a.code <= RULE_KEEP && std::isfinite(a.value) && a.value >= 0.0f;
     if (!known) {
         reject(m, io, RULE_CODE_UNKNOWN, {r});
         return;
     }
     const bool sets = a.code == RULE_SETTING || (a.code == RULE_OPEN && a.value > 0.0f);
+    // Only a PRV or a PSV is held fully open.
+    const bool psv = is_valve_kind(m, pipe_index_of(m, a.pipe), VALVE_PSV);
+    if (a.code == RULE_OPEN_FULLY && !is_prv_line(m, a.pipe) && !psv) reject(m, io, RULE_CODE_UNKNOWN, {r});
     if (sets && !holds_pump(m, a.pipe) && !is_prv_line(m, a.pipe) && !holds_set_valve(m, a.pipe))
         reject(m, io, RULE_SETTING_WITHOUT_DEVICE, {r, a.pipe});
 }

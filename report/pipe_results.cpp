@@ -106,7 +106,10 @@ void report_one_pipe(Model& m, FileUnits& io, int i) {
     bool printed = m.output_selection == 0 || is_selected_pipe(m, pt.number[i]);
     int a = shown_node(m, pt.node1[i]);
     int b = shown_node(m, pt.node2[i]);
-    if (a == 0 || b == 0) append_fixed_grade(m, pt.fixed_grade[i]);
+    // A PSV's line ends at a fixed grade node only inside the solution; the
+    // results file follows the pipe records as read, where both its ends
+    // are junctions.
+    if ((a == 0 || b == 0) && !is_valve_kind(m, i, VALVE_PSV)) append_fixed_grade(m, pt.fixed_grade[i]);
 
     bool closed = pt.closed[i] != 0;
     if (!closed && pt.pump_index[i] != 0) printed = true;  // open pumps always show

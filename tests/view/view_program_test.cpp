@@ -184,6 +184,26 @@ INSTANTIATE_TEST_SUITE_P(View, Example,
                          ::testing::Values("town", "town_eps", "net2", "net3", "two_zone", "si_dw"),
                          [](const auto& info) { return std::string(info.param); });
 
+// The LINEPLOT files of networks with control valves of every kind: a
+// valve's line is solved in other terms than its pipe record gives (a PSV's
+// line ends at a fixed grade node inside the solution), but the results
+// file must still follow the geometry, record for record.
+TEST(ViewProgram, NetworksOfEveryKindOfValveAreDrawn) {
+    for (const char* name : {"control_valves", "sustaining_valves", "open_pressure_valves"}) {
+        SCOPED_TRACE(name);
+        Scratch s;
+        const std::string inp = std::string(HYDRAN_INP_FIXTURES_DIR) + "/" + name + ".inp";
+        ASSERT_EQ(s.shell(std::string(HYDRAN_CONVERT_EXE) + " '" + inp + "' v.dat"), 0) << s.err();
+        ASSERT_EQ(s.shell(std::string(HYDRAN_EXE) + " --lineplot v.res v.dat v.rpt"), 0) << s.err();
+        hydran::view::LineplotRun run;
+        std::string error;
+        ASSERT_TRUE(s.read_files("v", run, error)) << error;
+        const std::string report = read_text(s.path() / "v.rpt");
+        EXPECT_EQ(int(run.data_sets.at(0).results.solutions.size()), count_of(report, "THE RESULTS ARE OBTAINED AFTER"));
+        EXPECT_EQ(s.view("v.res --coords v.map.csv"), 0) << s.err();
+    }
+}
+
 TEST(ViewProgram, UnitsOfTheHeaderGoToThePage) {
     Scratch s;
     ASSERT_EQ(s.run_example("si_dw"), 0);

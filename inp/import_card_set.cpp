@@ -129,8 +129,9 @@ void fill_eps(const InpNetwork& net, const LinkIndex& index, const DraftSet& dra
         const Node& t = net.nodes[size_t(net.node_index.at(tank))];
         CardTank c{draft.pipes[size_t(pipe)].number, t.elevation + t.max, t.elevation + t.min, t.diameter, {}};
         // The curve's depths above the tank's bottom become grades.
-        if (!t.volume_curve.empty())
-            for (const auto& [depth, volume] : net.curves.at(t.volume_curve)) c.curve.push_back({t.elevation + depth, volume});
+        const std::string curve = name_in(net.volume_curves, net.node_index.at(tank));
+        if (!curve.empty())
+            for (const auto& [depth, volume] : net.curves.at(curve)) c.curve.push_back({t.elevation + depth, volume});
         s.tanks.push_back(std::move(c));
     }
     for (int j : draft.fixed_demands) s.fixed_demands.push_back(draft.junctions[size_t(j)].number);

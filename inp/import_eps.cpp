@@ -101,12 +101,13 @@ void add_pattern_speeds(const InpNetwork& net, const DraftSet& draft, Change& c,
                         std::map<std::string, std::string>& status, std::map<int, double>& speed_now) {
     for (size_t k = 0; k < net.links.size(); ++k) {
         const Link& l = net.links[k];
-        if (l.kind != LinkKind::Pump || l.speed_pattern.empty()) continue;
+        const std::string pattern = name_in(net.speed_patterns, int(k));
+        if (l.kind != LinkKind::Pump || pattern.empty()) continue;
         if (!pipe_kept(draft, draft.pipe_of_link[k])) continue;
         const bool set_by_control = std::any_of(c.speeds.begin(), c.speeds.end(),
                                                 [&](const auto& s) { return s.first == int(k); });
         if (set_by_control) continue;
-        const double speed = pattern_value(net, l.speed_pattern, c.time);
+        const double speed = pattern_value(net, pattern, c.time);
         const bool running = status[l.id] == "OPEN";
         const double now = running ? (speed_now.count(int(k)) ? speed_now[int(k)] : l.speed) : 0.0;
         if (std::fabs(speed - now) < 1e-9) continue;
@@ -125,7 +126,7 @@ std::vector<int> pipes_of_patterned_reservoirs(const InpNetwork& net, const Draf
         const Pipe& p = draft.pipes[k];
         if (p.dropped || p.grade_node < 0) continue;
         const Node& n = net.nodes[size_t(p.grade_node)];
-        if (n.kind == NodeKind::Reservoir && !n.head_pattern.empty()) found.push_back(int(k));
+        if (n.kind == NodeKind::Reservoir && net.head_patterns.count(p.grade_node)) found.push_back(int(k));
     }
     return found;
 }

@@ -94,8 +94,8 @@ bool pump_points(const InpNetwork& net, const Link& l, double scale, Points& out
 }  // namespace
 
 void set_pattern_speeds_at(InpNetwork& net, double hours) {
-    for (Link& l : net.links)
-        if (l.kind == LinkKind::Pump && !l.speed_pattern.empty()) l.speed = pattern_value(net, l.speed_pattern, hours);
+    for (const auto& [link, pattern] : net.speed_patterns)
+        if (net.links[size_t(link)].kind == LinkKind::Pump) net.links[size_t(link)].speed = pattern_value(net, pattern, hours);
 }
 
 void build_pump(const InpNetwork& net, const LinkIndex& index, const Link& l, Pipe& p, ImportLog& log) {

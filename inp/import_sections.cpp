@@ -139,13 +139,16 @@ Node start_node(ImportLog& log, const InpRow& row, NodeKind kind, const char* se
     return n;
 }
 
-void add_node(InpNetwork& net, ImportLog& log, Node n, const std::string& section) {
+// The node's index, -1 when it is refused.
+int add_node(InpNetwork& net, ImportLog& log, Node n, const std::string& section) {
     if (net.node_index.count(n.id)) {
         log.refuse(section, n.line, n.id, "node id used twice");
-        return;
+        return -1;
     }
-    net.node_index[n.id] = int(net.nodes.size());
+    const int index = int(net.nodes.size());
+    net.node_index[n.id] = index;
     net.nodes.push_back(std::move(n));
+    return index;
 }
 
 void read_nodes(const InpFile& inp, InpNetwork& net, ImportLog& log) {
@@ -160,8 +163,8 @@ void read_nodes(const InpFile& inp, InpNetwork& net, ImportLog& log) {
     }
     for (const InpRow& row : inp.rows("RESERVOIRS")) {
         Node n = start_node(log, row, NodeKind::Reservoir, "RESERVOIRS");
-        if (row.words.size() > 2) n.head_pattern = row.words[2];
-        add_node(net, log, std::move(n), "RESERVOIRS");
+        const int index = add_node(net, log, std::move(n), "RESERVOIRS");
+        if (index >= 0 && row.words.size() > 2) net.head_patterns[index] = row.words[2];
     }
     for (const InpRow& row : inp.rows("TANKS")) {
         Node n = start_node(log, row, NodeKind::Tank, "TANKS");
@@ -169,8 +172,8 @@ void read_nodes(const InpFile& inp, InpNetwork& net, ImportLog& log) {
         n.min = log.number(row, 3, "TANKS");
         n.max = log.number(row, 4, "TANKS");
         n.diameter = log.number(row, 5, "TANKS");
-        if (row.words.size() > 7 && row.words[7] != "*") n.volume_curve = row.words[7];
-        add_node(net, log, std::move(n), "TANKS");
+        const int index = add_node(net, log, std::move(n), "TANKS");
+        if (index >= 0 && row.words.size() > 7 && row.words[7] != "*") net.volume_curves[index] = row.words[7];
     }
     // [DEMANDS] categories replace the [JUNCTIONS] demand of their junction.
     std::set<std::string> replaced;
@@ -193,11 +196,11 @@ void read_nodes(const InpFile& inp, InpNetwork& net, ImportLog& log) {
 }
 
 // The link of `row` with its ends (the row's second and third words)
-// found among the nodes.
-void add_link(InpNetwork& net, ImportLog& log, Link l, const InpRow& row) {
+// found among the nodes; its index, -1 when it is refused.
+int add_link(InpNetwork& net, ImportLog& log, Link l, const InpRow& row) {
     if (net.link_index.count(l.id)) {
         log.refuse(l.section, l.line, l.id, "link id used twice");
-        return;
+        return -1;
     }
     const std::string_view from = row.words.view(1), to = row.words.view(2);
     for (auto [end, index] : {std::pair{from, &l.from_node}, std::pair{to, &l.to_node}}) {
@@ -206,8 +209,10 @@ void add_link(InpNetwork& net, ImportLog& log, Link l, const InpRow& row) {
         else *index = it->second;
     }
     if (from == to) log.refuse(l.section, l.line, l.id, "both ends at node " + std::string(from));
-    net.link_index[l.id] = int(net.links.size());
+    const int index = int(net.links.size());
+    net.link_index[l.id] = index;
     net.links.push_back(std::move(l));
+    return index;
 }
 
 // The id, the ends and where the link stands: common to every kind. A row
@@ -256,6 +261,7 @@ void read_pumps(const InpFile& inp, InpNetwork& net, ImportLog& log) {
         Link l;
         if (!start_link(log, row, "PUMPS", LinkKind::Pump, 3, l)) continue;
         bool described = false;
+        std::string speed_pattern;
         for (size_t k = 3; k + 1 < row.words.size(); k += 2) {
             std::string key = upper(row.words[k]);
             if (key == "HEAD") {
@@ -268,11 +274,12 @@ void read_pumps(const InpFile& inp, InpNetwork& net, ImportLog& log) {
             } else if (key == "SPEED") {
                 l.speed = log.number(row, k + 1, "PUMPS", 1);
             } else if (key == "PATTERN") {
-                l.speed_pattern = row.words[k + 1];
+                speed_pattern = row.words[k + 1];
             }
         }
         if (!described) log.refuse("PUMPS", row.line, l.id, "neither HEAD nor POWER");
-        add_link(net, log, std::move(l), row);
+        const int index = add_link(net, log, std::move(l), row);
+        if (index >= 0 && !speed_pattern.empty()) net.speed_patterns[index] = speed_pattern;
     }
 }
 

@@ -44,8 +44,8 @@ void build_tank_at_its_limit(const InpNetwork& net, const LinkIndex& index, cons
 // A volume curve holds the tank's volume (Y) up to each depth above its
 // bottom (X); the EPS follows it from point to point, so its depths must
 // rise and its volumes not fall.
-bool volume_curve_usable(const InpNetwork& net, const Node& t, ImportLog& log) {
-    auto it = net.curves.find(t.volume_curve);
+bool volume_curve_usable(const InpNetwork& net, const Node& t, const std::string& curve, ImportLog& log) {
+    auto it = net.curves.find(curve);
     std::string why;
     if (it == net.curves.end()) {
         why = "not found";
@@ -57,7 +57,7 @@ bool volume_curve_usable(const InpNetwork& net, const Node& t, ImportLog& log) {
                 why = "has depths that do not rise or volumes that fall";
     }
     if (why.empty()) return true;
-    log.refuse("TANKS", t.line, t.id, "volume curve " + t.volume_curve + " " + why);
+    log.refuse("TANKS", t.line, t.id, "volume curve " + curve + " " + why);
     return false;
 }
 
@@ -76,7 +76,8 @@ void build_tanks(const InpNetwork& net, const LinkIndex& index, bool eps, DraftS
             build_tank_at_its_limit(net, index, t, int(n), draft);
             continue;
         }
-        if (!t.volume_curve.empty() && !volume_curve_usable(net, t, log)) continue;
+        const std::string curve = name_in(net.volume_curves, int(n));
+        if (!curve.empty() && !volume_curve_usable(net, t, curve, log)) continue;
         int j = 0;
         Pipe c = tank_connection(net, index, t, int(n), draft, j);
         c.card.length = level_watched(index, t.id) ? 0.0 : short_length(net);

@@ -70,7 +70,8 @@ double demand_at(const InpNetwork& net, const Node& n, double hours) {
 
 double reservoir_head_at(const InpNetwork& net, const Node& n, double hours) {
     double head = n.elevation;
-    if (!n.head_pattern.empty()) head *= pattern_value(net, n.head_pattern, hours);
+    const std::string pattern = name_in(net.head_patterns, index_of(net, n));
+    if (!pattern.empty()) head *= pattern_value(net, pattern, hours);
     return head;
 }
 

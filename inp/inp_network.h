@@ -26,9 +26,7 @@ struct Node {
     int line = 0;
     double elevation = 0;       // junction, tank bottom; reservoir: head
     std::vector<Demand> demands;
-    std::string head_pattern;   // reservoir
     double init = 0, min = 0, max = 0, diameter = 0;  // tank levels
-    std::string volume_curve;
     std::string x, y;
     double emitter = 0;         // junction: outflow coefficient, flow per pressure^exponent
     int emitter_line = 0;
@@ -48,7 +46,6 @@ struct Link {
     bool power_pump = false;
     double power = 0, speed = 1;
     std::string curve;
-    std::string speed_pattern;  // pattern of its speed, empty for none
     // valve
     std::string valve_type;
     double setting = 0;
@@ -115,6 +112,11 @@ struct InpNetwork {
     IdIndex node_index;  // node id -> index into nodes
     std::vector<Link> links;
     IdIndex link_index;  // link id -> index into links
+    // The patterns and curves of the few elements that have one, by index
+    // into nodes or links: the many others keep no empty names for them.
+    std::map<int, std::string> head_patterns;   // reservoir -> the pattern of its head
+    std::map<int, std::string> volume_curves;   // tank -> the curve of its volume
+    std::map<int, std::string> speed_patterns;  // pump -> the pattern of its speed
     std::map<std::string, std::vector<std::pair<double, double>>> curves;
     std::map<std::string, std::vector<double>> patterns;
     std::vector<Control> controls;
@@ -123,6 +125,15 @@ struct InpNetwork {
     std::vector<InpRule> rules;
     ReportList report_nodes, report_links;
 };
+
+// The index of a node or link of `net` among its nodes or links.
+inline int index_of(const InpNetwork& net, const Node& n) { return int(&n - net.nodes.data()); }
+inline int index_of(const InpNetwork& net, const Link& l) { return int(&l - net.links.data()); }
+// The name a side table gives element `index`, empty for none.
+inline std::string name_in(const std::map<int, std::string>& names, int index) {
+    auto it = names.find(index);
+    return it == names.end() ? std::string() : it->second;
+}
 
 // The ids of a link's ends (of a link whose ends are nodes of `net`).
 inline const std::string& from_id(const InpNetwork& net, const Link& l) { return net.nodes[std::size_t(l.from_node)].id; }

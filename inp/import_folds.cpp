@@ -12,7 +12,7 @@ Folds find_folds(const InpNetwork& net, const LinkIndex& index, ImportLog& log) 
     for (size_t k = 0; k < net.links.size(); ++k) {
         const Link& l = net.links[k];
         bool pump = l.kind == LinkKind::Pump;
-        bool prv = regulates_as_prv(l);
+        bool prv = regulates_as_prv(net, l);
         if (!pump && !prv) continue;
         for (bool at_from : {false, true}) {
             if (prv && at_from) break;

@@ -46,7 +46,7 @@ bool link_ends(const InpNetwork& net, const Link& l, const Fold* f, double hours
         return fixed ? -1 : tank_end >= 0 ? tank_end : junction_of(draft, net, node, hours);
     };
 
-    bool prv = regulates_as_prv(l);
+    bool prv = regulates_as_prv(net, l);
     int e1 = end_of(ia, ta, fixed_a), e2 = end_of(ib, tb, fixed_b);
     if (prv && e1 < 0) e1 = feed_prv(net, l, a, b, hours, draft);
     if (prv && e2 < 0) {

@@ -225,8 +225,8 @@ struct RuleBuilder {
                 a.code = RULE_OPEN_FULLY;
                 return true;
             }
-            if (l.kind == LinkKind::Valve && l.valve_type != "TCV")
-                return problem = {false, l.valve_type + " " + l.id + " opened fully has no HYDRAN equivalent"}, false;
+            if (l.kind == LinkKind::Valve && valve_type_of(net_, l) != "TCV")
+                return problem = {false, valve_type_of(net_, l) + " " + l.id + " opened fully has no HYDRAN equivalent"}, false;
             a.code = RULE_OPEN;
             // The peer starts a pump at its speed 1.
             if (l.kind == LinkKind::Pump) a.value = 1.0 / pump_data_speed(pipe);

@@ -288,13 +288,14 @@ void read_valves(const InpFile& inp, InpNetwork& net, ImportLog& log) {
         Link l;
         if (!start_link(log, row, "VALVES", LinkKind::Valve, 6, l)) continue;
         l.diameter = log.number(row, 3, "VALVES");
-        l.valve_type = upper(row.words[4]);
+        const std::string type = upper(row.words[4]);
         l.status = "ACTIVE";
-        if (l.valve_type == "GPV") l.curve = row.words[5];
+        if (type == "GPV") l.curve = row.words[5];
         else l.setting = log.number(row, 5, "VALVES");
         l.minor = log.number(row, 6, "VALVES");
         if (l.diameter <= 0) log.refuse("VALVES", row.line, l.id, "diameter " + row.words[3] + " is not above 0");
-        add_link(net, log, std::move(l), row);
+        const int index = add_link(net, log, std::move(l), row);
+        if (index >= 0) net.valve_types[index] = type;
     }
 }
 

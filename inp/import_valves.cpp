@@ -51,14 +51,15 @@ void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, c
     p.card.diameter = l.diameter;
     p.card.roughness = short_roughness(net);
     p.card.minor_k = l.minor;
+    const std::string type = valve_type_of(net, l);
     if (l.status == "CLOSED") {
         p.card.type_code = 2;
-    } else if (l.valve_type == "GPV") {
+    } else if (type == "GPV") {
         // Open or not, the peer's GPV loses the head of its curve.
         build_gpv(net, l, p, log);
     } else if (l.status == "OPEN") {
         // fully open: the valve's own minor loss only
-    } else if (l.valve_type == "PRV") {
+    } else if (type == "PRV") {
         double setting_head = head_of_pressure(net, l.setting);
         p.prv = true;
         p.prv_grade = downstream.elevation + setting_head;
@@ -67,16 +68,16 @@ void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, c
         log.note("PRV " + l.id + " acts as a fixed grade of " + fmt(p.prv_grade) +
                  " at its downstream side while it holds its setting, and stands fully open while the grade"
                  " upstream is below it; its line is a check valve, closed against reverse flow");
-    } else if (l.valve_type == "TCV") {
+    } else if (type == "TCV") {
         // The peer's TCV loses the coefficient of its setting in place of
         // its own minor loss.
         p.card.minor_k = l.setting;
-    } else if (l.valve_type == "FCV") {
+    } else if (type == "FCV") {
         p.valve = {0, CARD_VALVE_FCV, valve_record_setting(net, l, CARD_VALVE_FCV, l.setting), {}};
-    } else if (l.valve_type == "PBV") {
+    } else if (type == "PBV") {
         // A PBV set at 0 is an open valve to the peer.
         if (l.setting != 0) p.valve = {0, CARD_VALVE_PBV, valve_record_setting(net, l, CARD_VALVE_PBV, l.setting), {}};
-    } else if (l.valve_type == "PSV" && p.end1 >= 0 && p.end2 >= 0) {
+    } else if (type == "PSV" && p.end1 >= 0 && p.end2 >= 0) {
         // The mirror of the PRV: a fixed grade at its upstream side.
         const double grade = valve_record_setting(net, l, CARD_VALVE_PSV, l.setting);
         p.valve = {0, CARD_VALVE_PSV, grade, {}};
@@ -85,7 +86,7 @@ void build_valve(const InpNetwork& net, const LinkIndex& index, const Link& l, c
                  " at its upstream side while it holds its setting, and stands fully open while the grade"
                  " downstream is above it; its line is a check valve, closed against reverse flow");
     } else if (log.approximate("VALVES", l.line, l.id,
-                               std::string(l.valve_type == "PSV" ? "at a reservoir or tank: " : "") + l.valve_type +
+                               std::string(type == "PSV" ? "at a reservoir or tank: " : "") + type +
                                    " written as an open pipe")) {
     }
     // The peer's open valve loses only its minor loss: the short pipe is

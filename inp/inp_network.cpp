@@ -33,8 +33,8 @@ void apply_status(Link& l, const std::string& word) {
     }
 }
 
-bool regulates_as_prv(const Link& l) {
-    return l.kind == LinkKind::Valve && l.valve_type == "PRV" && l.status == "ACTIVE";
+bool regulates_as_prv(const InpNetwork& net, const Link& l) {
+    return l.kind == LinkKind::Valve && l.status == "ACTIVE" && valve_type_of(net, l) == "PRV";
 }
 
 const char* node_kind_name(NodeKind kind) {

@@ -46,8 +46,7 @@ struct Link {
     bool power_pump = false;
     double power = 0, speed = 1;
     std::string curve;
-    // valve
-    std::string valve_type;
+    // valve (its type in the network's valve_types)
     double setting = 0;
     bool valve_fixed_status = false;  // OPEN or CLOSED given in [STATUS] / controls
 };
@@ -117,6 +116,7 @@ struct InpNetwork {
     std::map<int, std::string> head_patterns;   // reservoir -> the pattern of its head
     std::map<int, std::string> volume_curves;   // tank -> the curve of its volume
     std::map<int, std::string> speed_patterns;  // pump -> the pattern of its speed
+    std::map<int, std::string> valve_types;     // valve -> its type as written, upper case (PRV, PSV ...)
     std::map<std::string, std::vector<std::pair<double, double>>> curves;
     std::map<std::string, std::vector<double>> patterns;
     std::vector<Control> controls;
@@ -135,6 +135,9 @@ inline std::string name_in(const std::map<int, std::string>& names, int index) {
     return it == names.end() ? std::string() : it->second;
 }
 
+// The type of a valve of `net` (PRV, PSV ...), empty for another link.
+inline std::string valve_type_of(const InpNetwork& net, const Link& l) { return name_in(net.valve_types, index_of(net, l)); }
+
 // The ids of a link's ends (of a link whose ends are nodes of `net`).
 inline const std::string& from_id(const InpNetwork& net, const Link& l) { return net.nodes[std::size_t(l.from_node)].id; }
 inline const std::string& to_id(const InpNetwork& net, const Link& l) { return net.nodes[std::size_t(l.to_node)].id; }
@@ -142,7 +145,7 @@ inline const std::string& to_id(const InpNetwork& net, const Link& l) { return n
 // A [STATUS] entry, or a control's action: OPEN, CLOSED, or a setting.
 void apply_status(Link& l, const std::string& word);
 // Whether the link is a PRV that regulates (neither fixed open nor closed).
-bool regulates_as_prv(const Link& l);
+bool regulates_as_prv(const InpNetwork& net, const Link& l);
 // The kinds as the map file names them: junction, reservoir, tank; pipe,
 // pump, valve.
 const char* node_kind_name(NodeKind kind);

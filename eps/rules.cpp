@@ -164,6 +164,16 @@ bool level_compares(float level, int relation, float v) {
     return compares(level, relation, v, LEVEL_TOLERANCE);
 }
 
+// Junction j's demand in the data set's flow unit, a withdrawal positive
+// (the tables hold a withdrawal negative).
+float demand_of(const Model& m, int j) { return -m.JunctionTable.demand[j] * m.flow_factor; }
+
+float system_demand(const Model& m) {
+    float sum = 0.0f;
+    for (int j = 1; j <= m.junction_count; ++j) sum += demand_of(m, j);
+    return sum;
+}
+
 bool condition_holds(const Model& m, const RuleCondition& c, const Moment& at, bool control) {
     switch (c.subject) {
     case RULE_JUNCTION_GRADE: {
@@ -192,6 +202,13 @@ bool condition_holds(const Model& m, const RuleCondition& c, const Moment& at, b
         const bool flow = valve != 0 && m.ValveTable.kind[valve] == VALVE_FCV;
         return compares(setting_of(m, p), c.relation, c.value, flow ? flow_tolerance(m) : SAME_SETTING);
     }
+    case RULE_JUNCTION_DEMAND: {
+        const int j = junction_index_of(m, c.number);
+        return j != 0 && compares(demand_of(m, j), c.relation, c.value, flow_tolerance(m));
+    }
+    case RULE_FIXED_GRADE:
+        return compares(m.PipeTable.fixed_grade[pipe_index_of(m, c.number)], c.relation, c.value, head_tolerance(m));
+    case RULE_SYSTEM_DEMAND: return compares(system_demand(m), c.relation, c.value, flow_tolerance(m));
     case RULE_TIME: return time_compares(at.time, at.since_last, c.relation, c.value);
     case RULE_CLOCK_TIME:
         return clock_compares(std::fmod(double(c.clock_start) + at.time, 24.0), at.since_last, c.relation, c.value);

@@ -103,6 +103,23 @@ struct RuleBuilder {
         else log_.approximate(section, line, id, problem.why + left_out);
     }
 
+    // A reservoir's head is the fixed grade of a pipe it feeds (not a PRV's
+    // or PSV's line, whose fixed grade is the valve's).
+    bool reservoir_condition(int node, const std::string& attribute, CardCondition& c, RuleProblem& problem) const {
+        const Node& n = net_.nodes[size_t(node)];
+        if (attribute != "HEAD" && attribute != "PRESSURE")
+            return problem = {false, "a condition on the " + attribute + " of reservoir " + n.id + " has no HYDRAN equivalent"}, false;
+        for (std::size_t k = 0; k < draft_.pipes.size(); ++k) {
+            const Pipe& p = draft_.pipes[k];
+            if (p.grade_node == node && pipe_kept(draft_, int(k)) && !p.prv && !holds_psv(p)) {
+                c.subject = RULE_FIXED_GRADE;
+                c.number = p.number;
+                return true;
+            }
+        }
+        return problem = {false, "reservoir " + n.id + " feeds no pipe whose fixed grade is its head"}, false;
+    }
+
     bool node_condition(const std::vector<std::string>& w, CardCondition& c, RuleProblem& problem) {
         const auto it = net_.node_index.find(w[1]);
         if (it == net_.node_index.end()) return problem = {true, "node " + w[1] + " is not in the network"}, false;
@@ -111,26 +128,28 @@ struct RuleBuilder {
         double v = 0;
         if (!relation_of(w[3], c.relation) || !parse_number(w[4], v))
             return problem = {true, "'" + w[3] + " " + w[4] + "' is no relation and value"}, false;
-        double grade = 0;
-        if (attribute == "HEAD") grade = v;
-        else if (attribute == "PRESSURE") grade = n.elevation + head_of_pressure(net_, v);
-        else if (attribute == "LEVEL" && n.kind == NodeKind::Tank) grade = n.elevation + v;
+        double value = 0;  // a grade, or a junction's demand in flow units
+        if (attribute == "HEAD") value = v;
+        else if (attribute == "PRESSURE") value = n.elevation + head_of_pressure(net_, v);
+        else if (attribute == "LEVEL" && n.kind == NodeKind::Tank) value = n.elevation + v;
+        else if (attribute == "DEMAND" && n.kind == NodeKind::Junction) value = v * net_.options.flow_scale;
         else if (attribute == "DEMAND" || attribute == "FILLTIME" || attribute == "DRAINTIME")
             return problem = {false, "a condition on the " + upper(attribute) + " of node " + n.id + " has no HYDRAN equivalent"}, false;
         else
             return problem = {true, "'" + w[2] + "' is no attribute of node " + n.id}, false;
-        c.value = grade;
+        c.value = value;
         if (n.kind == NodeKind::Tank && draft_.tank_pipe.count(n.id)) {
             c.subject = RULE_TANK_LEVEL;
             c.number = tank_position(n.id);
             return true;
         }
+        if (n.kind == NodeKind::Reservoir) return reservoir_condition(it->second, attribute, c, problem);
         if (n.kind != NodeKind::Junction)
-            return problem = {false, "a condition on reservoir " + n.id + " has no HYDRAN equivalent"}, false;
+            return problem = {false, "a condition on tank " + n.id + " has no HYDRAN equivalent"}, false;
         const int j = draft_.junction_of_node[size_t(it->second)];
         if (!junction_kept(draft_, j))
             return problem = {false, "junction " + n.id + " was left out of the network"}, false;
-        c.subject = RULE_JUNCTION_GRADE;
+        c.subject = attribute == "DEMAND" ? RULE_JUNCTION_DEMAND : RULE_JUNCTION_GRADE;
         c.number = draft_.junctions[size_t(j)].number;
         return true;
     }
@@ -181,6 +200,15 @@ struct RuleBuilder {
         return true;
     }
 
+    bool system_demand_condition(const std::vector<std::string>& w, CardCondition& c, RuleProblem& problem) const {
+        double v = 0;
+        if (w.size() < 4 || !relation_of(w[2], c.relation) || !parse_number(w[3], v))
+            return problem = {true, "a SYSTEM DEMAND condition is a relation and a value"}, false;
+        c.subject = RULE_SYSTEM_DEMAND;
+        c.value = v * net_.options.flow_scale;
+        return true;
+    }
+
     bool rule_condition(const RuleClause& clause, CardCondition& c, RuleProblem& problem) {
         const std::vector<std::string>& w = clause.words;
         c.joined_by_or = clause.joined_by_or ? 1 : 0;
@@ -188,7 +216,7 @@ struct RuleBuilder {
         if (object == "SYSTEM") {
             const std::string attribute = w.size() > 1 ? upper(w[1]) : "";
             double hours = 0;
-            if (attribute == "DEMAND") return problem = {false, "a condition on the system demand has no HYDRAN equivalent"}, false;
+            if (attribute == "DEMAND") return system_demand_condition(w, c, problem);
             if ((attribute != "TIME" && attribute != "CLOCKTIME") || w.size() < 4 || !relation_of(w[2], c.relation) ||
                 !parse_hours(words_from(w, 3), 0, hours))
                 return problem = {true, "a SYSTEM condition is SYSTEM TIME or CLOCKTIME, a relation and a time"}, false;

@@ -49,6 +49,7 @@ void check_condition(Model& m, FileUnits& io, int r, const RuleCondition& c) {
     }
     switch (c.subject) {
     case RULE_JUNCTION_GRADE:
+    case RULE_JUNCTION_DEMAND:
         if (junction_index_of(m, c.number) == 0) reject(m, io, RULE_NAMES_NO_JUNCTION, {r, c.number});
         break;
     case RULE_TANK_LEVEL:
@@ -57,10 +58,12 @@ void check_condition(Model& m, FileUnits& io, int r, const RuleCondition& c) {
     case RULE_PIPE_FLOW:
     case RULE_PIPE_STATUS:
     case RULE_PIPE_SETTING:
+    case RULE_FIXED_GRADE:
         if (pipe_index_of(m, c.number) == 0) reject(m, io, RULE_NAMES_NO_PIPE, {r, c.number});
         break;
     case RULE_TIME:
     case RULE_CLOCK_TIME:
+    case RULE_SYSTEM_DEMAND:
         break;
     default:
         reject(m, io, RULE_CODE_UNKNOWN, {r});

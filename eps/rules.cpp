@@ -11,6 +11,7 @@
 #include "eps/eps.h"
 #include "eps/eps_internal.h"
 #include "network/input.h"
+#include "network/open_lines.h"
 #include "network/valve_laws.h"
 
 namespace hydran {
@@ -78,6 +79,26 @@ int prv_of_line(const Model& m, int number) {
 
 bool closed_by_control(const Model& m, int p) { return m.PipeTable.type_code[p] == 2; }
 
+// A PRV or PSV that a rule holds fully open.
+bool held_open(const Model& m, int p) {
+    const OpenLine* o = open_line_of_valve(m, p);
+    return o != nullptr && o->held_open;
+}
+
+// A PRV or PSV with an open line that stands closed, by a rule or by its
+// grades.
+bool valve_closed(const Model& m, int p) {
+    const OpenLine* o = open_line_of_valve(m, p);
+    if (o == nullptr) return closed_by_control(m, p);
+    return m.PipeTable.closed[o->valve_line] != 0 && m.PipeTable.closed[o->open_line] != 0;
+}
+
+// Holds the valve of line p open, or lets it go (false); a line with no
+// open line is left as it is.
+void set_held_open(Model& m, int p, bool held) {
+    if (OpenLine* o = open_line_of_valve(m, p)) o->held_open = held;
+}
+
 // A pump's speed, a PRV's or PSV's grade, an FCV's flow (flow units), a
 // PBV's head.
 float setting_of(const Model& m, int p) {
@@ -143,6 +164,16 @@ bool level_compares(float level, int relation, float v) {
     return compares(level, relation, v, LEVEL_TOLERANCE);
 }
 
+// Junction j's demand in the data set's flow unit, a withdrawal positive
+// (the tables hold a withdrawal negative).
+float demand_of(const Model& m, int j) { return -m.JunctionTable.demand[j] * m.flow_factor; }
+
+float system_demand(const Model& m) {
+    float sum = 0.0f;
+    for (int j = 1; j <= m.junction_count; ++j) sum += demand_of(m, j);
+    return sum;
+}
+
 bool condition_holds(const Model& m, const RuleCondition& c, const Moment& at, bool control) {
     switch (c.subject) {
     case RULE_JUNCTION_GRADE: {
@@ -171,6 +202,11 @@ bool condition_holds(const Model& m, const RuleCondition& c, const Moment& at, b
         const bool flow = valve != 0 && m.ValveTable.kind[valve] == VALVE_FCV;
         return compares(setting_of(m, p), c.relation, c.value, flow ? flow_tolerance(m) : SAME_SETTING);
     }
+    case RULE_JUNCTION_DEMAND: {
+        const int j = junction_index_of(m, c.number);
+        return j != 0 && compares(demand_of(m, j), c.relation, c.value, flow_tolerance(m));
+    }
+    case RULE_SYSTEM_DEMAND: return compares(system_demand(m), c.relation, c.value, flow_tolerance(m));
     case RULE_TIME: return time_compares(at.time, at.since_last, c.relation, c.value);
     case RULE_CLOCK_TIME:
         return clock_compares(std::fmod(double(c.clock_start) + at.time, 24.0), at.since_last, c.relation, c.value);
@@ -199,9 +235,13 @@ bool action_changes(const Model& m, const PendingAction& a) {
     const int p = a.pipe;
     switch (a.code) {
     // Opening an open line changes nothing, whatever speed its pump runs at.
-    case RULE_OPEN: return closed_by_control(m, p);
+    case RULE_OPEN: return closed_by_control(m, p) || held_open(m, p);
+    // A valve without an open line opens as by RULE_OPEN.
+    case RULE_OPEN_FULLY: return closed_by_control(m, p) || valve_closed(m, p);
     case RULE_CLOSE: return !closed_by_control(m, p);
-    case RULE_SETTING: return std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
+    // A valve held open has no setting of its own: any setting makes it
+    // hold one again.
+    case RULE_SETTING: return held_open(m, p) || std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
     default: return false;
     }
 }
@@ -256,6 +296,8 @@ void take_action(Model& m, FileUnits& io, const PendingAction& a) {
     const float time = m.eps_time;
     const int prv = prv_of_line(m, number);
     const int valve = setting_valve_of(m, p);
+    const bool was_held = held_open(m, p);
+    set_held_open(m, p, a.code == RULE_OPEN_FULLY);
     if (a.code == RULE_CLOSE || (a.code == RULE_SETTING && prv == 0 && valve == 0 && a.value == 0.0f)) {
         close_line(m, p);
         io.write(UNIT_REPORT, RULE_CLOSES, {Out::chars(who, 7), a.rule, number, time});
@@ -269,9 +311,9 @@ void take_action(Model& m, FileUnits& io, const PendingAction& a) {
     } else if (a.value > 0.0f) {
         set_speed(m, p, a.value);
     }
-    const bool opens = closed_by_control(m, p);
+    const bool opens = closed_by_control(m, p) || a.code == RULE_OPEN_FULLY || was_held;
     open_line(m, p);
-    if (a.code == RULE_OPEN && opens)
+    if ((a.code == RULE_OPEN || a.code == RULE_OPEN_FULLY) && opens)
         io.write(UNIT_REPORT, RULE_OPENS, {Out::chars(who, 7), a.rule, number, time});
     else
         io.write(UNIT_REPORT, RULE_SETS, {Out::chars(who, 7), a.rule, number, a.value, time});

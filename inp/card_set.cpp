@@ -240,8 +240,8 @@ void write_prvs(Writer& w, const CardSet& s, const card_layout::RecordLayouts& l
 // (value, value) pairs four to a record of `layout` (8F10.2, 8F10.3), the last
 // record holding only the pairs left.
 template <typename Pair>
-void write_pairs(Writer& w, const char* layout, const std::vector<Pair>& pairs) {
-    for (size_t k = 0; k < pairs.size(); k += 4) {
+void write_pairs(Writer& w, const char* layout, const std::vector<Pair>& pairs, size_t first = 0) {
+    for (size_t k = first; k < pairs.size(); k += 4) {
         const size_t n = std::min<size_t>(4, pairs.size() - k);
         auto v = [&](size_t j, int c) {
             if (j >= n) return 0.0;
@@ -262,9 +262,10 @@ void write_pairs(Writer& w, const char* layout, const std::vector<Pair>& pairs) 
 // number of further points in columns 61-70, then those points, four to a
 // record.
 void write_point_curve(Writer& w, const CardPipe& p) {
-    w.add(card_layout::PUMP_POINTS, {p.head[0], p.flow[0], p.head[1], p.flow[1], p.head[2], p.flow[2],
-                                     double(p.further.size())});
-    write_pairs(w, card_layout::PUMP_POINTS, p.further);
+    const auto& pt = p.points;
+    w.add(card_layout::PUMP_POINTS, {pt[0][0], pt[0][1], pt[1][0], pt[1][1], pt[2][0], pt[2][1],
+                                     double(pt.size() - 3)});
+    write_pairs(w, card_layout::PUMP_POINTS, pt, 3);
 }
 
 // A pipe record with its pump data records.
@@ -272,10 +273,10 @@ void write_pipe_record(Writer& w, const CardPipe& p, const card_layout::RecordLa
     w.add(layouts.pipe,
           {p.type_code, p.node1, p.node2, p.length, p.diameter, p.roughness, p.minor_k,
            p.pump_field, p.fixed_grade, p.number});
-    if (p.pump_field < 0 && p.further.empty())
-        w.add(card_layout::PUMP_POINTS,
-              {p.head[0], p.flow[0], p.head[1], p.flow[1], p.head[2], p.flow[2]});
-    if (p.pump_field < 0 && !p.further.empty()) write_point_curve(w, p);
+    const auto& pt = p.points;
+    if (p.pump_field < 0 && pt.size() == 3)
+        w.add(card_layout::PUMP_POINTS, {pt[0][0], pt[0][1], pt[1][0], pt[1][1], pt[2][0], pt[2][1]});
+    if (p.pump_field < 0 && pt.size() > 3) write_point_curve(w, p);
 }
 
 void write_pipes(Writer& w, const CardSet& s, const card_layout::RecordLayouts& layouts) {

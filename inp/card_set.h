@@ -18,10 +18,11 @@ struct CardPipe {
     double pump_field = 0;  // >0 power, -1 curve (points below)
     double fixed_grade = 0;
     int number = 0;
-    double head[3] = {}, flow[3] = {};
-    // A curve followed from point to point: its points after the third
-    // (head, flow), written after the pump data record.
-    std::vector<std::array<double, 2>> further = {};
+    // A pump's curve, (head, flow) points: the first three on the pump data
+    // record, any further ones (a curve followed from point to point) on
+    // the records after it. Empty on every other line, which is most of
+    // a large network's lines.
+    std::vector<std::array<double, 2>> points = {};
 };
 
 struct CardJunction {

@@ -559,6 +559,8 @@ std::string Exporter::rule_condition(const RuleCondition& c) const {
     case RULE_PIPE_FLOW: return "LINK " + link_name(i) + " FLOW" + rel + num(c.value);
     case RULE_PIPE_STATUS: return "LINK " + link_name(i) + " STATUS" + rel + (c.value != 0 ? "OPEN" : "CLOSED");
     case RULE_PIPE_SETTING: return "LINK " + link_name(i) + " SETTING" + rel + setting_text(i, c.value);
+    case RULE_JUNCTION_DEMAND: return "JUNCTION " + junction_name(c.number) + " DEMAND" + rel + num(c.value);
+    case RULE_SYSTEM_DEMAND: return "SYSTEM DEMAND" + rel + num(c.value);
     case RULE_TIME: return "SYSTEM TIME" + rel + num(c.value);
     default: return "SYSTEM CLOCKTIME" + rel + num(c.value);
     }
@@ -568,6 +570,8 @@ std::string Exporter::rule_action(const RuleAction& a) const {
     const int i = m_.PipeNumberMap[a.pipe];
     const std::string link = "LINK " + link_name(i);
     if (a.code == RULE_CLOSE) return link + " STATUS IS CLOSED";
+    if (a.code == RULE_OPEN_FULLY) return link + " STATUS IS OPEN";
+    if (a.code == RULE_KEEP) return link + " STATUS IS ACTIVE";
     // A pump opened at a speed other than 1 is given that speed.
     if (a.code == RULE_OPEN && (a.value == 0 || a.value == 1)) return link + " STATUS IS OPEN";
     return link + " SETTING IS " + setting_text(i, a.value);
@@ -584,6 +588,8 @@ void Exporter::write_rules() {
             const RuleAction& a = r.then_actions.front();
             const int i = m_.PipeNumberMap[a.pipe];
             const std::string action = a.code == RULE_CLOSE ? "CLOSED"
+                                       : a.code == RULE_OPEN_FULLY ? "OPEN"
+                                       : a.code == RULE_KEEP       ? "ACTIVE"
                                        : a.code == RULE_OPEN && (a.value == 0 || a.value == 1) ? "OPEN"
                                                                                               : setting_text(i, a.value);
             const std::string head = " LINK " + link_name(i) + ' ' + action;

@@ -2,10 +2,9 @@
 
 namespace hydran::inp {
 
-int add_junction(DraftSet& draft, const std::string& id, const std::string& kind, double elevation, int node) {
+int add_junction(DraftSet& draft, const std::string& id, double elevation, int node) {
     Junction j;
     j.id = id;
-    j.kind = kind;
     j.elevation = elevation;
     j.node = node;
     draft.junctions.push_back(j);
@@ -20,7 +19,7 @@ int add_pipe(DraftSet& draft, const Pipe& p) {
 int junction_of(DraftSet& draft, const InpNetwork& net, int n, double hours) {
     if (draft.junction_of_node[size_t(n)] >= 0) return draft.junction_of_node[size_t(n)];
     const Node& node = net.nodes[size_t(n)];
-    const int j = add_junction(draft, node.id, node.kind == NodeKind::Tank ? "tank" : "junction", node.elevation, n);
+    const int j = add_junction(draft, node.id, node.elevation, n);
     if (node.kind == NodeKind::Junction) draft.junctions[size_t(j)].demand = demand_at(net, node, hours);
     draft.junction_of_node[size_t(n)] = j;
     return j;

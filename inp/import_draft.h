@@ -22,7 +22,7 @@ namespace hydran::inp {
 struct Pipe {
     CardPipe card;
     int end1 = -1, end2 = -1;
-    std::string kind;    // map kind: pipe, pump, valve; empty for pipes the converter adds
+    const char* kind = "";  // map kind: pipe, pump, valve; empty for pipes the converter adds
     std::string id;      // INP id of the element it stands for
     std::string made;    // what an added pipe is for
     bool prv = false;
@@ -32,7 +32,7 @@ struct Pipe {
     CardValve valve;
     bool dropped = false;
     int number = 0;
-    std::string grade_node;  // INP id of the reservoir or tank that gives its fixed grade
+    int grade_node = -1;  // index into the INP nodes of the reservoir or tank that gives its fixed grade
     // A pump's pipe: the speed its pump data were written for (0: none yet,
     // a pump closed from the start written at speed 1).
     double pump_speed = 0;
@@ -44,7 +44,6 @@ inline bool holds_psv(const Pipe& p) { return p.valve.kind == CARD_VALVE_PSV; }
 
 struct Junction {
     std::string id;      // INP id; empty for a junction the converter adds
-    std::string kind;    // junction, or tank for a tank's own junction
     double elevation = 0, demand = 0;
     bool dropped = false;
     int number = 0;
@@ -85,7 +84,7 @@ struct DraftSet {
     std::vector<int> fixed_demands;    // junction indices
 };
 
-int add_junction(DraftSet& draft, const std::string& id, const std::string& kind, double elevation, int node);
+int add_junction(DraftSet& draft, const std::string& id, double elevation, int node);
 int add_pipe(DraftSet& draft, const Pipe& p);
 // The junction of INP node `node`, made with its demand at `hours` when
 // it has none yet.

@@ -123,8 +123,8 @@ std::vector<int> pipes_of_patterned_reservoirs(const InpNetwork& net, const Draf
     std::vector<int> found;
     for (size_t k = 0; k < draft.pipes.size(); ++k) {
         const Pipe& p = draft.pipes[k];
-        if (p.dropped || p.grade_node.empty()) continue;
-        const Node& n = net.nodes[size_t(net.node_index.at(p.grade_node))];
+        if (p.dropped || p.grade_node < 0) continue;
+        const Node& n = net.nodes[size_t(p.grade_node)];
         if (n.kind == NodeKind::Reservoir && !n.head_pattern.empty()) found.push_back(int(k));
     }
     return found;
@@ -138,7 +138,7 @@ void add_reservoir_grades(const InpNetwork& net, const DraftSet& draft, Change& 
                           std::map<int, double>& grade_now, ImportLog& log) {
     for (int k : patterned) {
         const Pipe& p = draft.pipes[size_t(k)];
-        const Node& n = net.nodes[size_t(net.node_index.at(p.grade_node))];
+        const Node& n = net.nodes[size_t(p.grade_node)];
         double was = grade_now.count(k) ? grade_now[k] : p.card.fixed_grade;
         double head = reservoir_head_at(net, n, c.time);
         if (std::fabs(head - was) < 0.0005) continue;  // the record's three decimals

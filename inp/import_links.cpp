@@ -12,14 +12,14 @@ namespace {
 
 // The PRV's upstream side needs a junction: reservoir -> junction -> PRV.
 int feed_prv(const InpNetwork& net, const Link& l, const Node& a, const Node& b, double hours, DraftSet& draft) {
-    int j = add_junction(draft, "", "junction", b.elevation, -1);
+    int j = add_junction(draft, "", b.elevation, -1);
     Pipe feed;
     feed.made = "joins " + std::string(a.kind == NodeKind::Tank ? "tank " : "reservoir ") + a.id + " to PRV " + l.id;
     feed.card.length = short_length(net);
     feed.card.diameter = l.diameter;
     feed.card.roughness = short_roughness(net);
     feed.card.fixed_grade = fixed_grade_of(net, a, hours);
-    feed.grade_node = a.id;
+    feed.grade_node = int(&a - net.nodes.data());
     feed.end2 = j;
     add_pipe(draft, feed);
     return j;
@@ -55,14 +55,14 @@ bool link_ends(const InpNetwork& net, const Link& l, const Fold* f, double hours
     }
     if (e1 < 0 && e2 < 0) {
         // Two fixed grade ends.
-        extra_end = add_junction(draft, "", "junction", std::min(a.elevation, b.elevation), -1);
+        extra_end = add_junction(draft, "", std::min(a.elevation, b.elevation), -1);
         extra_grade = fixed_grade_of(net, b, hours);
         e2 = extra_end;
     }
     p.end1 = e1;
     p.end2 = e2;
     p.card.fixed_grade = e1 < 0 ? fixed_grade_of(net, a, hours) : e2 < 0 ? fixed_grade_of(net, b, hours) : 0;
-    p.grade_node = e1 < 0 ? a.id : e2 < 0 ? b.id : "";
+    p.grade_node = e1 < 0 ? ia : e2 < 0 ? ib : -1;
     return true;
 }
 
@@ -116,7 +116,7 @@ void build_link(const InpNetwork& net, const LinkIndex& index, const Folds& fold
         tail.card.diameter = p.card.diameter;
         tail.card.roughness = short_roughness(net);
         tail.card.fixed_grade = extra_grade;
-        tail.grade_node = b.id;
+        tail.grade_node = int(&b - net.nodes.data());
         add_pipe(draft, tail);
     }
 }

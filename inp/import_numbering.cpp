@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace hydran::inp {
 
@@ -66,7 +67,7 @@ ImportCounts count_elements(const DraftSet& draft) {
         ++c.pipes;
         if (p.prv || holds_psv(p) || p.end1 < 0 || p.end2 < 0) ++c.fixed_grade_nodes;
         if (p.card.pump_field != 0) ++c.pumps;
-        if (p.kind == "valve") ++c.valves;
+        if (std::string_view(p.kind) == "valve") ++c.valves;
     }
     c.tanks = int(draft.tank_pipe.size());
     return c;

@@ -11,35 +11,37 @@ namespace hydran::inp {
 
 namespace {
 
+using Points = std::vector<std::array<double, 2>>;  // (head, flow)
+
 // The heads of a three-point curve as the pump record writes them, to two
 // decimals.
-void heads_as_written(const double head[3], double written[3]) {
-    for (int k = 0; k < 3; ++k) written[k] = std::round(head[k] * 100) / 100;
+std::array<double, 3> heads_as_written(const Points& pts) {
+    std::array<double, 3> written{};
+    for (size_t k = 0; k < 3; ++k) written[k] = std::round(pts[k][0] * 100) / 100;
+    return written;
 }
 
 // Heads of a three-point curve that still fall from point to point when
 // written; otherwise set 0.01 apart (below the first one as written) by
 // spread_flat_heads.
-bool heads_fall_as_written(const double head[3]) {
-    double written[3];
-    heads_as_written(head, written);
+bool heads_fall_as_written(const Points& pts) {
+    const auto written = heads_as_written(pts);
     return written[0] > written[1] && written[1] > written[2];
 }
 
-void spread_flat_heads(double head[3]) {
-    double written[3];
-    heads_as_written(head, written);
-    head[0] = written[0];
-    head[1] = std::min(written[1], head[0] - 0.01);
-    head[2] = std::min(written[2], head[1] - 0.01);
+void spread_flat_heads(Points& pts) {
+    const auto written = heads_as_written(pts);
+    pts[0][0] = written[0];
+    pts[1][0] = std::min(written[1], pts[0][0] - 0.01);
+    pts[2][0] = std::min(written[2], pts[1][0] - 0.01);
 }
 
 // A curve of two or more points that the peer follows from point to point,
 // scaled by the pump's speed (heads by its square). The card set's own
 // point curve has four points at least: a segment takes points on its
 // line until there are, which changes nothing between the points.
-bool point_curve(const Link& l, std::vector<std::pair<double, double>> pts, double scale, double head[3],
-                 double flow[3], std::vector<std::array<double, 2>>& further, ImportLog& log) {
+bool point_curve(const Link& l, std::vector<std::pair<double, double>> pts, double scale, Points& out,
+                 ImportLog& log) {
     for (size_t k = 1; k < pts.size(); ++k) {
         if (!(pts[k].first > pts[k - 1].first) || pts[k].second > pts[k - 1].second) {
             log.refuse("CURVES", 0, l.curve, "pump " + l.id + ": heads must fall and flows rise");
@@ -51,21 +53,15 @@ bool point_curve(const Link& l, std::vector<std::pair<double, double>> pts, doub
         pts.insert(pts.end() - 1, {(a.first + b.first) / 2, (a.second + b.second) / 2});
     }
     const double s = l.speed;
-    further.clear();
-    for (size_t k = 0; k < pts.size(); ++k) {
-        const double h = pts[k].second * s * s, q = pts[k].first * s * scale;
-        if (k < 3) {
-            head[k] = h;
-            flow[k] = q;
-        } else {
-            further.push_back({h, q});
-        }
-    }
+    out.clear();
+    out.reserve(pts.size());
+    for (const auto& [q, h] : pts) out.push_back({h * s * s, q * s * scale});
     return true;
 }
 
-bool pump_points(const InpNetwork& net, const Link& l, double scale, double head[3], double flow[3],
-                 std::vector<std::array<double, 2>>& further, ImportLog& log) {
+// The pump's points at its speed into `out`; false (and `out` untouched)
+// when its curve is refused.
+bool pump_points(const InpNetwork& net, const Link& l, double scale, Points& out, ImportLog& log) {
     auto it = net.curves.find(l.curve);
     if (it == net.curves.end() || it->second.empty()) {
         log.refuse("PUMPS", l.line, l.id, "curve " + l.curve + " not found");
@@ -83,17 +79,15 @@ bool pump_points(const InpNetwork& net, const Link& l, double scale, double head
     } else {
         // Any other curve the peer follows from point to point: written
         // as such.
-        return point_curve(l, pts, scale, head, flow, further, log);
+        return point_curve(l, pts, scale, out, log);
     }
     if (!(h[0] > h[1] && h[1] > h[2] && q[1] > 0 && q[2] > q[1])) {
         log.refuse("CURVES", 0, l.curve, "pump " + l.id + ": heads must fall and flows rise");
         return false;
     }
     double s = l.speed;
-    for (int k = 0; k < 3; ++k) {
-        head[k] = h[k] * s * s;
-        flow[k] = q[k] * s * scale;
-    }
+    out.assign(3, {});
+    for (size_t k = 0; k < 3; ++k) out[k] = {h[k] * s * s, q[k] * s * scale};
     return true;
 }
 
@@ -132,14 +126,14 @@ void set_pump_data(const InpNetwork& net, const Link& l, double speed, CardPipe&
     }
     Link at_speed = l;
     at_speed.speed = speed;
-    if (pump_points(net, at_speed, net.options.flow_scale, card.head, card.flow, card.further, log)) {
+    if (pump_points(net, at_speed, net.options.flow_scale, card.points, log)) {
         card.pump_field = -1;
         // The pump record holds heads to two decimals: a nearly flat curve
         // must still fall from point to point as written.
         // (A curve followed from point to point may be flat between points.)
-        if (card.further.empty() && !heads_fall_as_written(card.head) &&
+        if (card.points.size() == 3 && !heads_fall_as_written(card.points) &&
             (quiet || log.approximate("CURVES", 0, l.curve, "pump " + l.id + ": heads of a nearly flat curve spread 0.01 apart")))
-            spread_flat_heads(card.head);
+            spread_flat_heads(card.points);
     }
 }
 

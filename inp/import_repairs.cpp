@@ -56,7 +56,7 @@ void drop_unfed_junctions(DraftSet& draft, ImportLog& log) {
                     (p.end2 >= 0 && draft.junctions[size_t(p.end2)].dropped);
         if (!gone) continue;
         p.dropped = true;
-        if (!p.id.empty()) log.note(p.kind + " " + p.id + " left out with its junctions");
+        if (!p.id.empty()) log.note(std::string(p.kind) + " " + p.id + " left out with its junctions");
     }
 }
 

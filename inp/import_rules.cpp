@@ -111,15 +111,16 @@ struct RuleBuilder {
         double v = 0;
         if (!relation_of(w[3], c.relation) || !parse_number(w[4], v))
             return problem = {true, "'" + w[3] + " " + w[4] + "' is no relation and value"}, false;
-        double grade = 0;
-        if (attribute == "HEAD") grade = v;
-        else if (attribute == "PRESSURE") grade = n.elevation + head_of_pressure(net_, v);
-        else if (attribute == "LEVEL" && n.kind == NodeKind::Tank) grade = n.elevation + v;
+        double value = 0;  // a grade, or a junction's demand in flow units
+        if (attribute == "HEAD") value = v;
+        else if (attribute == "PRESSURE") value = n.elevation + head_of_pressure(net_, v);
+        else if (attribute == "LEVEL" && n.kind == NodeKind::Tank) value = n.elevation + v;
+        else if (attribute == "DEMAND" && n.kind == NodeKind::Junction) value = v * net_.options.flow_scale;
         else if (attribute == "DEMAND" || attribute == "FILLTIME" || attribute == "DRAINTIME")
             return problem = {false, "a condition on the " + upper(attribute) + " of node " + n.id + " has no HYDRAN equivalent"}, false;
         else
             return problem = {true, "'" + w[2] + "' is no attribute of node " + n.id}, false;
-        c.value = grade;
+        c.value = value;
         if (n.kind == NodeKind::Tank && draft_.tank_pipe.count(n.id)) {
             c.subject = RULE_TANK_LEVEL;
             c.number = tank_position(n.id);
@@ -130,7 +131,7 @@ struct RuleBuilder {
         const int j = draft_.junction_of_node[size_t(it->second)];
         if (!junction_kept(draft_, j))
             return problem = {false, "junction " + n.id + " was left out of the network"}, false;
-        c.subject = RULE_JUNCTION_GRADE;
+        c.subject = attribute == "DEMAND" ? RULE_JUNCTION_DEMAND : RULE_JUNCTION_GRADE;
         c.number = draft_.junctions[size_t(j)].number;
         return true;
     }
@@ -181,6 +182,15 @@ struct RuleBuilder {
         return true;
     }
 
+    bool system_demand_condition(const std::vector<std::string>& w, CardCondition& c, RuleProblem& problem) const {
+        double v = 0;
+        if (w.size() < 4 || !relation_of(w[2], c.relation) || !parse_number(w[3], v))
+            return problem = {true, "a SYSTEM DEMAND condition is a relation and a value"}, false;
+        c.subject = RULE_SYSTEM_DEMAND;
+        c.value = v * net_.options.flow_scale;
+        return true;
+    }
+
     bool rule_condition(const RuleClause& clause, CardCondition& c, RuleProblem& problem) {
         const std::vector<std::string>& w = clause.words;
         c.joined_by_or = clause.joined_by_or ? 1 : 0;
@@ -188,7 +198,7 @@ struct RuleBuilder {
         if (object == "SYSTEM") {
             const std::string attribute = w.size() > 1 ? upper(w[1]) : "";
             double hours = 0;
-            if (attribute == "DEMAND") return problem = {false, "a condition on the system demand has no HYDRAN equivalent"}, false;
+            if (attribute == "DEMAND") return system_demand_condition(w, c, problem);
             if ((attribute != "TIME" && attribute != "CLOCKTIME") || w.size() < 4 || !relation_of(w[2], c.relation) ||
                 !parse_hours(words_from(w, 3), 0, hours))
                 return problem = {true, "a SYSTEM condition is SYSTEM TIME or CLOCKTIME, a relation and a time"}, false;
@@ -215,9 +225,17 @@ struct RuleBuilder {
             a.code = RULE_CLOSE;
             return true;
         }
+        // The peer takes an ACTIVE status, but acts on it nowhere.
+        if (attribute == "STATUS" && word == "ACTIVE") {
+            a.code = RULE_KEEP;
+            return true;
+        }
         if (attribute == "STATUS" && word == "OPEN") {
-            if (p.prv) return problem = {false, "PRV " + l.id + " opened fully has no HYDRAN equivalent"}, false;
-            if (l.kind == LinkKind::Valve && l.valve_type != "TCV" && l.valve_type != "PRV")
+            if (p.prv || p.valve.kind == CARD_VALVE_PSV) {
+                a.code = RULE_OPEN_FULLY;
+                return true;
+            }
+            if (l.kind == LinkKind::Valve && l.valve_type != "TCV")
                 return problem = {false, l.valve_type + " " + l.id + " opened fully has no HYDRAN equivalent"}, false;
             a.code = RULE_OPEN;
             // The peer starts a pump at its speed 1.

@@ -11,7 +11,7 @@ namespace {
 // the caller puts the junction at one end of the pipe.
 Pipe tank_connection(const InpNetwork& net, const LinkIndex& index, const Node& t, int node, DraftSet& draft,
                      int& junction) {
-    junction = add_junction(draft, t.id, "tank", t.elevation, node);
+    junction = add_junction(draft, t.id, t.elevation, node);
     draft.tank_junction[t.id] = junction;
     Pipe c;
     c.made = "connects tank " + t.id;

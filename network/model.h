@@ -86,6 +86,10 @@ struct OpenLine {
     // valve line in its direction after the last trial (the grade
     // difference while it is closed).
     int32_t switches = 0;
+    // Held fully open by a rule (the INP format's OPEN status): the open
+    // line open and the valve line closed, whatever the grades, until a
+    // rule closes the valve, gives it a setting or makes it active again.
+    bool held_open = false;
     float valve_line_head = 0.0f;
     // True while the valve line stands for the open line in the report
     // (see solver/pressure_valves.h).

@@ -26,4 +26,9 @@ inline OpenLine* open_line_of_valve(Model& m, int p) {
     return &m.open_lines[std::size_t(m.open_line_pair[std::size_t(p)] - 1)];
 }
 
+inline const OpenLine* open_line_of_valve(const Model& m, int p) {
+    if (p < 0 || std::size_t(p) >= m.open_line_pair.size() || m.open_line_pair[std::size_t(p)] == 0) return nullptr;
+    return &m.open_lines[std::size_t(m.open_line_pair[std::size_t(p)] - 1)];
+}
+
 }  // namespace hydran

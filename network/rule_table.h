@@ -21,6 +21,8 @@ enum RuleSubject : int32_t {
     RULE_PIPE_SETTING = 5,    // a pump's speed (to its data), a PRV's grade
     RULE_TIME = 6,            // hours from the start
     RULE_CLOCK_TIME = 7,      // hours of the day (second value: the clock at the start)
+    RULE_JUNCTION_DEMAND = 8, // a junction's demand, flow units, a withdrawal positive
+    RULE_SYSTEM_DEMAND = 9,   // the sum of the junctions' demands, flow units
 };
 
 // How a condition compares (its relation code).
@@ -38,6 +40,15 @@ enum RuleActionCode : int32_t {
     RULE_OPEN = 1,     // opens the line (a pump at the speed of the value, when given)
     RULE_CLOSE = 2,    // closes the line
     RULE_SETTING = 3,  // a pump's speed (0 stops it), a PRV's grade
+    // Opens a closed PRV or PSV fully, its open line standing for it
+    // (network/open_lines.h) until a rule closes it or gives it a setting;
+    // where it has none, as RULE_OPEN. A valve that is not closed is left
+    // as it is, as the INP format's OPEN status leaves it.
+    RULE_OPEN_FULLY = 4,
+    // Leaves the line as it is: the INP format's ACTIVE status, which the
+    // peer's rules take (it wins over actions of lower priority) but never
+    // act on.
+    RULE_KEEP = 5,
 };
 
 // A rule proper or a control.

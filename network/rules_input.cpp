@@ -49,6 +49,7 @@ void check_condition(Model& m, FileUnits& io, int r, const RuleCondition& c) {
     }
     switch (c.subject) {
     case RULE_JUNCTION_GRADE:
+    case RULE_JUNCTION_DEMAND:
         if (junction_index_of(m, c.number) == 0) reject(m, io, RULE_NAMES_NO_JUNCTION, {r, c.number});
         break;
     case RULE_TANK_LEVEL:
@@ -61,6 +62,7 @@ void check_condition(Model& m, FileUnits& io, int r, const RuleCondition& c) {
         break;
     case RULE_TIME:
     case RULE_CLOCK_TIME:
+    case RULE_SYSTEM_DEMAND:
         break;
     default:
         reject(m, io, RULE_CODE_UNKNOWN, {r});
@@ -72,12 +74,15 @@ void check_action(Model& m, FileUnits& io, int r, const RuleAction& a) {
         reject(m, io, RULE_NAMES_NO_PIPE, {r, a.pipe});
         return;
     }
-    const bool known = a.code >= RULE_OPEN && a.code <= RULE_SETTING && std::isfinite(a.value) && a.value >= 0.0f;
+    const bool known = a.code >= RULE_OPEN && a.code <= RULE_KEEP && std::isfinite(a.value) && a.value >= 0.0f;
     if (!known) {
         reject(m, io, RULE_CODE_UNKNOWN, {r});
         return;
     }
     const bool sets = a.code == RULE_SETTING || (a.code == RULE_OPEN && a.value > 0.0f);
+    // Only a PRV or a PSV is held fully open.
+    const bool psv = is_valve_kind(m, pipe_index_of(m, a.pipe), VALVE_PSV);
+    if (a.code == RULE_OPEN_FULLY && !is_prv_line(m, a.pipe) && !psv) reject(m, io, RULE_CODE_UNKNOWN, {r});
     if (sets && !holds_pump(m, a.pipe) && !is_prv_line(m, a.pipe) && !holds_set_valve(m, a.pipe))
         reject(m, io, RULE_SETTING_WITHOUT_DEVICE, {r, a.pipe});
 }

@@ -18,7 +18,10 @@ enum ValveState : int8_t { ACTIVE, OPEN, CLOSED };
 // forth across it.
 constexpr int SWITCHES_TO_HOLD = 8;
 
-bool in_trials(const Model& m, const OpenLine& o) { return m.PipeTable.type_code[o.valve_line] == 1; }
+// A valve held open by a rule stays out of the trials' decisions.
+bool in_trials(const Model& m, const OpenLine& o) {
+    return m.PipeTable.type_code[o.valve_line] == 1 && !o.held_open;
+}
 
 bool is_open(const Model& m, int p) { return m.PipeTable.closed[p] == 0; }
 
@@ -97,6 +100,16 @@ float shown_grade(const Model& m, const OpenLine& o, float q) {
     return setting - o.valve_line_head + loss;              // the downstream grade and the loss
 }
 
+// A valve held open: its open line carries its flow, its valve line is
+// closed.
+void hold_open(Model& m, const OpenLine& o) {
+    auto& closed = m.PipeTable.closed;
+    if (closed[o.valve_line] == 0 || closed[o.open_line] != 0) m.topology_changed = 1;
+    if (closed[o.valve_line] == 0) hand_over_flow(m, o.valve_line, o.open_line);
+    closed[o.valve_line] = 1;
+    closed[o.open_line] = 0;
+}
+
 float setting_of(const Model& m, const OpenLine& o) {
     return o.psv ? m.ValveTable.setting[o.valve] : m.PrvTable.grade[o.valve];
 }
@@ -115,7 +128,9 @@ void begin_solution_pressure_valves(Model& m, SolverWork& w) {
             m.topology_changed = 1;
             grades_restored = true;
         }
-        if (!in_trials(m, o) && is_open(m, o.open_line)) {
+        if (o.held_open) {
+            hold_open(m, o);
+        } else if (!in_trials(m, o) && is_open(m, o.open_line)) {
             m.PipeTable.closed[o.open_line] = 1;
             m.topology_changed = 1;
         }
@@ -130,8 +145,10 @@ void decide_pressure_valves(Model& m, SolverWork& w) {
         OpenLine& o = m.open_lines[i];
         const ValveState s = state_of(m, o);
         w.pressure_valve_next[i] = s;
-        if (!in_trials(m, o)) continue;
         const float xv = w.solve_vector[o.valve_line], xo = w.solve_vector[o.open_line];
+        // A held valve's report needs the grades across it too.
+        if (o.held_open) o.valve_line_head = head_across(m, o.valve_line, xv);
+        if (!in_trials(m, o)) continue;
         o.valve_line_head = head_across(m, o.valve_line, xv);
         const ValveGrades g = grades_of(o, o.valve_line_head, head_across(m, o.open_line, xo));
         const float flow = (is_open(m, o.valve_line) ? xv : 0.0f) + (is_open(m, o.open_line) ? xo : 0.0f);
@@ -161,7 +178,7 @@ void switch_pressure_valves(Model& m, SolverWork& w) {
 
 void end_solution_pressure_valves(Model& m) {
     for (OpenLine& o : m.open_lines) {
-        if (!in_trials(m, o) || state_of(m, o) != OPEN) continue;
+        if (!o.held_open && (!in_trials(m, o) || state_of(m, o) != OPEN)) continue;
         auto& t = m.PipeTable;
         const float q = t.flow[o.open_line];
         t.resistance[o.valve_line] = t.resistance[o.open_line];

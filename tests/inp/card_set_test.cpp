@@ -24,8 +24,8 @@ TEST(WideNodes, WriterWidensTheNodeFieldsOnlyWhenAFirstNodeNeedsIt) {
         CardSet s;
         s.title[0] = "NODE FIELDS";
         s.accuracy = 0.005;
-        s.pipes.push_back({0, 0, a, 100, 12, 120, 0, 0, 200, 1, {}, {}});
-        s.pipes.push_back({0, a, b, 1000, 8, 100, 0, 0, 0, 2, {}, {}});
+        s.pipes.push_back({0, 0, a, 100, 12, 120, 0, 0, 200, 1, {}});
+        s.pipes.push_back({0, a, b, 1000, 8, 100, 0, 0, 0, 2, {}});
         s.junctions.push_back({std::min(a, b), 1, 50});
         s.junctions.push_back({std::max(a, b), 2, 40});
         return s;

@@ -78,8 +78,11 @@ std::vector<FixtureCase> fixture_cases() {
         // Rules and setting controls of an EPS: what the rule records cannot
         // hold is approximated (the rule left out), words that make no rule
         // are refused where they stand.
-        {"RuleOnSystemDemand", eps_with_tank("[RULES]\nRULE 1\nIF SYSTEM DEMAND > 10\nTHEN PIPE P2 STATUS IS CLOSED\n"),
-         "--eps", "a condition on the system demand has no HYDRAN equivalent; the rule is left out", true},
+        // Conditions on the system's demand are modelled; one without a
+        // number is refused.
+        {"RuleOnSystemDemandWithoutNumber",
+         eps_with_tank("[RULES]\nRULE 1\nIF SYSTEM DEMAND > lots\nTHEN PIPE P2 STATUS IS CLOSED\n"), "--eps",
+         "[RULES] line 17 id 1: a SYSTEM DEMAND condition is a relation and a value", false},
         {"RuleOnFillTime", eps_with_tank("[RULES]\nRULE 1\nIF TANK T FILLTIME < 2\nTHEN PIPE P2 STATUS IS CLOSED\n"),
          "--eps", "FILLTIME of node T has no HYDRAN equivalent", true},
         {"SettingOfAPlainPipe", eps_with_tank("[CONTROLS]\n LINK P2 50 IF NODE T ABOVE 15\n"), "--eps",

@@ -410,23 +410,28 @@ TEST(OptionRecords, RulesNamingNothingAreDataErrors) {
         return card({{5, pipe}, {5, code}, {10, value}});
     };
     std::string data = tree(c) + "\n" + "\n" +
-                       card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "6"}}) +
+                       card({{10, "24."}, {10, "1."}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "0"}, {5, "8"}}) +
                        heading(1, 1) + condition("1", "77", "4") + action("2", "2") +   // no junction 77
                        heading(1, 1) + condition("2", "1", "4") + action("2", "2") +    // no tank 1
                        heading(1, 1) + condition("6", "0", "6") + action("99", "2") +   // no pipe 99
                        heading(1, 1) + condition("6", "0", "6") + action("2", "3", ".5") +  // no pump or PRV
                        heading(1, 1) + condition("6", "0", "9") + action("2", "2") +    // no relation 9
                        heading(0, 1) + action("2", "2") +                               // no condition
+                       heading(1, 1) + condition("6", "0", "6") + action("2", "4") +    // a pipe held open
+                       heading(1, 1) + condition("6", "0", "6") + action("2", "6") +    // no action 6
                        card({{10, "-2."}});
     auto run = run_input(data);
     ASSERT_FALSE(run->ended) << run->report;
-    EXPECT_TRUE(has_line(*run, " THE EPS HAS    6 RULES AND CONTROLS - RULES ARE LOOKED AT EVERY    .1000 HOURS"));
+    EXPECT_TRUE(has_line(*run, " THE EPS HAS    8 RULES AND CONTROLS - RULES ARE LOOKED AT EVERY    .1000 HOURS"));
     EXPECT_TRUE(has_line(*run, " *** RULE    1 NAMES NODE    77 WHICH IS NOT A JUNCTION OF THE PIPE DATA ***"));
     EXPECT_TRUE(has_line(*run, " *** RULE    2 NAMES TANK     1 WHICH IS NOT A TANK OF THE TANK RECORDS ***"));
     EXPECT_TRUE(has_line(*run, " *** RULE    3 NAMES PIPE    99 WHICH IS NOT IN THE PIPE DATA ***"));
     EXPECT_TRUE(has_line(*run, " *** RULE    4 SETS PIPE     2 WHICH HAS NO PUMP AND NO VALVE THAT TAKES A SETTING ***"));
     EXPECT_TRUE(has_line(*run, " *** RULE    5 HOLDS A CODE OR A VALUE THAT IS NOT KNOWN ***"));
     EXPECT_TRUE(has_line(*run, " *** RULE    6 HOLDS A CODE OR A VALUE THAT IS NOT KNOWN ***"));
+    // Only a PRV or a PSV is opened fully.
+    EXPECT_TRUE(has_line(*run, " *** RULE    7 HOLDS A CODE OR A VALUE THAT IS NOT KNOWN ***"));
+    EXPECT_TRUE(has_line(*run, " *** RULE    8 HOLDS A CODE OR A VALUE THAT IS NOT KNOWN ***"));
     EXPECT_EQ(run->m().stop_flag, 1);
     EXPECT_EQ(run->m().next_change_code, -2.0f);  // the simulation record after the rules was read
 }

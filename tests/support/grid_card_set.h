@@ -33,8 +33,7 @@ inline inp::CardSet grid_card_set(const GridSpec& g) {
         if (p.pump) {
             // shutoff 333.33 ft, 250 ft at 1500 GPM, 0 ft at 3000 GPM
             c.pump_field = -1;
-            const double head[3] = {333.33, 250.0, 0.0}, flow[3] = {0.0, 1500.0, 3000.0};
-            for (int k = 0; k < 3; ++k) c.head[k] = head[k], c.flow[k] = flow[k];
+            c.points = {{333.33, 0.0}, {250.0, 1500.0}, {0.0, 3000.0}};
         }
         s.pipes.push_back(c);
     }

@@ -206,6 +206,8 @@ bool condition_holds(const Model& m, const RuleCondition& c, const Moment& at, b
         const int j = junction_index_of(m, c.number);
         return j != 0 && compares(demand_of(m, j), c.relation, c.value, flow_tolerance(m));
     }
+    case RULE_FIXED_GRADE:
+        return compares(m.PipeTable.fixed_grade[pipe_index_of(m, c.number)], c.relation, c.value, head_tolerance(m));
     case RULE_SYSTEM_DEMAND: return compares(system_demand(m), c.relation, c.value, flow_tolerance(m));
     case RULE_TIME: return time_compares(at.time, at.since_last, c.relation, c.value);
     case RULE_CLOCK_TIME:

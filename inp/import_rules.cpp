@@ -103,6 +103,23 @@ struct RuleBuilder {
         else log_.approximate(section, line, id, problem.why + left_out);
     }
 
+    // A reservoir's head is the fixed grade of a pipe it feeds (not a PRV's
+    // or PSV's line, whose fixed grade is the valve's).
+    bool reservoir_condition(int node, const std::string& attribute, CardCondition& c, RuleProblem& problem) const {
+        const Node& n = net_.nodes[size_t(node)];
+        if (attribute != "HEAD" && attribute != "PRESSURE")
+            return problem = {false, "a condition on the " + attribute + " of reservoir " + n.id + " has no HYDRAN equivalent"}, false;
+        for (std::size_t k = 0; k < draft_.pipes.size(); ++k) {
+            const Pipe& p = draft_.pipes[k];
+            if (p.grade_node == node && pipe_kept(draft_, int(k)) && !p.prv && !holds_psv(p)) {
+                c.subject = RULE_FIXED_GRADE;
+                c.number = p.number;
+                return true;
+            }
+        }
+        return problem = {false, "reservoir " + n.id + " feeds no pipe whose fixed grade is its head"}, false;
+    }
+
     bool node_condition(const std::vector<std::string>& w, CardCondition& c, RuleProblem& problem) {
         const auto it = net_.node_index.find(w[1]);
         if (it == net_.node_index.end()) return problem = {true, "node " + w[1] + " is not in the network"}, false;
@@ -126,8 +143,9 @@ struct RuleBuilder {
             c.number = tank_position(n.id);
             return true;
         }
+        if (n.kind == NodeKind::Reservoir) return reservoir_condition(it->second, attribute, c, problem);
         if (n.kind != NodeKind::Junction)
-            return problem = {false, "a condition on reservoir " + n.id + " has no HYDRAN equivalent"}, false;
+            return problem = {false, "a condition on tank " + n.id + " has no HYDRAN equivalent"}, false;
         const int j = draft_.junction_of_node[size_t(it->second)];
         if (!junction_kept(draft_, j))
             return problem = {false, "junction " + n.id + " was left out of the network"}, false;

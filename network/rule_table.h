@@ -23,6 +23,7 @@ enum RuleSubject : int32_t {
     RULE_CLOCK_TIME = 7,      // hours of the day (second value: the clock at the start)
     RULE_JUNCTION_DEMAND = 8, // a junction's demand, flow units, a withdrawal positive
     RULE_SYSTEM_DEMAND = 9,   // the sum of the junctions' demands, flow units
+    RULE_FIXED_GRADE = 10,    // the grade of a pipe's fixed grade node (a reservoir's head)
 };
 
 // How a condition compares (its relation code).

@@ -58,6 +58,7 @@ void check_condition(Model& m, FileUnits& io, int r, const RuleCondition& c) {
     case RULE_PIPE_FLOW:
     case RULE_PIPE_STATUS:
     case RULE_PIPE_SETTING:
+    case RULE_FIXED_GRADE:
         if (pipe_index_of(m, c.number) == 0) reject(m, io, RULE_NAMES_NO_PIPE, {r, c.number});
         break;
     case RULE_TIME:

@@ -174,6 +174,24 @@ float system_demand(const Model& m) {
     return sum;
 }
 
+// Hours a tank's fill and drain times are compared within.
+constexpr float SAME_HOURS = 0.001f;
+
+// The hours until tank k, at the level of the moment, is full (`fill`) or
+// empty at the flow of the last solution; negative while it does not fill
+// (or drain): then no condition on that time holds, as with the peer.
+float tank_hours_left(const Model& m, int k, const Moment& at, bool fill) {
+    const int p = tank_pipe(m, k);
+    if (p == 0) return -1.0f;
+    const float q = tank_net_inflow(m, k, p);
+    const float least = 1.0e-6f * m.flow_factor;
+    if (fill ? q <= least : q >= -least) return -1.0f;
+    const float limit = fill ? m.TankTable.max_elevation[k] : m.TankTable.min_elevation[k];
+    // Both from the level of the last solution: their difference is the
+    // time from the moment's level.
+    return tank_hours_to(m, k, q, limit, 1.0f) - tank_hours_to(m, k, q, at.levels[std::size_t(k)], 1.0f);
+}
+
 bool condition_holds(const Model& m, const RuleCondition& c, const Moment& at, bool control) {
     switch (c.subject) {
     case RULE_JUNCTION_GRADE: {
@@ -205,6 +223,11 @@ bool condition_holds(const Model& m, const RuleCondition& c, const Moment& at, b
     case RULE_JUNCTION_DEMAND: {
         const int j = junction_index_of(m, c.number);
         return j != 0 && compares(demand_of(m, j), c.relation, c.value, flow_tolerance(m));
+    }
+    case RULE_TANK_FILL_TIME:
+    case RULE_TANK_DRAIN_TIME: {
+        const float hours = tank_hours_left(m, c.number, at, c.subject == RULE_TANK_FILL_TIME);
+        return hours >= 0.0f && compares(hours, c.relation, c.value, SAME_HOURS);
     }
     case RULE_FIXED_GRADE:
         return compares(m.PipeTable.fixed_grade[pipe_index_of(m, c.number)], c.relation, c.value, head_tolerance(m));

@@ -128,6 +128,13 @@ struct RuleBuilder {
         double v = 0;
         if (!relation_of(w[3], c.relation) || !parse_number(w[4], v))
             return problem = {true, "'" + w[3] + " " + w[4] + "' is no relation and value"}, false;
+        const bool tank = n.kind == NodeKind::Tank && draft_.tank_pipe.count(n.id);
+        if (tank && (attribute == "FILLTIME" || attribute == "DRAINTIME")) {
+            c.subject = attribute == "FILLTIME" ? RULE_TANK_FILL_TIME : RULE_TANK_DRAIN_TIME;
+            c.number = tank_position(n.id);
+            c.value = v;
+            return true;
+        }
         double value = 0;  // a grade, or a junction's demand in flow units
         if (attribute == "HEAD") value = v;
         else if (attribute == "PRESSURE") value = n.elevation + head_of_pressure(net_, v);
@@ -138,7 +145,7 @@ struct RuleBuilder {
         else
             return problem = {true, "'" + w[2] + "' is no attribute of node " + n.id}, false;
         c.value = value;
-        if (n.kind == NodeKind::Tank && draft_.tank_pipe.count(n.id)) {
+        if (tank) {
             c.subject = RULE_TANK_LEVEL;
             c.number = tank_position(n.id);
             return true;

@@ -24,6 +24,8 @@ enum RuleSubject : int32_t {
     RULE_JUNCTION_DEMAND = 8, // a junction's demand, flow units, a withdrawal positive
     RULE_SYSTEM_DEMAND = 9,   // the sum of the junctions' demands, flow units
     RULE_FIXED_GRADE = 10,    // the grade of a pipe's fixed grade node (a reservoir's head)
+    RULE_TANK_FILL_TIME = 11,   // hours until a filling tank is full (number: its tank record)
+    RULE_TANK_DRAIN_TIME = 12,  // hours until a draining tank is empty
 };
 
 // How a condition compares (its relation code).

@@ -53,6 +53,8 @@ void check_condition(Model& m, FileUnits& io, int r, const RuleCondition& c) {
         if (junction_index_of(m, c.number) == 0) reject(m, io, RULE_NAMES_NO_JUNCTION, {r, c.number});
         break;
     case RULE_TANK_LEVEL:
+    case RULE_TANK_FILL_TIME:
+    case RULE_TANK_DRAIN_TIME:
         if (c.number < 1 || c.number > m.tank_count) reject(m, io, RULE_NAMES_NO_TANK, {r, c.number});
         break;
     case RULE_PIPE_FLOW:

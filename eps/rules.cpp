@@ -12,6 +12,7 @@
 #include "eps/eps_internal.h"
 #include "network/input.h"
 #include "network/open_lines.h"
+#include "network/pipe_formulas.h"
 #include "network/valve_laws.h"
 
 namespace hydran {
@@ -264,6 +265,7 @@ bool action_changes(const Model& m, const PendingAction& a) {
     // A valve without an open line opens as by RULE_OPEN.
     case RULE_OPEN_FULLY: return closed_by_control(m, p) || valve_closed(m, p);
     case RULE_CLOSE: return !closed_by_control(m, p);
+    case RULE_MINOR_LOSS: return closed_by_control(m, p) || std::fabs(m.PipeTable.minor_k[p] - a.value) > SAME_SETTING;
     // A valve held open has no setting of its own: any setting makes it
     // hold one again.
     case RULE_SETTING: return held_open(m, p) || std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
@@ -313,6 +315,12 @@ void set_speed(Model& m, int p, float speed) {
     enter_pump_speed(m, m.PipeTable.pump_index[p], s->power * head * speed, pt);
 }
 
+// Line p's minor loss coefficient k, as its pipe record would give it.
+void set_minor_loss(Model& m, int p, float k) {
+    m.PipeTable.minor_k[p] = k;
+    m.PipeTable.minor_coef[p] = minor_loss_coefficient(m.dw_constant, k, m.PipeTable.diameter[p]);
+}
+
 void take_action(Model& m, FileUnits& io, const PendingAction& a) {
     const int p = a.pipe;
     // Both names fill the seven columns of their field.
@@ -328,7 +336,9 @@ void take_action(Model& m, FileUnits& io, const PendingAction& a) {
         io.write(UNIT_REPORT, RULE_CLOSES, {Out::chars(who, 7), a.rule, number, time});
         return;
     }
-    if (a.code == RULE_SETTING && prv != 0) {
+    if (a.code == RULE_MINOR_LOSS) {
+        set_minor_loss(m, p, a.value);
+    } else if (a.code == RULE_SETTING && prv != 0) {
         m.PrvTable.grade[prv] = a.value;
         m.PipeTable.fixed_grade[p] = a.value;
     } else if (a.code == RULE_SETTING && valve != 0) {

@@ -52,6 +52,9 @@ enum RuleActionCode : int32_t {
     // peer's rules take (it wins over actions of lower priority) but never
     // act on.
     RULE_KEEP = 5,
+    // Sets the line's minor loss coefficient (a TCV's setting, as its
+    // line holds it), opening the line where a rule closed it.
+    RULE_MINOR_LOSS = 6,
 };
 
 // A rule proper or a control.

@@ -77,7 +77,7 @@ void check_action(Model& m, FileUnits& io, int r, const RuleAction& a) {
         reject(m, io, RULE_NAMES_NO_PIPE, {r, a.pipe});
         return;
     }
-    const bool known = a.code >= RULE_OPEN && a.code <= RULE_KEEP && std::isfinite(a.value) && a.value >= 0.0f;
+    const bool known = a.code >= RULE_OPEN && a.code <= RULE_MINOR_LOSS && std::isfinite(a.value) && a.value >= 0.0f;
     if (!known) {
         reject(m, io, RULE_CODE_UNKNOWN, {r});
         return;

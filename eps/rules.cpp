@@ -12,6 +12,7 @@
 #include "eps/eps_internal.h"
 #include "network/input.h"
 #include "network/open_lines.h"
+#include "network/pipe_formulas.h"
 #include "network/valve_laws.h"
 
 namespace hydran {
@@ -174,6 +175,24 @@ float system_demand(const Model& m) {
     return sum;
 }
 
+// Hours a tank's fill and drain times are compared within.
+constexpr float SAME_HOURS = 0.001f;
+
+// The hours until tank k, at the level of the moment, is full (`fill`) or
+// empty at the flow of the last solution; negative while it does not fill
+// (or drain): then no condition on that time holds, as with the peer.
+float tank_hours_left(const Model& m, int k, const Moment& at, bool fill) {
+    const int p = tank_pipe(m, k);
+    if (p == 0) return -1.0f;
+    const float q = tank_net_inflow(m, k, p);
+    const float least = 1.0e-6f * m.flow_factor;
+    if (fill ? q <= least : q >= -least) return -1.0f;
+    const float limit = fill ? m.TankTable.max_elevation[k] : m.TankTable.min_elevation[k];
+    // Both from the level of the last solution: their difference is the
+    // time from the moment's level.
+    return tank_hours_to(m, k, q, limit, 1.0f) - tank_hours_to(m, k, q, at.levels[std::size_t(k)], 1.0f);
+}
+
 bool condition_holds(const Model& m, const RuleCondition& c, const Moment& at, bool control) {
     switch (c.subject) {
     case RULE_JUNCTION_GRADE: {
@@ -205,6 +224,11 @@ bool condition_holds(const Model& m, const RuleCondition& c, const Moment& at, b
     case RULE_JUNCTION_DEMAND: {
         const int j = junction_index_of(m, c.number);
         return j != 0 && compares(demand_of(m, j), c.relation, c.value, flow_tolerance(m));
+    }
+    case RULE_TANK_FILL_TIME:
+    case RULE_TANK_DRAIN_TIME: {
+        const float hours = tank_hours_left(m, c.number, at, c.subject == RULE_TANK_FILL_TIME);
+        return hours >= 0.0f && compares(hours, c.relation, c.value, SAME_HOURS);
     }
     case RULE_FIXED_GRADE:
         return compares(m.PipeTable.fixed_grade[pipe_index_of(m, c.number)], c.relation, c.value, head_tolerance(m));
@@ -241,6 +265,7 @@ bool action_changes(const Model& m, const PendingAction& a) {
     // A valve without an open line opens as by RULE_OPEN.
     case RULE_OPEN_FULLY: return closed_by_control(m, p) || valve_closed(m, p);
     case RULE_CLOSE: return !closed_by_control(m, p);
+    case RULE_MINOR_LOSS: return closed_by_control(m, p) || std::fabs(m.PipeTable.minor_k[p] - a.value) > SAME_SETTING;
     // A valve held open has no setting of its own: any setting makes it
     // hold one again.
     case RULE_SETTING: return held_open(m, p) || std::fabs(setting_of(m, p) - a.value) > SAME_SETTING;
@@ -290,6 +315,12 @@ void set_speed(Model& m, int p, float speed) {
     enter_pump_speed(m, m.PipeTable.pump_index[p], s->power * head * speed, pt);
 }
 
+// Line p's minor loss coefficient k, as its pipe record would give it.
+void set_minor_loss(Model& m, int p, float k) {
+    m.PipeTable.minor_k[p] = k;
+    m.PipeTable.minor_coef[p] = minor_loss_coefficient(m.dw_constant, k, m.PipeTable.diameter[p]);
+}
+
 void take_action(Model& m, FileUnits& io, const PendingAction& a) {
     const int p = a.pipe;
     // Both names fill the seven columns of their field.
@@ -305,7 +336,9 @@ void take_action(Model& m, FileUnits& io, const PendingAction& a) {
         io.write(UNIT_REPORT, RULE_CLOSES, {Out::chars(who, 7), a.rule, number, time});
         return;
     }
-    if (a.code == RULE_SETTING && prv != 0) {
+    if (a.code == RULE_MINOR_LOSS) {
+        set_minor_loss(m, p, a.value);
+    } else if (a.code == RULE_SETTING && prv != 0) {
         m.PrvTable.grade[prv] = a.value;
         m.PipeTable.fixed_grade[p] = a.value;
     } else if (a.code == RULE_SETTING && valve != 0) {

@@ -561,6 +561,12 @@ std::string Exporter::rule_condition(const RuleCondition& c) const {
     case RULE_PIPE_SETTING: return "LINK " + link_name(i) + " SETTING" + rel + setting_text(i, c.value);
     case RULE_JUNCTION_DEMAND: return "JUNCTION " + junction_name(c.number) + " DEMAND" + rel + num(c.value);
     case RULE_SYSTEM_DEMAND: return "SYSTEM DEMAND" + rel + num(c.value);
+    case RULE_TANK_FILL_TIME:
+    case RULE_TANK_DRAIN_TIME: {
+        double bottom = 0;
+        return "TANK " + tank_id(c.number, bottom) + (c.subject == RULE_TANK_FILL_TIME ? " FILLTIME" : " DRAINTIME") + rel +
+               num(c.value);
+    }
     case RULE_FIXED_GRADE:
         return "RESERVOIR " + node_id(i, m_.PipeTable.node1[i] == 0 ? 1 : 2) + " HEAD" + rel + num(c.value);
     case RULE_TIME: return "SYSTEM TIME" + rel + num(c.value);

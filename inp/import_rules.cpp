@@ -95,6 +95,15 @@ struct RuleBuilder {
         return true;
     }
 
+    // A TCV's line may be wider than the valve (so that it loses only the
+    // valve's loss at the same flow): its coefficient grows with the
+    // fourth power of the widening, as the valve record's does.
+    static double tcv_widening(const Link& l, const Pipe& p) {
+        if (l.diameter <= 0 || p.card.diameter <= l.diameter) return 1.0;
+        const double r = p.card.diameter / l.diameter;
+        return r * r * r * r;
+    }
+
     // A clause that cannot be built: refused for a fault, else left out
     // (`left_out` says what) as an approximation.
     void log_problem(const char* section, int line, const std::string& id, const RuleProblem& problem,
@@ -128,6 +137,13 @@ struct RuleBuilder {
         double v = 0;
         if (!relation_of(w[3], c.relation) || !parse_number(w[4], v))
             return problem = {true, "'" + w[3] + " " + w[4] + "' is no relation and value"}, false;
+        const bool tank = n.kind == NodeKind::Tank && draft_.tank_pipe.count(n.id);
+        if (tank && (attribute == "FILLTIME" || attribute == "DRAINTIME")) {
+            c.subject = attribute == "FILLTIME" ? RULE_TANK_FILL_TIME : RULE_TANK_DRAIN_TIME;
+            c.number = tank_position(n.id);
+            c.value = v;
+            return true;
+        }
         double value = 0;  // a grade, or a junction's demand in flow units
         if (attribute == "HEAD") value = v;
         else if (attribute == "PRESSURE") value = n.elevation + head_of_pressure(net_, v);
@@ -138,7 +154,7 @@ struct RuleBuilder {
         else
             return problem = {true, "'" + w[2] + "' is no attribute of node " + n.id}, false;
         c.value = value;
-        if (n.kind == NodeKind::Tank && draft_.tank_pipe.count(n.id)) {
+        if (tank) {
             c.subject = RULE_TANK_LEVEL;
             c.number = tank_position(n.id);
             return true;
@@ -263,6 +279,11 @@ struct RuleBuilder {
         double v = 0;
         if (attribute != "SETTING" || !parse_number(value, v) || !std::isfinite(v) || v < 0)
             return problem = {true, "an action sets STATUS IS OPEN or CLOSED, or SETTING IS a number not below 0"}, false;
+        if (l.kind == LinkKind::Valve && l.valve_type == "TCV") {
+            a.code = RULE_MINOR_LOSS;
+            a.value = v * tcv_widening(l, p);
+            return true;
+        }
         a.code = RULE_SETTING;
         if (!setting_of(pipe, l, v, a.value))
             return problem = {false, "a setting of link " + l.id + " has no HYDRAN equivalent"}, false;

@@ -24,6 +24,8 @@ enum RuleSubject : int32_t {
     RULE_JUNCTION_DEMAND = 8, // a junction's demand, flow units, a withdrawal positive
     RULE_SYSTEM_DEMAND = 9,   // the sum of the junctions' demands, flow units
     RULE_FIXED_GRADE = 10,    // the grade of a pipe's fixed grade node (a reservoir's head)
+    RULE_TANK_FILL_TIME = 11,   // hours until a filling tank is full (number: its tank record)
+    RULE_TANK_DRAIN_TIME = 12,  // hours until a draining tank is empty
 };
 
 // How a condition compares (its relation code).
@@ -50,6 +52,9 @@ enum RuleActionCode : int32_t {
     // peer's rules take (it wins over actions of lower priority) but never
     // act on.
     RULE_KEEP = 5,
+    // Sets the line's minor loss coefficient (a TCV's setting, as its
+    // line holds it), opening the line where a rule closed it.
+    RULE_MINOR_LOSS = 6,
 };
 
 // A rule proper or a control.

@@ -53,6 +53,8 @@ void check_condition(Model& m, FileUnits& io, int r, const RuleCondition& c) {
         if (junction_index_of(m, c.number) == 0) reject(m, io, RULE_NAMES_NO_JUNCTION, {r, c.number});
         break;
     case RULE_TANK_LEVEL:
+    case RULE_TANK_FILL_TIME:
+    case RULE_TANK_DRAIN_TIME:
         if (c.number < 1 || c.number > m.tank_count) reject(m, io, RULE_NAMES_NO_TANK, {r, c.number});
         break;
     case RULE_PIPE_FLOW:
@@ -75,7 +77,7 @@ void check_action(Model& m, FileUnits& io, int r, const RuleAction& a) {
         reject(m, io, RULE_NAMES_NO_PIPE, {r, a.pipe});
         return;
     }
-    const bool known = a.code >= RULE_OPEN && a.code <= RULE_KEEP && std::isfinite(a.value) && a.value >= 0.0f;
+    const bool known = a.code >= RULE_OPEN && a.code <= RULE_MINOR_LOSS && std::isfinite(a.value) && a.value >= 0.0f;
     if (!known) {
         reject(m, io, RULE_CODE_UNKNOWN, {r});
         return;

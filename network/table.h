@@ -34,13 +34,21 @@ class Table {
 public:
     Table() = default;
     ~Table() { release(); }
-    // A copy holds the entries in use, in memory of its own.
+    // A copy holds the entries in use, in memory of its own. A table that
+    // is copied over again and again (a model reset from the one it was
+    // taken from before every solution) keeps its memory when the copy
+    // fits: the entries past those in use are cleared by grow and reset
+    // before they are used, as after a reset to fewer entries.
     Table(const Table& other) { copy_from(other); }
     Table& operator=(const Table& other) {
-        if (this != &other) {
-            release();
-            copy_from(other);
+        if (this == &other) return *this;
+        if (own_ && other.p_ && other.n_ <= cap_) {
+            std::memcpy(p_, other.p_, sizeof(T) * (static_cast<std::size_t>(other.n_) + 1));
+            n_ = other.n_;
+            return *this;
         }
+        release();
+        copy_from(other);
         return *this;
     }
     Table(Table&& other) noexcept { swap(other); }

@@ -64,6 +64,9 @@ void reach(Model& m, GradeSpread& s, int j, float grade) {
 void sweep_once(Model& m, GradeSpread& s) {
     const PipeTableT& pt = m.PipeTable;
     Table<float>& grade = m.JunctionTable.grade;
+    // The counts stay as they are while the grades are written: taken once
+    // rather than for every pipe at every frontier junction.
+    const int np = pipes_in(m), nj = junctions_in(m);
     s.next_count = 0;
     for (int f = 1; f <= s.frontier_count; ++f) {
         int j = s.GradeFrontier[f];
@@ -71,9 +74,9 @@ void sweep_once(Model& m, GradeSpread& s) {
         int end = std::min<int>(m.JunctionTable.first_link[j + 1], m.IncidenceList.capacity() + 1);
         for (int e = first; e < end; ++e) {
             int p = std::abs(int(m.IncidenceList[e]));
-            if (p == 0 || p > pipes_in(m)) continue;
-            int a = junction_end(m, pt.node1[p]);
-            int b = junction_end(m, pt.node2[p]);
+            if (p == 0 || p > np) continue;
+            int a = junction_end_of(pt.node1[p], nj);
+            int b = junction_end_of(pt.node2[p], nj);
             if (a == 0 || b == 0) continue;
             if (a == j && !s.reached[b]) reach(m, s, b, grade[j] - pt.head_drop[p]);
             else if (b == j && !s.reached[a]) reach(m, s, a, grade[j] + pt.head_drop[p]);

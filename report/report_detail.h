@@ -52,7 +52,8 @@ int entries_in(const Table<T>& list, int count) {
 
 // Internal junction index of a pipe end, 0 for a fixed grade end or an
 // index that names no junction.
-inline int junction_end(const Model& m, int node) { return node > 0 && node <= junctions_in(m) ? node : 0; }
+inline int junction_end_of(int node, int junctions) { return node > 0 && node <= junctions ? node : 0; }
+inline int junction_end(const Model& m, int node) { return junction_end_of(node, junctions_in(m)); }
 
 // Internal index of an external pipe or node number, 0 when none.
 inline int pipe_index_of(const Model& m, int number) {

@@ -83,8 +83,11 @@ std::vector<FixtureCase> fixture_cases() {
         {"RuleOnSystemDemandWithoutNumber",
          eps_with_tank("[RULES]\nRULE 1\nIF SYSTEM DEMAND > lots\nTHEN PIPE P2 STATUS IS CLOSED\n"), "--eps",
          "[RULES] line 17 id 1: a SYSTEM DEMAND condition is a relation and a value", false},
-        {"RuleOnFillTime", eps_with_tank("[RULES]\nRULE 1\nIF TANK T FILLTIME < 2\nTHEN PIPE P2 STATUS IS CLOSED\n"),
-         "--eps", "FILLTIME of node T has no HYDRAN equivalent", true},
+        // A tank's fill time is modelled; one not given as a number is
+        // refused.
+        {"RuleOnFillTimeWithoutNumber",
+         eps_with_tank("[RULES]\nRULE 1\nIF TANK T FILLTIME < soon\nTHEN PIPE P2 STATUS IS CLOSED\n"), "--eps",
+         "[RULES] line 17 id 1: '< soon' is no relation and value", false},
         {"SettingOfAPlainPipe", eps_with_tank("[CONTROLS]\n LINK P2 50 IF NODE T ABOVE 15\n"), "--eps",
          "id P2: a setting of link P2 has no HYDRAN equivalent; left out", true},
         {"ClockTimeControlAtOneHour", fixture(" C 80 5\n", "", "[CONTROLS]\n LINK P2 CLOSED AT CLOCKTIME 7 AM\n"), "",

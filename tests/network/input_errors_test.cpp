@@ -418,7 +418,7 @@ TEST(OptionRecords, RulesNamingNothingAreDataErrors) {
                        heading(1, 1) + condition("6", "0", "9") + action("2", "2") +    // no relation 9
                        heading(0, 1) + action("2", "2") +                               // no condition
                        heading(1, 1) + condition("6", "0", "6") + action("2", "4") +    // a pipe held open
-                       heading(1, 1) + condition("6", "0", "6") + action("2", "6") +    // no action 6
+                       heading(1, 1) + condition("6", "0", "6") + action("2", "7") +    // no action 7
                        card({{10, "-2."}});
     auto run = run_input(data);
     ASSERT_FALSE(run->ended) << run->report;

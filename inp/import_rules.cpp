@@ -279,7 +279,7 @@ struct RuleBuilder {
         double v = 0;
         if (attribute != "SETTING" || !parse_number(value, v) || !std::isfinite(v) || v < 0)
             return problem = {true, "an action sets STATUS IS OPEN or CLOSED, or SETTING IS a number not below 0"}, false;
-        if (l.kind == LinkKind::Valve && l.valve_type == "TCV") {
+        if (l.kind == LinkKind::Valve && valve_type_of(net_, l) == "TCV") {
             a.code = RULE_MINOR_LOSS;
             a.value = v * tcv_widening(l, p);
             return true;

@@ -7,16 +7,11 @@
 // Prints the sweep's scenario count, its seconds and scenarios per second;
 // with --rows writes each scenario's lowest junction pressure and where
 // (and, for fire flow, the residual pressure at the junction).
-import { createRequire } from "node:module";
 import fs from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
+import { epanet, openPeer } from "./peer_project.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-// epanet-js comes from the package of bench/peer (npm ci there).
-const require = createRequire(path.join(here, "../peer/package.json"));
-const { Project, Workspace, NodeProperty, LinkProperty, CountType, NodeType, LinkType, InitHydOption } =
-  await import(require.resolve("epanet-js").replace(/index\.cjs$/, "index.mjs"));
+const { NodeProperty, LinkProperty, CountType, LinkType, InitHydOption } = epanet;
 
 const [kind, inp, ...rest] = process.argv.slice(2);
 let flow = 0, limit = Infinity, rowsFile = "", repeat = 3;
@@ -31,17 +26,8 @@ if (!["fire-flow", "criticality"].includes(kind) || !inp) {
   process.exit(2);
 }
 
-// The peer warns of negative pressures on every scenario that has them.
-console.warn = () => {};
-const ws = new Workspace();
-await ws.loadModule();
-ws.writeFile("net.inp", fs.readFileSync(inp, "utf8"));
-const p = new Project(ws);
-p.open("net.inp", "net.rpt", "");
-
+const { p, junctions } = await openPeer(inp);
 const nodeCount = p.getCount(CountType.NodeCount);
-const junctions = [];
-for (let i = 1; i <= nodeCount; ++i) if (p.getNodeType(i) === NodeType.Junction) junctions.push(i);
 const linkCount = p.getCount(CountType.LinkCount);
 const pipes = [];
 for (let i = 1; i <= linkCount; ++i) {

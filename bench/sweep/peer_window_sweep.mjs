@@ -9,16 +9,10 @@
 // T0 and T1 in hours, on the network's pattern steps. Prints the scenario
 // count, the sweep's seconds (best of R after one that warms up) and
 // scenarios per second.
-import { createRequire } from "node:module";
-import fs from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
+import { epanet, openPeer } from "./peer_project.mjs";
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-// epanet-js comes from the package of bench/peer (npm ci there).
-const require = createRequire(path.join(here, "../peer/package.json"));
-const { Project, Workspace, NodeProperty, CountType, NodeType, InitHydOption, TimeParameter } =
-  await import(require.resolve("epanet-js").replace(/index\.cjs$/, "index.mjs"));
+const { NodeProperty, InitHydOption, TimeParameter } = epanet;
 
 const [inp, ...rest] = process.argv.slice(2);
 let flow = 0, from = NaN, to = NaN, repeat = 3;
@@ -32,14 +26,7 @@ if (!inp || !(to > from)) {
   process.exit(2);
 }
 
-console.warn = () => {};
-const ws = new Workspace();
-await ws.loadModule();
-ws.writeFile("net.inp", fs.readFileSync(inp, "utf8"));
-const p = new Project(ws);
-p.open("net.inp", "net.rpt", "");
-const junctions = [];
-for (let i = 1; i <= p.getCount(CountType.NodeCount); ++i) if (p.getNodeType(i) === NodeType.Junction) junctions.push(i);
+const { p, junctions } = await openPeer(inp);
 
 const step = p.getTimeParameter(TimeParameter.PatternStep);
 const duration = p.getTimeParameter(TimeParameter.Duration);

@@ -534,6 +534,14 @@ std::string Exporter::setting_text(int i, float value) const {
     return is_prv_line(m_, i) ? num(pressure_of_head(value - prv_elevation(i))) : num(value);
 }
 
+// The first action of rule r that sets a line's minor loss, if any.
+const RuleAction* minor_loss_action(const Rule& r) {
+    for (const auto* actions : {&r.then_actions, &r.else_actions})
+        for (const RuleAction& a : *actions)
+            if (a.code == RULE_MINOR_LOSS) return &a;
+    return nullptr;
+}
+
 // The first condition on the clock time: it gives the clock at the start.
 const RuleCondition* first_clock_condition(const RuleTableT& t) {
     for (const Rule& r : t.rules)
@@ -591,6 +599,15 @@ void Exporter::write_rules() {
     int n = 0;
     for (const Rule& r : m_.RuleTable.rules) {
         ++n;
+        // A TCV comes into a data set as its line's minor loss, and goes out
+        // as a plain pipe, whose SETTING the INP format takes for its
+        // roughness: a rule that sets that loss cannot be said in INP.
+        if (const RuleAction* a = minor_loss_action(r)) {
+            out_.notes.push_back(std::string(r.kind == RULE_CONTROL ? "control " : "rule ") + std::to_string(n) +
+                                 ": sets the minor loss of line " +
+                                 link_name(m_.PipeNumberMap[a->pipe]) + ", which a pipe cannot take in INP; left out");
+            continue;
+        }
         if (r.kind == RULE_CONTROL && !r.conditions.empty() && !r.then_actions.empty()) {
             const RuleCondition& c = r.conditions.front();
             const RuleAction& a = r.then_actions.front();

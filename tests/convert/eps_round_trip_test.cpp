@@ -170,6 +170,23 @@ TEST(RoundTripText, RulesAndSettingControlsComeBack) {
     }
 }
 
+// A TCV comes in as its line's minor loss and goes out as a plain pipe,
+// whose INP setting is its roughness: the rules and controls that set the
+// loss are left out of the INP with a note, not written as settings.
+TEST(RoundTripText, RulesOnATcvsLossAreLeftOutOfTheInpWithANote) {
+    const fs::path rules = fs::path(HYDRAN_SOURCE_DIR) / "tests" / "convert" / "rules";
+    Work w;
+    std::string err;
+    ASSERT_TRUE(w.convert("--eps '" + (rules / "tcv_rules.inp").string() + "' first.dat", err)) << err;
+    ASSERT_TRUE(w.convert("first.dat back.inp", err)) << err;
+    const std::string back = w.read("back.inp");
+    EXPECT_EQ(back.find("SETTING IS"), std::string::npos) << back;
+    EXPECT_EQ(back.find(" IF NODE "), std::string::npos) << back;
+    for (const char* note : {"control 1: sets the minor loss of line", "rule 2: sets the minor loss of line",
+                             "rule 3: sets the minor loss of line"})
+        EXPECT_NE(err.find(note), std::string::npos) << note << "\n" << err;
+}
+
 // A tank of a volume curve on a line of its own (length 10) stands in the
 // INP at the curve's first grade (40), below its lowest level (41): the
 // control on its level (grade 46) goes out counted from that same bottom,
